@@ -1,0 +1,38 @@
+// Word loads and stores on byte streams of any alignment. They go byte by
+// byte rather than through cast pointers; compilers fold them into single
+// moves.
+#pragma once
+
+#include <cstdint>
+
+inline uint32_t LoadBigEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
+         uint32_t{bytes[3]};
+}
+
+inline void StoreBigEndian32(uint8_t* bytes, uint32_t word) {
+  bytes[0] = static_cast<uint8_t>(word >> 24);
+  bytes[1] = static_cast<uint8_t>(word >> 16);
+  bytes[2] = static_cast<uint8_t>(word >> 8);
+  bytes[3] = static_cast<uint8_t>(word);
+}
+
+inline uint32_t LoadLittleEndian32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
+}
+
+inline void StoreLittleEndian32(uint8_t* bytes, uint32_t word) {
+  bytes[0] = static_cast<uint8_t>(word);
+  bytes[1] = static_cast<uint8_t>(word >> 8);
+  bytes[2] = static_cast<uint8_t>(word >> 16);
+  bytes[3] = static_cast<uint8_t>(word >> 24);
+}
+
+inline uint32_t RotateLeft32(uint32_t word, int count) {
+  return word << count | word >> (32 - count);
+}
+
+inline uint32_t RotateRight32(uint32_t word, int count) {
+  return word >> count | word << (32 - count);
+}

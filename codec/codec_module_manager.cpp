@@ -1,0 +1,31 @@
+#include "codec/codec_module_manager.h"
+
+#include "codec/basic_module.h"
+#include "codec/flate_module.h"
+#include "codec/module_allocation.h"
+
+CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
+
+void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; }
+
+// Modules are created in a fixed order: basic, fax, JPEG, JPEG 2000, JBIG2,
+// ICC, PNG, GIF, BMP, TIFF, flate. Each module's own code adds its step at
+// its place in that order.
+CodecModuleManager::CodecModuleManager() {
+  basic_module = CreateModule<BasicModule>();
+  flate_module = CreateModule<FlateModule>();
+}
+
+CodecModuleManager::~CodecModuleManager() {
+  DestroyModule(basic_module);
+  DestroyModule(fax_module);
+  DestroyModule(jpeg_module);
+  DestroyModule(jpx_module);
+  DestroyModule(jbig2_module);
+  DestroyModule(icc_module);
+  DestroyModule(flate_module);
+  DestroyModule(png_module);
+  DestroyModule(gif_module);
+  DestroyModule(bmp_module);
+  DestroyModule(tiff_module);
+}

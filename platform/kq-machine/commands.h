@@ -1,0 +1,19 @@
+// The commands of kq-machine. Each takes its operands (the words after the
+// command, options removed), prints its answer on standard output and any
+// refusal on standard error, and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kq_machine {
+
+constexpr int kSuccess = 0;
+constexpr int kRefused = 1;     // a bad key, value, settings file or root
+constexpr int kUsageError = 2;
+
+int RunRoot(const std::vector<std::string>& operands);
+int RunInit(const std::vector<std::string>& operands);
+int RunSettings(const std::vector<std::string>& operands);
+
+}  // namespace kq_machine

@@ -1,0 +1,63 @@
+// kq-machine: creates and inspects the simulated machine's root folder.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kq-machine/commands.h"
+#include "platform/machine_root.h"
+#include "platform/setting_values.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kq-machine COMMAND [--root DIR] [ARGUMENTS]\n"
+    "\n"
+    "  root                    print the machine root\n"
+    "  init [KEY=VALUE...]     create the machine root, with the given settings\n"
+    "  settings                list the settings\n"
+    "  settings KEY            print one setting\n"
+    "  settings KEY VALUE      change one setting\n"
+    "\n"
+    "The root is DIR, else $KQ_MACHINE_ROOT, else ~/.local/share/kovra-quillet/machine.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kq-machine: %s\n%s", message.c_str(), kUsage);
+  return kq_machine::kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words;
+  std::string root;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      return kq_machine::kSuccess;
+    }
+    if (argument == "--root") {
+      if (i + 1 == argc) return UsageError("--root needs a folder");
+      root = argv[++i];
+      if (root.empty()) return UsageError("--root needs a folder");
+    } else if (argument.substr(0, 7) == "--root=") {
+      root = argument.substr(7);
+      if (root.empty()) return UsageError("--root needs a folder");
+    } else {
+      words.emplace_back(argument);
+    }
+  }
+  if (words.empty()) return UsageError("no command given");
+
+  // The platform finds the root through the variable, so one place decides.
+  if (!root.empty()) setenv(kq::kMachineRootVariable, root.c_str(), 1);
+
+  const std::string command = words.front();
+  const std::vector<std::string> operands(words.begin() + 1, words.end());
+  if (command == "root") return kq_machine::RunRoot(operands);
+  if (command == "init") return kq_machine::RunInit(operands);
+  if (command == "settings") return kq_machine::RunSettings(operands);
+  return UsageError("unknown command " + kq::QuoteForMessage(command));
+}

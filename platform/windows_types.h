@@ -1,0 +1,36 @@
+// The Windows base types and a few constants, declared here so that code
+// written against the Windows API compiles unchanged on this platform.
+#pragma once
+
+#include <cstdint>
+
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = unsigned int;
+using INT = int;
+using LONG = int32_t;
+using CHAR = char;
+using WCHAR = char16_t;
+
+using LPSTR = CHAR*;
+using LPCSTR = const CHAR*;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
+using LPCCH = const CHAR*;
+using LPCWCH = const WCHAR*;
+using LPBOOL = BOOL*;
+
+using HANDLE = void*;
+
+// Macros, as on Windows, so that libraries that define them only when
+// missing (#ifndef TRUE) keep working.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));

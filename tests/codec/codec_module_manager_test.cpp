@@ -1,0 +1,155 @@
+#include "codec/codec_module_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "codec/basic_module.h"
+#include "codec/flate_module.h"
+#include "codec/module_allocation.h"
+#include "tests/codec/codec_test_util.h"
+
+namespace {
+
+using kqtest::Bytes;
+using kqtest::OutBuffer;
+
+int NullModuleCount(const CodecModuleManager& manager) {
+  const void* modules[] = {manager.basic_module, manager.fax_module,   manager.jpeg_module,
+                           manager.jpx_module,   manager.jbig2_module, manager.icc_module,
+                           manager.flate_module, manager.png_module,   manager.gif_module,
+                           manager.bmp_module,   manager.tiff_module};
+  int count = 0;
+  for (const void* module : modules) count += module == nullptr;
+  return count;
+}
+
+TEST(CodecModuleManager, CreatesBasicAndFlateAndLeavesTheOthersNull) {
+  CodecModuleManager* manager = CodecModuleManager::Create();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_NE(manager->basic_module, nullptr);
+  EXPECT_NE(manager->flate_module, nullptr);
+  EXPECT_EQ(NullModuleCount(*manager), 9);
+  CodecModuleManager::Destroy(manager);
+}
+
+TEST(CodecModuleManager, DestroyNullTouchesNothing) {
+  kqtest::InstalledTestAllocator allocator;
+  CodecModuleManager::Destroy(nullptr);
+  EXPECT_EQ(allocator.requests, 0);
+}
+
+// Request 1 is the record, 2 the basic module, 3 the flate module.
+TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
+  struct Case {
+    const char* name;
+    long failing_request;  // 0: every request fails
+    bool has_manager;
+    bool has_basic;
+    bool has_flate;
+  };
+  const Case cases[] = {
+      {"every allocation", 0, false, false, false},
+      {"the record", 1, false, false, false},
+      {"the basic module", 2, true, false, true},
+      {"the flate module", 3, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kqtest::InstalledTestAllocator allocator;
+    if (c.failing_request == 0) {
+      allocator.fail_from = 0;
+    } else {
+      allocator.FailRequestNumber(c.failing_request);
+    }
+    CodecModuleManager* manager = CodecModuleManager::Create();
+    ASSERT_EQ(manager != nullptr, c.has_manager);
+    if (manager) {
+      EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
+      EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
+      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_flate);
+    }
+    CodecModuleManager::Destroy(manager);
+    EXPECT_EQ(allocator.live_blocks, 0);
+  }
+}
+
+// Modules whose callback words nothing sets, laid out as the GIF module (four
+// callback words, then the error text) and the BMP module (two words, then
+// the error text).
+class GifLayoutModule {
+ public:
+  virtual const char* GetLastError() { return last_error_; }
+  void* callbacks_[4];
+  char last_error_[256];
+};
+
+class BmpLayoutModule {
+ public:
+  virtual const char* GetLastError() { return last_error_; }
+  void* callbacks_[2];
+  char last_error_[256];
+};
+
+// Fills every new block as a reused heap block may be filled.
+void FillWithGarbage(MemoryManager*, void* block, size_t size, uint32_t) {
+  if (block) std::memset(block, 0xA5, size);
+}
+void FillTaggedWithGarbage(MemoryManager* manager, void* block, size_t size, uint32_t flags,
+                           uintptr_t, uintptr_t) {
+  FillWithGarbage(manager, block, size, flags);
+}
+void IgnoreRealloc(MemoryManager*, void*, void*, size_t, uint32_t) {}
+void IgnoreFree(MemoryManager*, void*, uint32_t) {}
+
+template <typename Module>
+void ExpectBuiltZeroFilled() {
+  kqtest::TestAllocator allocator;
+  AllocationHook garbage = {FillWithGarbage, FillTaggedWithGarbage, IgnoreRealloc, nullptr,
+                            IgnoreFree};
+  kqtest::MemoryManagerGuard guard(allocator.table(), &garbage);
+  Module* module = CreateModule<Module>();
+  ASSERT_NE(module, nullptr);
+  for (void* callback : module->callbacks_) EXPECT_EQ(callback, nullptr);
+  EXPECT_STREQ(module->GetLastError(), "");
+  DestroyModule(module);
+  EXPECT_EQ(allocator.live_blocks, 0);
+}
+
+TEST(CodecModuleManager, ModuleBlocksStartZeroFilled) {
+  {
+    SCOPED_TRACE("GIF layout");
+    ExpectBuiltZeroFilled<GifLayoutModule>();
+  }
+  {
+    SCOPED_TRACE("BMP layout");
+    ExpectBuiltZeroFilled<BmpLayoutModule>();
+  }
+}
+
+TEST(CodecModuleManager, InflateAndDeflateAllocateThroughTheManager) {
+  FlateModule flate;
+  const Bytes data(100000, 'x');
+  kqtest::InstalledTestAllocator allocator;
+  {
+    OutBuffer packed;
+    ASSERT_EQ(flate.Encode(data.data(), uint32_t(data.size()), &packed.data, &packed.size), 1);
+    const long after_encode = allocator.requests;
+    // The output, the stream record and deflate's own state and windows.
+    EXPECT_GE(after_encode, 4u);
+    EXPECT_EQ(allocator.live_blocks, 1);
+
+    OutBuffer unpacked;
+    ASSERT_EQ(flate.FlateOrLzwDecode(false, packed.data, packed.size, 1, 0, 1, 8, 1, 0,
+                                     &unpacked.data, &unpacked.size),
+              int32_t(packed.size));
+    EXPECT_EQ(unpacked.ToBytes(), data);
+    // The output, the stream record, inflate's state and its window.
+    EXPECT_GE(allocator.requests - after_encode, 4);
+    EXPECT_EQ(allocator.live_blocks, 2);
+  }
+  EXPECT_EQ(allocator.live_blocks, 0);
+  EXPECT_EQ(allocator.live_bytes, 0u);
+}
+
+}  // namespace

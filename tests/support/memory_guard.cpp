@@ -1,0 +1,83 @@
+#include "tests/support/memory_guard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kqtest {
+
+MemoryManagerGuard::MemoryManagerGuard(SystemAllocator* table, AllocationHook* hook,
+                                       OutOfMemoryHandler handler, uintptr_t context)
+    : saved_(*GetMemoryManager()) {
+  MemoryManager* manager = GetMemoryManager();
+  if (table) manager->system_allocator = table;
+  manager->hook = hook;
+  manager->out_of_memory_handler = handler;
+  manager->handler_context = context;
+}
+
+MemoryManagerGuard::~MemoryManagerGuard() { *GetMemoryManager() = saved_; }
+
+TestAllocator* OwnerOf(SystemAllocator* table) {
+  // The table is the first member of the standard-layout OwnedTable.
+  return reinterpret_cast<TestAllocator::OwnedTable*>(table)->owner;
+}
+
+TestAllocator::TestAllocator()
+    : entries_{{Alloc, AllocTagged, Realloc, Realloc, nullptr, nullptr, Free}, this} {}
+
+bool TestAllocator::ShouldFail(size_t new_live_bytes) {
+  const long index = requests++;
+  const bool fail = (fail_from != kNever && index >= fail_from) || index == fail_only ||
+                    new_live_bytes > byte_budget;
+  if (fail) ++failures;
+  return fail;
+}
+
+void TestAllocator::Track(void* block, size_t size) {
+  sizes_[block] = size;
+  ++live_blocks;
+  live_bytes += size;
+  peak_bytes = std::max(peak_bytes, live_bytes);
+}
+
+void* TestAllocator::Alloc(SystemAllocator* self, size_t size, uint32_t) {
+  TestAllocator* owner = OwnerOf(self);
+  if (owner->ShouldFail(owner->live_bytes + size)) return nullptr;
+  void* block = std::malloc(size ? size : 1);
+  if (block) owner->Track(block, size);
+  return block;
+}
+
+void* TestAllocator::AllocTagged(SystemAllocator* self, size_t size, uint32_t flags, uintptr_t,
+                                 uintptr_t) {
+  return Alloc(self, size, flags);
+}
+
+void* TestAllocator::Realloc(SystemAllocator* self, void* block, size_t size, uint32_t) {
+  TestAllocator* owner = OwnerOf(self);
+  auto known = owner->sizes_.find(block);
+  const size_t old_size = known == owner->sizes_.end() ? 0 : known->second;
+  if (owner->ShouldFail(owner->live_bytes - old_size + size)) return nullptr;
+  void* result = std::realloc(block, size ? size : 1);
+  if (!result) return nullptr;
+  if (known != owner->sizes_.end()) {
+    owner->sizes_.erase(known);
+    --owner->live_blocks;
+    owner->live_bytes -= old_size;
+  }
+  owner->Track(result, size);
+  return result;
+}
+
+void TestAllocator::Free(SystemAllocator* self, void* block, uint32_t) {
+  TestAllocator* owner = OwnerOf(self);
+  auto known = owner->sizes_.find(block);
+  if (known != owner->sizes_.end()) {
+    --owner->live_blocks;
+    owner->live_bytes -= known->second;
+    owner->sizes_.erase(known);
+  }
+  std::free(block);
+}
+
+}  // namespace kqtest

@@ -1,0 +1,78 @@
+// Test allocators for the library's memory manager, and a guard that
+// installs them (with a hook and handler) for one test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "base/memory_manager.h"
+
+namespace kqtest {
+
+// Swaps the manager's allocator table, hook and out-of-memory handler for
+// the guard's lifetime. A null table keeps the current one.
+class MemoryManagerGuard {
+ public:
+  explicit MemoryManagerGuard(SystemAllocator* table, AllocationHook* hook = nullptr,
+                              OutOfMemoryHandler handler = nullptr, uintptr_t context = 0);
+  ~MemoryManagerGuard();
+  MemoryManagerGuard(const MemoryManagerGuard&) = delete;
+  MemoryManagerGuard& operator=(const MemoryManagerGuard&) = delete;
+
+ private:
+  MemoryManager saved_;
+};
+
+class TestAllocator;
+TestAllocator* OwnerOf(SystemAllocator* table);
+
+// Over malloc, counting what is live, and failing on demand:
+//  - every request whose index (0-based, allocations and resizes alike) is
+//    at least `fail_from`,
+//  - or only the request with index `fail_only`,
+//  - or any request that would take the live bytes above `byte_budget`.
+// Blocks it did not hand out (allocated before the guard) are passed through.
+class TestAllocator {
+ public:
+  TestAllocator();
+  TestAllocator(const TestAllocator&) = delete;
+  TestAllocator& operator=(const TestAllocator&) = delete;
+
+  // The table to hand to MemoryManagerGuard.
+  SystemAllocator* table() { return &entries_.table; }
+
+  static constexpr long kNever = -1;
+  long fail_from = kNever;
+  long fail_only = kNever;
+  size_t byte_budget = SIZE_MAX;
+
+  long requests = 0;       // allocations and resizes asked for so far
+  long failures = 0;
+  long live_blocks = 0;
+  size_t live_bytes = 0;
+  size_t peak_bytes = 0;
+
+ private:
+  bool ShouldFail(size_t new_live_bytes);
+  void Track(void* block, size_t size);
+  static void* Alloc(SystemAllocator* self, size_t size, uint32_t flags);
+  static void* AllocTagged(SystemAllocator* self, size_t size, uint32_t flags, uintptr_t,
+                           uintptr_t);
+  static void* Realloc(SystemAllocator* self, void* block, size_t size, uint32_t flags);
+  static void Free(SystemAllocator* self, void* block, uint32_t flags);
+
+  // The entries receive the table; the owner pointer beside it leads back here.
+  struct OwnedTable {
+    SystemAllocator table;
+    TestAllocator* owner;
+  } entries_;
+  std::unordered_map<void*, size_t> sizes_;
+
+  friend TestAllocator* OwnerOf(SystemAllocator* table);
+};
+
+using FailingAllocator = TestAllocator;
+using CountingAllocator = TestAllocator;
+
+}  // namespace kqtest

@@ -1,0 +1,42 @@
+// Runs a built program as a child process, as a user or script would: with
+// arguments, extra environment and standard input, capturing its output and
+// exit status, and killing it when it outlives its time-out. The first run
+// makes the test process ignore SIGPIPE, so that a child that exits without
+// reading its input cannot end the test.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kqtest {
+
+struct ProcessOptions {
+  // Added to (or replacing in) the test's own environment.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::string input;
+  std::chrono::milliseconds timeout{30000};
+};
+
+struct ProcessResult {
+  bool started = false;
+  bool timed_out = false;
+  int exit_status = -1;  // when the program exited by itself
+  int signal = 0;        // when a signal ended it
+  std::string out;
+  std::string err;
+
+  bool ExitedWith(int status) const { return started && signal == 0 && exit_status == status; }
+};
+
+// The folder of the running test executable, where the build puts programs.
+std::string BinaryDirectory();
+
+// `name` in BinaryDirectory().
+std::string BuiltProgram(const std::string& name);
+
+ProcessResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+}  // namespace kqtest
