@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,16 +49,43 @@ TEST(FileWrite, FullDeviceFailsAtClose) {
   EXPECT_TRUE(Write(small, "0123456789"));
   EXPECT_FALSE(small->Close());
   small->Release();
+}
 
-  // A block larger than the stream's buffer fails at once, and the failure
-  // sticks: a later block that would fit in the buffer fails too.
-  PdfStdioFileWrite* large = new PdfStdioFileWrite("/dev/full");
-  ASSERT_TRUE(large->IsOpen());
-  const std::vector<char> block(1 << 20, 'x');
-  EXPECT_FALSE(large->WriteBlock(block.data(), static_cast<uint32_t>(block.size())));
-  EXPECT_FALSE(Write(large, "0123456789"));
-  EXPECT_FALSE(large->Close());
-  large->Release();
+// Lowers the file-size limit of the process for its lifetime; writes past
+// the limit then fail with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_limit_);
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{limit, saved_limit_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    std::signal(SIGXFSZ, saved_handler_);
+  }
+
+ private:
+  rlimit saved_limit_;
+  void (*saved_handler_)(int);
+};
+
+// A large block that fails leaves the stream's buffer empty, so a small
+// block after it would be taken into the buffer and reported as written.
+TEST(FileWrite, FirstWriteErrorSticks) {
+  kqtest::TempDir dir;
+  const std::string path = dir.Join("limited.pdf");
+  PdfStdioFileWrite* writer = new PdfStdioFileWrite(path.c_str());
+  ASSERT_TRUE(writer->IsOpen());
+  {
+    FileSizeLimit limit(256 << 10);
+    const std::vector<char> block(1 << 20, 'x');
+    EXPECT_FALSE(writer->WriteBlock(block.data(), static_cast<uint32_t>(block.size())));
+    EXPECT_FALSE(Write(writer, "0123456789"));
+    EXPECT_FALSE(writer->Close());
+  }
+  writer->Release();
 }
 
 TEST(FileWrite, UnopenedFileWritesNothing) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/word_lexer.h"
 #include "tests/support/mutation.h"
+
+// For failure messages; found by argument-dependent lookup.
+static void PrintTo(WordKind kind, std::ostream* out) { *out << "kind " << int(kind); }
 
 namespace {
 
@@ -53,13 +57,15 @@ TEST(WordLexer, NextWords) {
        {{"/Name", kName}, {"[", kDelimiter}, {"1", kNumber}, {"2", kNumber}, {"]", kDelimiter}}},
       {"<<>>", {{"<<", kDelimiter}, {">>", kDelimiter}}},
       {"<<<", {{"<<", kDelimiter}, {"<", kDelimiter}}},
-      {"-.5 1.2.3 abc1 1a", {{"-.5", kNumber}, {"1.2.3", kNumber}, {"abc1", kOther}, {"1a", kOther}}},
+      {"-.5 1.2.3 abc1 1a",
+       {{"-.5", kNumber}, {"1.2.3", kNumber}, {"abc1", kOther}, {"1a", kOther}}},
       {"{dup 0.5 mul}",
        {{"{", kDelimiter}, {"dup", kOther}, {"0.5", kNumber}, {"mul", kOther}, {"}", kDelimiter}}},
       // A name takes regular and numeric bytes; '#' is regular.
       {"/A#20-1/B(x)", {{"/A#20-1", kName}, {"/B", kName}, {"(", kDelimiter}, {"x", kOther},
                         {")", kDelimiter}}},
       {"/Name%c\n/N2", {{"/Name", kName}, {"/N2", kName}}},
+      {"1%a\r2%b\n3", {{"1", kNumber}, {"2", kNumber}, {"3", kNumber}}},
       // The last byte of the data.
       {"a <", {{"a", kOther}, {"<", kDelimiter}}},
       {"a /", {{"a", kOther}, {"/", kName}}},
@@ -114,7 +120,8 @@ TEST(WordLexer, HostileInputStaysInsideTheData) {
   constexpr size_t kMutantsPerOriginal = 5000;
   uint64_t seed = 20240617;
   for (const std::string& original : originals) {
-    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, seed++, kMutantsPerOriginal)) {
+    for (const kqtest::Mutant& mutant :
+         kqtest::MakeMutants(original, seed++, kMutantsPerOriginal)) {
       const uint32_t size = static_cast<uint32_t>(mutant.bytes.size());
       const std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
       std::copy(mutant.bytes.begin(), mutant.bytes.end(), block.get());
