@@ -31,7 +31,6 @@ int BasicModule::RunLengthEncode(const uint8_t* src, uint32_t size, uint8_t** ou
   return EncodeToNewBuffer(EncodeRunLength, src, size, out, out_size);
 }
 
-int BasicModule::A85Encode(const uint8_t* src, uint32_t size, uint8_t** out,
-                           uint32_t* out_size) {
+int BasicModule::A85Encode(const uint8_t* src, uint32_t size, uint8_t** out, uint32_t* out_size) {
   return EncodeToNewBuffer(EncodeAscii85, src, size, out, out_size);
 }

@@ -13,9 +13,9 @@ class FlateDecoder : public ScanlineDecoder {
  public:
   // Null when a size is out of range (see FlateModule::CreateDecoder) or an
   // allocation fails. `src` is not owned and must outlive the decoder.
-  static FlateDecoder* Create(const uint8_t* src, uint32_t size, int width, int height,
-                              int n_comps, int bpc, int predictor, int colors,
-                              int bits_per_component, int columns);
+  static FlateDecoder* Create(const uint8_t* src, uint32_t size, int width, int height, int n_comps,
+                              int bpc, int predictor, int colors, int bits_per_component,
+                              int columns);
   ~FlateDecoder() override;
 
   int32_t GetSrcOffset() override;

@@ -26,10 +26,9 @@ class FlateModule {
   // passes the codec size limit, or an allocation fails. A damaged flate
   // stream keeps what it produced. `estimate` (0: none) sizes the first
   // flate output buffer.
-  virtual int32_t FlateOrLzwDecode(bool is_lzw, const uint8_t* src, uint32_t size,
-                                   int early_change, int predictor, int colors,
-                                   int bits_per_component, int columns, uint32_t estimate,
-                                   uint8_t** out, uint32_t* out_size);
+  virtual int32_t FlateOrLzwDecode(bool is_lzw, const uint8_t* src, uint32_t size, int early_change,
+                                   int predictor, int colors, int bits_per_component, int columns,
+                                   uint32_t estimate, uint8_t** out, uint32_t* out_size);
 
   // 1 with the zlib-compressed data (default level) in *out; 0 with no
   // buffer when compression or an allocation fails.

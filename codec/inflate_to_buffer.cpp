@@ -73,13 +73,16 @@ int64_t InflateToBuffer(const uint8_t* src, uint32_t size, uint32_t estimate, ui
   if (!stream) return -1;
   stream->next_out = buffer.data();
   stream->avail_out = uInt(buffer.capacity());
+  // Stream end and data errors end the loop alike: a damaged stream keeps
+  // what it produced. Running out of memory or past the limit fails.
   int status = Z_OK;
+  bool failed = false;
   while ((status = inflate(stream, Z_SYNC_FLUSH)) == Z_OK) {
     if (stream->avail_out > 0) continue;
     const uint64_t produced = stream->total_out;
     const uint64_t capacity = NextCapacity(*stream, buffer.capacity(), step, size, estimated);
     if (capacity == 0 || !buffer.Resize(capacity)) {
-      status = Z_MEM_ERROR;
+      failed = true;
       break;
     }
     step *= 2;
@@ -89,7 +92,7 @@ int64_t InflateToBuffer(const uint8_t* src, uint32_t size, uint32_t estimate, ui
   const int64_t consumed = int64_t(stream->total_in);
   const uint64_t total_out = stream->total_out;
   CloseInflateStream(stream);
-  if (status == Z_MEM_ERROR) return -1;
+  if (failed || status == Z_MEM_ERROR) return -1;
   *out = buffer.Release();
   *out_size = uint32_t(total_out);
   return consumed;

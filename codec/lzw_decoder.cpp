@@ -77,7 +77,8 @@ bool LzwDecoder::Emit(uint8_t byte) {
 bool LzwDecoder::EmitStack() {
   if (capacity_ - out_count_ < stack_size_) return false;
   if (output_) {
-    for (uint32_t i = 0; i < stack_size_; i++) output_[out_count_ + i] = stack_[stack_size_ - 1 - i];
+    for (uint32_t i = 0; i < stack_size_; i++)
+      output_[out_count_ + i] = stack_[stack_size_ - 1 - i];
   }
   out_count_ += stack_size_;
   return true;

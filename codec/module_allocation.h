@@ -1,6 +1,7 @@
 // Module objects live in plain blocks of the memory manager: built in a
-// zero-filled block (so that fields no constructor sets, such as callback
-// words, start out null) and freed without running a destructor.
+// zero-filled block and value-initialised, so that fields nothing sets (such
+// as the callback words of the GIF and BMP modules) start out null, and freed
+// without running a destructor.
 #pragma once
 
 #include <cstring>

@@ -74,7 +74,8 @@ bool MakePredictorLayout(int predictor, int colors, int bits_per_component, int 
   return true;
 }
 
-void UnfilterPngRow(uint8_t tag, uint8_t* row, const uint8_t* above, const PredictorLayout& layout) {
+void UnfilterPngRow(uint8_t tag, uint8_t* row, const uint8_t* above,
+                    const PredictorLayout& layout) {
   const uint32_t size = layout.row_bytes;
   const uint32_t step = std::min(layout.pixel_bytes, size);
   switch (tag) {
@@ -117,7 +118,8 @@ void UndoTiffPredictorRow(uint8_t* row, const PredictorLayout& layout) {
       break;
     case 16:
       for (uint32_t i = 2 * colors; i + 1 < layout.row_bytes; i += 2) {
-        const uint32_t value = (row[i] << 8 | row[i + 1]) + (row[i - 2 * colors] << 8 | row[i - 2 * colors + 1]);
+        const uint32_t value =
+            (row[i] << 8 | row[i + 1]) + (row[i - 2 * colors] << 8 | row[i - 2 * colors + 1]);
         row[i] = uint8_t(value >> 8);
         row[i + 1] = uint8_t(value);
       }
@@ -125,7 +127,8 @@ void UndoTiffPredictorRow(uint8_t* row, const PredictorLayout& layout) {
     default: {  // 1, 2 or 4 bits: each sample adds the one a pixel before it
       PackedSamples samples(row, layout.bits_per_component);
       const uint64_t count = uint64_t(layout.columns) * colors;
-      for (uint64_t i = colors; i < count; i++) samples.Set(i, samples.Get(i) + samples.Get(i - colors));
+      for (uint64_t i = colors; i < count; i++)
+        samples.Set(i, samples.Get(i) + samples.Get(i - colors));
       break;
     }
   }
@@ -159,5 +162,6 @@ bool UndoPngPredictor(uint8_t** buffer, uint32_t* size, const PredictorLayout& l
 
 void UndoTiffPredictor(uint8_t* buffer, uint32_t size, const PredictorLayout& layout) {
   const uint32_t rows = size / layout.row_bytes;
-  for (uint32_t r = 0; r < rows; r++) UndoTiffPredictorRow(buffer + uint64_t(r) * layout.row_bytes, layout);
+  for (uint32_t r = 0; r < rows; r++)
+    UndoTiffPredictorRow(buffer + uint64_t(r) * layout.row_bytes, layout);
 }

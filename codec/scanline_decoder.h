@@ -60,7 +60,9 @@ class ScanlineDecoder : public ManagedObject {
     int32_t height;
     int32_t pitch;
     int32_t rows_cached;
-    uint8_t* Row(int32_t line) { return reinterpret_cast<uint8_t*>(this + 1) + int64_t{line} * pitch; }
+    uint8_t* Row(int32_t line) {
+      return reinterpret_cast<uint8_t*>(this + 1) + int64_t{line} * pitch;
+    }
   };
 
   // One GetNextLine, appending the row to the cache when it is the next one

@@ -32,7 +32,7 @@ Bytes Repeat(const Bytes& unit, size_t times) {
   return bytes;
 }
 
-TEST(CodecBasic, KnownEncodings) {
+TEST(Basic, KnownEncodings) {
   const Bytes group = {1, 2, 3, 4};
   std::string fifteen_groups;
   for (int i = 0; i < 15; i++) fifteen_groups += "!<N?+";
@@ -43,13 +43,21 @@ TEST(CodecBasic, KnownEncodings) {
     Bytes expected;
   };
   const Case cases[] = {
-      {"run then literal", Encoding::kRunLength, {0x41, 0x41, 0x41, 0x42},
+      {"run then literal",
+       Encoding::kRunLength,
+       {0x41, 0x41, 0x41, 0x42},
        {0xFE, 0x41, 0x00, 0x42, 0x80}},
-      {"all literal", Encoding::kRunLength, {0x41, 0x42, 0x43, 0x44},
+      {"all literal",
+       Encoding::kRunLength,
+       {0x41, 0x42, 0x43, 0x44},
        {0x03, 0x41, 0x42, 0x43, 0x44, 0x80}},
-      {"literal, run, literal", Encoding::kRunLength, {0x41, 0x42, 0x42, 0x42, 0x42, 0x43},
+      {"literal, run, literal",
+       Encoding::kRunLength,
+       {0x41, 0x42, 0x42, 0x42, 0x42, 0x43},
        {0x00, 0x41, 0xFD, 0x42, 0x00, 0x43, 0x80}},
-      {"run longer than 128", Encoding::kRunLength, Bytes(130, 0x41),
+      {"run longer than 128",
+       Encoding::kRunLength,
+       Bytes(130, 0x41),
        {0x81, 0x41, 0xFF, 0x41, 0x80}},
       {"literal longer than 128", Encoding::kRunLength, Repeat({7, 8}, 65),
        [] {
@@ -59,7 +67,9 @@ TEST(CodecBasic, KnownEncodings) {
          expected.insert(expected.end(), {0x01, 7, 8, 0x80});
          return expected;
        }()},
-      {"a literal run ending in a pair", Encoding::kRunLength, {1, 2, 3, 3},
+      {"a literal run ending in a pair",
+       Encoding::kRunLength,
+       {1, 2, 3, 3},
        {0x01, 1, 2, 0xFF, 3, 0x80}},
       {"one byte", Encoding::kRunLength, {0x9C}, {0x00, 0x9C, 0x80}},
       {"empty run-length input", Encoding::kRunLength, {}, {0x80}},
@@ -100,7 +110,7 @@ Bytes RunnyBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-TEST(CodecBasic, RandomInputsDecodeBackWithIndependentReaders) {
+TEST(Basic, RandomInputsDecodeBackWithIndependentReaders) {
   const size_t sizes[] = {1, 2, 3, 4, 5, 127, 128, 129, 1000, 4099};
   for (size_t size : sizes) {
     SCOPED_TRACE("size " + std::to_string(size));
@@ -114,7 +124,7 @@ TEST(CodecBasic, RandomInputsDecodeBackWithIndependentReaders) {
   }
 }
 
-TEST(CodecBasic, FailedOutputAllocationGivesNoBuffer) {
+TEST(Basic, FailedOutputAllocationGivesNoBuffer) {
   BasicModule module;
   const Bytes input = {1, 2, 3};
   kqtest::InstalledTestAllocator allocator;

@@ -5,6 +5,7 @@
 
 #include "codec/flate_module.h"
 #include "tests/codec/codec_test_util.h"
+#include "tests/codec/lzw_test_encoder.h"
 #include "tests/codec/oracle.h"
 #include "tests/codec/zlib_fixtures.h"
 
@@ -34,7 +35,7 @@ Bytes Compressible(size_t size) {
   return data;
 }
 
-TEST(CodecFlate, EncodedDataDecodesWithZlibFlate) {
+TEST(Flate, EncodedDataDecodesWithZlibFlate) {
   const size_t sizes[] = {0, 1, 1000, 65536, 1 << 20};
   FlateModule flate;
   for (size_t size : sizes) {
@@ -48,7 +49,7 @@ TEST(CodecFlate, EncodedDataDecodesWithZlibFlate) {
   }
 }
 
-TEST(CodecFlate, EncodeFailsWithoutBufferWhenMemoryFails) {
+TEST(Flate, EncodeFailsWithoutBufferWhenMemoryFails) {
   FlateModule flate;
   const Bytes input = Compressible(5000);
   for (size_t failing : {1, 2, 3}) {
@@ -64,7 +65,39 @@ TEST(CodecFlate, EncodeFailsWithoutBufferWhenMemoryFails) {
   }
 }
 
-TEST(CodecFlate, DecodesWholeStreams) {
+// Fails each allocation of a decode in turn (the output, the stream and
+// zlib's blocks, the buffer growth, the predictor's buffer) until one runs
+// without a failure.
+TEST(Flate, EveryFailedAllocationGivesMinusOneAndLeaksNothing) {
+  Bytes rows;
+  for (int r = 0; r < 4000; r++) rows.insert(rows.end(), {2, 1, 2, 3, 4});
+  const Bytes packed = kqtest::ZlibCompress(rows);
+  const Bytes lzw = kqtest::LzwEncode(rows, 1);
+  FlateModule flate;
+  for (bool is_lzw : {false, true}) {
+    SCOPED_TRACE(is_lzw ? "LZW" : "flate");
+    const Bytes& src = is_lzw ? lzw : packed;
+    for (long k = 1;; k++) {
+      SCOPED_TRACE("failing request " + std::to_string(k));
+      kqtest::InstalledTestAllocator allocator;
+      allocator.FailRequestNumber(k);
+      OutBuffer out;
+      const int32_t consumed = flate.FlateOrLzwDecode(
+          is_lzw, src.data(), uint32_t(src.size()), 1, 12, 1, 8, 4, 0, &out.data, &out.size);
+      if (allocator.failures == 0) {
+        EXPECT_EQ(consumed, int32_t(src.size()));
+        EXPECT_EQ(out.size, 4u * 4000);
+        break;
+      }
+      EXPECT_EQ(consumed, -1);
+      EXPECT_EQ(out.data, nullptr);
+      EXPECT_EQ(allocator.live_blocks, 0);
+      ASSERT_LT(k, 100);
+    }
+  }
+}
+
+TEST(Flate, DecodesWholeStreams) {
   const Bytes big = Compressible(3 << 20);
   const Bytes packed_big = kqtest::ZlibCompress(big);
   const Bytes small = Compressible(777);
@@ -93,14 +126,14 @@ TEST(CodecFlate, DecodesWholeStreams) {
   }
 }
 
-TEST(CodecFlate, EmptyInputGivesAnEmptyBuffer) {
+TEST(Flate, EmptyInputGivesAnEmptyBuffer) {
   const Decoded decoded = Inflate(Bytes(), 0);
   EXPECT_EQ(decoded.consumed, 0);
   EXPECT_TRUE(decoded.has_buffer);
   EXPECT_TRUE(decoded.data.empty());
 }
 
-TEST(CodecFlate, DamagedStreamsKeepTheirPrefix) {
+TEST(Flate, DamagedStreamsKeepTheirPrefix) {
   const Bytes head = Compressible(50000);
   const Bytes tail = kqtest::RandomBytes(50000, 3);
   size_t tail_offset = 0;

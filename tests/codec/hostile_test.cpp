@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/flate_module.h"
+#include "codec/lzw_decoder.h"
 #include "codec/scanline_decoder.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/lzw_test_encoder.h"
@@ -24,13 +25,26 @@ struct Params {
   int columns;
 };
 
-TEST(CodecHostile, UnusablePredictorParametersAreRefused) {
+TEST(Hostile, UnusablePredictorParametersAreRefused) {
   const Params cases[] = {
-      {2, 0, 8, 4},       {12, 0, 8, 4},       {2, 1, 0, 4},        {12, 1, 0, 4},
-      {2, 1, 8, 0},       {15, 1, 8, 0},       {2, -1, 8, 4},       {12, 1, -8, 4},
-      {2, 1, 8, -4},      {12, 1, 3, 4},       {2, 1, 32, 4},       {2, INT_MAX, 8, 4},
-      {12, 1, 8, INT_MAX}, {12, INT_MIN, 8, 4}, {2, 1, INT_MIN, 4},  {12, 1, 8, INT_MIN},
-      {2, 1 << 30, 16, 1 << 30},              {15, 65536, 16, 65536},
+      {2, 0, 8, 4},
+      {12, 0, 8, 4},
+      {2, 1, 0, 4},
+      {12, 1, 0, 4},
+      {2, 1, 8, 0},
+      {15, 1, 8, 0},
+      {2, -1, 8, 4},
+      {12, 1, -8, 4},
+      {2, 1, 8, -4},
+      {12, 1, 3, 4},
+      {2, 1, 32, 4},
+      {2, INT_MAX, 8, 4},
+      {12, 1, 8, INT_MAX},
+      {12, INT_MIN, 8, 4},
+      {2, 1, INT_MIN, 4},
+      {12, 1, 8, INT_MIN},
+      {2, 1 << 30, 16, 1 << 30},
+      {15, 65536, 16, 65536},
   };
   const Bytes packed = kqtest::ZlibCompress(Bytes(100, 1));
   const Bytes lzw = kqtest::LzwEncode(Bytes(100, 1), 1);
@@ -49,8 +63,8 @@ TEST(CodecHostile, UnusablePredictorParametersAreRefused) {
       EXPECT_EQ(out, nullptr);
       EXPECT_EQ(out_size, 0u);
     }
-    EXPECT_EQ(flate.CreateDecoder(packed.data(), uint32_t(packed.size()), 10, 10, 1, 8,
-                                  p.predictor, p.colors, p.bits, p.columns),
+    EXPECT_EQ(flate.CreateDecoder(packed.data(), uint32_t(packed.size()), 10, 10, 1, 8, p.predictor,
+                                  p.colors, p.bits, p.columns),
               nullptr);
   }
   // Without a predictor the parameters are not used.
@@ -60,7 +74,7 @@ TEST(CodecHostile, UnusablePredictorParametersAreRefused) {
             int32_t(packed.size()));
 }
 
-TEST(CodecHostile, PngLastRowOneByteShortTakesZero) {
+TEST(Hostile, PngLastRowOneByteShortTakesZero) {
   // Two rows of tag + 4 bytes; the last row lacks its last byte. LZW
   // output buffers have exactly the decoded size, so ASan sees any read
   // beyond it.
@@ -86,7 +100,7 @@ Bytes NineBitCodes(const std::vector<uint32_t>& codes) {
   return bytes;
 }
 
-TEST(CodecHostile, LzwCodesBeyondTheTable) {
+TEST(Hostile, LzwCodesBeyondTheTable) {
   struct Case {
     const char* name;
     Bytes src;
@@ -96,12 +110,17 @@ TEST(CodecHostile, LzwCodesBeyondTheTable) {
       // 400 is not in the table: it is taken as 'A' + 'A'. The second 400
       // follows a code beyond the table: it expands an entry never written
       // (zero) and ends the data.
-      {"a code far beyond the table, repeated", NineBitCodes({'A', 400, 400, 400, 400}),
+      {"a code far beyond the table, repeated",
+       NineBitCodes({'A', 400, 400, 400, 400}),
        {'A', 'A', 'A', 0, 0, 0}},
       {"the largest nine-bit code", NineBitCodes({'B', 511, 511, 'C'}), {'B', 'B', 'B', 0, 0, 0}},
-      {"beyond the table after a clear", NineBitCodes({'A', 'B', 256, 'C', 300, 300}),
+      {"beyond the table after a clear",
+       NineBitCodes({'A', 'B', 256, 'C', 300, 300}),
        {'A', 'B', 'C', 'C', 'C', 0, 0, 0}},
   };
+  // A decoder whose table is full of entries from an earlier stream must
+  // decode the same: nothing of that stream may show through.
+  const Bytes earlier = kqtest::LzwEncode(kqtest::RandomBytes(20000, 5), 1);
   FlateModule flate;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,10 +129,22 @@ TEST(CodecHostile, LzwCodesBeyondTheTable) {
                                      &out.data, &out.size),
               0);
     EXPECT_EQ(out.ToBytes(), c.expected);
+
+    LzwDecoder reused;
+    Bytes output(100000);
+    uint64_t out_size = output.size();
+    uint32_t src_size = uint32_t(earlier.size());
+    ASSERT_EQ(reused.Decode(output.data(), &out_size, earlier.data(), &src_size, 1),
+              LzwDecoder::kSuccess);
+    out_size = output.size();
+    src_size = uint32_t(c.src.size());
+    EXPECT_EQ(reused.Decode(output.data(), &out_size, c.src.data(), &src_size, 1),
+              LzwDecoder::kSuccess);
+    EXPECT_EQ(Bytes(output.begin(), output.begin() + long(out_size)), c.expected);
   }
 }
 
-TEST(CodecHostile, CreateDecoderRefusesSizesBeyondTheLimit) {
+TEST(Hostile, CreateDecoderRefusesSizesBeyondTheLimit) {
   struct Case {
     const char* name;
     int width;
@@ -142,7 +173,7 @@ TEST(CodecHostile, CreateDecoderRefusesSizesBeyondTheLimit) {
   }
 }
 
-TEST(CodecHostile, NoRowCacheBeyondTheLimit) {
+TEST(Hostile, NoRowCacheBeyondTheLimit) {
   // A 16 MiB row is fine; 256 of them in a cache would pass the limit.
   const Bytes packed = kqtest::ZlibCompress(Bytes(100, 7));
   FlateModule flate;
@@ -160,7 +191,7 @@ TEST(CodecHostile, NoRowCacheBeyondTheLimit) {
   EXPECT_EQ(allocator.live_blocks, 0);
 }
 
-TEST(CodecHostile, FlateBombUnderAByteBudgetFailsCleanly) {
+TEST(Hostile, FlateBombUnderAByteBudgetFailsCleanly) {
   const Bytes packed = kqtest::ZlibCompress(Bytes(size_t(64) << 20, 0), 9);
   FlateModule flate;
   for (uint32_t estimate : {0u, 1000u}) {
@@ -204,7 +235,7 @@ std::vector<Fixture> MakeFixtures() {
   };
 }
 
-TEST(CodecHostile, DamagedFixturesNeverCrash) {
+TEST(Hostile, DamagedFixturesNeverCrash) {
   const std::vector<Fixture> fixtures = MakeFixtures();
   std::mt19937 random(20240601);
   FlateModule flate;
@@ -228,9 +259,9 @@ TEST(CodecHostile, DamagedFixturesNeverCrash) {
     ASSERT_LE(consumed, int32_t(data.size()));
     ASSERT_EQ(consumed < 0, out.data == nullptr);
     if (!fixture.is_lzw) {
-      ScanlineDecoder* decoder = flate.CreateDecoder(data.data(), uint32_t(data.size()),
-                                                     fixture.width, 50, 1, 8, p.predictor,
-                                                     p.colors, p.bits, p.columns);
+      ScanlineDecoder* decoder =
+          flate.CreateDecoder(data.data(), uint32_t(data.size()), fixture.width, 50, 1, 8,
+                              p.predictor, p.colors, p.bits, p.columns);
       ASSERT_NE(decoder, nullptr);
       for (int line = 0; line < 50; line += int(random() % 7) + 1) decoder->GetScanline(line);
       decoder->SkipToScanline(60, nullptr);

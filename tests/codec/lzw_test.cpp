@@ -24,12 +24,12 @@ struct Decoded {
 Decoded LzwDecode(const Bytes& src, int early_change) {
   FlateModule flate;
   OutBuffer out;
-  const int32_t consumed = flate.FlateOrLzwDecode(true, src.data(), uint32_t(src.size()),
-                                                  early_change, 0, 1, 8, 1, 0, &out.data, &out.size);
+  const int32_t consumed = flate.FlateOrLzwDecode(
+      true, src.data(), uint32_t(src.size()), early_change, 0, 1, 8, 1, 0, &out.data, &out.size);
   return {consumed, out.ToBytes(), out.data != nullptr};
 }
 
-TEST(CodecLzw, KnownStreams) {
+TEST(Lzw, KnownStreams) {
   struct Case {
     const char* name;
     Bytes src;
@@ -39,11 +39,20 @@ TEST(CodecLzw, KnownStreams) {
     int32_t consumed;  // of FlateOrLzwDecode
   };
   const Case cases[] = {
-      {"the nine-byte example", {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}, 1,
-       LzwDecoder::kSuccess, {0x2D, 0x2D, 0x2D, 0x2D, 0x2D, 0x41, 0x2D, 0x2D, 0x2D, 0x42}, 9},
+      {"the nine-byte example",
+       {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01},
+       1,
+       LzwDecoder::kSuccess,
+       {0x2D, 0x2D, 0x2D, 0x2D, 0x2D, 0x41, 0x2D, 0x2D, 0x2D, 0x42},
+       9},
       // 256 then 258, nine bits each.
       {"clear then a string code", {0x80, 0x40, 0x80}, 1, LzwDecoder::kStringCodeFirst, {}, -1},
-      {"no end code: stops when the bits run out", {0x20, 0x80}, 1, LzwDecoder::kSuccess, {0x41}, 2},
+      {"no end code: stops when the bits run out",
+       {0x20, 0x80},
+       1,
+       LzwDecoder::kSuccess,
+       {0x41},
+       2},
       {"empty input", {}, 1, LzwDecoder::kSuccess, {}, 0},
   };
   for (const Case& c : cases) {
@@ -64,7 +73,7 @@ TEST(CodecLzw, KnownStreams) {
   }
 }
 
-TEST(CodecLzw, OutputFullStopsWithMinusFive) {
+TEST(Lzw, OutputFullStopsWithMinusFive) {
   LzwDecoder decoder;
   const Bytes src = {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01};
   uint8_t output[4];
@@ -81,7 +90,7 @@ Bytes MixedData(size_t size, uint32_t seed) {
   return data;
 }
 
-TEST(CodecLzw, EncodedStreamsDecodeHereAndInQpdf) {
+TEST(Lzw, EncodedStreamsDecodeHereAndInQpdf) {
   const size_t sizes[] = {0, 1, 2, 300, 5000, 60000};
   for (int early_change : {0, 1}) {
     for (size_t size : sizes) {
@@ -92,14 +101,14 @@ TEST(CodecLzw, EncodedStreamsDecodeHereAndInQpdf) {
       const Decoded decoded = LzwDecode(encoded, early_change);
       EXPECT_EQ(decoded.consumed, int32_t(encoded.size()));
       EXPECT_TRUE(decoded.data == data);
-      const std::string parameters = "/Filter /LZWDecode /DecodeParms << /EarlyChange " +
-                                     std::to_string(early_change) + " >>";
+      const std::string parameters =
+          "/Filter /LZWDecode /DecodeParms << /EarlyChange " + std::to_string(early_change) + " >>";
       EXPECT_TRUE(kqtest::QpdfDecodeStream(encoded, parameters) == data);
     }
   }
 }
 
-TEST(CodecLzw, LibtiffStripsDecodeAsEarlyChangeOne) {
+TEST(Lzw, LibtiffStripsDecodeAsEarlyChangeOne) {
   kqtest::TempDir dir;
   const std::string path = dir.Join("lzw.tif");
   const uint32_t width = 1000;

@@ -13,11 +13,27 @@ namespace kqtest {
 
 namespace {
 
-Bytes Run(const std::string& program, const std::vector<std::string>& arguments, const Bytes& input) {
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream file(path, std::ios::binary);
+  file << data;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+// Runs `program` with `input` as its standard input. The input goes through
+// a file: a large input fed through a pipe could block while the program
+// waits for its own output to be read.
+Bytes Run(const std::string& program, const std::vector<std::string>& arguments,
+          const Bytes& input) {
+  TempDir dir;
+  const std::string input_path = dir.Join("input");
+  WriteFile(input_path, std::string(input.begin(), input.end()));
   ProcessOptions options;
-  options.input.assign(input.begin(), input.end());
+  options.environment = {{"KQ_ORACLE_INPUT", input_path}};
   options.timeout = std::chrono::milliseconds(60000);
-  const ProcessResult result = RunProgram(program, arguments, options);
+  std::vector<std::string> shell_arguments = {"-c", "exec \"$0\" \"$@\" < \"$KQ_ORACLE_INPUT\"",
+                                              program};
+  shell_arguments.insert(shell_arguments.end(), arguments.begin(), arguments.end());
+  const ProcessResult result = RunProgram("/bin/sh", shell_arguments, options);
   if (!result.ExitedWith(0)) {
     throw std::runtime_error(program + " failed (installed? exit " +
                              std::to_string(result.exit_status) + "): " + result.err);
@@ -61,11 +77,7 @@ Bytes PythonA85Decode(const Bytes& text) {
 Bytes QpdfDecodeStream(const Bytes& data, const std::string& dictionary_entries) {
   TempDir dir;
   const std::string path = dir.Join("stream.pdf");
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << BuildPdf(data, dictionary_entries);
-    if (!file) throw std::runtime_error("cannot write " + path);
-  }
+  WriteFile(path, BuildPdf(data, dictionary_entries));
   return Run("/usr/bin/qpdf", {"--show-object=3", "--filtered-stream-data", path}, Bytes());
 }
 

@@ -39,9 +39,9 @@ Bytes DecodeWhole(bool is_lzw, const Bytes& src, const Params& p) {
 // Rows 0 … height − 1 of a FlateDecoder, one after another.
 Bytes DecodeRows(const Bytes& src, int width, int height, int n_comps, int bpc, const Params& p) {
   FlateModule flate;
-  ScanlineDecoder* decoder = flate.CreateDecoder(src.data(), uint32_t(src.size()), width, height,
-                                                 n_comps, bpc, p.predictor, p.colors, p.bits,
-                                                 p.columns);
+  ScanlineDecoder* decoder =
+      flate.CreateDecoder(src.data(), uint32_t(src.size()), width, height, n_comps, bpc,
+                          p.predictor, p.colors, p.bits, p.columns);
   if (!decoder) throw std::runtime_error("no decoder");
   const size_t pitch = (size_t(width) * n_comps * bpc + 7) / 8;
   Bytes rows;
@@ -126,18 +126,18 @@ PngImage MakePng(int color_type, int bit_depth, int colors, int width, int heigh
   return image;
 }
 
-TEST(CodecPredictor, PngRowsMatchLibpng) {
+TEST(Predictor, PngRowsMatchLibpng) {
   struct Format {
     int color_type;
     int colors;
     int bit_depth;
   };
   const Format formats[] = {
-      {PNG_COLOR_TYPE_GRAY, 1, 1},       {PNG_COLOR_TYPE_GRAY, 1, 2},
-      {PNG_COLOR_TYPE_GRAY, 1, 4},       {PNG_COLOR_TYPE_GRAY, 1, 8},
-      {PNG_COLOR_TYPE_GRAY, 1, 16},      {PNG_COLOR_TYPE_GRAY_ALPHA, 2, 8},
+      {PNG_COLOR_TYPE_GRAY, 1, 1},        {PNG_COLOR_TYPE_GRAY, 1, 2},
+      {PNG_COLOR_TYPE_GRAY, 1, 4},        {PNG_COLOR_TYPE_GRAY, 1, 8},
+      {PNG_COLOR_TYPE_GRAY, 1, 16},       {PNG_COLOR_TYPE_GRAY_ALPHA, 2, 8},
       {PNG_COLOR_TYPE_GRAY_ALPHA, 2, 16}, {PNG_COLOR_TYPE_RGB, 3, 8},
-      {PNG_COLOR_TYPE_RGB, 3, 16},       {PNG_COLOR_TYPE_RGB_ALPHA, 4, 8},
+      {PNG_COLOR_TYPE_RGB, 3, 16},        {PNG_COLOR_TYPE_RGB_ALPHA, 4, 8},
       {PNG_COLOR_TYPE_RGB_ALPHA, 4, 16},
   };
   const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
@@ -162,7 +162,7 @@ TEST(CodecPredictor, PngRowsMatchLibpng) {
   }
 }
 
-TEST(CodecPredictor, PngFiltersOnKnownRows) {
+TEST(Predictor, PngFiltersOnKnownRows) {
   // Colors 1, BitsPerComponent 8, Columns 4: five bytes in, four out a row.
   const Bytes encoded = {
       4, 10, 20, 30, 40,  // Paeth against the zero row above is Sub
@@ -172,7 +172,8 @@ TEST(CodecPredictor, PngFiltersOnKnownRows) {
       0, 9,  9,  9,  9,   // None
       7, 5,  6,  7,  8,   // an unknown tag copies the bytes
   };
-  const Bytes expected = {10, 30, 60, 100, 1, 2, 3, 4, 2, 3, 4, 5, 1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8};
+  const Bytes expected = {10, 30, 60, 100, 1, 2, 3, 4, 2, 3, 4, 5,
+                          1,  2,  3,  4,   9, 9, 9, 9, 5, 6, 7, 8};
   EXPECT_EQ(DecodeWhole(false, kqtest::ZlibCompress(encoded), Params{12, 1, 8, 4}), expected);
 }
 
@@ -185,12 +186,16 @@ struct TiffCase {
   int width;
 };
 
-TEST(CodecPredictor, TiffStripsMatchLibtiff) {
+TEST(Predictor, TiffStripsMatchLibtiff) {
   const TiffCase cases[] = {
-      {COMPRESSION_LZW, 8, 1, 7},           {COMPRESSION_LZW, 8, 3, 33},
-      {COMPRESSION_LZW, 16, 1, 13},         {COMPRESSION_LZW, 16, 4, 7},
-      {COMPRESSION_ADOBE_DEFLATE, 8, 2, 33}, {COMPRESSION_ADOBE_DEFLATE, 8, 4, 1},
-      {COMPRESSION_ADOBE_DEFLATE, 16, 3, 13}, {COMPRESSION_LZW, 8, 1, 1000},
+      {COMPRESSION_LZW, 8, 1, 7},
+      {COMPRESSION_LZW, 8, 3, 33},
+      {COMPRESSION_LZW, 16, 1, 13},
+      {COMPRESSION_LZW, 16, 4, 7},
+      {COMPRESSION_ADOBE_DEFLATE, 8, 2, 33},
+      {COMPRESSION_ADOBE_DEFLATE, 8, 4, 1},
+      {COMPRESSION_ADOBE_DEFLATE, 16, 3, 13},
+      {COMPRESSION_LZW, 8, 1, 1000},
   };
   const int height = 40;
   const int rows_per_strip = 16;
@@ -213,7 +218,8 @@ TEST(CodecPredictor, TiffStripsMatchLibtiff) {
     TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(c.bits));
     TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(c.samples));
     TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, c.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC,
+                 c.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     if (c.samples == 2 || c.samples == 4) {
       const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
       TIFFSetField(out, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
@@ -232,9 +238,11 @@ TEST(CodecPredictor, TiffStripsMatchLibtiff) {
     ASSERT_TRUE(TIFFIsBigEndian(in));
     for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(in); strip++) {
       Bytes raw(TIFFRawStripSize(in, strip));
-      ASSERT_EQ(TIFFReadRawStrip(in, strip, raw.data(), tmsize_t(raw.size())), tmsize_t(raw.size()));
+      ASSERT_EQ(TIFFReadRawStrip(in, strip, raw.data(), tmsize_t(raw.size())),
+                tmsize_t(raw.size()));
       Bytes expected(TIFFStripSize(in));
-      const tmsize_t size = TIFFReadEncodedStrip(in, strip, expected.data(), tmsize_t(expected.size()));
+      const tmsize_t size =
+          TIFFReadEncodedStrip(in, strip, expected.data(), tmsize_t(expected.size()));
       ASSERT_GT(size, 0);
       expected.resize(size_t(size));
       if (c.bits == 16) {
@@ -248,7 +256,7 @@ TEST(CodecPredictor, TiffStripsMatchLibtiff) {
   }
 }
 
-TEST(CodecPredictor, SubByteTiffPredictorMatchesQpdf) {
+TEST(Predictor, SubByteTiffPredictorMatchesQpdf) {
   const Params cases[] = {
       {2, 1, 1, 13}, {2, 1, 2, 7}, {2, 1, 4, 5}, {2, 3, 1, 9},
       {2, 3, 2, 11}, {2, 2, 4, 3}, {2, 4, 1, 1}, {2, 3, 4, 33},
@@ -258,19 +266,24 @@ TEST(CodecPredictor, SubByteTiffPredictorMatchesQpdf) {
     SCOPED_TRACE("colors " + std::to_string(p.colors) + ", bits " + std::to_string(p.bits) +
                  ", columns " + std::to_string(p.columns));
     const size_t row_bytes = (size_t(p.columns) * p.colors * p.bits + 7) / 8;
-    const Bytes differences = kqtest::RandomBytes(row_bytes * 9, seed++);
+    // Padding bits at the end of a row carry no sample; qpdf clears them.
+    Bytes differences = kqtest::RandomBytes(row_bytes * 9, seed++);
+    const int padding_bits = int(row_bytes * 8) - p.columns * p.colors * p.bits;
+    for (size_t end = row_bytes; end <= differences.size(); end += row_bytes) {
+      differences[end - 1] &= uint8_t(0xFF << padding_bits);
+    }
     const Bytes packed = kqtest::ZlibCompress(differences);
-    const std::string parameters =
-        "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors " + std::to_string(p.colors) +
-        " /BitsPerComponent " + std::to_string(p.bits) + " /Columns " + std::to_string(p.columns) +
-        " >>";
+    const std::string parameters = "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors " +
+                                   std::to_string(p.colors) + " /BitsPerComponent " +
+                                   std::to_string(p.bits) + " /Columns " +
+                                   std::to_string(p.columns) + " >>";
     const Bytes expected = kqtest::QpdfDecodeStream(packed, parameters);
     EXPECT_TRUE(DecodeWhole(false, packed, p) == expected);
     EXPECT_TRUE(DecodeRows(packed, p.columns, 9, p.colors, p.bits, p) == expected);
   }
 }
 
-TEST(CodecPredictor, DecoderRowsMatchTheWholeBufferWhenRowSizesDiffer) {
+TEST(Predictor, DecoderRowsMatchTheWholeBufferWhenRowSizesDiffer) {
   struct Case {
     const char* name;
     Params params;

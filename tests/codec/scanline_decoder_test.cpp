@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codec/pause_indicator.h"
@@ -57,9 +58,9 @@ enum class From { kNothing, kDecoder, kCache };  // where a returned row lies
 struct Step {
   Op op;
   int line;
-  From from;            // for kGet; kNothing means null
-  int result;           // for the skips
-  int rewinds;          // totals after the step
+  From from;    // for kGet; kNothing means null
+  int result;   // for the skips
+  int rewinds;  // totals after the step
   int next_lines;
 };
 
@@ -71,7 +72,7 @@ struct Scenario {
 void RunScenario(const Scenario& scenario) {
   SCOPED_TRACE(scenario.name);
   kqtest::InstalledTestAllocator allocator;
-  auto* decoder = new CountingDecoder();
+  std::unique_ptr<CountingDecoder> decoder(new CountingDecoder());
   ASSERT_NE(decoder, nullptr);
   AlwaysPause pause;
   for (size_t i = 0; i < scenario.steps.size(); i++) {
@@ -107,42 +108,53 @@ void RunScenario(const Scenario& scenario) {
     EXPECT_EQ(decoder->rewinds, step.rewinds);
     EXPECT_EQ(decoder->next_lines, step.next_lines);
   }
-  delete decoder;
+  decoder.reset();
   EXPECT_EQ(allocator.live_blocks, 0);
 }
 
-TEST(CodecScanline, RequestSequences) {
+TEST(Scanline, RequestSequences) {
   const Scenario scenarios[] = {
       {"the same row twice decodes once",
        {{Op::kGet, 2, From::kDecoder, 0, 1, 3}, {Op::kGet, 2, From::kDecoder, 0, 1, 3}}},
       {"rows in order decode one each",
-       {{Op::kGet, 0, From::kDecoder, 0, 1, 1}, {Op::kGet, 1, From::kDecoder, 0, 1, 2},
+       {{Op::kGet, 0, From::kDecoder, 0, 1, 1},
+        {Op::kGet, 1, From::kDecoder, 0, 1, 2},
         {Op::kGet, 3, From::kDecoder, 0, 1, 4}}},
       {"going back rewinds",
        {{Op::kGet, 2, From::kDecoder, 0, 1, 3}, {Op::kGet, 1, From::kDecoder, 0, 2, 5}}},
       {"a fresh decoder rewinds for row 0", {{Op::kGet, 0, From::kDecoder, 0, 1, 1}}},
       {"cached rows after DownScale leave the decoder untouched",
        {{Op::kDownScale, 0, From::kNothing, 0, 0, 0},
-        {Op::kGet, 0, From::kDecoder, 0, 1, 1}, {Op::kGet, 1, From::kDecoder, 0, 1, 2},
-        {Op::kGet, 2, From::kDecoder, 0, 1, 3}, {Op::kGet, 3, From::kDecoder, 0, 1, 4},
-        {Op::kGet, 0, From::kCache, 0, 1, 4}, {Op::kGet, 2, From::kCache, 0, 1, 4},
-        {Op::kGet, 3, From::kCache, 0, 1, 4}, {Op::kSkip, 1, From::kNothing, 0, 1, 4}}},
+        {Op::kGet, 0, From::kDecoder, 0, 1, 1},
+        {Op::kGet, 1, From::kDecoder, 0, 1, 2},
+        {Op::kGet, 2, From::kDecoder, 0, 1, 3},
+        {Op::kGet, 3, From::kDecoder, 0, 1, 4},
+        {Op::kGet, 0, From::kCache, 0, 1, 4},
+        {Op::kGet, 2, From::kCache, 0, 1, 4},
+        {Op::kGet, 3, From::kCache, 0, 1, 4},
+        {Op::kSkip, 1, From::kNothing, 0, 1, 4}}},
       {"a second DownScale to the same size keeps the cache",
-       {{Op::kDownScale, 0, From::kNothing, 0, 0, 0}, {Op::kGet, 1, From::kDecoder, 0, 1, 2},
-        {Op::kDownScale, 0, From::kNothing, 0, 1, 2}, {Op::kGet, 0, From::kCache, 0, 1, 2}}},
+       {{Op::kDownScale, 0, From::kNothing, 0, 0, 0},
+        {Op::kGet, 1, From::kDecoder, 0, 1, 2},
+        {Op::kDownScale, 0, From::kNothing, 0, 1, 2},
+        {Op::kGet, 0, From::kCache, 0, 1, 2}}},
       {"rows outside the image give null without decoding",
-       {{Op::kGet, kHeight, From::kNothing, 0, 0, 0}, {Op::kGet, -1, From::kNothing, 0, 0, 0},
+       {{Op::kGet, kHeight, From::kNothing, 0, 0, 0},
+        {Op::kGet, -1, From::kNothing, 0, 0, 0},
         {Op::kGet, 1000000, From::kNothing, 0, 0, 0}}},
       {"skipping stops at the last row, with and without a cache",
        {{Op::kSkip, 1000, From::kNothing, 0, 1, kHeight},
         {Op::kGet, kHeight, From::kNothing, 0, 1, kHeight},
         {Op::kDownScale, 0, From::kNothing, 0, 1, kHeight},
+        {Op::kGet, 0, From::kDecoder, 0, 2, kHeight + 1},
         {Op::kSkip, kHeight + 1, From::kNothing, 0, 2, 2 * kHeight},
         {Op::kSkip, kHeight + 5, From::kNothing, 0, 2, 2 * kHeight},
         {Op::kGet, 3, From::kCache, 0, 2, 2 * kHeight}}},
       {"skipping to the next row or the current one decodes nothing",
-       {{Op::kGet, 1, From::kDecoder, 0, 1, 2}, {Op::kSkip, 2, From::kNothing, 0, 1, 2},
-        {Op::kSkip, 1, From::kNothing, 0, 1, 2}, {Op::kSkip, 3, From::kNothing, 0, 1, 3}}},
+       {{Op::kGet, 1, From::kDecoder, 0, 1, 2},
+        {Op::kSkip, 2, From::kNothing, 0, 1, 2},
+        {Op::kSkip, 1, From::kNothing, 0, 1, 2},
+        {Op::kSkip, 3, From::kNothing, 0, 1, 3}}},
       {"a pause that answers yes interrupts the skip",
        {{Op::kSkipWithPause, 3, From::kNothing, 1, 1, 1},
         {Op::kSkipWithPause, 3, From::kNothing, 1, 1, 2},
@@ -150,7 +162,8 @@ TEST(CodecScanline, RequestSequences) {
         {Op::kSkipWithPause, 3, From::kNothing, 0, 1, 3}}},
       {"a failed cache allocation still decodes",
        {{Op::kDownScaleFailing, 0, From::kNothing, 0, 0, 0},
-        {Op::kGet, 0, From::kDecoder, 0, 1, 1}, {Op::kGet, 1, From::kDecoder, 0, 1, 2},
+        {Op::kGet, 0, From::kDecoder, 0, 1, 1},
+        {Op::kGet, 1, From::kDecoder, 0, 1, 2},
         {Op::kGet, 0, From::kDecoder, 0, 2, 3}}},
   };
   for (const Scenario& scenario : scenarios) RunScenario(scenario);

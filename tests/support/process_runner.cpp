@@ -78,6 +78,9 @@ bool ExchangeData(Pipe& input, Pipe& out, Pipe& err, const std::string& text,
                   Clock::time_point deadline, ProcessResult* result) {
   size_t written = 0;
   if (text.empty()) input.CloseWriteEnd();
+  // A blocking write of more than the pipe holds would wait for a child that
+  // is itself waiting for us to read its output.
+  if (input.write_end() >= 0) ::fcntl(input.write_end(), F_SETFL, O_NONBLOCK);
   while (out.read_end() >= 0 || err.read_end() >= 0) {
     pollfd watched[3];
     nfds_t count = 0;
@@ -96,7 +99,8 @@ bool ExchangeData(Pipe& input, Pipe& out, Pipe& err, const std::string& text,
       if (fd == input.write_end()) {
         const ssize_t sent = ::write(fd, text.data() + written, text.size() - written);
         if (sent > 0) written += static_cast<size_t>(sent);
-        if (sent < 0 || written == text.size()) input.CloseWriteEnd();
+        const bool retry = sent < 0 && (errno == EAGAIN || errno == EINTR);
+        if ((sent < 0 && !retry) || written == text.size()) input.CloseWriteEnd();
         continue;
       }
       char chunk[4096];
