@@ -1,6 +1,8 @@
 #include "platform/settings_table.h"
 
 #include "platform/code_page.h"
+#include "platform/module_table.h"
+#include "platform/registry.h"
 #include "platform/setting_values.h"
 #include "platform/tick_count.h"
 #include "platform/windows_version.h"
@@ -37,6 +39,14 @@ const SettingDefinition kDefinitions[] = {
      "'real' (the system clock), START (a clock that stands) or START+STEP (START first, then "
      "STEP milliseconds more on each call), numbers up to 4294967295",
      IsValidTickCount},
+    {kRegistryDeniedKeysSetting, "",
+     "registry keys that refuse every access, separated by ';', each HKCU or HKLM alone or "
+     "followed by \\ and a key path",
+     IsValidRegistryDeniedKeys},
+    {kHiddenModulesSetting, "",
+     "modules or exports that are missing, separated by ';', each MODULE or MODULE!EXPORT such "
+     "as winspool.drv!SetDefaultPrinterW",
+     IsValidHiddenModules},
 };
 
 }  // namespace

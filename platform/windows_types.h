@@ -21,8 +21,22 @@ using LPCWSTR = const WCHAR*;
 using LPCCH = const CHAR*;
 using LPCWCH = const WCHAR*;
 using LPBOOL = BOOL*;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using LPVOID = void*;
+using ACCESS_MASK = DWORD;
 
 using HANDLE = void*;
+using LPHANDLE = HANDLE*;
+
+// Accepted and ignored: this platform has no access control lists.
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using PSECURITY_DESCRIPTOR = void*;
 
 // Macros, as on Windows, so that libraries that define them only when
 // missing (#ifndef TRUE) keep working.

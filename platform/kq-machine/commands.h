@@ -15,5 +15,7 @@ constexpr int kUsageError = 2;
 int RunRoot(const std::vector<std::string>& operands);
 int RunInit(const std::vector<std::string>& operands);
 int RunSettings(const std::vector<std::string>& operands);
+int RunReg(const std::vector<std::string>& operands);
+int RunPrinter(const std::vector<std::string>& operands);
 
 }  // namespace kq_machine

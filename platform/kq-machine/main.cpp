@@ -19,6 +19,18 @@ constexpr char kUsage[] =
     "  settings                list the settings\n"
     "  settings KEY            print one setting\n"
     "  settings KEY VALUE      change one setting\n"
+    "  reg get HIVE KEY NAME   print a registry value as TYPE DATA (HIVE: HKCU or HKLM)\n"
+    "  reg set HIVE KEY NAME TYPE DATA\n"
+    "                          store a value: text for REG_SZ and REG_EXPAND_SZ, a number\n"
+    "                          for REG_DWORD, else hex:01,ff\n"
+    "  reg dump [HIVE]         print the registry hives\n"
+    "  printer add NAME --driver D [--port P]\n"
+    "                          install a printer (the port is LPT1: unless given)\n"
+    "  printer list            list the printers: name, driver and port\n"
+    "  printer default [NAME]  print or change the default printer\n"
+    "\n"
+    "reg and printer act as the machine's administrator: the access rules of the\n"
+    "settings do not apply to them.\n"
     "\n"
     "The root is DIR, else $KQ_MACHINE_ROOT, else ~/.local/share/kovra-quillet/machine.\n";
 
@@ -59,5 +71,7 @@ int main(int argc, char** argv) {
   if (command == "root") return kq_machine::RunRoot(operands);
   if (command == "init") return kq_machine::RunInit(operands);
   if (command == "settings") return kq_machine::RunSettings(operands);
+  if (command == "reg") return kq_machine::RunReg(operands);
+  if (command == "printer") return kq_machine::RunPrinter(operands);
   return UsageError("unknown command " + kq::QuoteForMessage(command));
 }

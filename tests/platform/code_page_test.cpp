@@ -10,7 +10,7 @@
 
 #include "platform/last_error.h"
 #include "platform/windows_errors.h"
-#include "tests/platform/own_machine_root.h"
+#include "tests/support/own_machine_root.h"
 
 namespace {
 

@@ -67,7 +67,8 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
   ASSERT_TRUE(listing.ExitedWith(0)) << listing.err;
   EXPECT_EQ(listing.out,
             "screen-dpi = 96\nwindows-version = 6.1.7601\nansi-code-page = 65001\n"
-            "administrator = 1\ntick-count = real\n");
+            "administrator = 1\ntick-count = real\nregistry-denied-keys = \n"
+            "hidden-modules = \n");
   ExpectValidListing(listing.out);
 
   // Again on a root that exists: nothing changes.
@@ -81,6 +82,8 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"screen-dpi", "144"},         {"windows-version", "10.0.19045"},
       {"ansi-code-page", "936"},     {"administrator", "0"},
       {"tick-count", "4294967295+1000"},
+      {"registry-denied-keys", "HKLM; HKCU\\Software"},
+      {"hidden-modules", "winspool.drv!SetDefaultPrinterW"},
   };
   ASSERT_TRUE(Run({"init"}).ExitedWith(0));
   for (const auto& [key, value] : values) {
@@ -94,7 +97,9 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
   const kqtest::ProcessResult listing = Run({"settings"});
   EXPECT_EQ(listing.out,
             "screen-dpi = 144\nwindows-version = 10.0.19045\nansi-code-page = 936\n"
-            "administrator = 0\ntick-count = 4294967295+1000\n");
+            "administrator = 0\ntick-count = 4294967295+1000\n"
+            "registry-denied-keys = HKLM; HKCU\\Software\n"
+            "hidden-modules = winspool.drv!SetDefaultPrinterW\n");
 }
 
 TEST_F(KqMachine, InitTakesSettingsAndChecksThemAllFirst) {

@@ -16,7 +16,7 @@
 #include "platform/settings_table.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_version.h"
-#include "tests/platform/own_machine_root.h"
+#include "tests/support/own_machine_root.h"
 
 namespace {
 

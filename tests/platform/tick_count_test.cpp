@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/platform/own_machine_root.h"
+#include "tests/support/own_machine_root.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+#include "app/file_type.h"
+
+namespace {
+
+struct ExtensionType {
+  std::u16string_view extension;  // lower case
+  FileTypeCode type;
+};
+
+constexpr ExtensionType kExtensionTypes[] = {
+    {u"xls", kExcelFile},       {u"xlsx", kExcelFile},      {u"xlt", kExcelFile},
+    {u"xltx", kExcelFile},      {u"xlsm", kExcelFile},      {u"xlsb", kExcelFile},
+    {u"xlam", kExcelFile},      {u"xltm", kExcelFile},      {u"doc", kWordFile},
+    {u"docx", kWordFile},       {u"dot", kWordFile},        {u"dotx", kWordFile},
+    {u"docm", kWordFile},       {u"dotm", kWordFile},       {u"ppt", kPowerPointFile},
+    {u"pptx", kPowerPointFile}, {u"pot", kPowerPointFile},  {u"potx", kPowerPointFile},
+    {u"pptm", kPowerPointFile}, {u"ppsx", kPowerPointFile}, {u"ppsm", kPowerPointFile},
+    {u"potm", kPowerPointFile}, {u"ppam", kPowerPointFile}, {u"mpp", kProjectFile},
+    {u"mppx", kProjectFile},    {u"vsd", kVisioFile},       {u"vsdx", kVisioFile},
+    {u"txt", kTextFile},        {u"text", kTextFile},       {u"rtf", kRtfFile},
+    {u"htm", kHtmlFile},        {u"html", kHtmlFile},       {u"shtml", kHtmlFile},
+    {u"wps", kWpsFile},         {u"et", kEtFile},           {u"bmp", kBmpFile},
+    {u"dib", kBmpFile},         {u"gif", kGifFile},         {u"jpg", kJpegFile},
+    {u"jpeg", kJpegFile},       {u"jpe", kJpegFile},        {u"tif", kTiffFile},
+    {u"tiff", kTiffFile},       {u"png", kPngFile},         {u"pdf", kPdfFile},
+};
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
+bool EqualIgnoringCase(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (LowerAscii(text[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileTypeCode FileTypeForExtension(std::u16string_view extension) {
+  for (const ExtensionType& row : kExtensionTypes) {
+    if (EqualIgnoringCase(extension, row.extension)) return row.type;
+  }
+  return kNoFileType;
+}

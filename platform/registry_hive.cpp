@@ -1,0 +1,208 @@
+#include "platform/registry_hive.h"
+
+#include <set>
+#include <utility>
+
+#include "platform/quoted_text.h"
+#include "platform/registry_value_text.h"
+#include "platform/setting_values.h"
+#include "platform/utf_conversion.h"
+#include "platform/wide_case.h"
+#include "platform/wide_text.h"
+
+namespace kq {
+namespace {
+
+constexpr size_t kMaxKeyNameLength = 255;
+
+std::string DataToken(const RegistryValue& value) {
+  if (IsStringType(value.type)) {
+    if (std::optional<std::u16string> text = TerminatedText(value.data)) return QuoteText(*text);
+  }
+  if (value.type == REG_DWORD) {
+    if (std::optional<DWORD> number = DwordOf(value.data)) return std::to_string(*number);
+  }
+  return HexText(value.data);
+}
+
+std::optional<std::vector<BYTE>> ParseDataToken(DWORD type, std::string_view token) {
+  if (std::optional<std::vector<BYTE>> data = ParseHexText(token)) return data;
+  if (IsStringType(type)) {
+    std::u16string text;
+    if (!ReadQuotedText(&token, &text) || !token.empty()) return std::nullopt;
+    return TerminatedData(text);
+  }
+  if (type == REG_DWORD) {
+    const std::optional<uint64_t> number = ParseWholeNumber(token, 0, 0xFFFFFFFF);
+    if (!number) return std::nullopt;
+    return DwordData(static_cast<DWORD>(*number));
+  }
+  return std::nullopt;
+}
+
+// One `"name" = TYPE DATA` line.
+std::optional<RegistryValue> ParseValueLine(std::string_view line) {
+  RegistryValue value;
+  if (!ReadQuotedText(&line, &value.name) || line.substr(0, 3) != " = ") return std::nullopt;
+  line.remove_prefix(3);
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::optional<DWORD> type = ParseRegistryTypeName(line.substr(0, space));
+  if (!type) return std::nullopt;
+  value.type = *type;
+  std::optional<std::vector<BYTE>> data = ParseDataToken(value.type, line.substr(space + 1));
+  if (!data) return std::nullopt;
+  value.data = std::move(*data);
+  return value;
+}
+
+}  // namespace
+
+std::optional<Hive> ParseHiveName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "HKCU" || upper == "HKEY_CURRENT_USER") return Hive::kCurrentUser;
+  if (upper == "HKLM" || upper == "HKEY_LOCAL_MACHINE") return Hive::kLocalMachine;
+  return std::nullopt;
+}
+
+std::string_view HiveLongName(Hive hive) {
+  return hive == Hive::kCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+std::string_view HiveStoreName(Hive hive) {
+  return hive == Hive::kCurrentUser ? "registry-hkcu" : "registry-hklm";
+}
+
+bool IsValidKeyName(std::u16string_view name) {
+  if (name.empty() || name.size() > kMaxKeyNameLength) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name[i];
+    if (unit == u'\\' || unit < 0x20 || unit == 0x7F) return false;
+    if (IsHighSurrogate(unit)) {
+      if (i + 1 == name.size() || !IsLowSurrogate(name[i + 1])) return false;
+      ++i;
+    } else if (IsLowSurrogate(unit)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsValidKeyPath(std::u16string_view path) {
+  while (!path.empty()) {
+    const size_t separator = path.find(u'\\');
+    if (!IsValidKeyName(path.substr(0, separator))) return false;
+    if (separator == std::u16string_view::npos) break;
+    path.remove_prefix(separator + 1);
+    if (path.empty()) return false;  // a trailing separator
+  }
+  return true;
+}
+
+RegistryHive::RegistryHive() { keys_.emplace(std::u16string(), Key{}); }
+
+bool RegistryHive::Parse(std::string_view text, std::string* error) {
+  RegistryHive parsed;
+  std::set<std::u16string> listed;  // keys with a line of their own
+  Key* current = nullptr;
+  size_t line_number = 0;
+  while (!text.empty()) {
+    ++line_number;
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+
+    const auto fail = [&](const std::string& problem) {
+      *error = "line " + std::to_string(line_number) + ": " + problem;
+      return false;
+    };
+    if (line.front() == '[') {
+      if (line.size() < 2 || line.back() != ']') return fail("a key line must end in ']'");
+      const std::optional<std::u16string> path = WideFromUtf8(line.substr(1, line.size() - 2));
+      if (!path || !IsValidKeyPath(*path)) return fail("bad key path");
+      std::u16string upper = UpcaseName(*path);
+      if (!listed.insert(upper).second) return fail("key listed twice");
+      parsed.CreateKey(*path);
+      current = &parsed.keys_.at(upper);
+      continue;
+    }
+    if (!current) return fail("a value before the first key");
+    std::optional<RegistryValue> value = ParseValueLine(line);
+    if (!value) return fail("expected '\"name\" = TYPE DATA'");
+    std::u16string upper_name = UpcaseName(value->name);
+    if (!current->values.emplace(std::move(upper_name), std::move(*value)).second) {
+      return fail("value listed twice");
+    }
+  }
+  keys_ = std::move(parsed.keys_);
+  return true;
+}
+
+std::string RegistryHive::Text(Hive hive) const {
+  std::string text = "# Registry hive " + std::string(HiveLongName(hive)) +
+                     " of this simulated machine; one [key] a section, its values below it.\n";
+  for (const auto& [upper_path, key] : keys_) {
+    // The root key is implied unless it holds values.
+    if (upper_path.empty() && key.values.empty()) continue;
+    text += "\n[" + Utf8FromWide(key.path) + "]\n";
+    for (const auto& [upper_name, value] : key.values) {
+      text += QuoteText(value.name) + " = " + RegistryTypeName(value.type) + " " +
+              DataToken(value) + "\n";
+    }
+  }
+  return text;
+}
+
+std::optional<std::u16string> RegistryHive::FindKey(std::u16string_view path) const {
+  const auto found = keys_.find(UpcaseName(path));
+  if (found == keys_.end()) return std::nullopt;
+  return found->second.path;
+}
+
+bool RegistryHive::CreateKey(std::u16string_view path) {
+  bool created = false;
+  size_t name_end = 0;
+  while (name_end < path.size()) {
+    const size_t start = name_end == 0 ? 0 : name_end + 1;
+    name_end = path.find(u'\\', start);
+    if (name_end == std::u16string_view::npos) name_end = path.size();
+    const std::u16string_view prefix = path.substr(0, name_end);
+    std::u16string upper = UpcaseName(prefix);
+    if (keys_.count(upper) != 0) {
+      created = false;
+      continue;
+    }
+    // Each new key hangs below its parent as the parent is spelt.
+    const Key& parent = keys_.at(UpcaseName(path.substr(0, start == 0 ? 0 : start - 1)));
+    std::u16string own_path = parent.path;
+    if (!own_path.empty()) own_path += u'\\';
+    own_path += path.substr(start, name_end - start);
+    keys_.emplace(std::move(upper), Key{std::move(own_path), {}});
+    created = true;
+  }
+  return created;
+}
+
+const RegistryValue* RegistryHive::FindValue(std::u16string_view key_path,
+                                             std::u16string_view name) const {
+  const auto key = keys_.find(UpcaseName(key_path));
+  if (key == keys_.end()) return nullptr;
+  const auto value = key->second.values.find(UpcaseName(name));
+  return value == key->second.values.end() ? nullptr : &value->second;
+}
+
+bool RegistryHive::SetValue(std::u16string_view key_path, RegistryValue value) {
+  const auto key = keys_.find(UpcaseName(key_path));
+  if (key == keys_.end()) return false;
+  auto [slot, added] = key->second.values.try_emplace(UpcaseName(value.name));
+  if (!added) value.name = std::move(slot->second.name);
+  slot->second = std::move(value);
+  return true;
+}
+
+}  // namespace kq

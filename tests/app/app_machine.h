@@ -1,0 +1,24 @@
+// A machine root of the test's own, with helpers to set up its printers and
+// to start over within one test.
+#pragma once
+
+#include <string>
+
+#include "tests/support/own_machine_root.h"
+
+namespace apptest {
+
+class AppMachineTest : public OwnMachineRootTest {
+ protected:
+  // Forgets the registry, the spooler and the settings: the next call sees
+  // a new machine, as after SetUp.
+  void ResetMachine();
+
+  // A local printer on port "LPT1:", its driver added where missing.
+  void AddPrinter(const std::u16string& name, const std::u16string& driver);
+
+  // The default printer's name; empty when there is none.
+  static std::u16string DefaultPrinter();
+};
+
+}  // namespace apptest
