@@ -1,0 +1,173 @@
+// The page tree of a document: counting, finding and inserting pages. Trees
+// from files may be broken or hostile: negative or huge Counts, kids shared
+// many times, cycles. Every walk is bounded.
+#include <algorithm>
+#include <climits>
+
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/visited_set.h"
+
+namespace {
+
+// A node's Count; a negative one counts 0.
+int32_t NodeCount(const PdfDictionary* node) { return std::max(node->GetInteger("Count"), 0); }
+
+// A Count raised by one page, saturated.
+int32_t OneMore(int32_t count) { return count < INT32_MAX ? count + 1 : count; }
+
+// Counts the pages under page tree nodes. A node met twice is walked once:
+// kids shared at every level would make the walk exponential.
+class PageCounter {
+ public:
+  explicit PageCounter(int32_t limit) : limit_(limit) {}
+
+  int32_t Count(PdfDictionary* node, int level) {
+    if (level > PdfDocument::kMaxCountLevel) return 0;
+    if (const int32_t count = NodeCount(node)) return std::min(count, limit_);
+    const PdfArray* kids = node->GetArray("Kids");
+    if (!kids) return 0;
+    if (!visited_.insert(node).second) return 0;
+
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < kids->GetCount() && sum < limit_; ++i) {
+      PdfDictionary* kid = kids->GetDict(i);
+      if (!kid) continue;
+      sum += kid->KeyExist("Kids") ? Count(kid, level + 1) : 1;
+    }
+    const auto total = static_cast<int32_t>(std::min<int64_t>(sum, limit_));
+    node->SetAtInteger("Count", total);
+    return total;
+  }
+
+ private:
+  const int32_t limit_;
+  VisitedSet visited_;
+};
+
+}  // namespace
+
+int PdfDocument::CountPages() {
+  if (!root_) return 0;
+  PdfDictionary* pages = root_->GetDict("Pages");
+  if (!pages) return 0;
+  if (!pages->KeyExist("Kids")) return 1;
+  // Every page is an object of its own: no tree holds more pages than that.
+  const auto limit = static_cast<int32_t>(std::min<uint32_t>(table_.GetLastObjNum(), INT32_MAX));
+  return PageCounter(limit).Count(pages, 0);
+}
+
+uint32_t PdfDocument::GetPageObjNum(int index) const {
+  return *reinterpret_cast<const uint32_t*>(page_list_.GetUnitAt(index));
+}
+
+void PdfDocument::SetPageObjNum(int index, uint32_t objnum) {
+  if (index >= 0 && index < page_list_.GetSize()) {
+    *reinterpret_cast<uint32_t*>(page_list_.GetUnitAt(index)) = objnum;
+  }
+}
+
+PdfDictionary* PdfDocument::GetPage(int index) {
+  if (index < 0 || index >= GetPageCount()) return nullptr;
+  if (const uint32_t objnum = GetPageObjNum(index)) {
+    PdfObject* page = table_.GetIndirectObject(objnum);
+    return page ? page->AsDictionary() : nullptr;
+  }
+  PdfDictionary* page = FindPage(index);
+  if (page) SetPageObjNum(index, page->GetObjNum());
+  return page;
+}
+
+PdfDictionary* PdfDocument::FindPage(int index) {
+  PdfDictionary* node = root_ ? root_->GetDict("Pages") : nullptr;
+  int64_t remaining = index;
+  for (int level = 0; node; ++level) {
+    const PdfArray* kids = node->GetArray("Kids");
+    if (!kids) return remaining == 0 ? node : nullptr;
+    if (level >= kMaxFindLevel) return nullptr;
+    PdfDictionary* subtree = nullptr;
+    for (uint32_t i = 0; i < kids->GetCount() && !subtree; ++i) {
+      PdfDictionary* kid = kids->GetDict(i);
+      if (!kid || kid == node) continue;
+      if (kid->KeyExist("Kids")) {
+        const int32_t count = NodeCount(kid);
+        if (remaining < count) {
+          subtree = kid;
+        } else {
+          remaining -= count;
+        }
+      } else if (remaining == 0) {
+        return kid;
+      } else {
+        // Pages passed on the way are remembered too.
+        SetPageObjNum(static_cast<int>(index - remaining), kid->GetObjNum());
+        --remaining;
+      }
+    }
+    node = subtree;
+  }
+  return nullptr;
+}
+
+PdfDictionary* PdfDocument::InsertPage(int index) {
+  PdfDictionary* pages = root_ ? root_->GetDict("Pages") : nullptr;
+  if (!pages) return nullptr;
+  const int32_t count = pages->GetInteger("Count");
+  // The page list has no holes: an index past it is refused too.
+  if (index < 0 || index > count || index > GetPageCount()) return nullptr;
+
+  auto* page = new PdfDictionary();
+  if (!page) return nullptr;
+  page->SetAtName("Type", "Page");
+  const uint32_t page_objnum = table_.AddIndirectObject(page);
+
+  if (index == GetPageCount()) {
+    PdfArray* kids = pages->GetArray("Kids");
+    if (!kids) {
+      kids = new PdfArray();
+      pages->SetAt("Kids", kids);
+    }
+    if (!kids) {
+      table_.DeleteIndirectObject(page_objnum);
+      return nullptr;
+    }
+    kids->Add(new PdfReference(&table_, page_objnum));
+    pages->SetAtInteger("Count", OneMore(count));
+    page->SetAtReference("Parent", &table_, pages->GetObjNum());
+  } else if (!InsertPageInKids(pages, index, page, 0)) {
+    // The tree holds no place for the index: no page is reported as added.
+    table_.DeleteIndirectObject(page_objnum);
+    return nullptr;
+  }
+  *reinterpret_cast<uint32_t*>(page_list_.InsertSpaceAt(index, 1)) = page_objnum;
+  return page;
+}
+
+bool PdfDocument::InsertPageInKids(PdfDictionary* node, int index, PdfDictionary* page,
+                                   int level) {
+  if (level >= kMaxFindLevel) return false;
+  PdfArray* kids = node->GetArray("Kids");
+  if (!kids) return false;
+  for (uint32_t i = 0; i < kids->GetCount(); ++i) {
+    PdfDictionary* kid = kids->GetDict(i);
+    if (!kid || kid == node) continue;
+    if (kid->GetString("Type") == "Page") {
+      if (index > 0) {
+        --index;
+        continue;
+      }
+      kids->InsertAt(i, new PdfReference(&table_, page->GetObjNum()));
+      page->SetAtReference("Parent", &table_, node->GetObjNum());
+    } else {
+      const int32_t count = NodeCount(kid);
+      if (index >= count) {
+        index -= count;
+        continue;
+      }
+      if (!InsertPageInKids(kid, index, page, level + 1)) return false;
+    }
+    node->SetAtInteger("Count", OneMore(node->GetInteger("Count")));
+    return true;
+  }
+  return false;
+}

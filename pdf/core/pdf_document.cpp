@@ -1,0 +1,79 @@
+#include "pdf/core/pdf_document.h"
+
+#include "pdf/core/module_manager.h"
+#include "pdf/core/pdf_modules.h"
+#include "pdf/core/pdf_object_source.h"
+#include "pdf/core/pdf_objects.h"
+
+PdfDocument::PdfDocument(PdfObjectSource* source) : table_(source) {
+  if (ModuleManager* modules = ModuleManager::Get()) {
+    if (PageModuleBase* page_module = modules->GetPageModule()) {
+      page_module_data_ = page_module->CreateDocData(this);
+    }
+    if (RenderModuleBase* render_module = modules->GetRenderModule()) {
+      render_module_data_ = render_module->CreateDocData(this);
+    }
+  }
+}
+
+PdfDocument::~PdfDocument() {
+  ClearAll();
+  ModuleManager* modules = ModuleManager::Get();
+  if (render_module_data_ && modules && modules->GetRenderModule()) {
+    modules->GetRenderModule()->DestroyDocData(render_module_data_);
+  }
+  if (page_module_data_ && modules && modules->GetPageModule()) {
+    modules->GetPageModule()->ClearDoc(this);
+  }
+}
+
+void PdfDocument::LoadDoc() {
+  PdfObjectSource* source = table_.GetSource();
+  if (!source) return;
+  PdfObject* root = table_.GetIndirectObject(source->GetRootObjNum());
+  root_ = root ? root->GetDict() : nullptr;
+  if (!root_) return;
+  PdfObject* info = table_.GetIndirectObject(source->GetInfoObjNum());
+  info_ = info ? info->GetDict() : nullptr;
+  if (const PdfArray* id = source->GetIDArray()) {
+    id1_ = id->GetString(0u);
+    id2_ = id->GetString(1u);
+  }
+  page_list_.SetSize(0);
+  page_list_.SetSize(CountPages());
+}
+
+void PdfDocument::CreateNewDoc() {
+  auto* catalog = new PdfDictionary();
+  auto* pages = new PdfDictionary();
+  auto* info = new PdfDictionary();
+  if (!catalog || !pages || !info) {
+    PdfObject::Release(catalog);
+    PdfObject::Release(pages);
+    PdfObject::Release(info);
+    return;
+  }
+  catalog->SetAtName("Type", "Catalog");
+  root_ = catalog;
+  table_.AddIndirectObject(catalog);
+
+  pages->SetAtName("Type", "Pages");
+  pages->SetAtNumber("Count", 0);
+  pages->SetAt("Kids", new PdfArray());
+  const uint32_t pages_objnum = table_.AddIndirectObject(pages);
+  root_->SetAtReference("Pages", &table_, pages_objnum);
+
+  info_ = info;
+  table_.AddIndirectObject(info);
+}
+
+bool PdfDocument::IsFormXObject(uint32_t objnum, bool& is_form) {
+  is_form = false;
+  if (PdfObject* object = table_.GetLoadedObject(objnum)) {
+    const PdfStream* stream = object->AsStream();
+    is_form = stream && stream->GetDict() && stream->GetDict()->GetString("Subtype") == "Form";
+    return true;
+  }
+  PdfObjectSource* source = table_.GetSource();
+  return source ? source->IsFormStream(objnum, is_form) : true;
+}
