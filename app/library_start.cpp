@@ -1,5 +1,7 @@
 #include "app/library_start.h"
 
+#include "codec/codec_module_manager.h"
+#include "pdf/core/module_manager.h"
 #include "platform/named_mutex.h"
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 HANDLE com_init_mutex = nullptr;
 HANDLE powerpoint_mutex = nullptr;
 HANDLE conversion_mutex = nullptr;
+CodecModuleManager* codec_module_manager = nullptr;
 
 HANDLE CreateUnownedMutex(LPCWSTR name) { return CreateMutexW(nullptr, FALSE, name); }
 
@@ -31,12 +34,23 @@ int StartLibrary() {
     CloseMutex(&com_init_mutex);
     return 0;
   }
-  // The codec, graphics and PDF module managers start here once the routes
-  // that use them are built.
+  // A manager that cannot be allocated stays null; the routes that need it
+  // then fail on their own.
+  codec_module_manager = CodecModuleManager::Create();
+  // The graphics module starts here once the graphics engine is built.
+  ModuleManager::Create();
+  if (ModuleManager* modules = ModuleManager::Get()) {
+    modules->SetCodecModuleManager(codec_module_manager);
+  }
+  // The resource folder, page module and render module follow with the page
+  // model.
   return 1;
 }
 
 int StopLibrary() {
+  CodecModuleManager::Destroy(codec_module_manager);
+  codec_module_manager = nullptr;
+  ModuleManager::Destroy();
   CloseMutex(&conversion_mutex);
   CloseMutex(&powerpoint_mutex);
   CloseMutex(&com_init_mutex);
@@ -44,3 +58,5 @@ int StopLibrary() {
 }
 
 HANDLE ConversionMutex() { return conversion_mutex; }
+
+HANDLE PowerPointMutex() { return powerpoint_mutex; }

@@ -5,13 +5,19 @@
 #include "platform/windows_types.h"
 
 // Creates "KVBC_COM_INIT", "KVBC_PPT_SINGLE" and "KVBC_SC_MUTEX" (none of them
-// owned). 1, or 0 when one cannot be created: those made before it are
-// closed again.
+// owned), then the codec module manager and the library's module manager,
+// which holds it. 1, or 0 when a mutex cannot be created: those made before
+// it are closed again and nothing else is created.
 int StartLibrary();
 
-// Closes the mutexes that exist, "KVBC_SC_MUTEX" first. Always 1.
+// Destroys the codec module manager and the module manager, then closes
+// the mutexes that exist, "KVBC_SC_MUTEX" first. Always 1.
 int StopLibrary();
 
 // "KVBC_SC_MUTEX", held for the whole route of one file; null when the
 // library is not started.
 HANDLE ConversionMutex();
+
+// "KVBC_PPT_SINGLE", held for the whole PowerPoint route, inside
+// "KVBC_SC_MUTEX"; null when the library is not started.
+HANDLE PowerPointMutex();

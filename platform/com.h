@@ -27,17 +27,21 @@ void CoUninitialize();
 
 // The class named by the default value of HKEY_CLASSES_ROOT\<prog_id>\CLSID.
 // CO_E_CLASSSTRING when the ProgID is not registered or its CLSID text is
-// malformed.
+// malformed (E_INVALIDARG for null arguments), REGDB_E_READREGDB when the
+// registry cannot be read.
 HRESULT CLSIDFromProgID(LPCOLESTR prog_id, LPCLSID clsid);
 
 // Reads "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (hexadecimal digits of
-// either case, nothing before or after); CO_E_CLASSSTRING for anything else.
+// either case, nothing before or after); CO_E_CLASSSTRING, with `*clsid` left
+// alone, for anything else.
 HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid);
 
-// Creates an object of the class through its registered factory and asks it
-// for `iid`. CO_E_NOTINITIALIZED when the calling thread has not called
-// CoInitialize, REGDB_E_CLASSNOTREG when no factory serves the class in any
-// of the contexts. `*object` is null after every failure.
+// Creates an object of the class through its registered factory, which
+// serves every context of CLSCTX_ALL, and asks it for `iid`. E_INVALIDARG for
+// a context without any of those, CO_E_NOTINITIALIZED when the calling thread
+// has not called CoInitialize, REGDB_E_CLASSNOTREG ("class not registered")
+// when no factory is registered for the class; otherwise the factory's
+// answer. `*object` is null after every failure.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          LPVOID* object);
 

@@ -7,9 +7,6 @@
 
 using HRESULT = LONG;
 using SCODE = LONG;
-using ULONG = uint32_t;
-using SHORT = int16_t;
-using USHORT = uint16_t;
 using LCID = DWORD;
 
 constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
@@ -17,9 +14,8 @@ constexpr bool FAILED(HRESULT result) { return result < 0; }
 
 // A Windows error code as an HRESULT (facility 7); 0 stays S_OK.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
-  return static_cast<LONG>(error) <= 0
-             ? static_cast<HRESULT>(error)
-             : static_cast<HRESULT>((error & 0x0000FFFF) | 0x80070000);
+  return static_cast<LONG>(error) <= 0 ? static_cast<HRESULT>(error)
+                                       : static_cast<HRESULT>((error & 0x0000FFFF) | 0x80070000);
 }
 
 constexpr HRESULT S_OK = 0;
@@ -39,6 +35,7 @@ constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008);
 constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110);
+constexpr HRESULT REGDB_E_READREGDB = static_cast<HRESULT>(0x80040150);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0);
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/crypt32.h"
 #include "platform/last_error.h"
 #include "platform/machine_settings.h"
 #include "platform/setting_list.h"
@@ -37,8 +39,21 @@ const Export kWinspoolExports[] = {
     {"SetDefaultPrinterW", AsExport(&SetDefaultPrinterW)},
 };
 
+const Export kCrypt32Exports[] = {
+    {"CertCloseStore", AsExport(&CertCloseStore)},
+    {"CertGetSubjectCertificateFromStore", AsExport(&CertGetSubjectCertificateFromStore)},
+    {"CertOpenSystemStoreA", AsExport(&CertOpenSystemStoreA)},
+    {"CryptAcquireCertificatePrivateKey", AsExport(&CryptAcquireCertificatePrivateKey)},
+    {"CryptMsgClose", AsExport(&CryptMsgClose)},
+    {"CryptMsgControl", AsExport(&CryptMsgControl)},
+    {"CryptMsgGetParam", AsExport(&CryptMsgGetParam)},
+    {"CryptMsgOpenToDecode", AsExport(&CryptMsgOpenToDecode)},
+    {"CryptMsgUpdate", AsExport(&CryptMsgUpdate)},
+};
+
 const BuiltInModule kModules[] = {
     {u"WINSPOOL.DRV", "winspool.drv", kWinspoolExports, std::size(kWinspoolExports)},
+    {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
 };
 
 // How often each loaded module was loaded and not yet freed.
@@ -113,6 +128,19 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+HMODULE LoadLibraryA(LPCSTR file_name) {
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::optional<std::u16string> wide = kq::WideFromUtf8(file_name);
+  if (!wide) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryW(wide->c_str());
 }
 
 FARPROC GetProcAddress(HMODULE handle, LPCSTR proc_name) {

@@ -1,6 +1,7 @@
-// Modules: LoadLibraryW, GetProcAddress and FreeLibrary over the modules
-// built into this platform. "winspool.drv" exports GetDefaultPrinterW and
-// SetDefaultPrinterW. Module names compare without regard to case; a name
+// Modules: LoadLibraryW, LoadLibraryA, GetProcAddress and FreeLibrary over
+// the modules built into this platform. "winspool.drv" exports
+// GetDefaultPrinterW and SetDefaultPrinterW; "crypt32.dll" the calls of
+// crypt32.h. Module names compare without regard to case; a name
 // without an extension means ".dll", as on Windows.
 //
 // The `hidden-modules` setting lists what a test wants missing: a module
@@ -26,6 +27,8 @@ using FARPROC = intptr_t (*)();
 // The same module handle for every load of one module, counted: the module
 // stays loaded until FreeLibrary has been called as often.
 HMODULE LoadLibraryW(LPCWSTR file_name);
+// The same with a name in the ANSI code page, UTF-8.
+HMODULE LoadLibraryA(LPCSTR file_name);
 
 // An export by name; ERROR_PROC_NOT_FOUND when the module has none.
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);

@@ -125,9 +125,18 @@ void MutexState::Abandon() {
   changed_.notify_all();
 }
 
-class MutexHandle : public kq::HandleObject {
+class MutexHandle : public kq::WaitableObject {
  public:
   explicit MutexHandle(std::shared_ptr<MutexState> state) : state(std::move(state)) {}
+
+  DWORD Wait(DWORD milliseconds) override {
+    kq::WaitDeadline deadline;
+    if (milliseconds != INFINITE) {
+      deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    }
+    return state->Wait(deadline);
+  }
+
   const std::shared_ptr<MutexState> state;
 };
 
@@ -181,14 +190,6 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR n
   std::u16string wide(static_cast<size_t>(length), u'\0');
   if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), length) != length) return nullptr;
   return CreateMutexW(security, initial_owner, wide.c_str());
-}
-
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-  const std::shared_ptr<MutexHandle> mutex = kq::LookupHandleOf<MutexHandle>(handle);
-  if (!mutex) return WAIT_FAILED;
-  kq::WaitDeadline deadline;
-  if (milliseconds != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  return mutex->state->Wait(deadline);
 }
 
 BOOL ReleaseMutex(HANDLE handle) {

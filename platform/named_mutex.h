@@ -7,27 +7,18 @@
 // Ownership belongs to a thread and counts recursive waits; ReleaseMutex
 // must be called as often. An owner whose thread or process ends without
 // releasing leaves the mutex abandoned: the next wait gets it with
-// WAIT_ABANDONED. CloseHandle (handle_table.h) closes a mutex handle.
+// WAIT_ABANDONED. WaitForSingleObject (wait.h) waits until the mutex is free
+// and takes it; CloseHandle (handle_table.h) closes a mutex handle.
 #pragma once
 
 #include "platform/handle_table.h"
+#include "platform/wait.h"
 #include "platform/windows_errors.h"
 #include "platform/windows_types.h"
-
-constexpr DWORD INFINITE = 0xFFFFFFFF;
-constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
-constexpr DWORD WAIT_ABANDONED = 0x00000080;
-constexpr DWORD WAIT_TIMEOUT = 0x00000102;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // `initial_owner` takes ownership only when the mutex is new.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name);
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCWSTR name);
-
-// Waits until the mutex is free or `milliseconds` have passed (INFINITE:
-// without time-out) and takes it. WAIT_FAILED, with ERROR_INVALID_HANDLE,
-// for a handle that is not an open mutex.
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);

@@ -36,7 +36,15 @@ struct KeyView {
   REGSAM access;
 };
 
+bool IsPredefinedKey(HKEY key) {
+  return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE;
+}
+
 LSTATUS ResolveKey(HKEY key, KeyView* view) {
+  if (key == HKEY_CLASSES_ROOT) {
+    *view = {Hive::kLocalMachine, std::u16string(kq::kClassesRootPath), KEY_ALL_ACCESS};
+    return ERROR_SUCCESS;
+  }
   if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) {
     *view = {key == HKEY_CURRENT_USER ? Hive::kCurrentUser : Hive::kLocalMachine, u"",
              KEY_ALL_ACCESS};
@@ -223,7 +231,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 }
 
 LSTATUS RegCloseKey(HKEY key) {
-  if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  if (IsPredefinedKey(key)) return ERROR_SUCCESS;
   if (!kq::LookupHandleOf<RegistryKey>(key)) return ERROR_INVALID_HANDLE;
   return CloseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -1,6 +1,7 @@
 // The registry: keys and typed values under HKEY_CURRENT_USER and
 // HKEY_LOCAL_MACHINE, each hive kept in one readable UTF-8 file of the
-// machine root ("registry-hkcu", "registry-hklm").
+// machine root ("registry-hkcu", "registry-hklm"). HKEY_CLASSES_ROOT is the
+// key HKEY_LOCAL_MACHINE\Software\Classes under another name.
 //
 // As on Windows, key and value names compare without regard to case and keep
 // the case they were created with; a value keeps its type and its exact
@@ -29,6 +30,8 @@ using PHKEY = HKEY*;
 using REGSAM = ACCESS_MASK;
 using LSTATUS = LONG;
 
+inline HKEY const HKEY_CLASSES_ROOT =
+    reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000000)));
 inline HKEY const HKEY_CURRENT_USER =
     reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000001)));
 inline HKEY const HKEY_LOCAL_MACHINE =

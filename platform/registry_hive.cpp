@@ -56,15 +56,29 @@ std::optional<RegistryValue> ParseValueLine(std::string_view line) {
   return value;
 }
 
-}  // namespace
-
-std::optional<Hive> ParseHiveName(std::string_view name) {
-  std::string upper(name);
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return upper;
+}
+
+}  // namespace
+
+std::optional<Hive> ParseHiveName(std::string_view name) {
+  const std::string upper = UpperAscii(name);
   if (upper == "HKCU" || upper == "HKEY_CURRENT_USER") return Hive::kCurrentUser;
   if (upper == "HKLM" || upper == "HKEY_LOCAL_MACHINE") return Hive::kLocalMachine;
+  return std::nullopt;
+}
+
+std::optional<RootKey> ParseRootKeyName(std::string_view name) {
+  if (const std::optional<Hive> hive = ParseHiveName(name)) return RootKey{*hive, u""};
+  const std::string upper = UpperAscii(name);
+  if (upper == "HKCR" || upper == "HKEY_CLASSES_ROOT") {
+    return RootKey{Hive::kLocalMachine, kClassesRootPath};
+  }
   return std::nullopt;
 }
 

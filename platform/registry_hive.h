@@ -31,6 +31,17 @@ enum class Hive { kCurrentUser, kLocalMachine };
 // "HKCU" or "HKEY_CURRENT_USER", "HKLM" or "HKEY_LOCAL_MACHINE", in any case.
 std::optional<Hive> ParseHiveName(std::string_view name);
 std::string_view HiveLongName(Hive hive);
+
+// HKEY_CLASSES_ROOT's key in HKEY_LOCAL_MACHINE.
+inline constexpr std::u16string_view kClassesRootPath = u"Software\\Classes";
+
+// A root key as a user names it: a hive, or "HKCR" or "HKEY_CLASSES_ROOT"
+// (in any case) for kClassesRootPath of HKEY_LOCAL_MACHINE.
+struct RootKey {
+  Hive hive;
+  std::u16string_view path;
+};
+std::optional<RootKey> ParseRootKeyName(std::string_view name);
 // The hive's file in the machine root.
 std::string_view HiveStoreName(Hive hive);
 

@@ -10,7 +10,10 @@ using WORD = uint16_t;
 using DWORD = uint32_t;
 using UINT = unsigned int;
 using INT = int;
+using SHORT = int16_t;
+using USHORT = uint16_t;
 using LONG = int32_t;
+using ULONG = uint32_t;
 using CHAR = char;
 using WCHAR = char16_t;
 

@@ -121,3 +121,8 @@ uint32_t PdfObjectTable::GetLastObjNum() {
   CriticalSectionGuard guard(&lock_);
   return last_objnum_;
 }
+
+void PdfObjectTable::RaiseLastObjNum(uint32_t objnum) {
+  CriticalSectionGuard guard(&lock_);
+  if (objnum > last_objnum_) last_objnum_ = objnum;
+}

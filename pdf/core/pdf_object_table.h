@@ -50,6 +50,9 @@ class PdfObjectTable : public ManagedObject {
   void ReloadFileStreams();
 
   uint32_t GetLastObjNum();
+  // A source that learns of more objects later (a rebuilt file) raises the
+  // number, so new objects never take a number the file already uses.
+  void RaiseLastObjNum(uint32_t objnum);
   PdfObjectSource* GetSource() const { return source_; }
 
  private:

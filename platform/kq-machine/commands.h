@@ -17,5 +17,6 @@ int RunInit(const std::vector<std::string>& operands);
 int RunSettings(const std::vector<std::string>& operands);
 int RunReg(const std::vector<std::string>& operands);
 int RunPrinter(const std::vector<std::string>& operands);
+int RunCert(const std::vector<std::string>& operands);
 
 }  // namespace kq_machine

@@ -19,7 +19,8 @@ constexpr char kUsage[] =
     "  settings                list the settings\n"
     "  settings KEY            print one setting\n"
     "  settings KEY VALUE      change one setting\n"
-    "  reg get HIVE KEY NAME   print a registry value as TYPE DATA (HIVE: HKCU or HKLM)\n"
+    "  reg get HIVE KEY NAME   print a registry value as TYPE DATA (HIVE: HKCU, HKLM,\n"
+    "                          or HKCR for HKLM\\Software\\Classes)\n"
     "  reg set HIVE KEY NAME TYPE DATA\n"
     "                          store a value: text for REG_SZ and REG_EXPAND_SZ, a number\n"
     "                          for REG_DWORD, else hex:01,ff\n"
@@ -28,6 +29,10 @@ constexpr char kUsage[] =
     "                          install a printer (the port is LPT1: unless given)\n"
     "  printer list            list the printers: name, driver and port\n"
     "  printer default [NAME]  print or change the default printer\n"
+    "  cert add STORE FILE [--key KEYFILE]\n"
+    "                          add the PEM certificate of FILE to a certificate store\n"
+    "                          (MY is the user's own), with its PEM private key\n"
+    "  cert list STORE         list a store: SHA-1 thumbprint, subject, key or no key\n"
     "\n"
     "reg and printer act as the machine's administrator: the access rules of the\n"
     "settings do not apply to them.\n"
@@ -73,5 +78,6 @@ int main(int argc, char** argv) {
   if (command == "settings") return kq_machine::RunSettings(operands);
   if (command == "reg") return kq_machine::RunReg(operands);
   if (command == "printer") return kq_machine::RunPrinter(operands);
+  if (command == "cert") return kq_machine::RunCert(operands);
   return UsageError("unknown command " + kq::QuoteForMessage(command));
 }

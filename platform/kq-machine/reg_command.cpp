@@ -27,15 +27,20 @@ struct ValueAddress {
 
 int ParseAddress(const std::string& hive_word, const std::string& key_word,
                  const std::string& name_word, ValueAddress* address) {
-  const std::optional<Hive> hive = kq::ParseHiveName(hive_word);
-  if (!hive) return UsageError("expected HKCU or HKLM, found " + QuoteForMessage(hive_word));
+  const std::optional<kq::RootKey> root = kq::ParseRootKeyName(hive_word);
+  if (!root) {
+    return UsageError("expected HKCU, HKLM or HKCR, found " + QuoteForMessage(hive_word));
+  }
   const std::optional<std::u16string> key = kq::WideFromUtf8(key_word);
   if (!key || !kq::IsValidKeyPath(*key)) {
     return Refuse("bad key path " + QuoteForMessage(key_word));
   }
+  std::u16string path(root->path);
+  if (!path.empty() && !key->empty()) path += u'\\';
+  path += *key;
   const std::optional<std::u16string> name = kq::WideFromUtf8(name_word);
   if (!name) return Refuse("bad value name " + QuoteForMessage(name_word));
-  *address = {*hive, *key, *name};
+  *address = {root->hive, std::move(path), *name};
   return kSuccess;
 }
 
@@ -82,7 +87,8 @@ int RunGet(const std::vector<std::string>& operands) {
   const kq::RegistryValue* value = hive.FindValue(address.key, address.name);
   if (!value) {
     return Refuse("no value " + QuoteForMessage(operands[3]) + " under " +
-                  std::string(kq::HiveLongName(address.hive)) + "\\" + operands[2]);
+                  std::string(kq::HiveLongName(address.hive)) + "\\" +
+                  kq::Utf8FromWide(address.key));
   }
   // Written whole: a string value may hold NUL characters.
   const std::string line = kq::RegistryTypeName(value->type) + " " + DataText(*value) + "\n";

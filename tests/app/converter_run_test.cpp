@@ -74,8 +74,8 @@ class ConverterRun : public apptest::AppMachineTest {
 TEST_F(ConverterRun, DocumentIsHandedOverAndEverythingPutBack) {
   InstallPrinters();
   const kqtest::ProcessResult run = RunMervane(source_ + "\n" + folder_.Join("out") + "\n");
-  // Office routes are not built yet: -1.
-  EXPECT_TRUE(run.ExitedWith(255)) << run.exit_status << run.err;
+  // No word processor exists here: the Word route's creation code, -31.
+  EXPECT_TRUE(run.ExitedWith(225)) << run.exit_status << run.err;
   EXPECT_NE(run.err.find(kOpenTitle), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(kSaveTitle), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("report"), std::string::npos) << run.err;
@@ -148,7 +148,7 @@ TEST_F(ConverterRun, WaitsWhileAnotherProcessHoldsTheConversionMutex) {
 
   EXPECT_TRUE(conversion.Release());
   mervane.join();
-  EXPECT_TRUE(run.ExitedWith(255)) << run.exit_status << run.err;
+  EXPECT_TRUE(run.ExitedWith(225)) << run.exit_status << run.err;
   ExpectCleanedUpAfterAConversion();
 }
 

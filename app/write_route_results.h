@@ -1,0 +1,7 @@
+// Results of the routes that write the PDF file themselves, through the
+// library, rather than through the printer.
+#pragma once
+
+constexpr int kDestinationNotWritten = -12;
+constexpr int kExceptionCaught = -13;
+constexpr int kPdfOpenFailed = -21;

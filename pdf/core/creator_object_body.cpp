@@ -1,0 +1,138 @@
+// Objects as PDF text, their strings encrypted for the object they belong
+// to. Indirect members are written as references; the encryption
+// dictionary stays in the clear.
+#include <cstdio>
+
+#include "base/pdf_escapes.h"
+#include "base/text_buf.h"
+#include "pdf/core/pdf_creator.h"
+#include "pdf/core/pdf_crypto_handler.h"
+#include "pdf/core/pdf_objects.h"
+
+namespace {
+
+void WriteReference(TextBuf& buffer, uint32_t objnum) {
+  buffer << " " << static_cast<int32_t>(objnum) << " 0 R";
+}
+
+bool IsSkipped(const ByteString& key, const char* const* skipped_keys) {
+  for (; skipped_keys && *skipped_keys; ++skipped_keys) {
+    if (key == *skipped_keys) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void PdfCreator::WriteObjectBody(TextBuf& buffer, uint32_t objnum, const PdfObject* object,
+                                 PdfCryptoHandler* crypto) {
+  if (!object) {
+    buffer << " null";
+    return;
+  }
+  switch (object->type()) {
+    case kPdfBoolean:
+    case kPdfNumber:
+      buffer << " " << object->GetString().AsView();
+      break;
+    case kPdfString:
+      WriteString(buffer, objnum, object->AsString(), crypto);
+      break;
+    case kPdfName:
+      buffer << "/" << EncodePdfName(object->AsName()->GetValue()).AsView();
+      break;
+    case kPdfArray: {
+      const PdfArray* array = object->AsArray();
+      buffer << "[";
+      for (uint32_t i = 0; i < array->GetCount(); ++i) {
+        const PdfObject* element = array->GetElement(i);
+        if (element && element->GetObjNum() != 0) {
+          WriteReference(buffer, element->GetObjNum());
+        } else {
+          WriteObjectBody(buffer, objnum, element, crypto);
+        }
+      }
+      buffer << "]";
+      break;
+    }
+    case kPdfDictionary:
+      buffer << "<<";
+      WriteDictionaryEntries(buffer, objnum, object->AsDictionary(), crypto, nullptr);
+      buffer << ">>";
+      break;
+    case kPdfStream:
+      // Stream data can only stand in an indirect object: a stream met as a
+      // direct member leaves a null, so that its key keeps a value.
+      buffer << " null";
+      break;
+    case kPdfNull:
+      buffer << " null";
+      break;
+    case kPdfReference:
+      WriteReference(buffer, object->AsReference()->GetRefObjNum());
+      buffer << " ";
+      break;
+  }
+}
+
+void PdfCreator::WriteDictionaryEntries(TextBuf& buffer, uint32_t objnum, const PdfDictionary* dict,
+                                        PdfCryptoHandler* crypto, const char* const* skipped_keys) {
+  if (dict == encrypt_dict_) crypto = nullptr;
+  ByteString key;
+  for (int32_t position = dict->GetStartPosition(); position;) {
+    const PdfObject* value = dict->GetNextElement(position, key);
+    if (IsSkipped(key, skipped_keys)) continue;
+    buffer << "/" << EncodePdfName(key).AsView();
+    if (value && value->GetObjNum() != 0) {
+      WriteReference(buffer, value->GetObjNum());
+      buffer << " ";
+    } else {
+      WriteObjectBody(buffer, objnum, value, crypto);
+    }
+  }
+}
+
+void PdfCreator::WriteStreamDictionary(TextBuf& buffer, uint32_t objnum, const PdfDictionary* dict,
+                                       uint32_t length, bool compressed) {
+  static constexpr const char* kStoredLength[] = {"Length", nullptr};
+  static constexpr const char* kReplacedByFlate[] = {"Length", "DecodeParms", nullptr};
+  buffer << "<<";
+  if (dict) {
+    WriteDictionaryEntries(buffer, objnum, dict, crypto_,
+                           compressed ? kReplacedByFlate : kStoredLength);
+  }
+  if (compressed) buffer << "/Filter/FlateDecode";
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", length);
+  buffer << "/Length " << digits << ">>";
+}
+
+void PdfCreator::WriteString(TextBuf& buffer, uint32_t objnum, const PdfString* string,
+                             PdfCryptoHandler* crypto) {
+  const ByteString& value = string->GetValue();
+  if (!crypto) {
+    buffer << EncodePdfString(value, string->IsHex()).AsView();
+    return;
+  }
+  uint8_t* encrypted = nullptr;
+  uint32_t size = 0;
+  if (Encrypt(objnum, value.GetPtr(), static_cast<uint32_t>(value.GetLength()), encrypted, size)) {
+    buffer << EncodePdfString(ByteString(encrypted, static_cast<int32_t>(size)), string->IsHex())
+                  .AsView();
+  }
+  MemFree(encrypted);
+}
+
+bool PdfCreator::Encrypt(uint32_t objnum, const uint8_t* data, uint32_t size, uint8_t*& out,
+                         uint32_t& out_size) {
+  out_size = 0;
+  const uint32_t room = crypto_->EncryptGetSize(objnum, 0, data, size);
+  out = static_cast<uint8_t*>(MemAlloc(room ? room : 1));
+  // Bytes left in the clear would be garbage to any reader.
+  if (!out || !crypto_->EncryptContent(objnum, 0, data, size, out, out_size) || out_size > room) {
+    out_size = 0;
+    failed_ = true;
+    return false;
+  }
+  return true;
+}

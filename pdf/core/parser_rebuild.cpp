@@ -1,0 +1,110 @@
+// The rebuild of a damaged file's cross-reference data: one pass over the
+// whole file that records every "N G obj" and takes the dictionaries after
+// "trailer".
+#include <algorithm>
+
+#include "base/file_stream.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/pdf_parse_context.h"
+#include "pdf/core/pdf_parser.h"
+#include "pdf/core/rebuild_scanner.h"
+
+namespace {
+
+constexpr uint32_t kChunkSize = 4096;
+
+}  // namespace
+
+void PdfParser::RebuildCrossRef() {
+  entries_.Clear();
+  object_starts_.clear();
+  // The replaced trailer stays alive: the encryption dictionary that the
+  // security handler reads may stand in it.
+  if (trailer_) older_trailers_.push_back(trailer_);
+  trailer_ = nullptr;
+  rebuilt_ = true;
+  last_xref_offset_ = 0;
+
+  const uint32_t length = FileLength();
+  const uint32_t header_offset = syntax_.GetHeaderOffset();
+  uint8_t chunk[kChunkSize];
+  RebuildScanner scanner;
+  bool trailer_seen = false;
+  bool trailers_done = false;
+  for (uint32_t position = 0; position < length;) {
+    // Only bytes of the file: a read across its end would add zeros.
+    const uint32_t count = std::min(kChunkSize, length - position);
+    if (!file_->ReadBlock(chunk, int64_t{header_offset} + position, count)) break;
+    uint32_t next = position + count;
+    for (uint32_t done = 0; done < count;) {
+      RebuildScanner::Found found;
+      done += scanner.Scan(chunk + done, count - done, position + done, found);
+      if (found.kind == RebuildScanner::Found::kObject) {
+        AddRebuiltObject(found.objnum, found.generation, found.position, trailer_seen);
+      } else if (found.kind == RebuildScanner::Found::kTrailer) {
+        trailer_seen = true;
+        if (trailers_done) continue;
+        const uint32_t resume = AddRebuiltTrailer(found.position, trailers_done);
+        // The dictionary's bytes are not scanned again.
+        if (resume > position + done) {
+          next = resume;
+          scanner.Restart();
+          break;
+        }
+      }
+    }
+    position = next;
+  }
+  // A document made before the rebuild must not hand out rebuilt numbers.
+  if (document_) document_->GetTable()->RaiseLastObjNum(GetLastObjNum());
+}
+
+void PdfParser::AddRebuiltObject(uint32_t objnum, uint32_t generation, uint32_t start,
+                                 bool after_trailer) {
+  if (objnum > PdfXrefEntries::kMaxObjNum || !entries_.Grow(objnum + 1)) return;
+  AddObjectStart(start);
+  const auto generation16 = static_cast<uint16_t>(std::min<uint32_t>(generation, UINT16_MAX));
+  // Before any trailer the first definition counts; after one, an update
+  // may define the object again.
+  if (entries_.GetType(objnum) == kPdfXrefFree ||
+      (after_trailer && generation16 >= entries_.GetGeneration(objnum))) {
+    entries_.Set(objnum, kPdfXrefInFile, start, generation16);
+  }
+}
+
+uint32_t PdfParser::AddRebuiltTrailer(uint32_t position, bool& unclosed) {
+  // Trailer strings are never encrypted, whatever handler is set by now.
+  PdfCryptoHandler* crypto = syntax_.GetCryptoHandler();
+  syntax_.SetCryptoHandler(nullptr);
+  syntax_.SetPosition(position);
+  PdfParseContext context;
+  context.flags = kPdfParseNoStream;
+  PdfObject* object = syntax_.GetObject(nullptr, 0, 0, &context);
+  syntax_.SetCryptoHandler(crypto);
+  if (!object) {
+    // One dictionary left open to the end: every later one would be too.
+    unclosed = syntax_.GetPosition() >= FileLength();
+    return 0;
+  }
+  const uint32_t resume = syntax_.GetPosition();
+  PdfDictionary* dict = object->AsDictionary();
+  if (dict && !trailer_) {
+    trailer_ = dict;
+    return resume;
+  }
+  const PdfObject* root = dict ? dict->GetElement("Root") : nullptr;
+  const PdfReference* root_reference = root ? root->AsReference() : nullptr;
+  const bool root_known = root_reference && entries_.Has(root_reference->GetRefObjNum()) &&
+                          entries_.GetOffset(root_reference->GetRefObjNum()) != 0;
+  if (dict && (!root || root_known)) {
+    int32_t entry = dict->GetStartPosition();
+    while (entry) {
+      ByteString key;
+      const PdfObject* value = dict->GetNextElement(entry, key);
+      if (value) trailer_->SetAt(key, value->Clone(false));
+    }
+  }
+  PdfObject::Release(object);
+  return resume;
+}

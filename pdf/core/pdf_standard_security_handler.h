@@ -1,0 +1,58 @@
+// The password-based security handler ("Standard"): checks the parser's
+// password, first as owner password and then as user password, and derives
+// the file key for revisions 2 to 5 (RC4 with MD5 keys, AES-128, and AES-256
+// with SHA-256 keys). Revision 6 and later take the revision 5 check, which
+// their passwords never pass.
+#pragma once
+
+#include <cstdint>
+
+#include "base/byte_string.h"
+#include "pdf/core/pdf_security_handler.h"
+
+class PdfStandardSecurityHandler : public PdfSecurityHandler {
+ public:
+  static constexpr int32_t kMaxKeyLength = 32;
+
+  PdfStandardSecurityHandler() = default;
+
+  bool Init(PdfParser* parser, PdfDictionary* encrypt_dict) override;
+  uint32_t GetPermissions() override { return static_cast<uint32_t>(permissions_); }
+  bool IsOwner() override { return owner_; }
+  bool GetCryptInfo(int32_t& cipher, const uint8_t*& key, int32_t& key_length) override;
+  // EncryptMetadata; true when absent or not a boolean.
+  bool IsMetadataEncrypted() override;
+  PdfCryptoHandler* CreateCryptoHandler() override;
+  PdfStandardSecurityHandler* GetStandardSecurityHandler() override { return this; }
+
+ private:
+  // Checks the password as owner or as user password; on success the file
+  // key is set.
+  bool CheckPassword(const ByteString& password, bool owner);
+
+  // Revisions 2 to 4 (standard_password_rc4.cpp).
+  // The file key of a user password; `ignore_metadata` leaves out the bytes
+  // that EncryptMetadata false adds, as some writers do.
+  void ComputeKey(const ByteString& password, bool ignore_metadata);
+  bool CheckUserPassword(const ByteString& password, bool ignore_metadata);
+  // Tries both ways of computing the key.
+  bool CheckUserPasswordEitherWay(const ByteString& password);
+  bool CheckOwnerPassword(const ByteString& password);
+  // The first element of the file identifier; empty without one.
+  ByteString FirstFileId() const;
+
+  // Revision 5 (standard_password_r5.cpp).
+  bool CheckPasswordR5(const ByteString& password, bool owner);
+  // The permissions block, decrypted with the file key, must agree with P
+  // and EncryptMetadata.
+  bool CheckPermsR5();
+
+  int32_t revision_ = 0;
+  PdfParser* parser_ = nullptr;
+  PdfDictionary* encrypt_dict_ = nullptr;
+  bool owner_ = false;
+  int32_t permissions_ = -1;
+  int32_t cipher_ = kPdfCipherNone;
+  uint8_t key_[kMaxKeyLength] = {};
+  int32_t key_length_ = 0;
+};

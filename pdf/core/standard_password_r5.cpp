@@ -1,0 +1,77 @@
+// Passwords and the file key of revision 5: SHA-256 over password and
+// salts, the key unwrapped with AES-256, and the permissions block checked.
+#include <cstring>
+
+#include "base/crypto/aes.h"
+#include "base/crypto/byte_order.h"
+#include "base/crypto/sha256.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/pdf_standard_security_handler.h"
+
+namespace {
+
+constexpr int32_t kHashSize = 32;
+// Hash, validation salt and key salt, 32 + 8 + 8 bytes.
+constexpr int32_t kEntrySize = 48;
+constexpr int32_t kValidationSalt = 32;
+constexpr int32_t kKeySalt = 40;
+constexpr int32_t kSaltSize = 8;
+constexpr int32_t kPermsSize = 16;
+
+void UpdateWith(Sha256Context& sha, const uint8_t* bytes, int32_t size) {
+  sha.Update(bytes, static_cast<uint32_t>(size));
+}
+
+// SHA-256 over the password, a salt, and for the owner the user entry.
+void SaltedHash(const ByteString& password, const uint8_t* salt, const uint8_t* user_entry,
+                uint8_t (&digest)[kSha256DigestSize]) {
+  Sha256Context sha;
+  sha.Start();
+  UpdateWith(sha, password.GetPtr(), password.GetLength());
+  UpdateWith(sha, salt, kSaltSize);
+  if (user_entry) UpdateWith(sha, user_entry, kEntrySize);
+  sha.Finish(digest);
+}
+
+// 16-byte blocks under a 32-byte key with an all-zero IV.
+void DecryptAes256(const uint8_t* key, uint8_t* data, uint32_t size) {
+  static constexpr uint8_t kZeroIv[16] = {};
+  AesContext aes;
+  aes.SetKey(16, key, kHashSize);
+  aes.SetIV(kZeroIv);
+  aes.DecryptCbc(data, data, size);
+}
+
+}  // namespace
+
+bool PdfStandardSecurityHandler::CheckPasswordR5(const ByteString& password, bool owner) {
+  const ByteString owner_entry = encrypt_dict_->GetString("O");
+  const ByteString user_entry = encrypt_dict_->GetString("U");
+  if (owner_entry.GetLength() < kEntrySize || user_entry.GetLength() < kEntrySize) return false;
+  const uint8_t* entry = owner ? owner_entry.GetPtr() : user_entry.GetPtr();
+  const uint8_t* owner_extra = owner ? user_entry.GetPtr() : nullptr;
+
+  uint8_t digest[kSha256DigestSize];
+  SaltedHash(password, entry + kValidationSalt, owner_extra, digest);
+  if (std::memcmp(digest, entry, kHashSize) != 0) return false;
+
+  const ByteString wrapped_key = encrypt_dict_->GetString(owner ? "OE" : "UE");
+  if (wrapped_key.GetLength() < kHashSize) return false;
+  SaltedHash(password, entry + kKeySalt, owner_extra, digest);
+  std::memcpy(key_, wrapped_key.GetPtr(), kHashSize);
+  DecryptAes256(digest, key_, kHashSize);
+  return CheckPermsR5();
+}
+
+bool PdfStandardSecurityHandler::CheckPermsR5() {
+  const ByteString perms = encrypt_dict_->GetString("Perms");
+  if (perms.GetLength() < kPermsSize) return false;
+  uint8_t block[kPermsSize];
+  std::memcpy(block, perms.GetPtr(), kPermsSize);
+  DecryptAes256(key_, block, kPermsSize);
+  if (block[9] != 'a' || block[10] != 'd' || block[11] != 'b') return false;
+  if (LoadLittleEndian32(block) != static_cast<uint32_t>(permissions_)) return false;
+  // Other values than 'T' and 'F' say nothing either way.
+  const bool encrypted = IsMetadataEncrypted();
+  return !(block[8] == 'T' && !encrypted) && !(block[8] == 'F' && encrypted);
+}

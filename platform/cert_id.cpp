@@ -1,0 +1,55 @@
+#include "platform/cert_id.h"
+
+#include <openssl/asn1.h>
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kq {
+namespace {
+
+bool SameBytes(const std::vector<BYTE>& bytes, const CRYPTOAPI_BLOB& blob) {
+  return bytes.size() == blob.cbData &&
+         (bytes.empty() || std::memcmp(bytes.data(), blob.pbData, bytes.size()) == 0);
+}
+
+// Takes the DER that an i2d call allocated.
+std::vector<BYTE> TakeDer(unsigned char* der, int size) {
+  std::vector<BYTE> bytes;
+  if (size > 0) bytes.assign(der, der + size);
+  OPENSSL_free(der);
+  return bytes;
+}
+
+}  // namespace
+
+bool CertId::Matches(const CERT_INFO& info) const {
+  return !issuer.empty() && !serial.empty() && SameBytes(issuer, info.Issuer) &&
+         SameBytes(serial, info.SerialNumber);
+}
+
+CertId MakeCertId(const X509_NAME* issuer, const ASN1_INTEGER* serial) {
+  CertId id;
+  unsigned char* der = nullptr;
+  id.issuer = TakeDer(der, i2d_X509_NAME(issuer, &der));
+
+  der = nullptr;
+  const std::vector<BYTE> integer = TakeDer(der, i2d_ASN1_INTEGER(serial, &der));
+  // Past the tag and length: the two's-complement octets, most significant first.
+  const unsigned char* content = integer.data();
+  long length = 0;
+  int tag = 0;
+  int tag_class = 0;
+  if (integer.empty() ||
+      (ASN1_get_object(&content, &length, &tag, &tag_class, static_cast<long>(integer.size())) &
+       0x80) ||
+      tag != V_ASN1_INTEGER) {
+    return {};
+  }
+  id.serial.assign(std::make_reverse_iterator(content + length),
+                   std::make_reverse_iterator(content));
+  return id;
+}
+
+}  // namespace kq

@@ -1,0 +1,22 @@
+#include "platform/openssl_support.h"
+
+#include <openssl/provider.h>
+
+#include <climits>
+
+namespace kq {
+
+bool LoadCryptoProviders() {
+  // Loading one provider explicitly stops OpenSSL from loading "default" by
+  // itself, so both are named. They stay loaded for the life of the process.
+  static const bool loaded = OSSL_PROVIDER_load(nullptr, "default") != nullptr &&
+                             OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+  return loaded;
+}
+
+BioPtr MemoryBio(std::string_view bytes) {
+  if (bytes.size() > INT_MAX) return nullptr;
+  return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+}  // namespace kq

@@ -1,0 +1,219 @@
+// Encrypted files re-saved by Mervane (and by the library, with the
+// password given): written back with their own encryption dictionary,
+// identifier and key, and read by qpdf and poppler as their sources are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/library_start.h"
+#include "pdf/core/pdf_creator.h"
+#include "pdf/core/pdf_parser.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
+
+using kqtest::EncryptedPdfFixture;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kOpenFailedStatus = 235;  // -21
+// As qpdf shows a decrypted text string.
+constexpr char kMervaneProducer[] = "u:Kovra Quillet Version 3.0.0.1221";
+
+kqtest::ProcessResult RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& input = "") {
+  kqtest::ProcessOptions options;
+  options.input = input;
+  options.timeout = std::chrono::seconds(60);
+  const kqtest::ProcessResult result = kqtest::RunProgram(program, arguments, options);
+  EXPECT_TRUE(result.started && !result.timed_out && result.signal == 0) << program;
+  return result;
+}
+
+kqtest::ProcessResult RunMervane(const std::string& source, const std::string& destination) {
+  return RunTool(kqtest::BuiltProgram("Mervane"), {}, source + "\n" + destination + "\n");
+}
+
+std::vector<std::string> PasswordOption(const std::string& password) {
+  if (password.empty()) return {};
+  return {"--password=" + password};
+}
+
+// qpdf's JSON of every object by number and of the trailer's Root, Info,
+// Encrypt and ID, streams decoded, without what a re-save writes anew:
+// stream lengths and filters, and the object and cross-reference streams
+// that a full write leaves out.
+std::map<std::string, json> ComparableObjects(const std::string& path,
+                                              const std::string& password) {
+  std::vector<std::string> arguments = PasswordOption(password);
+  arguments.insert(arguments.end(), {"--json=2", "--json-key=qpdf", "--json-stream-data=inline",
+                                     "--decode-level=generalized", path});
+  const kqtest::QpdfRun run = kqtest::RunQpdf(arguments);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::map<std::string, json> objects;
+  const json document = json::parse(run.out, nullptr, false);
+  if (!document.is_object() || !document.contains("qpdf")) return objects;
+  for (const auto& [key, stored] : document["qpdf"][1].items()) {
+    json object = stored;
+    if (key == "trailer") {
+      // A cross-reference stream's own entries do not survive a full write.
+      json kept = json::object();
+      for (const char* entry : {"/Root", "/Info", "/Encrypt", "/ID"}) {
+        if (object["value"].contains(entry)) kept[entry] = object["value"][entry];
+      }
+      object["value"] = kept;
+    } else if (object.contains("stream")) {
+      json& dict = object["stream"]["dict"];
+      const std::string type = dict.value("/Type", "");
+      if (type == "/ObjStm" || type == "/XRef") continue;
+      for (const char* written_anew : {"/Length", "/Filter", "/DecodeParms"}) {
+        dict.erase(written_anew);
+      }
+    }
+    objects[key] = object;
+  }
+  return objects;
+}
+
+// The Info dictionary's Producer as qpdf decrypted it ("u:text"), taken out
+// of the objects; empty without one.
+std::string TakeProducer(std::map<std::string, json>& objects) {
+  const json& trailer = objects["trailer"]["value"];
+  if (!trailer.contains("/Info")) return "";
+  json& info = objects["obj:" + trailer["/Info"].get<std::string>()]["value"];
+  const std::string producer = info.value("/Producer", "");
+  info.erase("/Producer");
+  return producer;
+}
+
+std::vector<std::string> RenderPages(const std::string& path, const std::string& password) {
+  kqtest::TempDir folder;
+  std::vector<std::string> arguments = {"-r", "30"};
+  if (!password.empty()) arguments.insert(arguments.end(), {"-upw", password});
+  arguments.insert(arguments.end(), {path, folder.Join("page")});
+  EXPECT_EQ(RunTool("/usr/bin/pdftoppm", arguments).exit_status, 0);
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    pages.push_back(kqtest::ReadFileBytes(entry.path().string()));
+  }
+  return pages;
+}
+
+// The copy reads as its source does, with the user's password and with the
+// owner's, but for its Producer.
+void ExpectSameEncryptedFile(const std::string& source, const std::string& copy,
+                             const std::string& user_password,
+                             const std::string& expected_producer) {
+  for (const std::string& password : {user_password, std::string(kqtest::kFixtureOwnerPassword)}) {
+    SCOPED_TRACE("password \"" + password + "\"");
+    std::vector<std::string> check = PasswordOption(password);
+    check.insert(check.end(), {"--check", copy});
+    const kqtest::QpdfRun run = kqtest::RunQpdf(check);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(kqtest::QpdfEncryptionFacts(copy, password),
+              kqtest::QpdfEncryptionFacts(source, password));
+  }
+  std::map<std::string, json> copied = ComparableObjects(copy, user_password);
+  std::map<std::string, json> original = ComparableObjects(source, user_password);
+  EXPECT_EQ(TakeProducer(copied), expected_producer);
+  TakeProducer(original);
+  EXPECT_EQ(copied, original);
+  const std::vector<std::string> pages = RenderPages(copy, user_password);
+  EXPECT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages == RenderPages(source, user_password)) << "rendered pages differ";
+}
+
+bool NeedsPassword(const EncryptedPdfFixture& fixture) {
+  return !fixture.user_password.empty() || fixture.revision >= 6;
+}
+
+TEST(EncryptedResave, MervaneKeepsEveryEmptyUserFilesEncryption) {
+  kqtest::TempDir folder;
+  for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
+    if (NeedsPassword(fixture)) continue;
+    SCOPED_TRACE(fixture.name);
+    const std::string copy = folder.Join(fixture.name + ".pdf");
+    ASSERT_TRUE(RunMervane(fixture.path, copy).ExitedWith(0));
+    ExpectSameEncryptedFile(fixture.path, copy, "", kMervaneProducer);
+    // Metadata left in the clear passes through byte for byte.
+    const bool xmp_in_clear =
+        kqtest::ReadFileBytes(copy).find(kqtest::PlainXmp()) != std::string::npos;
+    EXPECT_EQ(xmp_in_clear, fixture.clear_metadata);
+  }
+}
+
+// Each run draws fresh IVs: two copies of one AES file differ, unlike two
+// runs of a writer whose random numbers repeat from run to run.
+TEST(EncryptedResave, EachRunEncryptsWithFreshIvs) {
+  const EncryptedPdfFixture& fixture = kqtest::EncryptedPdfFixtureNamed("R4 AES");
+  kqtest::TempDir folder;
+  const std::string first = folder.Join("first.pdf");
+  const std::string second = folder.Join("second.pdf");
+  ASSERT_TRUE(RunMervane(fixture.path, first).ExitedWith(0));
+  ASSERT_TRUE(RunMervane(fixture.path, second).ExitedWith(0));
+  EXPECT_NE(kqtest::ReadFileBytes(first), kqtest::ReadFileBytes(second));
+}
+
+TEST(EncryptedResave, MervaneGivesOpenFailureForFilesNeedingAPassword) {
+  kqtest::TempDir folder;
+  for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
+    if (!NeedsPassword(fixture)) continue;
+    SCOPED_TRACE(fixture.name);
+    const std::string copy = folder.Join("copy.pdf");
+    EXPECT_TRUE(RunMervane(fixture.path, copy).ExitedWith(kOpenFailedStatus));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+}
+
+TEST(EncryptedResave, LibraryResavesWithTheUserPasswordGiven) {
+  ASSERT_EQ(StartLibrary(), 1);
+  kqtest::TempDir folder;
+  for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
+    if (fixture.user_password.empty() || fixture.revision >= 6) continue;
+    SCOPED_TRACE(fixture.name);
+    const std::string copy = folder.Join("copy.pdf");
+    {
+      PdfParser parser;
+      parser.SetPassword(fixture.user_password.c_str());
+      ASSERT_EQ(parser.StartParse(fixture.path.c_str()), kPdfParseSuccess);
+      PdfCreator creator(parser.GetDocument());
+      ASSERT_TRUE(creator.Create(copy.c_str(), 0));
+    }
+    ExpectSameEncryptedFile(fixture.path, copy, fixture.user_password, "");
+  }
+  StopLibrary();
+}
+
+// The catalog's cross-reference entry points into the header: the file
+// opens only by a rebuild, after the security handler is set, whose
+// trailers must keep the identifier that the key depends on.
+TEST(EncryptedResave, RebuiltFileKeepsItsIdentifierAndKey) {
+  const EncryptedPdfFixture& fixture = kqtest::EncryptedPdfFixtureNamed("R4 AES");
+  std::string bytes = kqtest::ReadFileBytes(fixture.path);
+  std::smatch root;
+  ASSERT_TRUE(std::regex_search(bytes, root, std::regex(R"(/Root (\d+) 0 R)")));
+  const size_t table = bytes.rfind("xref\n0 ");
+  ASSERT_NE(table, std::string::npos);
+  const size_t entries = bytes.find('\n', bytes.find('\n', table) + 1) + 1;
+  bytes.replace(entries + 20 * std::stoul(root[1].str()), 10, "0000000002");
+  kqtest::TempDir folder;
+  const std::string broken = folder.Join("broken.pdf");
+  kqtest::WriteFileBytes(broken, bytes);
+  {
+    PdfParser parser;
+    ASSERT_EQ(parser.StartParse(broken.c_str()), kPdfParseSuccess);
+    ASSERT_EQ(parser.GetLastXrefOffset(), 0u) << "not rebuilt";
+  }
+
+  const std::string copy = folder.Join("copy.pdf");
+  ASSERT_TRUE(RunMervane(broken, copy).ExitedWith(0));
+  ExpectSameEncryptedFile(fixture.path, copy, "", kMervaneProducer);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The PDF re-save route: the Producer every written file carries, sources
+// that cannot be read, destinations that cannot be written, and the
+// destination that is the source itself; then Mervane run as a user would,
+// once as it should go and once with the disk filling up part-way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/library_start.h"
+#include "app/routes.h"
+#include "app/write_route_results.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/pdf_parser.h"
+#include "platform/wide_text.h"
+#include "tests/app/app_machine.h"
+#include "tests/support/pdf_file_builder.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr char kProducer[] = "Kovra Quillet Version 3.0.0.1221";
+
+std::u16string Wide(const std::string& text) { return *kq::WideFromUtf8(text); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+kqtest::ProcessResult RunTool(const std::string& name, const std::vector<std::string>& arguments,
+                              const kqtest::ProcessOptions& options = {}) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string program = folder + "/" + name;
+    if (access(program.c_str(), X_OK) == 0) return kqtest::RunProgram(program, arguments, options);
+  }
+  ADD_FAILURE() << name << " is not installed (./test.sh installs it)";
+  return {};
+}
+
+void ExpectQpdfAccepts(const std::string& path) {
+  const kqtest::ProcessResult check = RunTool("qpdf", {"--check", path});
+  EXPECT_TRUE(check.ExitedWith(0)) << check.out << check.err;
+}
+
+std::string Render(const std::string& path) {
+  const kqtest::ProcessResult run = RunTool("pdftoppm", {"-r", "30", path});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  return run.out;
+}
+
+// One page with a line; `trailer` entries over Root.
+std::string OnePage(const std::map<std::string, std::string>& trailer,
+                    const std::string& info = "") {
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  for (const auto& [key, value] : trailer) builder.SetTrailer(key, value);
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+  if (!info.empty()) builder.AddObject(5, info);
+  builder.EndSection();
+  return builder.Finish();
+}
+
+// The Info dictionary the written trailer names, by reference or in itself.
+struct WrittenInfo {
+  bool opened = false;
+  ByteString producer;
+  ByteString title;
+};
+WrittenInfo ReadInfo(const std::string& path) {
+  PdfParser parser;
+  WrittenInfo info;
+  if (parser.StartParse(path.c_str()) != kPdfParseSuccess) return info;
+  info.opened = true;
+  // The trailer was read before the document's table existed: a reference
+  // in it is followed through the document.
+  const PdfDictionary* dict = parser.GetDocument()->GetInfo();
+  if (!dict) dict = parser.GetTrailer()->GetDict("Info");
+  if (dict) {
+    info.producer = dict->GetString("Producer");
+    info.title = dict->GetString("Title");
+  }
+  return info;
+}
+
+class PdfResave : public apptest::AppMachineTest {
+ protected:
+  void SetUp() override {
+    AppMachineTest::SetUp();
+    ASSERT_EQ(StartLibrary(), 1);
+  }
+  void TearDown() override {
+    StopLibrary();
+    AppMachineTest::TearDown();
+  }
+
+  int Resave(const std::string& source, const std::string& destination) {
+    return ResavePdfWithProducer(Wide(source).c_str(), Wide(destination).c_str());
+  }
+
+  kqtest::TempDir folder_;
+};
+
+TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  const struct {
+    const char* name;
+    std::string source;
+    const char* title;
+  } cases[] = {
+      {"Info with a Producer", OnePage({{"Info", "5 0 R"}}, "<< /Title (kept) /Producer (old) >>"),
+       "kept"},
+      {"no Info", OnePage({}), ""},
+      {"Info in the trailer itself", OnePage({{"Info", "<< /Title (direct) >>"}}), "direct"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = folder_.Join("source.pdf");
+    const std::string destination = folder_.Join("destination.pdf");
+    WriteFile(source, c.source);
+    ASSERT_EQ(Resave(source, destination), 0);
+    const WrittenInfo info = ReadInfo(destination);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.producer, kProducer);
+    EXPECT_EQ(info.title, c.title);
+    ExpectQpdfAccepts(destination);
+    struct stat status {};
+    ASSERT_EQ(stat(destination.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "destination.pdf"}));
+    std::filesystem::remove(destination);
+  }
+}
+
+TEST_F(PdfResave, UnreadableSourceWritesNothing) {
+  const std::string valid = OnePage({});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"not a PDF file", "Dear reader, this is plain text.\n"},
+      {"empty", ""},
+      {"truncated", valid.substr(0, 60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder_.Join("source.pdf"), c.bytes);
+    EXPECT_EQ(Resave(folder_.Join("source.pdf"), folder_.Join("destination.pdf")), kPdfOpenFailed);
+    EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"source.pdf"});
+  }
+  EXPECT_EQ(Resave(folder_.Join("missing.pdf"), folder_.Join("destination.pdf")), kPdfOpenFailed);
+  // A path longer than the route's buffer in the ANSI code page (UTF-8):
+  // 200 characters of two bytes each.
+  std::string long_name;
+  for (int i = 0; i < 200; ++i) long_name += "\xC3\xA9";
+  EXPECT_EQ(Resave(folder_.Join(long_name), folder_.Join("destination.pdf")), kPdfOpenFailed);
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"source.pdf"});
+}
+
+TEST_F(PdfResave, MissingDestinationFolderWritesNothing) {
+  WriteFile(folder_.Join("source.pdf"), OnePage({}));
+  EXPECT_EQ(Resave(folder_.Join("source.pdf"), folder_.Join("no such folder/destination.pdf")),
+            kDestinationNotWritten);
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"source.pdf"});
+}
+
+TEST_F(PdfResave, SourceMayBeTheDestination) {
+  const std::string path = folder_.Join("same.pdf");
+  // Several sections: objects of the old ones are read while the new file
+  // is written.
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+  builder.EndSection();
+  builder.AddStream(4, "", "8 w 10 190 m 190 10 l S", false);
+  builder.EndSection();
+  WriteFile(path, builder.Finish());
+  const std::string before = Render(path);
+
+  ASSERT_EQ(Resave(path, path), 0);
+  EXPECT_EQ(ReadInfo(path).producer, kProducer);
+  ExpectQpdfAccepts(path);
+  EXPECT_EQ(Render(path), before);
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"same.pdf"});
+}
+
+class PdfResaveRun : public apptest::AppMachineTest {
+ protected:
+  // Mervane answered on standard input; `limit` runs it under that shell
+  // prefix (a file size limit, say).
+  static kqtest::ProcessResult RunMervane(const std::string& source, const std::string& destination,
+                                          const std::string& limit = "") {
+    kqtest::ProcessOptions options;
+    options.input = source + "\n" + destination + "\n";
+    options.timeout = std::chrono::seconds(60);
+    return kqtest::RunProgram(
+        "/bin/sh", {"-c", limit + "exec \"$0\"", kqtest::BuiltProgram("Mervane")}, options);
+  }
+
+  kqtest::TempDir folder_;
+};
+
+TEST_F(PdfResaveRun, GhostscriptFileIsResaved) {
+  const std::string source = folder_.Join("in.pdf");
+  const kqtest::ProcessResult made =
+      RunTool("gs", {"-q", "-dSAFER", "-o", source, "-sDEVICE=pdfwrite", "-c",
+                     "/Helvetica findfont 24 scalefont setfont 72 720 moveto (Hello) show "
+                     "showpage"});
+  ASSERT_TRUE(made.ExitedWith(0)) << made.err;
+  const kqtest::ProcessResult run = RunMervane(source, folder_.Join("out.pdf"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.exit_status << run.err;
+  const kqtest::ProcessResult info = RunTool("pdfinfo", {folder_.Join("out.pdf")});
+  EXPECT_NE(info.out.find(std::string("Producer:        ") + kProducer + "\n"), std::string::npos)
+      << info.out;
+  ExpectQpdfAccepts(folder_.Join("out.pdf"));
+  EXPECT_EQ(Render(source), Render(folder_.Join("out.pdf")));
+}
+
+TEST_F(PdfResaveRun, WriteFailingPartWayLeavesTheDestinationAsItWas) {
+  // About 200 KB that does not compress, written out in full by the writer.
+  std::string noise;
+  uint32_t state = 12345;
+  while (noise.size() < 200000) {
+    state = state * 1103515245 + 12345;
+    noise += static_cast<char>(state >> 24);
+  }
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  builder.AddStream(4, "", noise, false);
+  builder.EndSection();
+  const std::string source = folder_.Join("big.pdf");
+  WriteFile(source, builder.Finish());
+  const std::string destination = folder_.Join("old.pdf");
+  WriteFile(destination, "the old destination");
+
+  // 64 KiB at most per file; past it writes fail instead of ending the
+  // process, as they would on a full disk (root is bound by it too).
+  const kqtest::ProcessResult run = RunMervane(source, destination, "trap '' XFSZ; ulimit -f 64; ");
+  EXPECT_TRUE(run.ExitedWith(kDestinationNotWritten & 0xFF)) << run.exit_status << run.err;
+  EXPECT_EQ(ReadFile(destination), "the old destination");
+  EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"big.pdf", "old.pdf"}));
+}
+
+}  // namespace

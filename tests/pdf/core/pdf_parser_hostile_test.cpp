@@ -1,0 +1,293 @@
+// Hostile files: every fault the cross-reference data can carry, cut
+// files and seeded mutants. Each opens with its stated result, without a
+// sanitizer report, a hang or a huge allocation, and what opens loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/memory_manager.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "tests/pdf/core/parser_test_support.h"
+#include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/memory_guard.h"
+#include "tests/support/mutation.h"
+#include "tests/support/temp_dir.h"
+
+using kqtest::ObjectStreamOptions;
+using kqtest::PdfFileBuilder;
+using kqtest::SectionOptions;
+using kqtest::XrefKind;
+using parsertest::AddPages;
+using parsertest::OpenedFile;
+
+namespace {
+
+struct HostileCase {
+  std::string name;
+  std::string bytes;
+  int result;
+  // Opened from rebuilt cross-reference data: the fault was met and refused.
+  bool rebuilt = false;
+  // Objects the fault must leave readable, as WriteObjectText gives them.
+  std::vector<std::pair<uint32_t, std::string>> objects = {};
+};
+
+// A two-page document (with an object stream where the section can list
+// one) whose single section the caller shapes.
+std::string OneSection(const SectionOptions& options,
+                       const std::function<void(PdfFileBuilder&)>& more = {}) {
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 2);
+  if (options.kind != XrefKind::kClassic) {
+    builder.AddObjectStream(8, {{7, "<< /Member 7 >>"}, {9, "(nine)"}});
+  }
+  if (more) more(builder);
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
+SectionOptions Kind(XrefKind kind) {
+  SectionOptions options;
+  options.kind = kind;
+  return options;
+}
+
+SectionOptions Trailer(XrefKind kind, const std::string& key, const std::string& value) {
+  SectionOptions options = Kind(kind);
+  options.trailer[key] = value;
+  return options;
+}
+
+// Two sections; the older one's Prev names the newer, or the newer's Prev
+// names itself.
+std::string PrevLoop(XrefKind kind, bool to_itself) {
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  SectionOptions older = Kind(kind);
+  if (!to_itself) older.prev_section = 1;
+  builder.EndSection(older);
+  builder.AddObject(builder.Size(), "(update)");
+  SectionOptions newer = Kind(kind);
+  if (to_itself) newer.prev_section = 1;
+  builder.EndSection(newer);
+  return builder.Finish();
+}
+
+// More than 1024 entries, two of them all digits around the end of the
+// first block of 1024.
+std::string AllDigitEntries() {
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  for (uint32_t objnum = 5; objnum < 1100; ++objnum) builder.AddObject(objnum, "null");
+  SectionOptions options;
+  options.entries[1023] = "01234567890123456789";
+  options.entries[1024] = "99999999999999999999";
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
+std::string ObjectStreamWith(const ObjectStreamOptions& stream_options) {
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  builder.AddObjectStream(6, {{5, "(five)"}, {7, "42"}}, stream_options);
+  builder.EndSection(Kind(XrefKind::kStream));
+  return builder.Finish();
+}
+
+std::string UnclosedTrailers() {
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  builder.EndSection();
+  std::string junk;
+  for (int i = 0; i < 100000; ++i) junk += "trailer <<\n";
+  builder.AddRaw(junk);
+  return builder.Finish(123);
+}
+
+std::vector<HostileCase> HostileCases() {
+  const XrefKind classic = XrefKind::kClassic;
+  const XrefKind stream = XrefKind::kStream;
+  std::vector<HostileCase> cases = {
+      {"startxref into an object", "", 0, true},
+      {"startxref past the end", "", 0, true},
+      {"classic Prev to itself", PrevLoop(classic, true), 0, true},
+      {"classic two-section cycle", PrevLoop(classic, false), 0, true},
+      // Without a "trailer" keyword the rebuild finds no trailer.
+      {"stream Prev to itself", PrevLoop(stream, true), 2},
+      {"stream two-section cycle", PrevLoop(stream, false), 2},
+      {"Size 2147483647", OneSection(Trailer(XrefKind::kHybrid, "Size", "2147483647")), 0, true},
+      {"Size -1", OneSection(Trailer(XrefKind::kHybrid, "Size", "-1")), 0, true},
+      {"Size 1e30", OneSection(Trailer(XrefKind::kHybrid, "Size", "1e30")), 0, true},
+      {"stream Size 2147483647", OneSection(Trailer(stream, "Size", "2147483647")), 2},
+      {"all-digit entries at a buffer end", AllDigitEntries(), 0},
+      {"W [1 9 1]", OneSection(Trailer(stream, "W", "[1 9 1]")), 2},
+      {"W [-1 2 1]", OneSection(Trailer(stream, "W", "[-1 2 1]")), 2},
+      {"W [0 0 0]", OneSection(Trailer(stream, "W", "[0 0 0]")), 2},
+      {"Index past Size", OneSection(Trailer(stream, "Index", "[0 11 4000000000 3 20 5]")), 0},
+      {"Index of odd length", OneSection(Trailer(stream, "Index", "[0 11 12]")), 0},
+      {"object numbers past the limit", OneSection(Kind(classic), [](PdfFileBuilder& builder) {
+         builder.AddObject(16777300, "(far)");
+       }), 0, true},
+      {"stream object numbers past the limit",
+       OneSection(Kind(stream), [](PdfFileBuilder& builder) {
+         builder.AddObject(16777217, "(far)");
+       }), 2},
+      // Measured to "endstream", the line end before it included.
+      {"Length referring to its own object",
+       OneSection(Kind(stream),
+                  [](PdfFileBuilder& builder) {
+                    kqtest::StreamOptions options;
+                    options.length_text = "10 0 R";
+                    builder.AddStream(10, "", "data of ten", options);
+                  }),
+       0, false, {{10, "<</Length 12>>stream\r\ndata of ten\n\r\nendstream"}}},
+      {"100,000 nested [", OneSection(Kind(classic), [](PdfFileBuilder& builder) {
+         builder.AddObject(10, std::string(100000, '['));
+       }), 0},
+      {"100,000 trailer <<", UnclosedTrailers(), 0, true},
+  };
+  {
+    PdfFileBuilder builder("1.4");
+    builder.SetTrailer("Root", "1 0 R");
+    AddPages(builder, 1);
+    builder.EndSection();
+    PdfFileBuilder copy = builder;
+    cases[0].bytes = builder.Finish(builder.OffsetOf(3));
+    cases[1].bytes = copy.Finish(1u << 30);
+  }
+  for (const auto& [name, header] : {std::pair{"subsection 0 4000000000", "0 4000000000"},
+                                     std::pair{"subsection 0 -1", "0 -1"}}) {
+    SectionOptions options;
+    options.subsection_headers = {header};
+    cases.push_back({name, OneSection(options), 0, true});
+  }
+  {
+    SectionOptions options = Kind(stream);
+    options.stream.flate = false;
+    options.cut_rows = 10;
+    cases.push_back({"stream data shorter than its rows", OneSection(options), 0});
+  }
+  for (const auto& [name, target] : {std::pair{"type 2 naming a stream past Size", 9999u},
+                                     std::pair{"type 2 naming itself", 7u}}) {
+    SectionOptions options = Kind(stream);
+    options.rows[7] = {2, target};
+    cases.push_back({name, OneSection(options), target == 7 ? 0 : 2});
+  }
+  ObjectStreamOptions huge_n;
+  huge_n.n_text = "1000000000";
+  ObjectStreamOptions first_past_end;
+  first_past_end.first_text = "100000";
+  ObjectStreamOptions length_inside;
+  length_inside.length_text = "7 0 R";
+  const std::vector<std::pair<uint32_t, std::string>> members = {{5, "(five)"}, {7, " 42"}};
+  cases.push_back({"object stream N 1000000000", ObjectStreamWith(huge_n), 0, false, members});
+  cases.push_back({"object stream First past the end", ObjectStreamWith(first_past_end), 0, false,
+                   {{5, "null"}, {7, "null"}}});
+  cases.push_back({"object stream Length stored inside itself", ObjectStreamWith(length_inside), 0,
+                   false, members});
+  return cases;
+}
+
+TEST(PdfParserHostile, EachFaultGivesItsResult) {
+  pdftest::ModuleScope modules;
+  for (const HostileCase& test : HostileCases()) {
+    SCOPED_TRACE(test.name);
+    OpenedFile file(test.bytes);
+    EXPECT_EQ(file.result(), test.result);
+    if (file.result() == 0) {
+      EXPECT_EQ(file.parser().GetLastXrefOffset() == 0, test.rebuilt);
+    }
+    for (const auto& [objnum, text] : test.objects) EXPECT_EQ(file.Text(objnum), text) << objnum;
+    if (file.result() == 0) parsertest::LoadEverything(file.parser());
+  }
+}
+
+size_t largest_request = 0;
+
+void NoteAlloc(MemoryManager*, void*, size_t size, uint32_t) {
+  largest_request = std::max(largest_request, size);
+}
+void NoteAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t, uintptr_t) {
+  largest_request = std::max(largest_request, size);
+}
+void NoteRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) {
+  largest_request = std::max(largest_request, size);
+}
+void NoteFree(MemoryManager*, void*, uint32_t) {}
+
+TEST(PdfParserHostile, NoHugeAllocationForSmallFiles) {
+  pdftest::ModuleScope modules;
+  const std::vector<HostileCase> cases = HostileCases();
+  AllocationHook hook{NoteAlloc, NoteAllocTagged, NoteRealloc, nullptr, NoteFree};
+  kqtest::MemoryManagerGuard guard(nullptr, &hook);
+  for (const HostileCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    largest_request = 0;
+    OpenedFile file(test.bytes);
+    if (file.result() == 0) parsertest::LoadEverything(file.parser());
+    EXPECT_LE(largest_request, size_t{128} << 20);
+  }
+}
+
+std::vector<parsertest::Fixture> ValidAndQpdfMade() {
+  std::vector<parsertest::Fixture> fixtures = parsertest::ValidFixtures();
+  kqtest::TempDir folder;
+  const std::string source = folder.Join("source.pdf");
+  const std::string made = folder.Join("made.pdf");
+  const size_t built = fixtures.size();
+  for (size_t i = 0; i < built; ++i) {
+    parsertest::WriteFile(source, fixtures[i].bytes);
+    for (const char* option : {"--object-streams=generate", "--linearize"}) {
+      parsertest::Qpdf({option, source, made});
+      std::ifstream in(made, std::ios::binary);
+      fixtures.push_back({fixtures[i].name + " " + option,
+                          std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+  }
+  return fixtures;
+}
+
+TEST(PdfParserHostile, CutFilesOpenOrFailCleanly) {
+  pdftest::ModuleScope modules;
+  for (const parsertest::Fixture& fixture : ValidAndQpdfMade()) {
+    const size_t size = fixture.bytes.size();
+    const size_t step = std::max<size_t>(1, size / 200);
+    for (size_t length = 0; length < size; length += step) {
+      SCOPED_TRACE(fixture.name + " cut to " + std::to_string(length));
+      OpenedFile file(fixture.bytes.substr(0, length));
+      EXPECT_TRUE(file.result() == 0 || file.result() == 2) << file.result();
+      if (file.result() == 0) parsertest::LoadEverything(file.parser());
+    }
+  }
+}
+
+void OpenMutants(const std::string& original, uint64_t seed) {
+  pdftest::ModuleScope modules;
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, seed, 2500)) {
+    SCOPED_TRACE(mutant.description);
+    OpenedFile file(mutant.bytes);
+    EXPECT_TRUE(file.result() == 0 || file.result() == 2) << file.result();
+    if (file.result() == 0) parsertest::LoadEverything(file.parser());
+  }
+}
+
+TEST(PdfParserHostile, MutantsOfAClassicFile) {
+  OpenMutants(parsertest::ValidFixtures().at(1).bytes, 9001);
+}
+
+TEST(PdfParserHostile, MutantsOfAnObjectStreamFile) {
+  OpenMutants(parsertest::ValidFixtures().at(2).bytes, 9002);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The Standard security handler against qpdf's encryption of revisions 2 to
+// 6, and against encryption dictionaries crafted from them: who opens a
+// file, as what, with which key and permissions, and what is refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/core/crypt_filter_info.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/pdf_parser.h"
+#include "pdf/core/pdf_security_handler.h"
+#include "pdf/core/pdf_stream_accessor.h"
+#include "tests/pdf/core/pdf_test_util.h"
+#include "tests/pdf/core/security_test_support.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+using kqtest::EncryptedPdfFixture;
+using securitytest::CraftedFile;
+using securitytest::OpenResult;
+
+namespace {
+
+// The first page's content stream: its object number and decoded bytes.
+std::pair<uint32_t, std::string> PageContent(PdfParser& parser) {
+  const PdfDictionary* page = parser.GetDocument()->GetPage(0);
+  const PdfObject* contents = page ? page->GetElement("Contents") : nullptr;
+  const PdfReference* reference = contents ? contents->AsReference() : nullptr;
+  if (!reference) return {0, "(no contents)"};
+  PdfStreamAccessor accessor;
+  accessor.LoadAllData(page->GetStream("Contents"), false, 0, false);
+  return {reference->GetRefObjNum(), pdftest::ToString(accessor.GetData(), accessor.GetSize())};
+}
+
+std::string QpdfContent(const std::string& path, const std::string& password, uint32_t objnum) {
+  const kqtest::QpdfRun run =
+      kqtest::RunQpdf({"--password=" + password, "--show-object=" + std::to_string(objnum),
+                       "--filtered-stream-data", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+struct Expected {
+  int result;
+  bool owner;
+};
+
+// A right user password opens as user, the owner password as owner, any
+// other gives 3; revision 6 is not read at all.
+Expected ExpectedOpening(const EncryptedPdfFixture& fixture, const std::string& password) {
+  if (fixture.revision >= 6) return {kPdfParsePasswordError, false};
+  if (password == kqtest::kFixtureOwnerPassword) return {kPdfParseSuccess, true};
+  if (password == fixture.user_password) return {kPdfParseSuccess, false};
+  return {kPdfParsePasswordError, false};
+}
+
+TEST(StandardSecurity, OpensEveryQpdfRevisionWithItsKeyPermissionsAndContent) {
+  pdftest::ModuleScope modules;
+  for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
+    for (const std::string password : {"", "u", "o", "wrong"}) {
+      SCOPED_TRACE(fixture.name + " with password \"" + password + "\"");
+      const Expected expected = ExpectedOpening(fixture, password);
+      PdfParser parser;
+      parser.SetPassword(password.c_str());
+      ASSERT_EQ(parser.StartParse(fixture.path.c_str()), expected.result);
+      if (expected.result != kPdfParseSuccess) continue;
+      EXPECT_EQ(parser.IsOwner(), expected.owner);
+
+      std::map<std::string, std::string> facts =
+          kqtest::QpdfEncryptionFacts(fixture.path, password);
+      EXPECT_EQ(parser.GetPermissions(), static_cast<uint32_t>(std::stol(facts["P"])));
+      const std::string key = securitytest::FileKeyHex(parser);
+      EXPECT_EQ(key, facts["Encryption key"]);
+      EXPECT_EQ(key.size() / 2, fixture.revision == 2 ? 5u : fixture.revision >= 5 ? 32u : 16u);
+
+      const auto [objnum, content] = PageContent(parser);
+      EXPECT_EQ(content, QpdfContent(fixture.path, password, objnum));
+      EXPECT_NE(content.find("Hello, encrypted world"), std::string::npos);
+    }
+  }
+}
+
+// With both passwords empty, the empty password is the owner's.
+TEST(StandardSecurity, EmptyOwnerPasswordOpensAsOwner) {
+  kqtest::TempDir folder;
+  const std::string path = folder.Join("no-passwords.pdf");
+  const kqtest::QpdfRun made = kqtest::RunQpdf(
+      {"--encrypt", "", "", "128", "--use-aes=y", "--", kqtest::PlainPdfPath(), path});
+  ASSERT_EQ(made.status, 0) << made.err;
+  PdfParser parser;
+  ASSERT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
+  EXPECT_TRUE(parser.IsOwner());
+}
+
+TEST(StandardSecurity, CryptFilterInfoReadsCipherAndKeyLength) {
+  struct Case {
+    const char* dict;
+    bool accepted;
+    int32_t cipher = kPdfCipherNone;
+    int32_t key_length = 0;
+  };
+  const Case cases[] = {
+      {"<< /V 1 >>", true, kPdfCipherRc4, 5},
+      {"<< /V 2 >>", true, kPdfCipherRc4, 5},
+      {"<< /V 2 /Length 128 >>", true, kPdfCipherRc4, 16},
+      {"<< /V 4 /CF << /F << /CFM /V2 /Length 16 >> >> /StmF /F /StrF /F >>", true, kPdfCipherRc4,
+       16},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 /Length 128 >> >> /StmF /F /StrF /F >>", true,
+       kPdfCipherAes, 16},
+      // A filter without Length takes the dictionary's, 128 bits by default.
+      {"<< /V 4 /Length 40 /CF << /F << /CFM /AESV2 >> >> /StmF /F /StrF /F >>", true,
+       kPdfCipherAes, 5},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 >> >> /StmF /F /StrF /F >>", true, kPdfCipherAes, 16},
+      {"<< /V 5 /CF << /F << /CFM /AESV3 /Length 32 >> >> /StmF /F /StrF /F >>", true,
+       kPdfCipherAes, 32},
+      {"<< /V 5 /CF << /F << /CFM /AESV3 /Length 256 >> >> /StmF /F /StrF /F >>", true,
+       kPdfCipherAes, 32},
+      {"<< /V 4 /CF << >> /StmF /Identity /StrF /Identity >>", true, kPdfCipherNone, 0},
+      // Key lengths that are empty, negative or longer than their digest.
+      {"<< /V 2 /Length 0 >>", false},
+      {"<< /V 2 /Length 39 >>", false},
+      {"<< /V 2 /Length -8 >>", false},
+      {"<< /V 2 /Length 136 >>", false},
+      {"<< /V 2 /Length 256 >>", false},
+      {"<< /V 2 /Length -2147483648 >>", false},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 /Length 17 >> >> /StmF /F /StrF /F >>", false},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 /Length -8 >> >> /StmF /F /StrF /F >>", false},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 /Length -2147483648 >> >> /StmF /F /StrF /F >>", false},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 /Length 32 >> >> /StmF /F /StrF /F >>", false},
+      {"<< /V 5 /CF << /F << /CFM /AESV3 /Length 16 >> >> /StmF /F /StrF /F >>", false},
+      // Filters that are missing, or differ for strings and streams.
+      {"<< /V 4 /StmF /F /StrF /F >>", false},
+      {"<< /V 4 /CF << >> /StmF /F /StrF /F >>", false},
+      {"<< /V 4 /CF << /F << /CFM /AESV2 >> >> /StmF /F /StrF /Identity >>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    pdftest::ObjectPtr dict = pdftest::Parse(c.dict);
+    int32_t cipher = -1;
+    int32_t key_length = -1;
+    ASSERT_EQ(GetCryptFilterInfo(dict->AsDictionary(), cipher, key_length), c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_EQ(cipher, c.cipher);
+    EXPECT_EQ(key_length, c.key_length);
+  }
+}
+
+void Cut(PdfDictionary& dict, const char* key, int32_t length) {
+  dict.SetAtString(key, dict.GetString(key).Left(length));
+}
+
+void SetCryptFilter(PdfDictionary& dict, const char* method, int32_t length) {
+  PdfDictionary* filter = dict.GetDict("CF")->GetDict("StdCF");
+  filter->SetAtName("CFM", method);
+  filter->SetAtInteger("Length", length);
+}
+
+TEST(StandardSecurity, RefusesUnusableDictionaries) {
+  struct Case {
+    const char* name;
+    const char* fixture;
+    const char* password;
+    std::function<void(PdfDictionary&)> edit;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"R4 as qpdf wrote it", "R4 AES", "", [](PdfDictionary&) {}, kPdfParseSuccess},
+      {"R5 as qpdf wrote it", "R5", "", [](PdfDictionary&) {}, kPdfParseSuccess},
+      {"Identity needs no password", "R4 AES", "wrong",
+       [](PdfDictionary& d) {
+         d.SetAtName("StmF", "Identity");
+         d.SetAtName("StrF", "Identity");
+       },
+       kPdfParseSuccess},
+      {"StmF differs from StrF", "R4 AES", "",
+       [](PdfDictionary& d) { d.SetAtName("StrF", "Identity"); }, kPdfParsePasswordError},
+      {"no CF", "R4 AES", "", [](PdfDictionary& d) { d.RemoveAt("CF"); }, kPdfParsePasswordError},
+      {"Length 0", "R3", "", [](PdfDictionary& d) { d.SetAtInteger("Length", 0); },
+       kPdfParsePasswordError},
+      {"Length -8", "R3", "", [](PdfDictionary& d) { d.SetAtInteger("Length", -8); },
+       kPdfParsePasswordError},
+      {"Length 256", "R3", "", [](PdfDictionary& d) { d.SetAtInteger("Length", 256); },
+       kPdfParsePasswordError},
+      {"filter Length 17", "R4 AES", "", [](PdfDictionary& d) { SetCryptFilter(d, "AESV2", 17); },
+       kPdfParsePasswordError},
+      {"AES-256 key below revision 5", "R4 AES", "",
+       [](PdfDictionary& d) { SetCryptFilter(d, "AESV3", 32); }, kPdfParsePasswordError},
+      {"AES-128 key from revision 5 on", "R5", "",
+       [](PdfDictionary& d) { SetCryptFilter(d, "AESV2", 16); }, kPdfParsePasswordError},
+      // RC4 reads a U of 16 bytes no further than the 16 it compares.
+      {"U of 16 bytes", "R4 AES", "", [](PdfDictionary& d) { Cut(d, "U", 16); }, kPdfParseSuccess},
+      {"U of 15 bytes", "R4 AES", "", [](PdfDictionary& d) { Cut(d, "U", 15); },
+       kPdfParsePasswordError},
+      {"O of 31 bytes, owner password", "R4 AES", "o", [](PdfDictionary& d) { Cut(d, "O", 31); },
+       kPdfParsePasswordError},
+      {"revision 5, U of 47 bytes", "R5", "", [](PdfDictionary& d) { Cut(d, "U", 47); },
+       kPdfParsePasswordError},
+      {"revision 5, O of 47 bytes, owner password", "R5", "o",
+       [](PdfDictionary& d) { Cut(d, "O", 47); }, kPdfParsePasswordError},
+      {"revision 5, UE of 31 bytes", "R5", "", [](PdfDictionary& d) { Cut(d, "UE", 31); },
+       kPdfParsePasswordError},
+      {"revision 5, OE of 31 bytes, owner password", "R5", "o",
+       [](PdfDictionary& d) { Cut(d, "OE", 31); }, kPdfParsePasswordError},
+      {"revision 5, Perms of 15 bytes", "R5", "", [](PdfDictionary& d) { Cut(d, "Perms", 15); },
+       kPdfParsePasswordError},
+      {"revision 5, no Perms", "R5", "", [](PdfDictionary& d) { d.RemoveAt("Perms"); },
+       kPdfParsePasswordError},
+      {"revision 5, P disagrees with Perms", "R5", "", [](PdfDictionary& d) { d.SetAtInteger("P", -3904); },
+       kPdfParsePasswordError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenResult(CraftedFile(c.fixture, c.edit), c.password), c.result);
+  }
+}
+
+// Revision 5 binds EncryptMetadata into the encrypted permissions block: a
+// file that claims encrypted metadata where the block says clear is refused.
+TEST(StandardSecurity, RefusesRevision5WhosePermsDisagreeWithEncryptMetadata) {
+  const std::string clear =
+      kqtest::ReadFileBytes(kqtest::EncryptedPdfFixtureNamed("R5 clear metadata").path);
+  std::string claimed = clear;
+  const size_t at = claimed.find("/EncryptMetadata false");
+  ASSERT_NE(at, std::string::npos);
+  claimed.replace(at, 22, "/EncryptMetadata true ");
+
+  EXPECT_EQ(OpenResult(clear, ""), kPdfParseSuccess);
+  EXPECT_EQ(OpenResult(claimed, ""), kPdfParsePasswordError);
+}
+
+}  // namespace
