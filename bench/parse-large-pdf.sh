@@ -9,17 +9,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-missing=()
-command -v qpdf >/dev/null || missing+=(qpdf)
-[[ -x /usr/bin/time ]] || missing+=(time)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "Installing ${missing[*]}..."
-  as_root=()
-  [[ "$(id -u)" -ne 0 ]] && as_root=(sudo -n)
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$repo/scripts/install-packages.sh" build qpdf time </dev/null
 
 build="$repo/build-bench-release"
 echo "Building the Release tree in $build..."

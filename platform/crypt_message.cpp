@@ -111,8 +111,10 @@ BOOL Decrypt(CryptMessage& message, const CMSG_CTRL_DECRYPT_PARA& parameter) {
       reinterpret_cast<HANDLE>(parameter.hCryptProv));
   if (!key) return Fail(ERROR_INVALID_HANDLE);
 
-  // The recipient borrows the key only for the unwrapping of the content key.
+  // The recipient holds a reference of its own to the key, only for the
+  // unwrapping of the content key; setting none drops it.
   CMS_RecipientInfo* recipient = message.recipients[parameter.dwRecipientIndex];
+  EVP_PKEY_up_ref(key->key());
   CMS_RecipientInfo_set0_pkey(recipient, key->key());
   const bool unwrapped = CMS_RecipientInfo_decrypt(message.cms.get(), recipient) == 1;
   CMS_RecipientInfo_set0_pkey(recipient, nullptr);

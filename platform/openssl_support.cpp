@@ -8,10 +8,11 @@ namespace kq {
 
 bool LoadCryptoProviders() {
   // Loading one provider explicitly stops OpenSSL from loading "default" by
-  // itself, so both are named. They stay loaded for the life of the process.
-  static const bool loaded = OSSL_PROVIDER_load(nullptr, "default") != nullptr &&
-                             OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
-  return loaded;
+  // itself, so both are named. They stay loaded for the life of the process,
+  // held here.
+  static OSSL_PROVIDER* const default_provider = OSSL_PROVIDER_load(nullptr, "default");
+  static OSSL_PROVIDER* const legacy_provider = OSSL_PROVIDER_load(nullptr, "legacy");
+  return default_provider && legacy_provider;
 }
 
 BioPtr MemoryBio(std::string_view bytes) {

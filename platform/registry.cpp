@@ -106,6 +106,19 @@ HKEY NewKeyHandle(Hive hive, std::u16string path, REGSAM access) {
       kq::RegisterHandle(std::make_shared<RegistryKey>(hive, std::move(path), access)));
 }
 
+// Resolves `sub_key` below `key`, checks the access asked for, and reads the
+// hive it lies in.
+LSTATUS ReadSubKeyHive(HKEY key, LPCWSTR sub_key, REGSAM desired, KeyView* parent,
+                       std::u16string* path, std::string* file, RegistryHive* hive) {
+  LSTATUS status = ResolveKey(key, parent);
+  if (status == ERROR_SUCCESS) status = JoinKeyPath(parent->path, sub_key, path);
+  if (status == ERROR_SUCCESS) {
+    status = kq::CheckRegistryAccess(parent->hive, *path, (desired & kWriteAccess) != 0);
+  }
+  if (status != ERROR_SUCCESS) return status;
+  return ReadHiveOf(parent->hive, file, hive);
+}
+
 }  // namespace
 
 LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR /*key_class*/,
@@ -116,16 +129,9 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR /*key_
   }
   KeyView parent;
   std::u16string path;
-  LSTATUS status = ResolveKey(key, &parent);
-  if (status == ERROR_SUCCESS) status = JoinKeyPath(parent.path, sub_key, &path);
-  if (status == ERROR_SUCCESS) {
-    status = kq::CheckRegistryAccess(parent.hive, path, (desired & kWriteAccess) != 0);
-  }
-  if (status != ERROR_SUCCESS) return status;
-
   std::string file;
   RegistryHive hive;
-  status = ReadHiveOf(parent.hive, &file, &hive);
+  LSTATUS status = ReadSubKeyHive(key, sub_key, desired, &parent, &path, &file, &hive);
   if (status != ERROR_SUCCESS) return status;
   std::optional<std::u16string> existing = hive.FindKey(path);
   if (!existing) {
@@ -155,16 +161,9 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desired, 
   if (!result || options != 0) return ERROR_INVALID_PARAMETER;
   KeyView parent;
   std::u16string path;
-  LSTATUS status = ResolveKey(key, &parent);
-  if (status == ERROR_SUCCESS) status = JoinKeyPath(parent.path, sub_key, &path);
-  if (status == ERROR_SUCCESS) {
-    status = kq::CheckRegistryAccess(parent.hive, path, (desired & kWriteAccess) != 0);
-  }
-  if (status != ERROR_SUCCESS) return status;
-
   std::string file;
   RegistryHive hive;
-  status = ReadHiveOf(parent.hive, &file, &hive);
+  LSTATUS status = ReadSubKeyHive(key, sub_key, desired, &parent, &path, &file, &hive);
   if (status != ERROR_SUCCESS) return status;
   std::optional<std::u16string> existing = hive.FindKey(path);
   if (!existing) return ERROR_FILE_NOT_FOUND;

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs the packages of packages.txt that dpkg does not report as installed.
-# Usage: scripts/install-packages.sh ROLE...   (roles: build, test)
+# Installs what dpkg does not report as installed: the packages of
+# packages.txt with the given roles, and packages named directly (the
+# benchmarks name the few tools they need).
+# Usage: scripts/install-packages.sh ROLE|PACKAGE...   (roles: build, test)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 wanted=()
+roles=()
+for arg in "$@"; do
+  case "$arg" in
+    build|test) roles+=("$arg") ;;
+    *) wanted+=("$arg") ;;
+  esac
+done
 while read -r name role _; do
   [[ -z "$name" || "$name" == \#* ]] && continue
-  for r in "$@"; do
+  for r in "${roles[@]}"; do
     if [[ "$role" == "$r" ]]; then wanted+=("$name"); fi
   done
 done < "$here/packages.txt"
