@@ -44,8 +44,7 @@ int NoPassphrase(char*, int, int, void*) { return -1; }
 
 X509Ptr ReadCertificate(std::string_view pem) {
   const BioPtr bio = MemoryBio(pem);
-  X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, NoPassphrase, nullptr)
-                          : nullptr);
+  X509Ptr certificate(bio ? PEM_read_bio_X509(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
   ERR_clear_error();
   return certificate;
 }
@@ -151,8 +150,7 @@ bool IsValidStoreName(std::string_view name, std::string* error) {
                        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
                      });
   if (!valid) {
-    *error = "bad store name " + QuoteForMessage(name) +
-             ": 1 to 64 bytes, no / or \\, not . or ..";
+    *error = "bad store name " + QuoteForMessage(name) + ": 1 to 64 bytes, no / or \\, not . or ..";
   }
   return valid;
 }

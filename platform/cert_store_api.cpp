@@ -45,7 +45,8 @@ std::unique_ptr<StoreEntry> MakeEntry(kq::StoredCertificate stored, HCERTSTORE s
   if (size <= 0) return nullptr;
   entry->der.assign(der, der + size);
   OPENSSL_free(der);
-  entry->id = kq::MakeCertId(X509_get_issuer_name(certificate), X509_get0_serialNumber(certificate));
+  entry->id =
+      kq::MakeCertId(X509_get_issuer_name(certificate), X509_get0_serialNumber(certificate));
   entry->stored = std::move(stored);
 
   entry->info.dwVersion = static_cast<DWORD>(X509_get_version(certificate));

@@ -93,8 +93,7 @@ BOOL CryptMsgUpdate(HCRYPTMSG message, const BYTE* data, DWORD size, BOOL final)
 // CERT_INFO with its blobs behind it, by recipient index) or
 // CMSG_CONTENT_PARAM (the decrypted content). A null `data` asks for the
 // size; a buffer too small fails with ERROR_MORE_DATA and the size needed.
-BOOL CryptMsgGetParam(HCRYPTMSG message, DWORD parameter, DWORD index, void* data,
-                      DWORD* size);
+BOOL CryptMsgGetParam(HCRYPTMSG message, DWORD parameter, DWORD index, void* data, DWORD* size);
 // CMSG_CTRL_DECRYPT with a CMSG_CTRL_DECRYPT_PARA whose key handle comes
 // from CryptAcquireCertificatePrivateKey; flags must be 0.
 BOOL CryptMsgControl(HCRYPTMSG message, DWORD flags, DWORD control, const void* parameter);

@@ -27,7 +27,7 @@ class CryptMessage : public kq::HandleObject {
   std::mutex mutex;
   std::string encoded;  // the pieces given so far
   bool complete = false;
-  CmsPtr cms;           // null when the message is not enveloped data
+  CmsPtr cms;                                  // null when the message is not enveloped data
   std::vector<CMS_RecipientInfo*> recipients;  // owned by `cms`
   std::vector<kq::CertId> recipient_ids;
   std::optional<std::string> content;  // once decrypted
@@ -107,8 +107,8 @@ BOOL Decrypt(CryptMessage& message, const CMSG_CTRL_DECRYPT_PARA& parameter) {
   if (parameter.dwRecipientIndex >= message.recipients.size()) {
     return Fail(CRYPT_E_INVALID_INDEX);
   }
-  const auto key = kq::LookupHandleOf<kq::CryptKeyHandle>(
-      reinterpret_cast<HANDLE>(parameter.hCryptProv));
+  const auto key =
+      kq::LookupHandleOf<kq::CryptKeyHandle>(reinterpret_cast<HANDLE>(parameter.hCryptProv));
   if (!key) return Fail(ERROR_INVALID_HANDLE);
 
   // The recipient holds a reference of its own to the key, only for the
@@ -121,7 +121,8 @@ BOOL Decrypt(CryptMessage& message, const CMSG_CTRL_DECRYPT_PARA& parameter) {
   if (!unwrapped) return Fail(NTE_BAD_DATA);
 
   const kq::BioPtr out(BIO_new(BIO_s_mem()));
-  if (!out || CMS_decrypt(message.cms.get(), nullptr, nullptr, nullptr, out.get(), CMS_BINARY) != 1) {
+  if (!out ||
+      CMS_decrypt(message.cms.get(), nullptr, nullptr, nullptr, out.get(), CMS_BINARY) != 1) {
     return Fail(NTE_BAD_DATA);
   }
   char* bytes = nullptr;

@@ -31,8 +31,7 @@ class CryptEnvelope {
   template <typename Function>
   Function* Bind(const char* name) const {
     // Through void (*)(), the type that stands for any function.
-    return reinterpret_cast<Function*>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
   }
   // The recipient's certificate info, a block to free with MemFree.
   CERT_INFO* RecipientInfo(DWORD recipient);
@@ -79,8 +78,7 @@ DWORD CryptEnvelope::RecipientCount() {
 CERT_INFO* CryptEnvelope::RecipientInfo(DWORD recipient) {
   auto* get_param = Bind<decltype(CryptMsgGetParam)>("CryptMsgGetParam");
   DWORD size = 0;
-  if (!get_param ||
-      !get_param(message_, CMSG_RECIPIENT_INFO_PARAM, recipient, nullptr, &size) ||
+  if (!get_param || !get_param(message_, CMSG_RECIPIENT_INFO_PARAM, recipient, nullptr, &size) ||
       size < sizeof(CERT_INFO)) {
     return nullptr;
   }
@@ -95,22 +93,22 @@ CERT_INFO* CryptEnvelope::RecipientInfo(DWORD recipient) {
 bool CryptEnvelope::DecryptFor(DWORD recipient, uint8_t* content, uint32_t& content_size) {
   CERT_INFO* info = RecipientInfo(recipient);
   if (!info) return false;
-  auto* find = Bind<decltype(CertGetSubjectCertificateFromStore)>(
-      "CertGetSubjectCertificateFromStore");
+  auto* find =
+      Bind<decltype(CertGetSubjectCertificateFromStore)>("CertGetSubjectCertificateFromStore");
   // Contexts and key handles belong to the store and go with it.
   PCCERT_CONTEXT certificate =
       find ? find(store_, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, info) : nullptr;
   MemFree(info);
   if (!certificate) return false;
 
-  auto* acquire_key = Bind<decltype(CryptAcquireCertificatePrivateKey)>(
-      "CryptAcquireCertificatePrivateKey");
+  auto* acquire_key =
+      Bind<decltype(CryptAcquireCertificatePrivateKey)>("CryptAcquireCertificatePrivateKey");
   CMSG_CTRL_DECRYPT_PARA decrypt = {};
   decrypt.cbSize = sizeof decrypt;
   decrypt.dwRecipientIndex = recipient;
   BOOL caller_free = FALSE;
-  if (!acquire_key || !acquire_key(certificate, 0, nullptr, &decrypt.hCryptProv,
-                                   &decrypt.dwKeySpec, &caller_free)) {
+  if (!acquire_key || !acquire_key(certificate, 0, nullptr, &decrypt.hCryptProv, &decrypt.dwKeySpec,
+                                   &caller_free)) {
     return false;
   }
   auto* control = Bind<decltype(CryptMsgControl)>("CryptMsgControl");

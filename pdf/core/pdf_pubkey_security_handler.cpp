@@ -64,8 +64,8 @@ bool PdfPubKeySecurityHandler::Init(PdfParser*, PdfDictionary* encrypt_dict) {
     uint8_t content[kEnvelopeContentSize];
     uint32_t content_size = sizeof content;
     // Shorter content would leave the seed or the permissions unset.
-    if (!DecryptEnvelope(envelope->GetPtr(), static_cast<uint32_t>(envelope->GetLength()),
-                         content, content_size) ||
+    if (!DecryptEnvelope(envelope->GetPtr(), static_cast<uint32_t>(envelope->GetLength()), content,
+                         content_size) ||
         content_size != kEnvelopeContentSize) {
       continue;
     }

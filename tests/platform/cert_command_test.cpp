@@ -53,8 +53,8 @@ mode_t FileMode(const std::string& path) {
 TEST_F(Crypt32Store, AddsCertificatesWithOrWithoutKeyAndListsThem) {
   const TestCertificate& alice = kqtest::TestCertificateFor("Alice");
   const TestCertificate& bob = kqtest::TestCertificateFor("Bob");
-  ASSERT_TRUE(Run({"cert", "add", "MY", alice.certificate_path, "--key", alice.key_path})
-                  .ExitedWith(0));
+  ASSERT_TRUE(
+      Run({"cert", "add", "MY", alice.certificate_path, "--key", alice.key_path}).ExitedWith(0));
   // Store names compare without regard to case.
   ASSERT_TRUE(Run({"cert", "add", "my", bob.certificate_path}).ExitedWith(0));
 
@@ -62,8 +62,8 @@ TEST_F(Crypt32Store, AddsCertificatesWithOrWithoutKeyAndListsThem) {
   const std::string bob_line = Thumbprint(bob) + "\t/CN=Bob\tno key\n";
   kqtest::ProcessResult list = Run({"cert", "list", "MY"});
   ASSERT_TRUE(list.ExitedWith(0)) << list.err;
-  EXPECT_EQ(list.out, Thumbprint(alice) < Thumbprint(bob) ? alice_line + bob_line
-                                                          : bob_line + alice_line);
+  EXPECT_EQ(list.out,
+            Thumbprint(alice) < Thumbprint(bob) ? alice_line + bob_line : bob_line + alice_line);
   // A key is for its owner's eyes only.
   EXPECT_EQ(FileMode(EntryPath(Thumbprint(alice))), 0600u);
   EXPECT_EQ(FileMode(EntryPath(Thumbprint(bob))), 0644u);
@@ -89,11 +89,14 @@ TEST_F(Crypt32Store, RefusesWhatIsNoCertificateWithItsKey) {
     const char* message;
   } cases[] = {
       {{"cert", "add", "MY", alice.key_path}, 1, "no PEM certificate"},
-      {{"cert", "add", "MY", alice.certificate_path, "--key", bob.key_path}, 1,
+      {{"cert", "add", "MY", alice.certificate_path, "--key", bob.key_path},
+       1,
        "not the certificate's"},
-      {{"cert", "add", "MY", alice.certificate_path, "--key", encrypted_key}, 1,
+      {{"cert", "add", "MY", alice.certificate_path, "--key", encrypted_key},
+       1,
        "no unencrypted PEM private key"},
-      {{"cert", "add", "MY", alice.certificate_path, "--key", alice.certificate_path}, 1,
+      {{"cert", "add", "MY", alice.certificate_path, "--key", alice.certificate_path},
+       1,
        "no unencrypted PEM private key"},
       {{"cert", "add", "../MY", alice.certificate_path}, 1, "bad store name"},
       {{"cert", "add", "MY", "/no/such/file.pem"}, 1, "cannot open"},

@@ -1,6 +1,8 @@
 // crypt32: enveloped messages made by the openssl command, opened with the
 // certificates and keys of the store "MY" as the public-key security
 // handler opens them, and the calls' refusals.
+#include "platform/crypt32.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/crypt32.h"
 #include "platform/handle_table.h"
 #include "platform/module_table.h"
 #include "tests/support/certificate_tools.h"
@@ -76,8 +77,8 @@ CMSG_CTRL_DECRYPT_PARA DecryptParameter(HCRYPTPROV_OR_NCRYPT_KEY_HANDLE key, DWO
 
 std::string DerOf(const TestCertificate& certificate) {
   const std::string path = kqtest::ScratchFile(certificate.common_name + ".der");
-  kqtest::RunTool("/usr/bin/openssl", {"x509", "-in", certificate.certificate_path, "-outform",
-                                       "DER", "-out", path});
+  kqtest::RunTool("/usr/bin/openssl",
+                  {"x509", "-in", certificate.certificate_path, "-outform", "DER", "-out", path});
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -133,8 +134,7 @@ TEST_F(Crypt32, OpensTheEnvelopeOfTheStoredRecipient) {
     const size_t half = envelope.size() / 2;
     ASSERT_TRUE(CryptMsgUpdate(message.get(), reinterpret_cast<const BYTE*>(envelope.data()),
                                static_cast<DWORD>(half), FALSE));
-    ASSERT_TRUE(CryptMsgUpdate(message.get(),
-                               reinterpret_cast<const BYTE*>(envelope.data()) + half,
+    ASSERT_TRUE(CryptMsgUpdate(message.get(), reinterpret_cast<const BYTE*>(envelope.data()) + half,
                                static_cast<DWORD>(envelope.size() - half), TRUE));
     DWORD count = 0;
     DWORD size = sizeof count;
@@ -145,8 +145,8 @@ TEST_F(Crypt32, OpensTheEnvelopeOfTheStoredRecipient) {
     ASSERT_NE(store.get(), nullptr);
     std::vector<BYTE> bob = RecipientInfo(message, 0);
     ASSERT_FALSE(bob.empty());
-    EXPECT_EQ(CertGetSubjectCertificateFromStore(store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-                                                 AsCertInfo(bob)),
+    EXPECT_EQ(CertGetSubjectCertificateFromStore(
+                  store.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, AsCertInfo(bob)),
               nullptr);
     EXPECT_EQ(GetLastError(), CRYPT_E_NOT_FOUND);
 
@@ -162,8 +162,8 @@ TEST_F(Crypt32, OpensTheEnvelopeOfTheStoredRecipient) {
     HCRYPTPROV_OR_NCRYPT_KEY_HANDLE key = 0;
     DWORD key_spec = 0;
     BOOL caller_free = TRUE;
-    ASSERT_TRUE(CryptAcquireCertificatePrivateKey(certificate, 0, nullptr, &key, &key_spec,
-                                                  &caller_free));
+    ASSERT_TRUE(
+        CryptAcquireCertificatePrivateKey(certificate, 0, nullptr, &key, &key_spec, &caller_free));
     EXPECT_FALSE(caller_free);
     const CMSG_CTRL_DECRYPT_PARA decrypt = DecryptParameter(key, 1);
     ASSERT_TRUE(CryptMsgControl(message.get(), 0, CMSG_CTRL_DECRYPT, &decrypt));
@@ -190,8 +190,8 @@ TEST_F(Crypt32, RecipientInfoComesAsSizeThenData) {
   ASSERT_GT(size, sizeof(CERT_INFO));
   std::vector<BYTE> info(size);
   DWORD short_size = size - 1;
-  EXPECT_FALSE(CryptMsgGetParam(message.get(), CMSG_RECIPIENT_INFO_PARAM, 0, info.data(),
-                                &short_size));
+  EXPECT_FALSE(
+      CryptMsgGetParam(message.get(), CMSG_RECIPIENT_INFO_PARAM, 0, info.data(), &short_size));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(short_size, size);
   ASSERT_TRUE(CryptMsgGetParam(message.get(), CMSG_RECIPIENT_INFO_PARAM, 0, info.data(), &size));
@@ -229,8 +229,8 @@ TEST_F(Crypt32, NeedsTheCertificateAndItsKey) {
     HCRYPTPROV_OR_NCRYPT_KEY_HANDLE key = 0;
     DWORD key_spec = 0;
     BOOL caller_free = FALSE;
-    EXPECT_FALSE(CryptAcquireCertificatePrivateKey(certificate, 0, nullptr, &key, &key_spec,
-                                                   &caller_free));
+    EXPECT_FALSE(
+        CryptAcquireCertificatePrivateKey(certificate, 0, nullptr, &key, &key_spec, &caller_free));
     EXPECT_EQ(GetLastError(), CRYPT_E_NO_KEY_PROPERTY);
   }
 }

@@ -31,9 +31,9 @@ TestCertificate MakeCertificate(const std::string& common_name) {
   made.certificate_path = ScratchFile(common_name + "-cert.pem");
   made.key_path = ScratchFile(common_name + "-key.pem");
   made.pkcs12_path = ScratchFile(common_name + ".p12");
-  RunTool(kOpenssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650", "-subj",
-                     "/CN=" + common_name, "-keyout", made.key_path, "-out",
-                     made.certificate_path});
+  RunTool(kOpenssl,
+          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650", "-subj",
+           "/CN=" + common_name, "-keyout", made.key_path, "-out", made.certificate_path});
   RunTool(kOpenssl, {"pkcs12", "-export", "-in", made.certificate_path, "-inkey", made.key_path,
                      "-name", common_name, "-passout", std::string("pass:") + kPkcs12Password,
                      "-out", made.pkcs12_path});
@@ -66,8 +66,8 @@ std::string EnvelopeFor(const std::string& content,
   const std::string stem = ScratchFile("envelope-" + std::to_string(++envelopes));
   std::ofstream(stem + ".in", std::ios::binary) << content;
   std::vector<std::string> arguments = {
-      "cms",     "-encrypt", "-binary",   "-outform", "DER",           cipher_option,
-      "-provider", "legacy", "-provider", "default",  "-in", stem + ".in", "-out", stem + ".der"};
+      "cms",    "-encrypt",  "-binary", "-outform", "DER",        cipher_option, "-provider",
+      "legacy", "-provider", "default", "-in",      stem + ".in", "-out",        stem + ".der"};
   for (const TestCertificate* recipient : recipients) {
     arguments.push_back(recipient->certificate_path);
   }
