@@ -2,18 +2,8 @@
 #include <cstring>
 
 #include "base/decoder_output.h"
+#include "base/pdf_char_class.h"
 #include "base/stream_decoders.h"
-
-namespace {
-
-int HexValue(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 int32_t DecodeAsciiHex(const uint8_t* src, uint32_t size, uint8_t** out, uint32_t* out_size) {
   *out = nullptr;
@@ -28,8 +18,8 @@ int32_t DecodeAsciiHex(const uint8_t* src, uint32_t size, uint8_t** out, uint32_
 
   int high_nibble = -1;
   for (uint32_t i = 0; i < data_end; ++i) {
-    const int value = HexValue(src[i]);
-    if (value < 0) continue;
+    if (!IsHexDigit(src[i])) continue;
+    const int value = HexDigitValue(src[i]);
     if (high_nibble < 0) {
       high_nibble = value;
     } else {

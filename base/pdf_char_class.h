@@ -37,6 +37,11 @@ inline constexpr std::array<PdfCharClass, 256> kPdfCharClasses =
 
 inline PdfCharClass GetPdfCharClass(uint8_t byte) { return kPdfCharClasses[byte]; }
 
+constexpr bool IsHexDigit(uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
+         (byte >= 'A' && byte <= 'F');
+}
+
 // '0'-'9', 'a'-'f' and 'A'-'F' give their value; any other byte gives 0.
 constexpr int HexDigitValue(uint8_t byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';

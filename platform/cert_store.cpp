@@ -4,12 +4,9 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -99,38 +96,6 @@ bool StoreFolder(std::string_view name, bool create, std::string* folder, std::s
   return true;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Replaces the file in one step. It is written private (mkstemp's 0600) from
-// the start, so a key is never readable by others, even for a moment.
-bool ReplaceEntry(const std::string& path, std::string_view text, bool has_key,
-                  std::string* error) {
-  std::string pattern = path + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    *error = SystemFailure("cannot write beside", path);
-    return false;
-  }
-  bool written = WriteAll(fd, text) && (has_key || ::fchmod(fd, 0644) == 0);
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
-    *error = SystemFailure(written ? "cannot replace" : "cannot write", path);
-    ::unlink(pattern.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::string PemText(X509* certificate, EVP_PKEY* key) {
   const BioPtr bio(BIO_new(BIO_s_mem()));
   if (!bio || !PEM_write_bio_X509(bio.get(), certificate)) return "";
@@ -203,7 +168,8 @@ bool AddCertificate(std::string_view name, std::string_view certificate_pem,
   if (!StoreFolder(name, true, &folder, error)) return false;
   const std::string path =
       folder + "/" + CertificateThumbprint(certificate.get()) + std::string(kEntrySuffix);
-  return ReplaceEntry(path, text, key != nullptr, error);
+  // A key is never readable by others, even for a moment.
+  return ReplaceFile(path, text, error, key ? FileAccess::kOwnerOnly : FileAccess::kEveryone);
 }
 
 std::string CertificateThumbprint(X509* certificate) {

@@ -50,8 +50,8 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 // Writes `text` into a new file beside `path` and returns its name.
-bool WriteTemporarySibling(const std::string& path, std::string_view text, std::string* temporary,
-                           std::string* error) {
+bool WriteTemporarySibling(const std::string& path, std::string_view text, FileAccess access,
+                           std::string* temporary, std::string* error) {
   std::string pattern = path + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -61,8 +61,10 @@ bool WriteTemporarySibling(const std::string& path, std::string_view text, std::
     return false;
   }
   *temporary = name.data();
-  // mkstemp makes the file private; these files are the user's ordinary data.
-  if (::fchmod(file.get(), 0644) != 0 || !WriteAll(file.get(), text) || !file.Close()) {
+  // mkstemp makes the file private (0600) from the start; open it up only for
+  // ordinary data.
+  const bool access_set = access == FileAccess::kOwnerOnly || ::fchmod(file.get(), 0644) == 0;
+  if (!access_set || !WriteAll(file.get(), text) || !file.Close()) {
     *error = SystemFailure("cannot write", *temporary);
     ::unlink(temporary->c_str());
     return false;
@@ -111,9 +113,10 @@ bool ReadWholeFile(const std::string& path, size_t max_size, std::string* text,
   }
 }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::string* error) {
+bool ReplaceFile(const std::string& path, std::string_view text, std::string* error,
+                 FileAccess access) {
   std::string temporary;
-  if (!WriteTemporarySibling(path, text, &temporary, error)) return false;
+  if (!WriteTemporarySibling(path, text, access, &temporary, error)) return false;
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     *error = SystemFailure("cannot replace", path);
     ::unlink(temporary.c_str());
@@ -124,7 +127,7 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string* er
 
 bool CreateFileIfAbsent(const std::string& path, std::string_view text, std::string* error) {
   std::string temporary;
-  if (!WriteTemporarySibling(path, text, &temporary, error)) return false;
+  if (!WriteTemporarySibling(path, text, FileAccess::kEveryone, &temporary, error)) return false;
   // link() never replaces an existing file, unlike rename().
   const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
   const int link_error = errno;

@@ -12,8 +12,15 @@ namespace kq {
 bool ReadWholeFile(const std::string& path, size_t max_size, std::string* text,
                    std::string* error);
 
+// Who may read a file written below.
+enum class FileAccess {
+  kEveryone,   // 0644: ordinary data
+  kOwnerOnly,  // 0600 from the moment the file exists, for secrets such as keys
+};
+
 // Replaces the file in one step: readers see the old text or the new one.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string* error);
+bool ReplaceFile(const std::string& path, std::string_view text, std::string* error,
+                 FileAccess access = FileAccess::kEveryone);
 
 // Writes the file unless it exists; a file that exists is left as it is,
 // even when another process creates it at the same moment.

@@ -106,6 +106,15 @@ HKEY NewKeyHandle(Hive hive, std::u16string path, REGSAM access) {
       kq::RegisterHandle(std::make_shared<RegistryKey>(hive, std::move(path), access)));
 }
 
+// Resolves an open key for reading or writing its values: the handle must
+// grant that, and so must the machine's access rules.
+LSTATUS ResolveValueKey(HKEY key, bool write, KeyView* open) {
+  const LSTATUS status = ResolveKey(key, open);
+  if (status != ERROR_SUCCESS) return status;
+  if ((open->access & (write ? KEY_SET_VALUE : KEY_QUERY_VALUE)) == 0) return ERROR_ACCESS_DENIED;
+  return kq::CheckRegistryAccess(open->hive, open->path, write);
+}
+
 // Resolves `sub_key` below `key`, checks the access asked for, and reads the
 // hive it lies in.
 LSTATUS ReadSubKeyHive(HKEY key, LPCWSTR sub_key, REGSAM desired, KeyView* parent,
@@ -177,10 +186,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD /*reserved*/, DWORD type, c
   const std::u16string_view value_name = name ? std::u16string_view(name) : u"";
   if (value_name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   KeyView open;
-  LSTATUS status = ResolveKey(key, &open);
-  if (status != ERROR_SUCCESS) return status;
-  if ((open.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  status = kq::CheckRegistryAccess(open.hive, open.path, true);
+  LSTATUS status = ResolveValueKey(key, true, &open);
   if (status != ERROR_SUCCESS) return status;
 
   std::string file;
@@ -202,10 +208,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
                          LPDWORD size) {
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
   KeyView open;
-  LSTATUS status = ResolveKey(key, &open);
-  if (status != ERROR_SUCCESS) return status;
-  if ((open.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-  status = kq::CheckRegistryAccess(open.hive, open.path, false);
+  LSTATUS status = ResolveValueKey(key, false, &open);
   if (status != ERROR_SUCCESS) return status;
 
   std::string file;

@@ -6,6 +6,7 @@
 #include "platform/quoted_text.h"
 #include "platform/registry_value_text.h"
 #include "platform/setting_values.h"
+#include "platform/store_file.h"
 #include "platform/utf_conversion.h"
 #include "platform/wide_case.h"
 #include "platform/wide_text.h"
@@ -122,17 +123,11 @@ bool RegistryHive::Parse(std::string_view text, std::string* error) {
   RegistryHive parsed;
   std::set<std::u16string> listed;  // keys with a line of their own
   Key* current = nullptr;
-  size_t line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
-
+  StoreLines lines(text);
+  std::string_view line;
+  while (lines.Next(&line)) {
     const auto fail = [&](const std::string& problem) {
-      *error = "line " + std::to_string(line_number) + ": " + problem;
+      *error = "line " + std::to_string(lines.line_number()) + ": " + problem;
       return false;
     };
     if (line.front() == '[') {

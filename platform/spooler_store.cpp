@@ -76,17 +76,12 @@ bool IsValidPrinterName(std::u16string_view name) {
 
 bool SpoolerStore::Parse(std::string_view text, std::string* error) {
   SpoolerStore parsed;
-  size_t line_number = 0;
-  while (!text.empty()) {
-    ++line_number;
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+  StoreLines lines(text);
+  std::string_view line;
+  while (lines.Next(&line)) {
     const DWORD status = ParseLine(line, &parsed);
     if (status != ERROR_SUCCESS) {
-      *error = "line " + std::to_string(line_number) + ": not a port, driver, printer or " +
+      *error = "line " + std::to_string(lines.line_number()) + ": not a port, driver, printer or " +
                "default line, or one that refers to what is not listed above it (error " +
                std::to_string(status) + ")";
       return false;

@@ -13,6 +13,18 @@
 
 namespace kq {
 
+bool StoreLines::Next(std::string_view* line) {
+  while (!rest_.empty()) {
+    ++line_number_;
+    const size_t end = rest_.find('\n');
+    *line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    if (!line->empty() && line->front() != '#') return true;
+  }
+  return false;
+}
+
 bool MachineStorePath(std::string_view name, std::string* path, std::string* error) {
   std::string root;
   if (!LocateMachineRoot(&root, error)) return false;

@@ -20,6 +20,22 @@ bool MachineStorePath(std::string_view name, std::string* path, std::string* err
 // as empty text.
 bool ReadStore(const std::string& path, size_t max_size, std::string* text, std::string* error);
 
+// The lines of a store's text that carry something, in order: blank lines
+// and '#' comments are passed over, and a line may end in CR LF.
+class StoreLines {
+ public:
+  explicit StoreLines(std::string_view text) : rest_(text) {}
+
+  // The next line, false at the end.
+  bool Next(std::string_view* line);
+  // The 1-based number of the line Next gave last, for messages.
+  size_t line_number() const { return line_number_; }
+
+ private:
+  std::string_view rest_;
+  size_t line_number_ = 0;
+};
+
 // An exclusive lock on a store, taken on its sibling "<path>.lock" (the
 // store itself is replaced, so it cannot carry the lock), held for the
 // life of the object.

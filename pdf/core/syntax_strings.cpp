@@ -3,6 +3,7 @@
 
 #include "base/binary_buf.h"
 #include "base/byte_string.h"
+#include "base/pdf_char_class.h"
 #include "pdf/core/pdf_syntax_parser.h"
 
 namespace {
@@ -31,13 +32,6 @@ class StringCollector {
 };
 
 bool IsOctalDigit(uint8_t byte) { return byte >= '0' && byte <= '7'; }
-
-int HexValue(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -108,8 +102,8 @@ ByteString PdfSyntaxParser::ReadHexString() {
   int high_nibble = -1;
   uint8_t byte;
   while (GetNextChar(byte) && byte != '>') {
-    const int value = HexValue(byte);
-    if (value < 0) continue;
+    if (!IsHexDigit(byte)) continue;
+    const int value = HexDigitValue(byte);
     if (high_nibble < 0) {
       high_nibble = value;
     } else {

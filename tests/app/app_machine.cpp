@@ -1,7 +1,10 @@
 #include "tests/app/app_machine.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
+#include "app/library_start.h"
 #include "platform/spooler.h"
 #include "platform/spooler_store.h"
 
@@ -26,6 +29,16 @@ std::u16string AppMachineTest::DefaultPrinter() {
   DWORD count = 260;
   if (!GetDefaultPrinterW(name, &count)) return u"";
   return name;
+}
+
+void LibraryMachineTest::SetUp() {
+  AppMachineTest::SetUp();
+  ASSERT_EQ(StartLibrary(), 1);
+}
+
+void LibraryMachineTest::TearDown() {
+  StopLibrary();
+  AppMachineTest::TearDown();
 }
 
 }  // namespace apptest

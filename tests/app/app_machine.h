@@ -21,4 +21,11 @@ class AppMachineTest : public OwnMachineRootTest {
   static std::u16string DefaultPrinter();
 };
 
+// An AppMachineTest with the library started for each test.
+class LibraryMachineTest : public AppMachineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 }  // namespace apptest

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/library_start.h"
 #include "app/routes.h"
 #include "platform/com.h"
 #include "tests/app/app_machine.h"
@@ -46,17 +45,16 @@ struct RouteRun {
   std::vector<std::string> problems;
 };
 
-class OfficeRoutes : public AppMachineTest {
+class OfficeRoutes : public LibraryMachineTest {
  protected:
   void SetUp() override {
-    AppMachineTest::SetUp();
-    ASSERT_EQ(StartLibrary(), 1);
+    LibraryMachineTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
   void TearDown() override {
     CoUninitialize();
-    StopLibrary();
-    AppMachineTest::TearDown();
+    LibraryMachineTest::TearDown();
   }
 
   // Runs the route against its fake, scripted by `script`; `source` null:

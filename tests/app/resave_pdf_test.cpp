@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/library_start.h"
 #include "app/routes.h"
 #include "app/write_route_results.h"
 #include "pdf/core/pdf_document.h"
@@ -112,17 +111,8 @@ WrittenInfo ReadInfo(const std::string& path) {
   return info;
 }
 
-class PdfResave : public apptest::AppMachineTest {
+class PdfResave : public apptest::LibraryMachineTest {
  protected:
-  void SetUp() override {
-    AppMachineTest::SetUp();
-    ASSERT_EQ(StartLibrary(), 1);
-  }
-  void TearDown() override {
-    StopLibrary();
-    AppMachineTest::TearDown();
-  }
-
   int Resave(const std::string& source, const std::string& destination) {
     return ResavePdfWithProducer(Wide(source).c_str(), Wide(destination).c_str());
   }

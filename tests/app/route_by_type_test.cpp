@@ -25,17 +25,8 @@ using apptest::FakeRoutes;
 using apptest::ReadProductDword;
 using apptest::ReadProductString;
 
-class RouteByType : public apptest::AppMachineTest {
+class RouteByType : public apptest::LibraryMachineTest {
  protected:
-  void SetUp() override {
-    AppMachineTest::SetUp();
-    ASSERT_EQ(StartLibrary(), 1);
-  }
-  void TearDown() override {
-    StopLibrary();
-    AppMachineTest::TearDown();
-  }
-
   static std::vector<std::string> RoutesCalled() {
     std::vector<std::string> names;
     for (const apptest::RouteCall& call : FakeRoutes::calls()) names.push_back(call.route);

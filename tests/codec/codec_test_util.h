@@ -35,6 +35,22 @@ struct OutBuffer {
   Bytes ToBytes() const { return data ? Bytes(data, data + size) : Bytes(); }
 };
 
+// The predictor parameters of FlateOrLzwDecode.
+struct PredictorParams {
+  int predictor;
+  int colors;
+  int bits;
+  int columns;
+};
+
+// What one FlateOrLzwDecode call gave: its result, the bytes, and whether
+// it handed out a buffer at all.
+struct Decoded {
+  int32_t consumed;
+  Bytes data;
+  bool has_buffer;
+};
+
 // A test allocator under the memory manager for the object's life.
 struct InstalledTestAllocator : TestAllocator {
   MemoryManagerGuard guard{table()};

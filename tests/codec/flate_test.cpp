@@ -12,13 +12,8 @@
 namespace {
 
 using kqtest::Bytes;
+using kqtest::Decoded;
 using kqtest::OutBuffer;
-
-struct Decoded {
-  int32_t consumed;
-  Bytes data;
-  bool has_buffer;
-};
 
 Decoded Inflate(const Bytes& src, uint32_t estimate) {
   FlateModule flate;

@@ -17,16 +17,10 @@ namespace {
 
 using kqtest::Bytes;
 using kqtest::OutBuffer;
-
-struct Params {
-  int predictor;
-  int colors;
-  int bits;
-  int columns;
-};
+using kqtest::PredictorParams;
 
 TEST(Hostile, UnusablePredictorParametersAreRefused) {
-  const Params cases[] = {
+  const PredictorParams cases[] = {
       {2, 0, 8, 4},
       {12, 0, 8, 4},
       {2, 1, 0, 4},
@@ -49,7 +43,7 @@ TEST(Hostile, UnusablePredictorParametersAreRefused) {
   const Bytes packed = kqtest::ZlibCompress(Bytes(100, 1));
   const Bytes lzw = kqtest::LzwEncode(Bytes(100, 1), 1);
   FlateModule flate;
-  for (const Params& p : cases) {
+  for (const PredictorParams& p : cases) {
     SCOPED_TRACE("predictor " + std::to_string(p.predictor) + ", colors " +
                  std::to_string(p.colors) + ", bits " + std::to_string(p.bits) + ", columns " +
                  std::to_string(p.columns));
@@ -212,7 +206,7 @@ TEST(Hostile, FlateBombUnderAByteBudgetFailsCleanly) {
 // A fixture and parameters to decode it with.
 struct Fixture {
   bool is_lzw;
-  Params params;
+  PredictorParams params;
   int width;  // decoder row width in 8-bit gray pixels
   Bytes data;
 };
@@ -250,7 +244,7 @@ TEST(Hostile, DamagedFixturesNeverCrash) {
         data[random() % data.size()] ^= uint8_t(1u << (random() % 8));
       }
     }
-    const Params& p = fixture.params;
+    const PredictorParams& p = fixture.params;
     OutBuffer out;
     const int32_t consumed =
         flate.FlateOrLzwDecode(fixture.is_lzw, data.data(), uint32_t(data.size()),

@@ -13,13 +13,8 @@
 namespace {
 
 using kqtest::Bytes;
+using kqtest::Decoded;
 using kqtest::OutBuffer;
-
-struct Decoded {
-  int32_t consumed;
-  Bytes data;
-  bool has_buffer;
-};
 
 Decoded LzwDecode(const Bytes& src, int early_change) {
   FlateModule flate;

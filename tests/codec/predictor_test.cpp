@@ -18,15 +18,9 @@ namespace {
 
 using kqtest::Bytes;
 using kqtest::OutBuffer;
+using kqtest::PredictorParams;
 
-struct Params {
-  int predictor;
-  int colors;
-  int bits;
-  int columns;
-};
-
-Bytes DecodeWhole(bool is_lzw, const Bytes& src, const Params& p) {
+Bytes DecodeWhole(bool is_lzw, const Bytes& src, const PredictorParams& p) {
   FlateModule flate;
   OutBuffer out;
   const int32_t consumed =
@@ -37,7 +31,8 @@ Bytes DecodeWhole(bool is_lzw, const Bytes& src, const Params& p) {
 }
 
 // Rows 0 … height − 1 of a FlateDecoder, one after another.
-Bytes DecodeRows(const Bytes& src, int width, int height, int n_comps, int bpc, const Params& p) {
+Bytes DecodeRows(const Bytes& src, int width, int height, int n_comps, int bpc,
+                 const PredictorParams& p) {
   FlateModule flate;
   ScanlineDecoder* decoder =
       flate.CreateDecoder(src.data(), uint32_t(src.size()), width, height, n_comps, bpc,
@@ -153,7 +148,7 @@ TEST(Predictor, PngRowsMatchLibpng) {
                      ", width " + std::to_string(width));
         const PngImage image = MakePng(format.color_type, format.bit_depth, format.colors, width,
                                        height, filter, seed++);
-        const Params params{15, format.colors, format.bit_depth, width};
+        const PredictorParams params{15, format.colors, format.bit_depth, width};
         EXPECT_TRUE(DecodeWhole(false, image.idat, params) == image.rows);
         EXPECT_TRUE(DecodeRows(image.idat, width, height, format.colors, format.bit_depth,
                                params) == image.rows);
@@ -174,7 +169,8 @@ TEST(Predictor, PngFiltersOnKnownRows) {
   };
   const Bytes expected = {10, 30, 60, 100, 1, 2, 3, 4, 2, 3, 4, 5,
                           1,  2,  3,  4,   9, 9, 9, 9, 5, 6, 7, 8};
-  EXPECT_EQ(DecodeWhole(false, kqtest::ZlibCompress(encoded), Params{12, 1, 8, 4}), expected);
+  EXPECT_EQ(DecodeWhole(false, kqtest::ZlibCompress(encoded), PredictorParams{12, 1, 8, 4}),
+            expected);
 }
 
 // ---- TIFF strips written by libtiff ----
@@ -248,7 +244,7 @@ TEST(Predictor, TiffStripsMatchLibtiff) {
       if (c.bits == 16) {
         for (size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
       }
-      const Params params{2, c.samples, c.bits, c.width};
+      const PredictorParams params{2, c.samples, c.bits, c.width};
       EXPECT_TRUE(DecodeWhole(c.compression == COMPRESSION_LZW, raw, params) == expected)
           << "strip " << strip;
     }
@@ -257,12 +253,12 @@ TEST(Predictor, TiffStripsMatchLibtiff) {
 }
 
 TEST(Predictor, SubByteTiffPredictorMatchesQpdf) {
-  const Params cases[] = {
+  const PredictorParams cases[] = {
       {2, 1, 1, 13}, {2, 1, 2, 7}, {2, 1, 4, 5}, {2, 3, 1, 9},
       {2, 3, 2, 11}, {2, 2, 4, 3}, {2, 4, 1, 1}, {2, 3, 4, 33},
   };
   uint32_t seed = 500;
-  for (const Params& p : cases) {
+  for (const PredictorParams& p : cases) {
     SCOPED_TRACE("colors " + std::to_string(p.colors) + ", bits " + std::to_string(p.bits) +
                  ", columns " + std::to_string(p.columns));
     const size_t row_bytes = (size_t(p.columns) * p.colors * p.bits + 7) / 8;
@@ -286,7 +282,7 @@ TEST(Predictor, SubByteTiffPredictorMatchesQpdf) {
 TEST(Predictor, DecoderRowsMatchTheWholeBufferWhenRowSizesDiffer) {
   struct Case {
     const char* name;
-    Params params;
+    PredictorParams params;
     int width;  // 8-bit gray decoder rows of `width` bytes
   };
   const Case cases[] = {

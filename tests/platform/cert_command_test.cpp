@@ -19,9 +19,7 @@ using kqtest::TestCertificate;
 class Crypt32Store : public testing::Test {
  protected:
   kqtest::ProcessResult Run(const std::vector<std::string>& arguments) {
-    kqtest::ProcessOptions options;
-    options.environment = {{"KQ_MACHINE_ROOT", root()}};
-    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), arguments, options);
+    return kqtest::RunKqMachine(root(), arguments);
   }
 
   std::string root() const { return folder_.Join("machine"); }

@@ -16,9 +16,7 @@ class KqMachine : public testing::Test {
  protected:
   // Runs kq-machine with this test's root in KQ_MACHINE_ROOT.
   kqtest::ProcessResult Run(const std::vector<std::string>& arguments) {
-    kqtest::ProcessOptions options;
-    options.environment = {{"KQ_MACHINE_ROOT", root()}};
-    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), arguments, options);
+    return kqtest::RunKqMachine(root(), arguments);
   }
 
   std::string root() const { return folder_.Join("machine"); }

@@ -37,9 +37,7 @@ class Spooler : public OwnMachineRootTest {
   }
 
   kqtest::ProcessResult RunKqMachine(const std::vector<std::string>& arguments) {
-    kqtest::ProcessOptions options;
-    options.environment = {{"KQ_MACHINE_ROOT", root()}};
-    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), arguments, options);
+    return kqtest::RunKqMachine(root(), arguments);
   }
 };
 

@@ -187,4 +187,10 @@ ProcessResult RunProgram(const std::string& path, const std::vector<std::string>
   return result;
 }
 
+ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments) {
+  ProcessOptions options;
+  options.environment = {{"KQ_MACHINE_ROOT", root}};
+  return RunProgram(BuiltProgram("kq-machine"), arguments, options);
+}
+
 }  // namespace kqtest

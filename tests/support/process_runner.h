@@ -39,4 +39,7 @@ std::string BuiltProgram(const std::string& name);
 ProcessResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
+// Runs the built kq-machine on the machine root `root`.
+ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments);
+
 }  // namespace kqtest

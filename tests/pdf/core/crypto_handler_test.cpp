@@ -18,7 +18,7 @@
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/security_test_support.h"
-#include "tests/support/memory_guard.h"
+#include "tests/support/largest_request_watcher.h"
 #include "tests/support/process_runner.h"
 
 using securitytest::Hex;
@@ -271,25 +271,10 @@ TEST(CryptoHandler, InitRefusesKeysBeyond32Bytes) {
   }
 }
 
-size_t largest_request = 0;
-
-void NoteAlloc(MemoryManager*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t, uintptr_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteFree(MemoryManager*, void*, uint32_t) {}
-
 // Strings and streams that were never encrypted whole: each gives fewer (or
 // wrong) bytes, never a large request or a read past its end.
 TEST(CryptoHandler, OddLengthsGiveWrongBytesWithoutLargeRequests) {
-  AllocationHook hook{NoteAlloc, NoteAllocTagged, NoteRealloc, nullptr, NoteFree};
-  kqtest::MemoryManagerGuard guard(nullptr, &hook);
-  largest_request = 0;
+  kqtest::LargestRequestWatcher requests;
 
   Crypto aes(kPdfCipherAes, kKey16);
   ByteString five("\x01\x02\x03\x04\x05", 5);
@@ -315,7 +300,7 @@ TEST(CryptoHandler, OddLengthsGiveWrongBytesWithoutLargeRequests) {
     ASSERT_EQ(file.result(), kPdfParseSuccess);
     EXPECT_GE(parsertest::LoadEverything(file.parser()), 12u);
   }
-  EXPECT_LE(largest_request, size_t{128} << 20);
+  EXPECT_LE(requests.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
 }
 
 }  // namespace

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/memory_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
-#include "tests/support/memory_guard.h"
+#include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_dir.h"
 
@@ -213,30 +212,16 @@ TEST(PdfParserHostile, EachFaultGivesItsResult) {
   }
 }
 
-size_t largest_request = 0;
-
-void NoteAlloc(MemoryManager*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t, uintptr_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteFree(MemoryManager*, void*, uint32_t) {}
-
 TEST(PdfParserHostile, NoHugeAllocationForSmallFiles) {
   pdftest::ModuleScope modules;
   const std::vector<HostileCase> cases = HostileCases();
-  AllocationHook hook{NoteAlloc, NoteAllocTagged, NoteRealloc, nullptr, NoteFree};
-  kqtest::MemoryManagerGuard guard(nullptr, &hook);
+  kqtest::LargestRequestWatcher requests;
   for (const HostileCase& test : cases) {
     SCOPED_TRACE(test.name);
-    largest_request = 0;
+    requests.Reset();
     OpenedFile file(test.bytes);
     if (file.result() == 0) parsertest::LoadEverything(file.parser());
-    EXPECT_LE(largest_request, size_t{128} << 20);
+    EXPECT_LE(requests.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
   }
 }
 

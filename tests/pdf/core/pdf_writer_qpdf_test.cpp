@@ -127,7 +127,11 @@ TEST(PdfWriterQpdf, ResavedFilesMatchTheirSources) {
     // One file, whatever the source had after or between its objects, and
     // a trailer that names nothing of the source's cross-reference data.
     EXPECT_EQ(written.find("startxref"), written.rfind("startxref"));
-    const std::string trailer = written.substr(written.rfind("trailer"));
+    // qpdf prints the trailer's strings in hex, so no byte of the ID reads
+    // as a key.
+    const std::string trailer =
+        writertest::RunTool("qpdf", {"--show-object=trailer", output}).out;
+    ASSERT_NE(trailer.find("/Root"), std::string::npos) << trailer;
     for (const char* key : {"/XRefStm", "/Type", "/DecodeParms", "/Prev", "/W", "/Index"}) {
       EXPECT_EQ(trailer.find(key), std::string::npos) << key << " in " << trailer;
     }

@@ -3,13 +3,11 @@
 // hashlib, opened with the certificates of the store "MY".
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "base/memory_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
@@ -21,7 +19,7 @@
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/certificate_tools.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
-#include "tests/support/memory_guard.h"
+#include "tests/support/largest_request_watcher.h"
 #include "tests/support/own_machine_root.h"
 #include "tests/support/pdf_file_builder.h"
 
@@ -359,19 +357,6 @@ TEST_F(PubKeySecurity, EnvelopeContentMustBeTwentyFourBytes) {
   }
 }
 
-size_t largest_request = 0;
-
-void NoteAlloc(MemoryManager*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t, uintptr_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) {
-  largest_request = std::max(largest_request, size);
-}
-void NoteFree(MemoryManager*, void*, uint32_t) {}
-
 TEST_F(PubKeySecurity, HostileRecipientsRefuse) {
   kqtest::StoreCertificate(Alice(), true);
   const MadeEncryption& made = kMadeEncryptions[1];
@@ -398,14 +383,13 @@ TEST_F(PubKeySecurity, HostileRecipientsRefuse) {
       {"key length 256 with RC4",
        "<< /Filter /Adobe.PubSec /V 2 /Length 256 /Recipients [<" + hex + ">] >>"},
   };
-  AllocationHook hook{NoteAlloc, NoteAllocTagged, NoteRealloc, nullptr, NoteFree};
-  kqtest::MemoryManagerGuard guard(nullptr, &hook);
+  kqtest::LargestRequestWatcher requests;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    largest_request = 0;
+    requests.Reset();
     OpenedFile opened(OnePageFile(kPageContent, c.encrypt_dict));
     EXPECT_EQ(opened.result(), 5);
-    EXPECT_LE(largest_request, size_t{128} << 20);
+    EXPECT_LE(requests.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
   }
 
   // Without crypt32.dll no envelope opens.
@@ -435,14 +419,12 @@ TEST_F(PubKeySecurity, OddLengthStringsAndStreamsDecryptSafely) {
           for (uint32_t size : {0, 7, 16, 33})
             b.AddStream(8 + size, "", std::string(size, 'x'), false);
         });
-    AllocationHook hook{NoteAlloc, NoteAllocTagged, NoteRealloc, nullptr, NoteFree};
-    kqtest::MemoryManagerGuard guard(nullptr, &hook);
-    largest_request = 0;
+    kqtest::LargestRequestWatcher requests;
     OpenedFile opened(bytes);
     ASSERT_EQ(opened.result(), 0);
     EXPECT_GE(parsertest::LoadEverything(opened.parser()), 10u);
     EXPECT_EQ(PageContent(opened.document()), kPageContent);
-    EXPECT_LE(largest_request, size_t{128} << 20);
+    EXPECT_LE(requests.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
   }
 }
 
