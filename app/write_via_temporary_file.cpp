@@ -55,7 +55,15 @@ bool WriteViaTemporaryFile(const char* destination,
                            const std::function<bool(const char* path)>& write) {
   const std::string temporary = CreateTemporaryFile(FolderOf(destination));
   if (temporary.empty()) return false;
-  if (write(temporary.c_str()) && std::rename(temporary.c_str(), destination) == 0) return true;
+  bool written = false;
+  try {
+    written = write(temporary.c_str());
+  } catch (...) {
+    // The caller reports the failure; no half-written file stays behind.
+    std::remove(temporary.c_str());
+    throw;
+  }
+  if (written && std::rename(temporary.c_str(), destination) == 0) return true;
   std::remove(temporary.c_str());
   return false;
 }

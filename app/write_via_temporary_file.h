@@ -8,7 +8,8 @@
 // `write` gets the path of a new, empty file in the destination's folder
 // (a unique name, a new file's permissions) and writes the whole file
 // there. When it succeeds, the file is renamed over `destination`; when it
-// fails, the file is removed and an existing destination stays as it was.
+// fails or throws (the exception passes on), the file is removed and an
+// existing destination stays as it was.
 // False when the temporary file cannot be created, `write` fails or the
 // rename fails. The destination may be the file `write` reads from.
 bool WriteViaTemporaryFile(const char* destination,

@@ -12,17 +12,20 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-if ! command -v zlib-flate >/dev/null; then
-  echo "zlib-flate not found: install the Debian package qpdf" >&2
-  exit 1
-fi
+"$repo/scripts/install-packages.sh" build qpdf </dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-flate-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 echo "Building the bench program..."
+# Only the flate path: the other codec modules need libraries of their own.
+flate_sources=()
+for name in flate_module flate_decoder inflate_to_buffer lzw_decoder predictor \
+            scanline_decoder zlib_streams; do
+  flate_sources+=("$repo/codec/$name.cpp")
+done
 g++ -std=c++17 -O2 -DNDEBUG -Wall -Wextra -I"$repo" -o "$work/flate_bench" \
-  "$repo/bench/flate_bench.cpp" "$repo"/codec/*.cpp "$repo/base/memory_manager.cpp" -lz
+  "$repo/bench/flate_bench.cpp" "${flate_sources[@]}" "$repo/base/memory_manager.cpp" -lz
 
 stream="$work/stream.zz"
 "$work/flate_bench" make "$stream"

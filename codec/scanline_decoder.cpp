@@ -25,13 +25,15 @@ void ScanlineDecoder::FreeRowCache() {
 void ScanlineDecoder::ClearImageData() { FreeRowCache(); }
 
 const uint8_t* ScanlineDecoder::ReadNextRow() {
-  const uint8_t* row = GetNextLine();
-  if (row && row_cache_ && next_line_ == row_cache_->rows_cached &&
+  // Kept for skipped rows too: after a skip, asking for the row just read
+  // must give that row, not an older one.
+  last_line_ = GetNextLine();
+  if (last_line_ && row_cache_ && next_line_ == row_cache_->rows_cached &&
       row_cache_->rows_cached < row_cache_->height) {
-    std::memcpy(row_cache_->Row(row_cache_->rows_cached), row, row_cache_->pitch);
+    std::memcpy(row_cache_->Row(row_cache_->rows_cached), last_line_, row_cache_->pitch);
     row_cache_->rows_cached++;
   }
-  return row;
+  return last_line_;
 }
 
 const uint8_t* ScanlineDecoder::GetScanline(int32_t line) {
@@ -46,9 +48,9 @@ const uint8_t* ScanlineDecoder::GetScanline(int32_t line) {
     ReadNextRow();
     next_line_++;
   }
-  last_line_ = ReadNextRow();
+  const uint8_t* row = ReadNextRow();
   next_line_++;
-  return last_line_;
+  return row;
 }
 
 int ScanlineDecoder::SkipToScanline(int32_t line, PauseIndicator* pause) {

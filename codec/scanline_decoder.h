@@ -65,8 +65,8 @@ class ScanlineDecoder : public ManagedObject {
     }
   };
 
-  // One GetNextLine, appending the row to the cache when it is the next one
-  // the cache lacks.
+  // One GetNextLine, kept as the last row and appended to the cache when it
+  // is the next one the cache lacks.
   const uint8_t* ReadNextRow();
   void FreeRowCache();
 

@@ -136,6 +136,12 @@ bool RegistryHive::Parse(std::string_view text, std::string* error) {
       if (!path || !IsValidKeyPath(*path)) return fail("bad key path");
       std::u16string upper = UpcaseName(*path);
       if (!listed.insert(upper).second) return fail("key listed twice");
+      // Hives are written parent first. Creating missing parents from one
+      // line would store a path for each level, quadratic in the line.
+      const size_t parent_end = upper.rfind(u'\\');
+      if (parent_end != std::u16string::npos && listed.count(upper.substr(0, parent_end)) == 0) {
+        return fail("a key must follow its parent");
+      }
       parsed.CreateKey(*path);
       current = &parsed.keys_.at(upper);
       continue;

@@ -23,20 +23,25 @@ done < "$here/packages.txt"
 
 missing=()
 for pkg in "${wanted[@]}"; do
-  status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+  # One status line per installed architecture; any installed one will do.
+  status="$(dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null || true)"
+  grep -qx 'install ok installed' <<<"$status" || missing+=("$pkg")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
 as_root=()
 if [[ "$(id -u)" -ne 0 ]]; then
-  if ! command -v sudo >/dev/null; then
-    echo "Missing packages (${missing[*]}) and no sudo to install them; install them as root." >&2
+  # Never a password prompt: sudo must work without one.
+  if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+    echo "Missing packages and no password-free sudo to install them; as root, run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   as_root=(sudo -n)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Through env, since sudo drops the caller's environment: no package may ask
+# a question.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

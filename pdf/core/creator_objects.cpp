@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/binary_buf.h"
 #include "base/text_buf.h"
 #include "pdf/core/pdf_creator.h"
 #include "pdf/core/pdf_crypto_handler.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
+#include "pdf/core/pdf_security_handler.h"
 #include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/core/stream_filters.h"
 
@@ -31,6 +33,12 @@ bool HasOtherGenerations(const PdfXrefEntries& entries) {
     }
   }
   return false;
+}
+
+// The generation whose key encrypted an object of the file; 0 for others.
+uint32_t StoredGeneration(const PdfXrefEntries& entries, uint32_t objnum) {
+  if (!entries.Has(objnum) || entries.GetType(objnum) != kPdfXrefInFile) return 0;
+  return entries.GetGeneration(objnum);
 }
 
 bool IsWhite(uint8_t byte) {
@@ -179,8 +187,19 @@ void PdfCreator::WriteStreamObject(const PdfStream* stream) {
       size = compressed_size;
     }
   }
+  // Metadata stored encrypted under a generation other than the 0 it is
+  // written with would not decrypt: it moves to the key of generation 0.
+  BinaryBuf rekeyed;
+  const uint32_t stored_generation =
+      as_stored ? StoredGeneration(parser_->GetXrefEntries(), objnum) : 0;
+  const bool rekey = stored_generation != 0 && parser_->GetSecurityHandler()->IsMetadataEncrypted();
+  if (rekey) {
+    crypto_->DecryptData(objnum, stored_generation, data, size, rekeyed);
+    data = rekeyed.GetBuffer();
+    size = static_cast<uint32_t>(rekeyed.GetSize());
+  }
   BlockOwner encrypted;
-  if (crypto_ && !as_stored) {
+  if (crypto_ && (!as_stored || rekey)) {
     uint32_t encrypted_size = 0;
     if (!Encrypt(objnum, data, size, encrypted.data, encrypted_size)) return;
     data = encrypted.data;

@@ -1,9 +1,16 @@
 // The content streams of pages: where new content goes, and which streams
 // pages share.
+#include <functional>
+#include <unordered_set>
+
+#include "base/memory_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 
 namespace {
+
+using NumberSet = std::unordered_set<uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                                     ManagedAllocator<uint32_t>>;
 
 // The object number an element names: a reference's target, else its own.
 uint32_t NumberOf(const PdfObject* object) {
@@ -12,25 +19,32 @@ uint32_t NumberOf(const PdfObject* object) {
   return reference ? reference->GetRefObjNum() : object->GetObjNum();
 }
 
-}  // namespace
-
-bool PdfDocument::IsContentShared(uint32_t objnum, const PdfDictionary* page) {
-  // A direct object has one container: it is never shared.
-  if (objnum == 0) return false;
-  for (int i = 0; i < GetPageCount(); ++i) {
-    const PdfDictionary* other = GetPage(i);
+// The numbers of the content streams of every page but `page`, gathered in
+// one walk over the pages, so that testing many streams stays linear.
+NumberSet ContentsOfOtherPages(PdfDocument& doc, const PdfDictionary* page) {
+  NumberSet numbers;
+  for (int i = 0; i < doc.GetPageCount(); ++i) {
+    const PdfDictionary* other = doc.GetPage(i);
     if (!other || other == page) continue;
     const PdfObject* contents = other->GetElementValue("Contents");
     if (!contents) continue;
     if (const PdfArray* array = contents->AsArray()) {
       for (uint32_t j = 0; j < array->GetCount(); ++j) {
-        if (NumberOf(array->GetElement(j)) == objnum) return true;
+        numbers.insert(NumberOf(array->GetElement(j)));
       }
-    } else if (contents->GetObjNum() == objnum) {
-      return true;
+    } else {
+      numbers.insert(contents->GetObjNum());
     }
   }
-  return false;
+  // A direct object has one container: it is never shared.
+  numbers.erase(0);
+  return numbers;
+}
+
+}  // namespace
+
+bool PdfDocument::IsContentShared(uint32_t objnum, const PdfDictionary* page) {
+  return objnum != 0 && ContentsOfOtherPages(*this, page).count(objnum) > 0;
 }
 
 PdfStream* PdfDocument::NewPageContents(PdfDictionary* page) {
@@ -41,6 +55,7 @@ PdfStream* PdfDocument::NewPageContents(PdfDictionary* page) {
 }
 
 PdfStream* PdfDocument::SetPageContents(PdfDictionary* page) {
+  const NumberSet shared = ContentsOfOtherPages(*this, page);
   const PdfObject* contents = page->GetElementValue("Contents");
   PdfStream* candidate = contents ? contents->AsStream() : nullptr;
   if (const PdfArray* array = contents ? contents->AsArray() : nullptr) {
@@ -51,7 +66,7 @@ PdfStream* PdfDocument::SetPageContents(PdfDictionary* page) {
       // unless another page shows them too.
       for (uint32_t i = 1; i < array->GetCount(); ++i) {
         PdfStream* stream = array->GetStream(i);
-        if (stream && stream != candidate && !IsContentShared(stream->GetObjNum(), page)) {
+        if (stream && stream != candidate && !shared.count(stream->GetObjNum())) {
           stream->SetData(nullptr, 0, false, false);
         }
       }
@@ -64,6 +79,6 @@ PdfStream* PdfDocument::SetPageContents(PdfDictionary* page) {
       page->SetAtReference("Contents", &table_, candidate->GetObjNum());
     }
   }
-  if (!candidate || IsContentShared(candidate->GetObjNum(), page)) return NewPageContents(page);
+  if (!candidate || shared.count(candidate->GetObjNum())) return NewPageContents(page);
   return candidate;
 }

@@ -13,6 +13,36 @@
 namespace {
 
 constexpr uint32_t kChunkSize = 4096;
+// A trailer holds about a dozen entries. Merging a hostile file's thousands of
+// keys into one, each looked up in turn, would cost the square of its size:
+// past this count no new key is added, and a trailer already past it takes
+// no merges.
+constexpr int32_t kMaxTrailerEntries = 32;
+
+// How many entries `dict` holds, counting no further than `limit`.
+int32_t CountEntriesUpTo(const PdfDictionary* dict, int32_t limit) {
+  int32_t count = 0;
+  for (int32_t position = dict->GetStartPosition(); position && count < limit; ++count) {
+    ByteString key;
+    dict->GetNextElement(position, key);
+  }
+  return count;
+}
+
+// Copies each entry of `from` into `trailer`, replacing older values.
+void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
+  int32_t count = CountEntriesUpTo(trailer, kMaxTrailerEntries + 1);
+  if (count > kMaxTrailerEntries) return;
+  int32_t position = from->GetStartPosition();
+  while (position) {
+    ByteString key;
+    const PdfObject* value = from->GetNextElement(position, key);
+    const bool known = trailer->KeyExist(key);
+    if (!value || (!known && count >= kMaxTrailerEntries)) continue;
+    trailer->SetAt(key, value->Clone(false));
+    if (!known) ++count;
+  }
+}
 
 }  // namespace
 
@@ -97,14 +127,7 @@ uint32_t PdfParser::AddRebuiltTrailer(uint32_t position, bool& unclosed) {
   const PdfReference* root_reference = root ? root->AsReference() : nullptr;
   const bool root_known = root_reference && entries_.Has(root_reference->GetRefObjNum()) &&
                           entries_.GetOffset(root_reference->GetRefObjNum()) != 0;
-  if (dict && (!root || root_known)) {
-    int32_t entry = dict->GetStartPosition();
-    while (entry) {
-      ByteString key;
-      const PdfObject* value = dict->GetNextElement(entry, key);
-      if (value) trailer_->SetAt(key, value->Clone(false));
-    }
-  }
+  if (dict && (!root || root_known)) MergeTrailer(trailer_, dict);
   PdfObject::Release(object);
   return resume;
 }

@@ -44,6 +44,9 @@ bool PdfParser::LoadXrefSection(uint32_t offset) {
   Array<uint32_t> xref_streams(1);
   if (!SectionOffset(trailer_, "XRefStm", xref_streams[0])) return false;
   OffsetSet visited{offset};
+  // Each stream is read once: sections that share one would read it again
+  // and again.
+  OffsetSet xref_streams_seen{xref_streams[0]};
   const PdfDictionary* current = trailer_;
   while (current->KeyExist("Prev")) {
     uint32_t prev = 0;
@@ -56,6 +59,7 @@ bool PdfParser::LoadXrefSection(uint32_t offset) {
     if (!older) return false;
     older_trailers_.push_back(older);
     if (!SectionOffset(older, "XRefStm", xref_stream)) return false;
+    if (!xref_streams_seen.insert(xref_stream).second) xref_stream = 0;
     sections.push_back(prev);
     xref_streams.push_back(xref_stream);
     current = older;

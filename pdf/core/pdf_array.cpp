@@ -84,6 +84,7 @@ void PdfArray::AddNumber(float value) { Add(new PdfNumber(value)); }
 void PdfArray::InsertAt(uint32_t index, PdfObject* object) {
   if (index > INT32_MAX) return;
   *reinterpret_cast<PdfObject**>(elements_.InsertSpaceAt(static_cast<int32_t>(index), 1)) = object;
+  if (object) object->SetContainer(this);
   SetModified();
 }
 
@@ -91,6 +92,7 @@ void PdfArray::SetAt(uint32_t index, PdfObject* object) {
   if (index >= GetCount()) return;
   PdfObject::Release(GetElement(index));
   elements_.SetAtGrow(static_cast<int32_t>(index), object);
+  if (object) object->SetContainer(this);
   SetModified();
 }
 

@@ -48,11 +48,10 @@ class PdfArray : public PdfObject {
   // A real number.
   void AddNumber(float value);
   // Inserts at `index` (an index past the end grows the array with null
-  // slots); the object's container is left as it is.
+  // slots) and takes ownership, as Add does.
   void InsertAt(uint32_t index, PdfObject* object);
-  // Below the count only: releases the old element and stores the new one
-  // (whose container is left as it is). `object` must not be the element
-  // already there.
+  // Below the count only: releases the old element and stores the new one,
+  // taking ownership. `object` must not be the element already there.
   void SetAt(uint32_t index, PdfObject* object);
   // Below the count only: releases the element and closes its slot.
   void RemoveAt(uint32_t index);

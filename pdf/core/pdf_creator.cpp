@@ -61,6 +61,9 @@ bool PdfCreator::WriteDocument(bool incremental, bool source_present) {
     } else if (!CopySourceFile()) {
       return false;
     }
+    // The source's offsets count from its header, past any bytes before
+    // it; so do those of the update.
+    offset_ -= parser_->GetHeaderOffset();
     if (parser_->GetLastXrefOffset() == 0) TakeRebuiltOffsets();
     WriteObjects(true);
   } else {

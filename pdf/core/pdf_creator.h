@@ -114,7 +114,8 @@ class PdfCreator : public ManagedObject {
   // file: the parser read it without decryption.
   const PdfStream* metadata_ = nullptr;
   FileWrite* file_ = nullptr;
-  // Bytes written so far; the file position.
+  // Where the next byte goes, as the cross-reference data counts it: from
+  // the file's start, or in an update from the source's header.
   uint64_t offset_ = 0;
   bool failed_ = false;
   // Where each object number was written; 0 for none (a free entry).

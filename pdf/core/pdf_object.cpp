@@ -85,8 +85,11 @@ int PdfObject::GetType() const {
 }
 
 void PdfObject::SetModified() {
+  // The writer looks at indirect objects: the walk ends at the first one. An
+  // indirect object that also sits in a container is still written on its
+  // own, and containers that hold each other that way cannot loop the walk.
   PdfObject* outermost = this;
-  while (outermost->container_) outermost = outermost->container_;
+  while (outermost->objnum_ == 0 && outermost->container_) outermost = outermost->container_;
   outermost->modified_ = 1;
 }
 

@@ -66,7 +66,8 @@ class PdfObject : public ManagedObject {
   void SetContainer(PdfObject* container) { container_ = container; }
 
   // The flag that counts is the one on the outermost container: SetModified
-  // walks up the container chain and marks that object.
+  // walks up the container chain and marks that object, or the first
+  // indirect object on the way.
   bool IsModified() const { return modified_ != 0; }
   void SetModified();
   void ClearModified() { modified_ = 0; }

@@ -91,6 +91,9 @@ uint32_t PdfObjectTable::AddIndirectObject(PdfObject* object) {
   CriticalSectionGuard guard(&lock_);
   const uint32_t objnum = ++last_objnum_;
   objects_[Key(objnum)] = object;
+  // A member made indirect is written as a reference from now on: its
+  // container changes as much as the object, and both are written again.
+  if (PdfObject* container = object->GetContainer()) container->SetModified();
   object->SetObjNum(objnum);
   object->SetModified();
   return objnum;

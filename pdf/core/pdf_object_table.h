@@ -35,8 +35,8 @@ class PdfObjectTable : public ManagedObject {
   int GetIndirectType(uint32_t objnum);
   // The object held under the number, without loading it.
   PdfObject* GetLoadedObject(uint32_t objnum);
-  // Gives a direct object the next number and holds it; an object that has
-  // a number keeps it.
+  // Gives a direct object the next number and holds it, marking it (and the
+  // container it sits in) modified; an object that has a number keeps it.
   uint32_t AddIndirectObject(PdfObject* object);
   // Destroys and forgets a held object.
   void DeleteIndirectObject(uint32_t objnum);

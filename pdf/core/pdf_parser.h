@@ -54,6 +54,8 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // The file being read (the parser's), and its whole size.
   FileRead* GetFile() const { return file_; }
   uint32_t GetFileSize() const { return syntax_.GetFileSize(); }
+  // Where "%PDF-" stands in the file; offsets in the file count from there.
+  uint32_t GetHeaderOffset() const { return syntax_.GetHeaderOffset(); }
   PdfDictionary* GetTrailer() const { return trailer_; }
   // Ten times the header's major digit plus its minor one; 0 when either
   // is not a digit.

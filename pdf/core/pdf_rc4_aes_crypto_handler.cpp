@@ -43,6 +43,9 @@ bool PdfRc4AesCryptoHandler::Init(PdfDictionary*, PdfSecurityHandler* handler) {
   int32_t key_length = 0;
   if (!handler->GetCryptInfo(cipher, key, key_length)) return false;
   if (key_length < 0 || key_length > kMaxKeyLength) return false;
+  // A handler registered by filter name may report any code; only these
+  // three have a cipher behind them.
+  if (cipher != kPdfCipherNone && cipher != kPdfCipherRc4 && cipher != kPdfCipherAes) return false;
   cipher_ = cipher;
   key_length_ = key_length;
   if (cipher_ == kPdfCipherNone) return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/kq-machine/refusal.h"
 #include "platform/machine_root.h"
 #include "platform/setting_values.h"
 #include "platform/settings_file.h"
@@ -11,16 +12,6 @@
 
 namespace kq_machine {
 namespace {
-
-int Refuse(const std::string& message) {
-  std::fprintf(stderr, "kq-machine: %s\n", message.c_str());
-  return kRefused;
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kq-machine: %s (see kq-machine --help)\n", message.c_str());
-  return kUsageError;
-}
 
 // Locates and prepares the root and loads its settings.
 bool OpenSettings(kq::SettingsFile* settings, std::string* path, std::string* error) {

@@ -1,4 +1,4 @@
-// How the reg and printer commands end when they cannot do what was asked.
+// How the commands end when they cannot do what was asked.
 #pragma once
 
 #include <cstdio>

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/library_start.h"
+#include "base/binary_buf.h"
 #include "pdf/core/pdf_creator.h"
+#include "pdf/core/pdf_crypto_handler.h"
 #include "pdf/core/pdf_parser.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/process_runner.h"
@@ -214,6 +216,68 @@ TEST(EncryptedResave, RebuiltFileKeepsItsIdentifierAndKey) {
   const std::string copy = folder.Join("copy.pdf");
   ASSERT_TRUE(RunMervane(broken, copy).ExitedWith(0));
   ExpectSameEncryptedFile(fixture.path, copy, "", kMervaneProducer);
+}
+
+
+// The fixture's file with its metadata stream moved to generation 1: the
+// entries keep their lengths, and the stream its size, encrypted anew under
+// the key of generation 1.
+std::string MetadataOfGenerationOne(const EncryptedPdfFixture& fixture, uint32_t& objnum) {
+  std::string bytes = kqtest::ReadFileBytes(fixture.path);
+  std::smatch reference;
+  if (!std::regex_search(bytes, reference, std::regex(R"(/Metadata (\d+) 0 R)"))) return "";
+  objnum = static_cast<uint32_t>(std::stoul(reference[1].str()));
+  const std::string number = reference[1].str();
+  bytes.replace(reference.position(0), reference.length(0), "/Metadata " + number + " 1 R");
+
+  const size_t header = bytes.find("\n" + number + " 0 obj");
+  const size_t length = bytes.find("/Length ", header);
+  const size_t data = bytes.find("stream\n", header) + 7;
+  if (header == std::string::npos || length > data) return "";
+  const size_t end = data + std::stoul(bytes.substr(length + 8, 10));
+  bytes.replace(header, number.size() + 7, "\n" + number + " 1 obj");
+
+  PdfParser parser;
+  if (parser.StartParse(fixture.path.c_str()) != kPdfParseSuccess) return "";
+  PdfCryptoHandler* crypto = parser.GetCryptoHandler();
+  BinaryBuf plain;
+  crypto->DecryptData(objnum, 0, reinterpret_cast<const uint8_t*>(bytes.data() + data),
+                      static_cast<uint32_t>(end - data), plain);
+  std::string encrypted(crypto->EncryptGetSize(objnum, 1, plain.GetBuffer(),
+                                               static_cast<uint32_t>(plain.GetSize())),
+                        '\0');
+  uint32_t size = 0;
+  crypto->EncryptContent(objnum, 1, plain.GetBuffer(), static_cast<uint32_t>(plain.GetSize()),
+                         reinterpret_cast<uint8_t*>(encrypted.data()), size);
+  if (size != end - data) return "";
+  bytes.replace(data, size, encrypted.substr(0, size));
+
+  const size_t table = bytes.rfind("xref\n0 ");
+  const size_t entries = bytes.find('\n', bytes.find('\n', table) + 1) + 1;
+  bytes.replace(entries + 20 * objnum + 11, 5, "00001");
+  return bytes;
+}
+
+// A full write numbers every object's generation 0, so metadata that the
+// source encrypted under another generation must be encrypted anew.
+TEST(EncryptedResave, EncryptedMetadataOfAnotherGenerationStaysReadable) {
+  for (const char* name : {"R3", "R4 AES"}) {
+    SCOPED_TRACE(name);
+    uint32_t objnum = 0;
+    const std::string bytes =
+        MetadataOfGenerationOne(kqtest::EncryptedPdfFixtureNamed(name), objnum);
+    ASSERT_FALSE(bytes.empty());
+    kqtest::TempDir folder;
+    const std::string source = folder.Join("source.pdf");
+    const std::string copy = folder.Join("copy.pdf");
+    kqtest::WriteFileBytes(source, bytes);
+    const std::string shown = "--show-object=" + std::to_string(objnum);
+    ASSERT_EQ(kqtest::RunQpdf({shown + ",1", "--filtered-stream-data", source}).out,
+              kqtest::PlainXmp());
+
+    ASSERT_TRUE(RunMervane(source, copy).ExitedWith(0));
+    EXPECT_EQ(kqtest::RunQpdf({shown, "--filtered-stream-data", copy}).out, kqtest::PlainXmp());
+  }
 }
 
 }  // namespace

@@ -10,16 +10,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/library_start.h"
 #include "app/routes.h"
 #include "app/write_route_results.h"
+#include "app/write_via_temporary_file.h"
+#include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
+#include "pdf/core/stream_filters.h"
 #include "platform/wide_text.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/pdf_file_builder.h"
@@ -205,6 +210,33 @@ TEST_F(PdfResave, SourceMayBeTheDestination) {
   ExpectQpdfAccepts(path);
   EXPECT_EQ(Render(path), before);
   EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"same.pdf"});
+}
+
+TEST_F(PdfResave, WriteThatThrowsLeavesTheDestinationAsItWas) {
+  const std::string destination = folder_.Join("old.pdf");
+  WriteFile(destination, "the old destination");
+  EXPECT_THROW(WriteViaTemporaryFile(destination.c_str(),
+                                     [](const char* path) -> bool {
+                                       WriteFile(path, "half a file");
+                                       throw std::bad_alloc();
+                                     }),
+               std::bad_alloc);
+  EXPECT_EQ(ReadFile(destination), "the old destination");
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
+}
+
+TEST_F(PdfResave, LibraryStartGivesTheWriterItsFlateEncoder) {
+  // Streams without a filter are compressed through the codec modules that
+  // the module manager holds from library start to stop.
+  const std::string text(4000, 'a');
+  uint8_t* compressed = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(FlateEncode(reinterpret_cast<const uint8_t*>(text.data()),
+                          static_cast<uint32_t>(text.size()), &compressed, &size));
+  EXPECT_LT(size, 100u);
+  MemFree(compressed);
+  StopLibrary();
+  EXPECT_EQ(ModuleManager::Get(), nullptr);
 }
 
 class PdfResaveRun : public apptest::AppMachineTest {

@@ -119,13 +119,18 @@ TEST(MemoryManager, HookSeesTheBlockAliveBeforeFree) {
 }
 
 TEST(MemoryManager, ZeroByteRequestsGiveUsableBlocks) {
-  Recording recording;
-  // Null must always mean failure, so a 0-byte resize may not free the block.
-  void* block = MemAlloc(0);
-  ASSERT_NE(block, nullptr);
-  void* resized = MemReallocEx(block, 0, 0);
-  ASSERT_NE(resized, nullptr);
-  MemFree(resized);
+  // The product's own allocator table: realloc(block, 0) would free the block
+  // and return null, which callers take for a failure with the block intact.
+  g_handler_calls = 0;
+  kqtest::MemoryManagerGuard guard(nullptr, nullptr, CountingHandler, 77);
+  MemoryManager* manager = GetMemoryManager();
+  void* blocks[] = {MemAlloc(0), manager->AllocTagged(0, 0, 1, 2), MemAlloc(8)};
+  for (void*& block : blocks) {
+    ASSERT_NE(block, nullptr);
+    block = MemReallocEx(block, 0, 0);
+    ASSERT_NE(block, nullptr);  // null must always mean failure
+    MemFree(block);
+  }
   EXPECT_EQ(g_handler_calls, 0);
 }
 
@@ -165,6 +170,14 @@ TEST(MemoryManager, FailedNewGivesNull) {
   kqtest::MemoryManagerGuard guard(failing.table());
   EXPECT_EQ(new Probe, nullptr);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The test executables' sanitizer settings: a hostile input that makes the
+// library ask for gigabytes ends its test instead of passing unnoticed.
+TEST(MemoryManager, AbsurdRequestEndsTheTestUnderTheSanitizer) {
+  EXPECT_DEATH(MemFree(MemAlloc(size_t{4} << 30)), "allocation-size-too-big");
+}
+#endif
 
 TEST(MemoryManager, ExhaustionHelperEndsWithAMessage) {
   kqtest::FailingAllocator failing;

@@ -76,9 +76,11 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
 
 // Modules whose callback words nothing sets, laid out as the GIF module (four
 // callback words, then the error text) and the BMP module (two words, then
-// the error text).
+// the error text). Their constructors clear only the error text, so the
+// callback words are null only when the block was zero-filled.
 class GifLayoutModule {
  public:
+  GifLayoutModule() { last_error_[0] = '\0'; }
   virtual const char* GetLastError() { return last_error_; }
   void* callbacks_[4];
   char last_error_[256];
@@ -86,6 +88,7 @@ class GifLayoutModule {
 
 class BmpLayoutModule {
  public:
+  BmpLayoutModule() { last_error_[0] = '\0'; }
   virtual const char* GetLastError() { return last_error_; }
   void* callbacks_[2];
   char last_error_[256];

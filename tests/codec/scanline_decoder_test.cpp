@@ -28,13 +28,14 @@ class CountingDecoder : public ScanlineDecoder {
 
   int rewinds = 0;
   int next_lines = 0;
+  bool rewind_fails = false;
   uint8_t row[kPitch] = {};
 
  protected:
   bool Rewind() override {
     rewinds++;
     line_ = 0;
-    return true;
+    return !rewind_fails;
   }
   const uint8_t* GetNextLine() override {
     next_lines++;
@@ -52,7 +53,7 @@ class AlwaysPause : public PauseIndicator {
   bool NeedToPauseNow() override { return true; }
 };
 
-enum class Op { kGet, kSkip, kSkipWithPause, kDownScale, kDownScaleFailing };
+enum class Op { kGet, kSkip, kSkipWithPause, kDownScale, kDownScaleFailing, kFailRewinds };
 enum class From { kNothing, kDecoder, kCache };  // where a returned row lies
 
 struct Step {
@@ -103,6 +104,9 @@ void RunScenario(const Scenario& scenario) {
         allocator.FailRequestNumber(1);
         decoder->DownScale(kPitch, kHeight);
         EXPECT_EQ(allocator.failures, 1);
+        break;
+      case Op::kFailRewinds:
+        decoder->rewind_fails = true;
         break;
     }
     EXPECT_EQ(decoder->rewinds, step.rewinds);
@@ -155,11 +159,18 @@ TEST(Scanline, RequestSequences) {
         {Op::kSkip, 2, From::kNothing, 0, 1, 2},
         {Op::kSkip, 1, From::kNothing, 0, 1, 2},
         {Op::kSkip, 3, From::kNothing, 0, 1, 3}}},
+      {"the row a skip read last comes without decoding",
+       {{Op::kSkip, 3, From::kNothing, 0, 1, 3}, {Op::kGet, 2, From::kDecoder, 0, 1, 3}}},
       {"a pause that answers yes interrupts the skip",
        {{Op::kSkipWithPause, 3, From::kNothing, 1, 1, 1},
         {Op::kSkipWithPause, 3, From::kNothing, 1, 1, 2},
         {Op::kSkipWithPause, 3, From::kNothing, 1, 1, 3},
         {Op::kSkipWithPause, 3, From::kNothing, 0, 1, 3}}},
+      {"a failed restart gives null, and a skip decodes regardless",
+       {{Op::kFailRewinds, 0, From::kNothing, 0, 0, 0},
+        {Op::kGet, 0, From::kNothing, 0, 1, 0},
+        {Op::kSkip, 2, From::kNothing, 0, 2, 2},
+        {Op::kGet, 2, From::kDecoder, 0, 2, 3}}},
       {"a failed cache allocation still decodes",
        {{Op::kDownScaleFailing, 0, From::kNothing, 0, 0, 0},
         {Op::kGet, 0, From::kDecoder, 0, 1, 1},

@@ -307,6 +307,11 @@ TEST_F(Registry, TwoWritingProcessesLoseNothing) {
 }
 
 TEST_F(Registry, DamagedHivesFailEveryCallAndStayAsTheyAre) {
+  // Its parents unlisted; had each level become a key, reading it would take
+  // time and memory quadratic in its length.
+  std::string deep_key = "[a";
+  for (int level = 0; level < 20000; ++level) deep_key += "\\a";
+  deep_key += "]\n";
   const std::string damaged[] = {
       "\"Batch\" = REG_DWORD 1\n",                                       // a value before any key
       "[Software\n",                                                     // an unclosed key
@@ -320,6 +325,9 @@ TEST_F(Registry, DamagedHivesFailEveryCallAndStayAsTheyAre) {
       "[Software]\n\"Batch\" = REG_SZ \"\\q\"\n",  // an unknown escape
       "[Software]\n\"B\xFF\" = REG_DWORD 1\n",     // not UTF-8
       "[Software]\n\"Batch\" = REG_NOTHING 1\n",
+      "[Software\\Kovra Software]\n",  // a key before its parent
+      "[Software]\n[Software\\a\\b]\n",
+      deep_key,
       std::string(17 << 20, '#'),  // beyond the size limit
   };
   for (const std::string& text : damaged) {

@@ -82,6 +82,8 @@ bool ExchangeData(Pipe& input, Pipe& out, Pipe& err, const std::string& text,
   // is itself waiting for us to read its output.
   if (input.write_end() >= 0) ::fcntl(input.write_end(), F_SETFL, O_NONBLOCK);
   while (out.read_end() >= 0 || err.read_end() >= 0) {
+    // Checked here too: a child that writes without end keeps poll ready.
+    if (Clock::now() >= deadline) return false;
     pollfd watched[3];
     nfds_t count = 0;
     const auto watch = [&](int fd, short events) {

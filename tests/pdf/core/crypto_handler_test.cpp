@@ -163,7 +163,10 @@ TEST(CryptoHandler, AesSizesAndBytesAgreeWithOpenssl) {
       EXPECT_EQ(DecryptBlock(crypto.handler, encrypted), plain);
     }
 
-    // Only an IV: nothing. An IV and two blocks, the last of padding: one.
+    // Less than an IV reserves nothing rather than nearly 4 GB; only an IV
+    // gives nothing. An IV and two blocks, the last of padding: one.
+    EXPECT_EQ(crypto.handler.DecryptGetSize(0), 0u);
+    EXPECT_EQ(crypto.handler.DecryptGetSize(5), 0u);
     EXPECT_EQ(crypto.handler.DecryptGetSize(16), 0u);
     EXPECT_EQ(Decrypt(crypto.handler, std::string(16, 'v')), "");
     const std::string iv = "initial vector!!";
@@ -262,12 +265,17 @@ TEST(CryptoHandler, IdentityFilterPassesBytesThrough) {
   EXPECT_EQ(Decrypt(crypto.handler, plain, 3), plain);
 }
 
-TEST(CryptoHandler, InitRefusesKeysBeyond32Bytes) {
+TEST(CryptoHandler, InitRefusesKeysBeyond32BytesAndUnknownCiphers) {
   const std::string long_key(33, 'k');
   for (const int32_t length : {-1, 33}) {
     KeyHandler keys(kPdfCipherAes, long_key, length);
     PdfRc4AesCryptoHandler handler;
     EXPECT_FALSE(handler.Init(nullptr, &keys)) << length;
+  }
+  for (const int32_t cipher : {-1, 3}) {
+    KeyHandler keys(cipher, kKey16);
+    PdfRc4AesCryptoHandler handler;
+    EXPECT_FALSE(handler.Init(nullptr, &keys)) << cipher;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "base/memory_manager.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_modules.h"
 #include "pdf/core/pdf_objects.h"
@@ -262,6 +264,37 @@ TEST(PdfDocument, SetPageContentsKeepsSharedStreams) {
   EXPECT_EQ(first->GetContainer(), nullptr);
   EXPECT_EQ(pdftest::ToString(first->GetInMemoryData(), first->GetRawSize()), "a");
   first->SetData(nullptr, 0, false, false);  // usable after the array went
+}
+
+// A page whose Contents lists the streams of thousands of other pages:
+// testing each stream against every page would take minutes.
+TEST(PdfDocument, SetPageContentsStaysLinearOverManyPages) {
+  const int kPages = 20000;
+  PdfDocument doc;
+  doc.CreateNewDoc();
+  PdfObjectTable* table = doc.GetTable();
+  std::vector<uint32_t> streams;
+  auto* contents = new PdfArray();
+  for (int i = 0; i < kPages; ++i) {
+    PdfDictionary* page = doc.InsertPage(i);
+    ASSERT_NE(page, nullptr);
+    auto* data = static_cast<uint8_t*>(MemAlloc(1));
+    *data = 'x';
+    streams.push_back(table->AddIndirectObject(new PdfStream(data, 1, new PdfDictionary())));
+    // Odd streams are shown on their own page too.
+    if (i % 2) page->SetAtReference("Contents", table, streams.back());
+    contents->Add(new PdfReference(table, streams.back()));
+  }
+  PdfDictionary* first = doc.GetPage(0);
+  first->SetAt("Contents", contents);
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(doc.SetPageContents(first)->GetObjNum(), streams[0]);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  for (int i : {1, 2, kPages - 2, kPages - 1}) {
+    const PdfStream* stream = table->GetIndirectObject(streams[i])->AsStream();
+    EXPECT_EQ(stream->GetRawSize(), i % 2 ? 1u : 0u) << i;  // shared ones keep their data
+  }
 }
 
 TEST(PdfDocument, MakeObjectsIndirectEndsOnSelfReferringResources) {

@@ -116,6 +116,54 @@ TEST_F(PdfObjectTreeTest, ModifiedFlagStandsOnTheOutermostContainer) {
   EXPECT_EQ(leaf->GetInteger("Leaf"), 2);
 }
 
+// Indirect objects may sit in containers too; the writer still looks at
+// each on its own, so a change marks the first indirect object on the way.
+TEST(PdfObject, ModifiedFlagStopsAtIndirectObjects) {
+  PdfObjectTable table(nullptr);
+  auto* holder = new PdfDictionary();
+  auto* member = new PdfDictionary();
+  table.AddIndirectObject(holder);
+  table.AddIndirectObject(member);
+  holder->SetAt("Member", member);  // its container is now the holder
+  member->SetAt("Back", holder);    // and the other way round
+  holder->ClearModified();
+  member->ClearModified();
+
+  member->SetAtInteger("N", 1);  // a cycle of containers still ends
+  EXPECT_TRUE(member->IsModified());
+  EXPECT_FALSE(holder->IsModified());
+
+  // Objects inserted or set into an array are its members like added ones.
+  auto* array = new PdfArray();
+  holder->SetAt("Array", array);
+  array->AddNumber(1);
+  array->InsertAt(0, new PdfDictionary());
+  array->SetAt(1, new PdfDictionary());
+  holder->ClearModified();
+  for (uint32_t i : {0u, 1u}) {
+    array->GetDict(i)->SetAtInteger("N", 2);
+    EXPECT_TRUE(holder->IsModified()) << i;
+    EXPECT_FALSE(array->GetDict(i)->IsModified()) << i;
+    holder->ClearModified();
+  }
+}
+
+TEST_F(PdfObjectTreeTest, AMemberMadeIndirectIsWrittenWithItsContainer) {
+  PdfDictionary* top = table_.GetIndirectObject(1)->AsDictionary();
+  PdfDictionary* leaf = top->GetArray("Kids")->GetDict(0u);
+  const uint32_t objnum = table_.AddIndirectObject(leaf);
+  // The container now refers to the member: both must be written again.
+  EXPECT_TRUE(top->IsModified());
+  EXPECT_TRUE(leaf->IsModified());
+  EXPECT_EQ(Text(top), "<</Kids[ " + std::to_string(objnum) + " 0 R]/Ref 2 0 R >>");
+
+  top->ClearModified();
+  leaf->ClearModified();
+  leaf->SetAtInteger("Leaf", 2);  // a later change is the member's own
+  EXPECT_TRUE(leaf->IsModified());
+  EXPECT_FALSE(top->IsModified());
+}
+
 TEST_F(PdfObjectTreeTest, ReleaseLeavesIndirectMembersToTheirTable) {
   PdfObject* indirect = table_.GetIndirectObject(2);
   auto* array = new PdfArray();

@@ -35,7 +35,8 @@ struct EncryptionLayout {
   bool encrypt_metadata = true;
   XrefKind kind = XrefKind::kStream;
   // Object 1's entry points into the header: the Root is found only by a
-  // rebuild, which comes after the handler is set.
+  // rebuild, which comes after the handler is set. Object 40, which no
+  // section lists, is found by it too.
   bool root_entry_broken = false;
 };
 
@@ -60,6 +61,7 @@ EncryptedFile MakeEncrypted(const EncryptionLayout& layout) {
   metadata.clear = !layout.encrypt_metadata;
   builder.AddStream(8, "/Type /Metadata /Subtype /XML", kMetadata, metadata);
   if (layout.encrypt_by_reference) builder.AddObject(20, encrypt);
+  if (layout.root_entry_broken) builder.AddRaw("40 0 obj\nnull\nendobj\n");
   SectionOptions options;
   options.kind = layout.kind;
   if (layout.root_entry_broken) options.entries[1] = "0000000002 00000 n \n";
@@ -185,8 +187,8 @@ TEST(PdfParser, RebuildAfterTheHandlerKeepsIdAndEncryptionDictionary) {
   ASSERT_NE(file.parser().GetEncryptDict(), nullptr);
   EXPECT_EQ(file.parser().GetEncryptDict()->GetString("Filter"), parsertest::kTestFilter);
   EXPECT_EQ(file.Text(5), "<</Title(secret title)>>");
-  EXPECT_GE(file.parser().GetLastObjNum(), 5u);
-  EXPECT_GE(file.document()->GetTable()->GetLastObjNum(), file.parser().GetLastObjNum())
+  EXPECT_EQ(file.parser().GetLastObjNum(), 40u);
+  EXPECT_GE(file.document()->GetTable()->GetLastObjNum(), 40u)
       << "new objects never take a rebuilt number";
 }
 

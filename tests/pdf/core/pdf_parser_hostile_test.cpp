@@ -64,6 +64,19 @@ SectionOptions Trailer(XrefKind kind, const std::string& key, const std::string&
   return options;
 }
 
+// Object 6's row names its own offset, but with a type this reader does
+// not know or with bits set past 32: either way the entry stays free.
+std::string RowOfObject6(uint64_t type, uint64_t high_bits) {
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 2);
+  SectionOptions options = Kind(XrefKind::kStream);
+  options.stream.widths[1] = 8;
+  options.rows[6] = {type, high_bits + builder.OffsetOf(6)};
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
 // Two sections; the older one's Prev names the newer, or the newer's Prev
 // names itself.
 std::string PrevLoop(XrefKind kind, bool to_itself) {
@@ -103,6 +116,20 @@ std::string ObjectStreamWith(const ObjectStreamOptions& stream_options) {
   return builder.Finish();
 }
 
+// From 10 on, each object is listed inside the one before it, as if that
+// were an object stream: a chain 100,000 deep down to the real object
+// stream 8. Info names its far end, so opening follows it.
+std::string ObjectStreamsInsideObjectStreams() {
+  constexpr uint32_t kDepth = 100000;
+  constexpr uint32_t kFarEnd = 9 + kDepth;
+  SectionOptions options = Kind(XrefKind::kStream);
+  options.stream.write_index = false;
+  options.stream.predictor = true;  // keeps the rows a few KB
+  for (uint32_t objnum = 10; objnum <= kFarEnd; ++objnum) options.rows[objnum] = {2, objnum - 1};
+  options.trailer["Info"] = std::to_string(kFarEnd) + " 0 R";
+  return OneSection(options, [](PdfFileBuilder& builder) { builder.AddObject(kFarEnd, "null"); });
+}
+
 std::string UnclosedTrailers() {
   PdfFileBuilder builder("1.4");
   builder.SetTrailer("Root", "1 0 R");
@@ -111,6 +138,39 @@ std::string UnclosedTrailers() {
   std::string junk;
   for (int i = 0; i < 100000; ++i) junk += "trailer <<\n";
   builder.AddRaw(junk);
+  return builder.Finish(123);
+}
+
+// 40,000 empty updates, each naming as its XRefStm the hybrid stream of
+// the first section, whose 40,000 rows would be read again for each.
+std::string SharedXRefStm() {
+  constexpr uint32_t kCount = 40000;
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  std::vector<std::pair<uint32_t, std::string>> members = {{6, "(six)"}};
+  for (uint32_t objnum = 7; objnum < 6 + kCount; ++objnum) members.push_back({objnum, "null"});
+  builder.AddObjectStream(5, members);
+  const uint32_t xref_stream = builder.Size();
+  SectionOptions first = Kind(XrefKind::kHybrid);
+  first.stream.predictor = true;
+  builder.EndSection(first);
+  SectionOptions update;
+  update.trailer["XRefStm"] = std::to_string(builder.OffsetOf(xref_stream));
+  for (uint32_t i = 0; i < kCount; ++i) builder.EndSection(update);
+  return builder.Finish();
+}
+
+// 100,000 trailers that the rebuild merges into the first, each with a key
+// of its own.
+std::string ManyMergedTrailers() {
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  builder.EndSection();
+  std::string trailers;
+  for (int i = 0; i < 100000; ++i) trailers += "trailer <</K" + std::to_string(i) + " 1>>\n";
+  builder.AddRaw(trailers);
   return builder.Finish(123);
 }
 
@@ -133,6 +193,8 @@ std::vector<HostileCase> HostileCases() {
       {"W [1 9 1]", OneSection(Trailer(stream, "W", "[1 9 1]")), 2},
       {"W [-1 2 1]", OneSection(Trailer(stream, "W", "[-1 2 1]")), 2},
       {"W [0 0 0]", OneSection(Trailer(stream, "W", "[0 0 0]")), 2},
+      {"row of type 7", RowOfObject6(7, 0), 0, false, {{6, "null"}}},
+      {"row offset past 32 bits", RowOfObject6(1, uint64_t{1} << 32), 0, false, {{6, "null"}}},
       {"Index past Size", OneSection(Trailer(stream, "Index", "[0 11 4000000000 3 20 5]")), 0},
       {"Index of odd length", OneSection(Trailer(stream, "Index", "[0 11 12]")), 0},
       {"object numbers past the limit", OneSection(Kind(classic), [](PdfFileBuilder& builder) {
@@ -155,6 +217,10 @@ std::vector<HostileCase> HostileCases() {
          builder.AddObject(10, std::string(100000, '['));
        }), 0},
       {"100,000 trailer <<", UnclosedTrailers(), 0, true},
+      {"40,000 sections sharing one XRefStm", SharedXRefStm(), 0, false, {{6, "(six)"}}},
+      {"100,000 trailers to merge", ManyMergedTrailers(), 0, true},
+      {"object streams inside object streams", ObjectStreamsInsideObjectStreams(), 0, false,
+       {{10, "null"}, {9, "(nine)"}}},
   };
   {
     PdfFileBuilder builder("1.4");

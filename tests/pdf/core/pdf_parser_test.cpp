@@ -82,6 +82,21 @@ std::string Update() {
   return builder.Finish();
 }
 
+// An update rewrites object stream 9 under its own number: the older
+// section's row for 9 must not move it back to the old data.
+std::string ObjectStreamRewritten() {
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  builder.AddObjectStream(9, {{5, "(old five)"}, {6, "(six)"}});
+  SectionOptions options;
+  options.kind = XrefKind::kStream;
+  builder.EndSection(options);
+  builder.AddObjectStream(9, {{5, "(new five)"}});
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
 std::string StreamWithoutIndex() {
   PdfFileBuilder builder("1.5");
   builder.SetTrailer("Root", "1 0 R");
@@ -159,6 +174,8 @@ std::vector<StructureCase> StructureCases() {
       {"newest section wins, older-only objects found", Update, 0, 1, 6, 14, false,
        {{5, "(new five)"}, {6, "null"}, {7, "(old seven)"}}},
       {"W [1 2 1] without Index", StreamWithoutIndex, 0, 1, 7, 15, false, {{5, "(in a stream)"}}},
+      {"object stream rewritten by an update", ObjectStreamRewritten, 0, 1, 8, 15, false,
+       {{5, "(new five)"}, {6, "null"}}},
       {"several Index pairs", SeveralIndexPairs, 0, 1, 8, 15, false,
        {{20, "(twenty)"}, {22, "[/twenty-two]"}}},
       {"hybrid XRefStm", Hybrid, 0, 1, 7, 15, false,

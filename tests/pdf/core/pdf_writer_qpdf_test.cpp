@@ -173,11 +173,13 @@ void ExpectClassicUpdate(const std::string& output, const std::string& source, u
   const size_t trailer = update.find("trailer\r\n", xref);
   // One subsection of one entry per modified object, in object number order.
   const std::string subsections = update.substr(xref + 6, trailer - xref - 6);
+  // Offsets count from the header, as in the source.
+  const size_t header = source.find("%PDF-");
   const auto entry = [&](uint32_t objnum) {
     // Where the object was written in the update, which follows the source.
     const size_t at = ("\n" + update).find("\n" + std::to_string(objnum) + " 0 obj\r\n");
     char line[21];
-    std::snprintf(line, sizeof line, "%010zu 00000 n", source.size() + at);
+    std::snprintf(line, sizeof line, "%010zu 00000 n", source.size() - header + at);
     return std::to_string(objnum) + " 1\r\n" + line + "\r\n";
   };
   EXPECT_EQ(subsections, entry(std::min(info, added)) + entry(std::max(info, added)));
@@ -218,6 +220,12 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
        }},
       {"update after a copy of the source", RealisticClassic(),
        PdfCreator::kIncremental | PdfCreator::kSourcePresent, false, ExpectClassicUpdate},
+      {"update over a file with junk before its header",
+       std::string(300, 'j') + "\n" + RealisticClassic(), PdfCreator::kIncremental, false,
+       ExpectClassicUpdate},
+      {"update over a rebuilt file with junk before its header",
+       std::string(300, 'j') + "\n" + BrokenStartxref(RealisticClassic()),
+       PdfCreator::kIncremental | PdfCreator::kSourcePresent, false, nullptr},
   };
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);

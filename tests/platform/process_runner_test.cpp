@@ -1,0 +1,59 @@
+// The test runner for built programs, driven with the system's shell, since
+// every process test relies on what it reports.
+#include "tests/support/process_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+kqtest::ProcessResult RunShell(const std::string& script, kqtest::ProcessOptions options = {}) {
+  return kqtest::RunProgram("/bin/sh", {"-c", script}, options);
+}
+
+TEST(ProcessRunner, PassesInputAndEnvironmentAndCapturesOutputAndStatus) {
+  kqtest::ProcessOptions options;
+  options.input = std::string(200000, 'i') + "\n";  // more than a pipe holds
+  options.environment = {{"KQ_RUNNER_PROBE", "probe value"}};
+  const kqtest::ProcessResult result =
+      RunShell("wc -c; echo \"$KQ_RUNNER_PROBE\" >&2; exit 3", options);
+  EXPECT_TRUE(result.ExitedWith(3));
+  EXPECT_EQ(result.out, "200001\n");
+  EXPECT_EQ(result.err, "probe value\n");
+}
+
+TEST(ProcessRunner, ReportsTheSignalThatEndedTheProgram) {
+  const kqtest::ProcessResult result = RunShell("kill -TERM $$");
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.signal, 15);
+  EXPECT_FALSE(result.ExitedWith(0));
+}
+
+TEST(ProcessRunner, EndsAProgramThatOutlivesItsTimeOut) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"silent", "exec sleep 30"},
+      {"never stops writing", "while :; do echo endless; done"},
+      {"closed its output", "exec sleep 30 >&- 2>&-"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    kqtest::ProcessOptions options;
+    options.timeout = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    const kqtest::ProcessResult result = RunShell(row.script, options);
+    EXPECT_TRUE(result.timed_out);
+    EXPECT_EQ(result.signal, 9);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+}
+
+TEST(ProcessRunner, MissingProgramIsNotStarted) {
+  const kqtest::ProcessResult result = kqtest::RunProgram("/nonexistent/kq-program", {});
+  EXPECT_FALSE(result.started);
+  EXPECT_NE(result.err.find("/nonexistent/kq-program"), std::string::npos) << result.err;
+}
+
+}  // namespace
