@@ -10,8 +10,8 @@
 
 namespace {
 
-// The text's format, its encoding, is detected from the file.
-constexpr LONG kDetectEncoding = 50001;
+// The format the writer is told to open the document in.
+constexpr LONG kOpenFormat = 50001;
 
 class WpsPrint {
  public:
@@ -37,10 +37,10 @@ int WpsPrint::Run(LPCWSTR source) {
   OwnedVariant file;
   file.SetText(source);
   VARIANT read_only = TrueArgument();
-  VARIANT encoding = LongArgument(kDetectEncoding);
+  VARIANT format = LongArgument(kOpenFormat);
   VARIANT m = MissingArgument();
   Call(Require(documents_), &WpsDocumentsVtbl::Open, file.get(), &m, &read_only,  //
-       &m, &m, &m, &m, &m, &m, &m, &encoding, &m, &m, &m, &m, &m, document_.Receive());
+       &m, &m, &m, &m, &m, &m, &format, &m, &m, &m, &m, &m, &m, document_.Receive());
   if (!document_) {
     Quit();
     return kWpsNoDocument;

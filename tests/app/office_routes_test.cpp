@@ -96,8 +96,8 @@ TEST_F(OfficeRoutes, EachRoutePrintsWithTheCallsInOrder) {
        Created({
            "application.26()",
            "application.17()",
-           R"(documents.21(BSTR "/docs/letter.wps", missing, I2 1, missing*7, I4 50001, )"
-           "missing*5)",
+           R"(documents.21(BSTR "/docs/letter.wps", missing, I2 1, missing*6, I4 50001, )"
+           "missing*6)",
            "document.121(missing*18)",
            "application.38(I2 0, missing*2)",
        })},
