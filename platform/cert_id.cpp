@@ -14,8 +14,13 @@ bool SameBytes(const std::vector<BYTE>& bytes, const CRYPTOAPI_BLOB& blob) {
          (bytes.empty() || std::memcmp(bytes.data(), blob.pbData, bytes.size()) == 0);
 }
 
-// Takes the DER that an i2d call allocated.
-std::vector<BYTE> TakeDer(unsigned char* der, int size) {
+// The DER of `object` by an i2d call that allocates it. The call must run
+// before `der` is read, so it is a statement of its own: the order in which
+// a call's arguments are evaluated is unspecified.
+template <typename Object>
+std::vector<BYTE> EncodeDer(const Object* object, int (*encode)(const Object*, unsigned char**)) {
+  unsigned char* der = nullptr;
+  const int size = encode(object, &der);
   std::vector<BYTE> bytes;
   if (size > 0) bytes.assign(der, der + size);
   OPENSSL_free(der);
@@ -31,11 +36,8 @@ bool CertId::Matches(const CERT_INFO& info) const {
 
 CertId MakeCertId(const X509_NAME* issuer, const ASN1_INTEGER* serial) {
   CertId id;
-  unsigned char* der = nullptr;
-  id.issuer = TakeDer(der, i2d_X509_NAME(issuer, &der));
-
-  der = nullptr;
-  const std::vector<BYTE> integer = TakeDer(der, i2d_ASN1_INTEGER(serial, &der));
+  id.issuer = EncodeDer(issuer, &i2d_X509_NAME);
+  const std::vector<BYTE> integer = EncodeDer(serial, &i2d_ASN1_INTEGER);
   // Past the tag and length: the two's-complement octets, most significant first.
   const unsigned char* content = integer.data();
   long length = 0;

@@ -10,6 +10,21 @@ namespace {
 
 class HandleTable {
  public:
+  // Objects still open when the process exits go one at a time, each outside
+  // the lock, so that a destructor closing handles of its own finds the
+  // table whole.
+  ~HandleTable() {
+    for (;;) {
+      std::shared_ptr<HandleObject> object;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (objects_.empty()) return;
+        object = std::move(objects_.begin()->second);
+        objects_.erase(objects_.begin());
+      }
+    }
+  }
+
   HANDLE Add(std::shared_ptr<HandleObject> object) {
     std::lock_guard<std::mutex> lock(mutex_);
     // Multiples of four, as on Windows; 64 bits never run out, so a closed

@@ -142,8 +142,9 @@ bool RegistryHive::Parse(std::string_view text, std::string* error) {
       if (parent_end != std::u16string::npos && listed.count(upper.substr(0, parent_end)) == 0) {
         return fail("a key must follow its parent");
       }
-      parsed.CreateKey(*path);
-      current = &parsed.keys_.at(upper);
+      // The parent exists, so only this key is new: walking the path from
+      // the root on every line would be quadratic in a deep chain's depth.
+      current = &parsed.AddListedKey(*path, std::move(upper), parent_end);
       continue;
     }
     if (!current) return fail("a value before the first key");
@@ -177,6 +178,17 @@ std::optional<std::u16string> RegistryHive::FindKey(std::u16string_view path) co
   const auto found = keys_.find(UpcaseName(path));
   if (found == keys_.end()) return std::nullopt;
   return found->second.path;
+}
+
+RegistryHive::Key& RegistryHive::AddListedKey(std::u16string_view path, std::u16string upper,
+                                             size_t parent_end) {
+  if (upper.empty()) return keys_.at(upper);
+  const bool top_level = parent_end == std::u16string::npos;
+  const Key& parent = keys_.at(top_level ? std::u16string() : upper.substr(0, parent_end));
+  std::u16string own_path = parent.path;
+  if (!top_level) own_path += u'\\';
+  own_path += path.substr(top_level ? 0 : parent_end + 1);
+  return keys_.emplace(std::move(upper), Key{std::move(own_path), {}}).first->second;
 }
 
 bool RegistryHive::CreateKey(std::u16string_view path) {

@@ -90,6 +90,11 @@ class RegistryHive {
   };
 
   std::map<std::u16string, Key> keys_;  // by upper-cased path
+
+  // Files a key read from a hive whose parent is already filed;
+  // `parent_end` is the position of the last "\" in `upper`, npos for a
+  // top-level key. The root key (empty path) is always there.
+  Key& AddListedKey(std::u16string_view path, std::u16string upper, size_t parent_end);
 };
 
 }  // namespace kq

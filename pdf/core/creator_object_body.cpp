@@ -81,7 +81,9 @@ void PdfCreator::WriteDictionaryEntries(TextBuf& buffer, uint32_t objnum, const 
   ByteString key;
   for (int32_t position = dict->GetStartPosition(); position;) {
     const PdfObject* value = dict->GetNextElement(position, key);
-    if (IsSkipped(key, skipped_keys)) continue;
+    // A key repeated in the source is read as its first value: writing the
+    // others too would leave readers that take the last one a different file.
+    if (IsSkipped(key, skipped_keys) || dict->GetElement(key) != value) continue;
     buffer << "/" << EncodePdfName(key).AsView();
     if (value && value->GetObjNum() != 0) {
       WriteReference(buffer, value->GetObjNum());

@@ -79,6 +79,14 @@ uint32_t EndOfObject(const uint8_t* data, uint32_t size) {
   return 0;
 }
 
+// Whether the object is a stream of compressed objects. A damaged table may
+// name any object as the stream of others; only a real one is left out.
+bool IsObjectStream(PdfObjectTable* table, uint32_t objnum) {
+  const PdfObject* object = table->GetIndirectObject(objnum);
+  const PdfStream* stream = object ? object->AsStream() : nullptr;
+  return stream && stream->GetDict() && stream->GetDict()->GetString("Type") == "ObjStm";
+}
+
 }  // namespace
 
 void PdfCreator::WriteHeader() {
@@ -94,7 +102,9 @@ void PdfCreator::WriteParserObjects() {
   const bool copy_raw = !reserialize_ && !HasOtherGenerations(entries);
   for (uint32_t objnum = 1; objnum < entries.GetCount() && !failed_; ++objnum) {
     const uint8_t type = entries.GetType(objnum);
-    if (type == kPdfXrefFree || type == kPdfXrefObjectStream) continue;
+    if (type == kPdfXrefFree) continue;
+    // Object streams are written as their members.
+    if (type == kPdfXrefObjectStream && IsObjectStream(table, objnum)) continue;
     const uint32_t start = static_cast<uint32_t>(offset_);
     // Members of object streams were never encrypted on their own: with a
     // crypto handler their strings must be, so they are serialised.

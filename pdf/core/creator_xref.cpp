@@ -113,9 +113,13 @@ void PdfCreator::WriteTrailer(uint32_t xref_offset, bool incremental) {
     trailer << "trailer\r\n<<";
   }
   if (parser_) {
+    // An update over rebuilt cross-reference data has no Prev and lists
+    // every object itself; the source's XRefStm points into data that was
+    // found broken, and would send readers into a rebuild of their own.
+    const bool self_contained = !incremental || prev == 0;
     if (const PdfDictionary* source_trailer = parser_->GetTrailer()) {
       WriteDictionaryEntries(trailer, 0, source_trailer, nullptr,
-                             incremental ? kSectionKeys : kFullWriteKeys);
+                             self_contained ? kFullWriteKeys : kSectionKeys);
     }
   } else {
     if (const PdfDictionary* root = document_->GetRoot()) {

@@ -85,18 +85,21 @@ PdfDictionary* PdfDocument::FindPage(int index) {
     const PdfArray* kids = node->GetArray("Kids");
     if (!kids) return remaining == 0 ? node : nullptr;
     if (level >= kMaxFindLevel) return nullptr;
+    const int64_t node_start = index - remaining;
     PdfDictionary* subtree = nullptr;
-    for (uint32_t i = 0; i < kids->GetCount() && !subtree; ++i) {
+    uint32_t i = ResumePosition(level, node, node_start, index, remaining);
+    for (; i < kids->GetCount(); ++i) {
       PdfDictionary* kid = kids->GetDict(i);
       if (!kid || kid == node) continue;
       if (kid->KeyExist("Kids")) {
         const int32_t count = NodeCount(kid);
         if (remaining < count) {
           subtree = kid;
-        } else {
-          remaining -= count;
+          break;
         }
+        remaining -= count;
       } else if (remaining == 0) {
+        RememberStop(level, node, node_start, i, index);
         return kid;
       } else {
         // Pages passed on the way are remembered too.
@@ -104,9 +107,30 @@ PdfDictionary* PdfDocument::FindPage(int index) {
         --remaining;
       }
     }
+    RememberStop(level, node, node_start, i, index - remaining);
     node = subtree;
   }
   return nullptr;
+}
+
+uint32_t PdfDocument::ResumePosition(int level, const PdfDictionary* node, int64_t node_start,
+                                     int index, int64_t& remaining) const {
+  if (static_cast<size_t>(level) >= page_search_.size()) return 0;
+  const PageSearchStop& stop = page_search_[level];
+  // The kids before the stop consume the same pages as on the last search,
+  // and the pages among them are in the page list already.
+  if (stop.node != node || stop.node_start != node_start || stop.index_at_position > index) {
+    return 0;
+  }
+  remaining = index - stop.index_at_position;
+  return stop.position;
+}
+
+void PdfDocument::RememberStop(int level, const PdfDictionary* node, int64_t node_start,
+                               uint32_t position, int64_t index_at_position) {
+  // Stops below this level belong to the path of an earlier search.
+  page_search_.resize(static_cast<size_t>(level));
+  page_search_.push_back({node, node_start, position, index_at_position});
 }
 
 PdfDictionary* PdfDocument::InsertPage(int index) {
@@ -120,6 +144,7 @@ PdfDictionary* PdfDocument::InsertPage(int index) {
   if (!page) return nullptr;
   page->SetAtName("Type", "Page");
   const uint32_t page_objnum = table_.AddIndirectObject(page);
+  page_search_.clear();
 
   if (index == GetPageCount()) {
     PdfArray* kids = pages->GetArray("Kids");

@@ -37,8 +37,10 @@ void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
   while (position) {
     ByteString key;
     const PdfObject* value = from->GetNextElement(position, key);
+    // A repeated key counts with its first value, as lookups read it.
+    if (!value || from->GetElement(key) != value) continue;
     const bool known = trailer->KeyExist(key);
-    if (!value || (!known && count >= kMaxTrailerEntries)) continue;
+    if (!known && count >= kMaxTrailerEntries) continue;
     trailer->SetAt(key, value->Clone(false));
     if (!known) ++count;
   }
@@ -51,6 +53,7 @@ void PdfParser::RebuildCrossRef() {
   object_starts_.clear();
   // The replaced trailer stays alive: the encryption dictionary that the
   // security handler reads may stand in it.
+  PdfDictionary* replaced = trailer_;
   if (trailer_) older_trailers_.push_back(trailer_);
   trailer_ = nullptr;
   rebuilt_ = true;
@@ -86,6 +89,11 @@ void PdfParser::RebuildCrossRef() {
     }
     position = next;
   }
+  // A handler set up before the rebuild made its key with the replaced
+  // trailer's file identifier: it stays the identifier, or a file written
+  // from the document could not be decrypted again.
+  const PdfObject* id = replaced ? replaced->GetElement("ID") : nullptr;
+  if (security_handler_ && trailer_ && id) trailer_->SetAt("ID", id->Clone(false));
   // A document made before the rebuild must not hand out rebuilt numbers.
   if (document_) document_->GetTable()->RaiseLastObjNum(GetLastObjNum());
 }

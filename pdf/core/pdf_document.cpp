@@ -40,6 +40,7 @@ void PdfDocument::LoadDoc() {
     id2_ = id->GetString(1u);
   }
   page_list_.SetSize(0);
+  page_search_.clear();
   page_list_.SetSize(CountPages());
 }
 

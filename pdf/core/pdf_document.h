@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/basic_array.h"
 #include "base/byte_string.h"
+#include "base/memory_manager.h"
 #include "base/private_data.h"
 #include "pdf/core/pdf_object_table.h"
 
@@ -68,9 +70,27 @@ class PdfDocument : public PrivateData {
   bool IsContentShared(uint32_t objnum, const PdfDictionary* page);
 
  private:
+  // Where the last page search stopped in a node of the tree: the kid it
+  // stopped at and the index of that kid's first page. Pages are mostly
+  // asked for in order, and the next search resumes there instead of
+  // walking every earlier kid again, which would make a walk over a flat
+  // tree of n pages take n * n steps.
+  struct PageSearchStop {
+    const PdfDictionary* node;  // compared, never dereferenced
+    int64_t node_start;         // index of the node's first page
+    uint32_t position;
+    int64_t index_at_position;
+  };
+
   uint32_t GetPageObjNum(int index) const;
   void SetPageObjNum(int index, uint32_t objnum);
   PdfDictionary* FindPage(int index);
+  // The kid at which the search for `index` goes on in `node`, whose first
+  // page has index `node_start`; `remaining` becomes the pages left to skip.
+  uint32_t ResumePosition(int level, const PdfDictionary* node, int64_t node_start, int index,
+                          int64_t& remaining) const;
+  void RememberStop(int level, const PdfDictionary* node, int64_t node_start, uint32_t position,
+                    int64_t index_at_position);
   bool InsertPageInKids(PdfDictionary* node, int index, PdfDictionary* page, int level);
   // A new empty in-memory stream, added to the table and made the page's
   // Contents.
@@ -82,6 +102,8 @@ class PdfDocument : public PrivateData {
   ByteString id1_;
   ByteString id2_;
   BasicArray page_list_{sizeof(uint32_t)};
+  // One stop per level of the last search; cleared when the tree changes.
+  std::vector<PageSearchStop, ManagedAllocator<PageSearchStop>> page_search_;
   void* page_module_data_ = nullptr;
   void* render_module_data_ = nullptr;
 };

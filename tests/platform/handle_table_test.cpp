@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,24 @@ TEST(HandleTable, SecondCloseIsRefusedAndTheObjectIsGoneAfterTheFirst) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(kq::LookupHandle(handle), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// An object whose destructor closes a handle of its own, as a certificate
+// store closes its key handles.
+struct Owner : kq::HandleObject {
+  HANDLE owned = kq::RegisterHandle(std::make_shared<Counted>());
+  ~Owner() override { CloseHandle(owned); }
+};
+
+// Handles still open when the process exits are released with the table;
+// an owner's close must then find the table whole (ASan reports otherwise).
+TEST(HandleTable, OwnerLeftOpenAtExitClosesItsHandlesCleanly) {
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 8; ++i) kq::RegisterHandle(std::make_shared<Owner>());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(HandleTable, HandlesNeverIssuedAreRefused) {

@@ -344,6 +344,23 @@ TEST_F(Registry, DamagedHivesFailEveryCallAndStayAsTheyAre) {
   }
 }
 
+TEST_F(Registry, DeepChainOfListedKeysReadsInLinearTime) {
+  // Every level listed after its parent, as Text() writes them: 3 MB of
+  // keys. Walking each key's path from the root again would take time cubic
+  // in the depth (minutes here).
+  constexpr int kDepth = 1700;
+  std::string text = "[a]\n\"V\" = REG_DWORD 7\n";
+  std::string path = "a";
+  for (int level = 1; level < kDepth; ++level) {
+    path += "\\a";
+    text += "[" + path + "]\n";
+  }
+  WriteFile(hkcu_file(), text);
+  StoredValue stored;
+  ASSERT_EQ(Read(HKEY_CURRENT_USER, u"a", u"V", &stored), ERROR_SUCCESS);
+  EXPECT_EQ(stored.data, (std::vector<BYTE>{7, 0, 0, 0}));
+}
+
 TEST_F(Registry, MutatedHivesFailCleanly) {
   ASSERT_EQ(Write(HKEY_CURRENT_USER, kProductKey, u"DestName", REG_SZ,
                   WideBytes(std::u16string(u"x \"1\".pdf") + u'\0')),

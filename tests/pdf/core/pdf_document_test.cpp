@@ -175,6 +175,28 @@ TEST(PdfDocument, CountingAndFindingSurviveHostileTrees) {
   shared_with_page.push_back("<< /Kids [131 0 R] >>");
   shared_with_page.push_back("<< /Type /Page >>");
 
+  // Every page among the root's kids: walked in order, each search must not
+  // start again at the first kid.
+  constexpr int kFlatPages = 20000;
+  std::vector<std::string> flat = {"<< /Pages 2 0 R >>", ""};
+  std::string flat_kids;
+  std::string flat_pages;
+  for (int n = 3; n < 3 + kFlatPages; ++n) {
+    flat_kids += std::to_string(n) + " 0 R ";
+    flat_pages += (n > 3 ? " " : "") + std::to_string(n);
+    flat.push_back("<< /Type /Page >>");
+  }
+  flat[1] = "<< /Kids [" + flat_kids + "] /Count " + std::to_string(kFlatPages) + " >>";
+  // Thousands of kids that promise ten pages each and hold none, under a
+  // Count that the last object number allows.
+  constexpr int kEmptyKids = 5000;
+  std::vector<std::string> empty_kids = {"<< /Pages 2 0 R >>", "", "<< /Kids [] /Count 10 >>"};
+  std::string three_times_many;
+  for (int i = 0; i < kEmptyKids; ++i) three_times_many += "3 0 R ";
+  empty_kids[1] = "<< /Kids [" + three_times_many + "] /Count " + std::to_string(10 * kEmptyKids) +
+                  " >>";
+  empty_kids.resize(10 * kEmptyKids, "null");
+
   const HostileTree trees[] = {
       {"negative subtree Count",
        {"<< /Pages 2 0 R >>", "<< /Kids [3 0 R 4 0 R] /Count 3 >>",
@@ -190,6 +212,8 @@ TEST(PdfDocument, CountingAndFindingSurviveHostileTrees) {
        2, "- -"},
       {"shared kids 128 levels deep, no pages", shared, 0, ""},
       {"shared kids 128 levels deep over one page", shared_with_page, 131, ""},
+      {"flat tree of many pages", flat, kFlatPages, flat_pages},
+      {"many kids promising pages they lack", empty_kids, 10 * kEmptyKids, ""},
   };
   for (const HostileTree& tree : trees) {
     SCOPED_TRACE(tree.name);
@@ -202,8 +226,9 @@ TEST(PdfDocument, CountingAndFindingSurviveHostileTrees) {
     PdfDocument doc(&source);
     doc.LoadDoc();
     EXPECT_EQ(doc.GetPageCount(), tree.page_count);
-    if (tree.page_count < 10) {
-      EXPECT_EQ(PageNumbers(doc), tree.pages);
+    const std::string pages = PageNumbers(doc);
+    if (tree.page_count < 10 || !tree.pages.empty()) {
+      EXPECT_EQ(pages, tree.pages);
     }
     EXPECT_EQ(doc.GetPage(tree.page_count), nullptr);
     EXPECT_EQ(doc.GetPage(-1), nullptr);

@@ -192,4 +192,31 @@ TEST(PdfParser, RebuildAfterTheHandlerKeepsIdAndEncryptionDictionary) {
       << "new objects never take a rebuilt number";
 }
 
+// The handler is set up with the newest trailer's ID; that section's Root
+// names an object it lists at the wrong place, and the rebuild takes the
+// older trailer, which has no ID, dropping the newer one with its unknown
+// Root.
+TEST(PdfParser, RebuildAfterTheHandlerKeepsTheIdItWasSetUpWith) {
+  WithTestHandler handler;
+  PdfFileBuilder builder("1.6");
+  builder.SetEncrypted(true);
+  builder.SetTrailer("Root", "1 0 R");
+  builder.SetTrailer("Encrypt", std::string("<< /Filter /") + parsertest::kTestFilter + " >>");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R >>");
+  builder.EndSection();
+  builder.SetTrailer("Root", "9 0 R");
+  builder.SetTrailer("ID", "[<00112233FEFF> <00112233FEFF>]");
+  builder.AddObject(4, "null");
+  SectionOptions update;
+  update.subsection_headers = {"9 1"};  // object 4's entry, listed as 9
+  update.trailer["Size"] = "10";
+  builder.EndSection(update);
+  OpenedFile file(builder.Finish());
+  ASSERT_EQ(file.result(), 0);
+  EXPECT_EQ(file.parser().GetLastXrefOffset(), 0u) << "rebuilt";
+  EXPECT_EQ(file.document()->GetID1(), ByteString(kId1.data(), 6));
+}
+
 }  // namespace

@@ -174,6 +174,17 @@ std::string ManyMergedTrailers() {
   return builder.Finish(123);
 }
 
+// A damaged file whose later trailer repeats Root: the merge takes its first
+// value, as every lookup does, not the integer after it.
+std::string MergedTrailerRepeatingRoot() {
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, 1);
+  builder.EndSection();
+  builder.AddRaw("trailer <</Root 1 0 R /Root 7>>\n");
+  return builder.Finish(123);
+}
+
 std::vector<HostileCase> HostileCases() {
   const XrefKind classic = XrefKind::kClassic;
   const XrefKind stream = XrefKind::kStream;
@@ -182,6 +193,7 @@ std::vector<HostileCase> HostileCases() {
       {"startxref past the end", "", 0, true},
       {"classic Prev to itself", PrevLoop(classic, true), 0, true},
       {"classic two-section cycle", PrevLoop(classic, false), 0, true},
+      {"merged trailer repeating Root", MergedTrailerRepeatingRoot(), 0, true},
       // Without a "trailer" keyword the rebuild finds no trailer.
       {"stream Prev to itself", PrevLoop(stream, true), 2},
       {"stream two-section cycle", PrevLoop(stream, false), 2},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/pdf_creator.h"
+#include "pdf/core/pdf_document.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/writer_test_support.h"
@@ -47,6 +49,87 @@ TEST(PdfWriterHostile, MutantsAreWrittenSoundlyOrNotAtAll) {
   }
   // The mutants are no use if hardly any of them opens.
   EXPECT_GT(written, 150) << written;
+}
+
+// A key repeated in the source reads as its first value. Written twice, it
+// would leave readers that take the last value (qpdf does) another file:
+// here a trailer whose Root is an integer.
+TEST(PdfWriterHostile, RepeatedKeysAreWrittenOnce) {
+  pdftest::ModuleScope modules;
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R /Root 7");
+  parsertest::AddPages(builder, 1);
+  builder.AddObject(9, "<< /Title (first) /Title (second) >>");
+  builder.SetTrailer("Info", "9 0 R");
+  builder.EndSection();
+  OpenedFile source(builder.Finish());
+  ASSERT_EQ(source.result(), 0);
+  source.Text(9);  // loaded: serialised rather than copied
+
+  const struct {
+    const char* name;
+    uint32_t flags;
+    const char* info;  // object 9 as read back; the update leaves it as it was
+  } writes[] = {{"full", 0, "<</Title(first)>>"}, {"incremental", PdfCreator::kIncremental, ""}};
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.name);
+    const writertest::WriteResult result = writertest::WriteToMemory(source.document(), write.flags);
+    ASSERT_TRUE(result.written);
+    const std::string trailer = result.bytes.substr(result.bytes.rfind("trailer"));
+    EXPECT_EQ(trailer.find("/Root"), trailer.rfind("/Root")) << trailer;
+    OpenedFile written(result.bytes);
+    ASSERT_EQ(written.result(), 0);
+    EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);  // read as written, not rebuilt
+    if (*write.info) EXPECT_EQ(written.Text(9), write.info);
+  }
+}
+
+// An update over a source whose cross-reference data was rebuilt stands on
+// its own: no Prev, and none of the source's XRefStm, which points into the
+// broken data.
+TEST(PdfWriterHostile, UpdateOfARebuiltSourceReadsAsWritten) {
+  pdftest::ModuleScope modules;
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.SetTrailer("XRefStm", "5");
+  parsertest::AddPages(builder, 2);
+  builder.EndSection();
+  OpenedFile source(builder.Finish(123));
+  ASSERT_EQ(source.result(), 0);
+  ASSERT_EQ(source.parser().GetLastXrefOffset(), 0u);
+
+  const writertest::WriteResult result =
+      writertest::WriteToMemory(source.document(), PdfCreator::kIncremental);
+  ASSERT_TRUE(result.written);
+  const std::string trailer = result.bytes.substr(result.bytes.rfind("trailer"));
+  EXPECT_EQ(trailer.find("XRefStm"), std::string::npos) << trailer;
+  OpenedFile written(result.bytes);
+  ASSERT_EQ(written.result(), 0);
+  EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);
+  EXPECT_EQ(written.document()->GetPageCount(), 2);
+}
+
+// A row naming the catalog as the object stream of another object: the
+// catalog is still written, and the file still reads.
+TEST(PdfWriterHostile, ObjectNamedAsAnObjectStreamIsKept) {
+  pdftest::ModuleScope modules;
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  parsertest::AddPages(builder, 2);
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  options.rows[6] = {2, 1};  // page 2's contents, "inside" object 1
+  builder.EndSection(options);
+  OpenedFile source(builder.Finish());
+  ASSERT_EQ(source.result(), 0);
+
+  const writertest::WriteResult result = writertest::WriteToMemory(source.document());
+  ASSERT_TRUE(result.written);
+  OpenedFile written(result.bytes);
+  ASSERT_EQ(written.result(), 0);
+  EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);
+  EXPECT_EQ(written.document()->GetPageCount(), 2);
+  EXPECT_EQ(written.Text(1), "<</Type/Catalog/Pages 2 0 R >>");
 }
 
 }  // namespace
