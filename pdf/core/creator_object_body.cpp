@@ -1,6 +1,7 @@
 // Objects as PDF text, their strings encrypted for the object they belong
 // to. Indirect members are written as references; the encryption
 // dictionary stays in the clear.
+#include <cmath>
 #include <cstdio>
 
 #include "base/pdf_escapes.h"
@@ -13,6 +14,13 @@ namespace {
 
 void WriteReference(TextBuf& buffer, uint32_t objnum) {
   buffer << " " << static_cast<int32_t>(objnum) << " 0 R";
+}
+
+// Reals from 2^31 up are printed as whole numbers without a '.'; read back,
+// such text is an integer that no longer fits and wraps, so it keeps one.
+void WriteNumber(TextBuf& buffer, const PdfNumber* number) {
+  buffer << " " << number->GetString().AsView();
+  if (!number->IsInteger() && std::fabs(number->GetValue().real) >= 2147483648.0f) buffer << ".0";
 }
 
 bool IsSkipped(const ByteString& key, const char* const* skipped_keys) {
@@ -32,8 +40,10 @@ void PdfCreator::WriteObjectBody(TextBuf& buffer, uint32_t objnum, const PdfObje
   }
   switch (object->type()) {
     case kPdfBoolean:
-    case kPdfNumber:
       buffer << " " << object->GetString().AsView();
+      break;
+    case kPdfNumber:
+      WriteNumber(buffer, object->AsNumber());
       break;
     case kPdfString:
       WriteString(buffer, objnum, object->AsString(), crypto);

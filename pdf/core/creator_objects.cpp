@@ -150,12 +150,18 @@ bool PdfCreator::WriteLoadedObject(uint32_t objnum) {
 void PdfCreator::WriteObjects(bool modified_only) {
   const PdfXrefEntries* entries = parser_ ? &parser_->GetXrefEntries() : nullptr;
   PdfObjectTable* table = document_->GetTable();
+  // An update over rebuilt cross-reference data lists only what the rebuilt
+  // table has in the file: an object read before the rebuild from elsewhere
+  // (an object stream, which no scan reads) exists only if it is written.
+  const bool rebuilt_update = modified_only && parser_->GetLastXrefOffset() == 0;
   const uint32_t last = table->GetLastObjNum();
   for (uint32_t objnum = 1; objnum <= last && !failed_; ++objnum) {
     const PdfObject* object = table->GetLoadedObject(objnum);
     if (!object) continue;
     if (modified_only) {
-      if (!object->IsModified()) continue;
+      const bool listed = !rebuilt_update || (entries->Has(objnum) &&
+                                              entries->GetType(objnum) == kPdfXrefInFile);
+      if (!object->IsModified() && listed) continue;
     } else if (entries && entries->Has(objnum) && entries->GetType(objnum) != kPdfXrefFree) {
       continue;  // written with the parser's objects
     }

@@ -21,6 +21,11 @@ class PdfSyntaxParser : public ManagedObject {
  public:
   // Words longer than this are cut (the rest of the word is consumed).
   static constexpr uint32_t kMaxWordLength = 256;
+  // Names are cut at this many bytes once decoded. Their words may be
+  // longer, each byte written "#xx": a name a writer escaped reads back
+  // whole.
+  static constexpr uint32_t kMaxNameLength = kMaxWordLength - 1;
+  static constexpr uint32_t kMaxNameWordLength = 1 + 3 * kMaxNameLength;
   // Arrays and dictionaries nested deeper than this read as null.
   static constexpr int kMaxNesting = 256;
   // Stream Lengths above this are refused.
@@ -144,6 +149,8 @@ class PdfSyntaxParser : public ManagedObject {
     return ByteStringView(word_, static_cast<int32_t>(word_length_));
   }
   bool WordIs(const char* text) const { return WordView() == ByteStringView(text); }
+  // The name word_ holds ("/" and its text), decoded and cut to its limit.
+  ByteString WordAsName() const;
   // The word as an integer, saturated to the int32 range.
   int32_t WordToInt() const;
   void SkipComment();
@@ -180,7 +187,7 @@ class PdfSyntaxParser : public ManagedObject {
   uint64_t buffer_start_ = 0;  // absolute offset of buffer_[0]
   uint32_t buffer_valid_ = 0;  // bytes of the buffer that hold file data
   PdfCryptoHandler* crypto_ = nullptr;
-  uint8_t word_[kMaxWordLength + 1];
+  uint8_t word_[kMaxNameWordLength + 1];
   uint32_t word_length_ = 0;
   uint32_t word_start_ = 0;  // where the last word began
   TagMemo tag_memo_;

@@ -22,6 +22,11 @@ bool IsTypeOnly(const PdfParseContext* context) {
 
 }  // namespace
 
+ByteString PdfSyntaxParser::WordAsName() const {
+  const ByteString name = DecodePdfName(ByteStringView(word_ + 1, word_length_ - 1));
+  return name.GetLength() > static_cast<int32_t>(kMaxNameLength) ? name.Left(kMaxNameLength) : name;
+}
+
 PdfObject* PdfSyntaxParser::GetObject(PdfObjectTable* table, uint32_t objnum,
                                       uint32_t generation, PdfParseContext* context) {
   if (context) context->type = 0;
@@ -54,7 +59,7 @@ PdfObject* PdfSyntaxParser::ParseObject(PdfObjectTable* table, uint32_t objnum,
   }
   if (word_[0] == '/') {
     if (type_only) return TypeOnly(context, kPdfName);
-    return new PdfName(DecodePdfName(ByteStringView(word_ + 1, word_length_ - 1)));
+    return new PdfName(WordAsName());
   }
   if (WordIs("<<")) {
     if (context) context->dict_start = word_start_;
@@ -113,7 +118,7 @@ PdfObject* PdfSyntaxParser::ParseDictionary(PdfObjectTable* table, uint32_t objn
     }
     if (WordIs(">>")) break;
     if (word_[0] != '/') continue;  // not a key: skipped
-    const ByteString key = DecodePdfName(ByteStringView(word_ + 1, word_length_ - 1));
+    const ByteString key = WordAsName();
     // A repeated key adds a second entry; lookups find the first.
     dict->AddValue(key, ParseObject(table, objnum, generation, nullptr, depth + 1));
   }

@@ -93,8 +93,9 @@ void PdfSyntaxParser::ReadWord(bool* is_number) {
     SkipComment();
   }
   word_start_ = position_ - 1;
-  const auto append = [this](uint8_t next) {
-    if (word_length_ < kMaxWordLength) word_[word_length_++] = next;
+  const uint32_t limit = byte == '/' ? kMaxNameWordLength : kMaxWordLength;
+  const auto append = [this, limit](uint8_t next) {
+    if (word_length_ < limit) word_[word_length_++] = next;
   };
   append(byte);
 

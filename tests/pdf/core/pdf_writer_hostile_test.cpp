@@ -109,6 +109,41 @@ TEST(PdfWriterHostile, UpdateOfARebuiltSourceReadsAsWritten) {
   EXPECT_EQ(written.document()->GetPageCount(), 2);
 }
 
+// An update over rebuilt cross-reference data has no Prev: it lists only
+// what the rebuilt table has in the file and what it writes itself. Objects
+// read before the rebuild from an object stream, which no scan finds, are
+// written into it, or they would read as free.
+TEST(PdfWriterHostile, UpdateOfARebuiltSourceKeepsObjectsReadBeforeTheRebuild) {
+  pdftest::ModuleScope modules;
+  kqtest::PdfFileBuilder builder("1.5");
+  parsertest::AddPages(builder, 2);
+  // The stream's Root has no pages: the file is rebuilt after its Info was
+  // read, and the scan finds the trailer below.
+  builder.AddObject(7, "<< /Type /Catalog /Pages 8 0 R >>");
+  builder.AddObject(8, "<< /Type /Pages /Kids [] /Count 0 >>");
+  builder.AddObjectStream(10, {{9, "<< /Title (kept) >>"}});
+  builder.AddRaw("trailer\n<< /Root 1 0 R /Info 9 0 R >>\n");
+  builder.SetTrailer("Root", "7 0 R");
+  builder.SetTrailer("Info", "9 0 R");
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(options);
+  OpenedFile source(builder.Finish());
+  ASSERT_EQ(source.result(), 0);
+  ASSERT_EQ(source.parser().GetLastXrefOffset(), 0u);
+  ASSERT_EQ(source.document()->GetPageCount(), 2);
+  ASSERT_EQ(source.Text(9), "<</Title(kept)>>");
+
+  const writertest::WriteResult result =
+      writertest::WriteToMemory(source.document(), PdfCreator::kIncremental);
+  ASSERT_TRUE(result.written);
+  OpenedFile written(result.bytes);
+  ASSERT_EQ(written.result(), 0);
+  EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);
+  EXPECT_EQ(written.document()->GetPageCount(), 2);
+  EXPECT_EQ(written.Text(9), "<</Title(kept)>>");
+}
+
 // A row naming the catalog as the object stream of another object: the
 // catalog is still written, and the file still reads.
 TEST(PdfWriterHostile, ObjectNamedAsAnObjectStreamIsKept) {

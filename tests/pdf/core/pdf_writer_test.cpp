@@ -154,6 +154,34 @@ TEST(PdfWriter, WhatCannotBeWrittenAsItStandsIsWrittenSoundly) {
   EXPECT_EQ(result.bytes.find("inline data"), std::string::npos);
 }
 
+// Values the writer prints otherwise than the source did read back as they
+// were read: a real beyond the integer range keeps a '.', so that it is not
+// read as a wrapped integer; a name whose bytes are all escaped is not cut
+// by its longer text.
+TEST(PdfWriter, SerialisedValuesReadBackAsRead) {
+  pdftest::ModuleScope modules;
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  parsertest::AddPages(builder, 1);
+  builder.AddObject(9, "<< /Big 3000000000.5 /Negative -3000000000.0 /Small -5.0 /Name /" +
+                           std::string(100, '\xE9') + " >>");
+  builder.EndSection();
+  OpenedFile source(builder.Finish());
+  ASSERT_EQ(source.result(), 0);
+  const std::string read = source.Text(9);  // loaded: serialised rather than copied
+  ASSERT_NE(read.find("/Big 3000000000/Negative -3000000000/Small -5/Name/"), std::string::npos)
+      << read;
+
+  for (const bool reserialize : {false, true}) {
+    SCOPED_TRACE(reserialize ? "reserialised" : "full");
+    const writertest::WriteResult result = WriteToMemory(source.document(), 0, reserialize);
+    ASSERT_TRUE(result.written);
+    OpenedFile written(result.bytes);
+    ASSERT_EQ(written.result(), 0);
+    EXPECT_EQ(written.Text(9), read);
+  }
+}
+
 std::string ClassicWithOddObject() {
   PdfFileBuilder builder("1.5");
   builder.SetTrailer("Root", "1 0 R");

@@ -113,6 +113,27 @@ TEST(SyntaxParser, WordsAndTheirKinds) {
   EXPECT_EQ(reference->type(), kPdfReference);
   EXPECT_EQ(reference->AsReference()->GetRefObjNum(), static_cast<uint32_t>(INT32_MAX));
 
+  // Names are cut once decoded: with every byte escaped, 255 still fit.
+  const auto repeat = [](const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+  };
+  const struct {
+    std::string text;
+    std::string name;
+  } names[] = {{"/" + repeat("n", 300), repeat("n", 255)},
+               {"/" + repeat("#E9", 255), repeat("\xE9", 255)},
+               {"/" + repeat("#41", 300), repeat("A", 255)}};
+  for (const auto& test : names) {
+    TextParser name(test.text + " x");
+    ObjectPtr object = name.Object();
+    ASSERT_TRUE(object && object->AsName());
+    const ByteString& value = object->AsName()->GetValue();
+    EXPECT_EQ(ToString(value.GetPtr(), static_cast<uint32_t>(value.GetLength())), test.name);
+    EXPECT_EQ(name->GetPosition(), test.text.size());
+  }
+
   TextParser lines("a\r\nb\rc\nd  %x\n  e");
   lines->ToNextLine();
   EXPECT_EQ(lines->GetPosition(), 3u);
