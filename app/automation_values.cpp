@@ -2,29 +2,23 @@
 
 #include "app/automation_call.h"
 
-VARIANT MissingArgument() {
-  VARIANT missing;
-  VariantInit(&missing);
-  missing.vt = VT_ERROR;
-  missing.scode = DISP_E_PARAMNOTFOUND;
-  return missing;
-}
+namespace {
 
-VARIANT ShortArgument(SHORT value) {
+// A VARIANT of `type` whose member `field` holds `value`.
+template <typename Field, typename Value>
+VARIANT Argument(VARTYPE type, Field VARIANT::*field, Value value) {
   VARIANT argument;
   VariantInit(&argument);
-  argument.vt = VT_I2;
-  argument.iVal = value;
+  argument.vt = type;
+  argument.*field = value;
   return argument;
 }
 
-VARIANT LongArgument(LONG value) {
-  VARIANT argument;
-  VariantInit(&argument);
-  argument.vt = VT_I4;
-  argument.lVal = value;
-  return argument;
-}
+}  // namespace
+
+VARIANT MissingArgument() { return Argument(VT_ERROR, &VARIANT::scode, DISP_E_PARAMNOTFOUND); }
+VARIANT ShortArgument(SHORT value) { return Argument(VT_I2, &VARIANT::iVal, value); }
+VARIANT LongArgument(LONG value) { return Argument(VT_I4, &VARIANT::lVal, value); }
 
 std::u16string_view BstrText(BSTR text) {
   return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();

@@ -1,9 +1,11 @@
 #include "app/file_type.h"
 
+#include "platform/wide_case.h"
+
 namespace {
 
 struct ExtensionType {
-  std::u16string_view extension;  // lower case
+  std::u16string_view extension;
   FileTypeCode type;
 };
 
@@ -25,21 +27,11 @@ constexpr ExtensionType kExtensionTypes[] = {
     {u"tiff", kTiffFile},       {u"png", kPngFile},         {u"pdf", kPdfFile},
 };
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
-
-bool EqualIgnoringCase(std::u16string_view text, std::u16string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (LowerAscii(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 FileTypeCode FileTypeForExtension(std::u16string_view extension) {
   for (const ExtensionType& row : kExtensionTypes) {
-    if (EqualIgnoringCase(extension, row.extension)) return row.type;
+    if (kq::EqualIgnoringCase(extension, row.extension)) return row.type;
   }
   return kNoFileType;
 }

@@ -10,20 +10,9 @@
 
 #include "platform/com.h"
 
-// Slots 0 to 6, with the object's own type as `self`.
-template <typename Self>
-struct DispatchMethods {
-  HRESULT (*QueryInterface)(Self* self, REFIID iid, void** object);
-  ULONG (*AddRef)(Self* self);
-  ULONG (*Release)(Self* self);
-  HRESULT (*GetTypeInfoCount)(Self* self, UINT* count);
-  HRESULT (*GetTypeInfo)(Self* self, UINT index, LCID locale, ITypeInfo** info);
-  HRESULT (*GetIDsOfNames)(Self* self, REFIID reserved, LPOLESTR* names, UINT name_count,
-                           LCID locale, DISPID* ids);
-  HRESULT (*Invoke)(Self* self, DISPID member, REFIID reserved, LCID locale, WORD flags,
-                    DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
-                    UINT* argument_error);
-};
+// Slots 0 to 6, with the object's own type as `self`, so that a call
+// needs no cast.
+using kq::DispatchMethods;
 
 // Slots that no route calls.
 template <size_t Count>

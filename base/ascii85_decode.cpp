@@ -6,8 +6,8 @@
 
 namespace {
 
-// The one test of both passes: the sizing scan and the decoder stop at the
-// same byte, so the block is always large enough.
+// The bytes that go on the data; the sizing scan finds the first other byte
+// once and the decoder stops there too, so the block is always large enough.
 bool IsAscii85DataByte(uint8_t byte) {
   return (byte >= '!' && byte <= 'u') || byte == 'z' ||
          GetPdfCharClass(byte) == PdfCharClass::kWhiteSpace;

@@ -66,13 +66,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto length = static_cast<uint32_t>(data.size());
-  std::vector<uint8_t> scratch(data.size());
 
   Time("md5", [&] { return Digest<Md5Context, kMd5DigestSize>(data); });
   Time("sha1", [&] { return Digest<Sha1Context, kSha1DigestSize>(data); });
   Time("sha256", [&] { return Digest<Sha256Context, kSha256DigestSize>(data); });
 
-  scratch = data;
+  std::vector<uint8_t> scratch = data;  // RC4 works in place
   Time("rc4", [&] {
     Rc4Crypt(scratch.data(), length, kKey, sizeof kKey);
     return std::string("-");

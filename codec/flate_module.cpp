@@ -23,7 +23,8 @@ int64_t LzwDecodeToBuffer(const uint8_t* src, uint32_t size, int early_change, u
   }
   auto* buffer = static_cast<uint8_t*>(MemAlloc(length));
   if (!buffer) return -1;
-  // Same input, same table: the second pass produces exactly what was counted.
+  // The second pass reads only the bytes the first used and builds the same
+  // table, so it produces exactly what was counted.
   decoder.Decode(buffer, &length, src, &used, early_change);
   *out = buffer;
   *out_size = uint32_t(length);

@@ -14,6 +14,7 @@
 #include "platform/machine_root.h"
 #include "platform/setting_values.h"
 #include "platform/store_file.h"
+#include "platform/wide_case.h"
 
 namespace kq {
 namespace {
@@ -25,14 +26,6 @@ constexpr size_t kMaxEntrySize = 1 << 20;
 
 std::string SystemFailure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-std::string FolderName(std::string_view name) {
-  std::string folder(name);
-  for (char& c : folder) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folder;
 }
 
 // Keys in a store are never encrypted; an encrypted one must not make
@@ -85,7 +78,7 @@ bool StoreFolder(std::string_view name, bool create, std::string* folder, std::s
     if (!LocateMachineRoot(&root, error)) return false;
     stores = MachineRootEntry(root, kStoresFolder);
   }
-  *folder = stores + "/" + FolderName(name);
+  *folder = stores + "/" + UpcaseAscii(name);
   if (!create) return true;
   for (const std::string& path : {stores, *folder}) {
     if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {

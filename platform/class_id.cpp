@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/com.h"
+#include "platform/hex_digit.h"
 #include "platform/registry.h"
 
 namespace {
@@ -10,19 +11,12 @@ namespace {
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" without its terminator.
 constexpr size_t kClassIdTextLength = 38;
 
-int HexValue(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // Reads `digits` hex digits at `*text` and moves past them. Stops at the
 // first character that is not one, the terminator included.
 bool ReadHex(LPCOLESTR* text, int digits, uint32_t* value) {
   *value = 0;
   for (int i = 0; i < digits; ++i) {
-    const int digit = HexValue((*text)[0]);
+    const int digit = kq::HexDigitValue((*text)[0]);
     if (digit < 0) return false;
     *value = *value << 4 | static_cast<uint32_t>(digit);
     ++*text;

@@ -1,18 +1,48 @@
 // COM's base interfaces in their C shape: an object begins with a pointer to
 // its table of functions, each of which takes the object first. An
 // interface's methods follow the slots of the interfaces it extends, so any
-// interface pointer may be called as IUnknown.
+// interface pointer may be called as IUnknown. A table takes those first
+// slots as its base (UnknownMethods, DispatchMethods) and adds its own.
 #pragma once
 
 #include "platform/com_base.h"
 #include "platform/ole_automation.h"
 
-struct IUnknown;
-struct IUnknownVtbl {
-  HRESULT (*QueryInterface)(IUnknown* self, REFIID iid, void** object);
-  ULONG (*AddRef)(IUnknown* self);
-  ULONG (*Release)(IUnknown* self);
+struct ITypeInfo;
+struct EXCEPINFO;
+
+namespace kq {
+
+// IUnknown's slots 0 to 2, with which every table begins; `Self` is the
+// interface the table belongs to.
+template <typename Self>
+struct UnknownMethods {
+  HRESULT (*QueryInterface)(Self* self, REFIID iid, void** object);
+  ULONG (*AddRef)(Self* self);
+  ULONG (*Release)(Self* self);
 };
+
+// IDispatch's slots 0 to 6, with which every automation interface's table
+// begins. Written out rather than built on UnknownMethods so that it stays
+// standard-layout: tables that hold it pin their slots with offsetof.
+template <typename Self>
+struct DispatchMethods {
+  HRESULT (*QueryInterface)(Self* self, REFIID iid, void** object);
+  ULONG (*AddRef)(Self* self);
+  ULONG (*Release)(Self* self);
+  HRESULT (*GetTypeInfoCount)(Self* self, UINT* count);
+  HRESULT (*GetTypeInfo)(Self* self, UINT index, LCID locale, ITypeInfo** info);
+  HRESULT (*GetIDsOfNames)(Self* self, REFIID reserved, LPOLESTR* names, UINT name_count,
+                           LCID locale, DISPID* ids);
+  HRESULT (*Invoke)(Self* self, DISPID member, REFIID reserved, LCID locale, WORD flags,
+                    DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
+                    UINT* argument_error);
+};
+
+}  // namespace kq
+
+struct IUnknown;
+struct IUnknownVtbl : kq::UnknownMethods<IUnknown> {};
 struct IUnknown {
   const IUnknownVtbl* lpVtbl;
 };
@@ -20,10 +50,7 @@ inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
                                      {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IClassFactory;
-struct IClassFactoryVtbl {
-  HRESULT (*QueryInterface)(IClassFactory* self, REFIID iid, void** object);
-  ULONG (*AddRef)(IClassFactory* self);
-  ULONG (*Release)(IClassFactory* self);
+struct IClassFactoryVtbl : kq::UnknownMethods<IClassFactory> {
   HRESULT (*CreateInstance)(IClassFactory* self, IUnknown* outer, REFIID iid, void** object);
   HRESULT (*LockServer)(IClassFactory* self, BOOL lock);
 };
@@ -35,10 +62,7 @@ inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000,
 
 struct IBindCtx;
 struct IRunnableObject;
-struct IRunnableObjectVtbl {
-  HRESULT (*QueryInterface)(IRunnableObject* self, REFIID iid, void** object);
-  ULONG (*AddRef)(IRunnableObject* self);
-  ULONG (*Release)(IRunnableObject* self);
+struct IRunnableObjectVtbl : kq::UnknownMethods<IRunnableObject> {
   HRESULT (*GetRunningClass)(IRunnableObject* self, LPCLSID clsid);
   HRESULT (*Run)(IRunnableObject* self, IBindCtx* bind_context);
   BOOL (*IsRunning)(IRunnableObject* self);
@@ -51,21 +75,8 @@ struct IRunnableObject {
 inline constexpr IID IID_IRunnableObject = {0x00000126, 0x0000, 0x0000,
                                             {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-struct ITypeInfo;
-struct EXCEPINFO;
 struct IDispatch;
-struct IDispatchVtbl {
-  HRESULT (*QueryInterface)(IDispatch* self, REFIID iid, void** object);
-  ULONG (*AddRef)(IDispatch* self);
-  ULONG (*Release)(IDispatch* self);
-  HRESULT (*GetTypeInfoCount)(IDispatch* self, UINT* count);
-  HRESULT (*GetTypeInfo)(IDispatch* self, UINT index, LCID locale, ITypeInfo** info);
-  HRESULT (*GetIDsOfNames)(IDispatch* self, REFIID reserved, LPOLESTR* names, UINT name_count,
-                           LCID locale, DISPID* ids);
-  HRESULT (*Invoke)(IDispatch* self, DISPID member, REFIID reserved, LCID locale, WORD flags,
-                    DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
-                    UINT* argument_error);
-};
+struct IDispatchVtbl : kq::DispatchMethods<IDispatch> {};
 struct IDispatch {
   const IDispatchVtbl* lpVtbl;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/hex_digit.h"
 #include "platform/utf_conversion.h"
 #include "platform/wide_text.h"
 
@@ -21,16 +22,8 @@ std::optional<char16_t> ParseHexUnit(std::string_view digits) {
   if (digits.size() != 4) return std::nullopt;
   char16_t unit = 0;
   for (char digit : digits) {
-    int value;
-    if (digit >= '0' && digit <= '9') {
-      value = digit - '0';
-    } else if (digit >= 'A' && digit <= 'F') {
-      value = digit - 'A' + 10;
-    } else if (digit >= 'a' && digit <= 'f') {
-      value = digit - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
+    const int value = HexDigitValue(digit);
+    if (value < 0) return std::nullopt;
     unit = static_cast<char16_t>(unit * 16 + value);
   }
   return unit;

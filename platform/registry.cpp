@@ -20,20 +20,17 @@ constexpr size_t kMaxValueNameLength = 16383;
 
 constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
 
-class RegistryKey : public kq::HandleObject {
- public:
-  RegistryKey(Hive hive, std::u16string path, REGSAM access)
-      : hive(hive), path(std::move(path)), access(access) {}
-  const Hive hive;
-  const std::u16string path;
-  const REGSAM access;
-};
-
 // An open key, the predefined root keys included.
 struct KeyView {
   Hive hive;
   std::u16string path;
   REGSAM access;
+};
+
+class RegistryKey : public kq::HandleObject {
+ public:
+  explicit RegistryKey(KeyView view) : view(std::move(view)) {}
+  const KeyView view;
 };
 
 bool IsPredefinedKey(HKEY key) {
@@ -52,7 +49,7 @@ LSTATUS ResolveKey(HKEY key, KeyView* view) {
   }
   const std::shared_ptr<RegistryKey> open = kq::LookupHandleOf<RegistryKey>(key);
   if (!open) return ERROR_INVALID_HANDLE;
-  *view = {open->hive, open->path, open->access};
+  *view = open->view;
   return ERROR_SUCCESS;
 }
 
@@ -103,7 +100,7 @@ LSTATUS ReadHiveOf(Hive which, std::string* path, RegistryHive* hive) {
 
 HKEY NewKeyHandle(Hive hive, std::u16string path, REGSAM access) {
   return reinterpret_cast<HKEY>(
-      kq::RegisterHandle(std::make_shared<RegistryKey>(hive, std::move(path), access)));
+      kq::RegisterHandle(std::make_shared<RegistryKey>(KeyView{hive, std::move(path), access})));
 }
 
 // Resolves an open key for reading or writing its values: the handle must

@@ -1,6 +1,5 @@
 #include "platform/registry_hive.h"
 
-#include <set>
 #include <utility>
 
 #include "platform/quoted_text.h"
@@ -15,16 +14,6 @@ namespace kq {
 namespace {
 
 constexpr size_t kMaxKeyNameLength = 255;
-
-std::string DataToken(const RegistryValue& value) {
-  if (IsStringType(value.type)) {
-    if (std::optional<std::u16string> text = TerminatedText(value.data)) return QuoteText(*text);
-  }
-  if (value.type == REG_DWORD) {
-    if (std::optional<DWORD> number = DwordOf(value.data)) return std::to_string(*number);
-  }
-  return HexText(value.data);
-}
 
 std::optional<std::vector<BYTE>> ParseDataToken(DWORD type, std::string_view token) {
   if (std::optional<std::vector<BYTE>> data = ParseHexText(token)) return data;
@@ -57,18 +46,10 @@ std::optional<RegistryValue> ParseValueLine(std::string_view line) {
   return value;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace
 
 std::optional<Hive> ParseHiveName(std::string_view name) {
-  const std::string upper = UpperAscii(name);
+  const std::string upper = UpcaseAscii(name);
   if (upper == "HKCU" || upper == "HKEY_CURRENT_USER") return Hive::kCurrentUser;
   if (upper == "HKLM" || upper == "HKEY_LOCAL_MACHINE") return Hive::kLocalMachine;
   return std::nullopt;
@@ -76,7 +57,7 @@ std::optional<Hive> ParseHiveName(std::string_view name) {
 
 std::optional<RootKey> ParseRootKeyName(std::string_view name) {
   if (const std::optional<Hive> hive = ParseHiveName(name)) return RootKey{*hive, u""};
-  const std::string upper = UpperAscii(name);
+  const std::string upper = UpcaseAscii(name);
   if (upper == "HKCR" || upper == "HKEY_CLASSES_ROOT") {
     return RootKey{Hive::kLocalMachine, kClassesRootPath};
   }
@@ -121,7 +102,9 @@ RegistryHive::RegistryHive() { keys_.emplace(std::u16string(), Key{}); }
 
 bool RegistryHive::Parse(std::string_view text, std::string* error) {
   RegistryHive parsed;
-  std::set<std::u16string> listed;  // keys with a line of their own
+  // Every filed key but the root has a line of its own; the root is filed
+  // from the start, so whether it had a line is kept apart.
+  bool root_listed = false;
   Key* current = nullptr;
   StoreLines lines(text);
   std::string_view line;
@@ -135,11 +118,14 @@ bool RegistryHive::Parse(std::string_view text, std::string* error) {
       const std::optional<std::u16string> path = WideFromUtf8(line.substr(1, line.size() - 2));
       if (!path || !IsValidKeyPath(*path)) return fail("bad key path");
       std::u16string upper = UpcaseName(*path);
-      if (!listed.insert(upper).second) return fail("key listed twice");
+      const bool listed_before = upper.empty() ? root_listed : parsed.keys_.count(upper) != 0;
+      if (listed_before) return fail("key listed twice");
+      root_listed = root_listed || upper.empty();
       // Hives are written parent first. Creating missing parents from one
       // line would store a path for each level, quadratic in the line.
       const size_t parent_end = upper.rfind(u'\\');
-      if (parent_end != std::u16string::npos && listed.count(upper.substr(0, parent_end)) == 0) {
+      if (parent_end != std::u16string::npos &&
+          parsed.keys_.count(upper.substr(0, parent_end)) == 0) {
         return fail("a key must follow its parent");
       }
       // The parent exists, so only this key is new: walking the path from
@@ -168,7 +154,7 @@ std::string RegistryHive::Text(Hive hive) const {
     text += "\n[" + Utf8FromWide(key.path) + "]\n";
     for (const auto& [upper_name, value] : key.values) {
       text += QuoteText(value.name) + " = " + RegistryTypeName(value.type) + " " +
-              DataToken(value) + "\n";
+              ValueDataText(value.type, value.data, QuoteText) + "\n";
     }
   }
   return text;

@@ -1,5 +1,6 @@
 #include "platform/registry_value_text.h"
 
+#include "platform/hex_digit.h"
 #include "platform/registry.h"
 #include "platform/setting_values.h"
 
@@ -22,11 +23,31 @@ constexpr TypeName kTypeNames[] = {
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr std::string_view kHexPrefix = "hex:";
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::optional<std::u16string> TerminatedText(const std::vector<BYTE>& data) {
+  if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
+  if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) return std::nullopt;
+  std::u16string text(data.size() / 2 - 1, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  }
+  return text;
+}
+
+std::optional<DWORD> DwordOf(const std::vector<BYTE>& data) {
+  if (data.size() != 4) return std::nullopt;
+  return static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
+         static_cast<DWORD>(data[2]) << 16 | static_cast<DWORD>(data[3]) << 24;
+}
+
+std::string HexText(const std::vector<BYTE>& data) {
+  std::string text(kHexPrefix);
+  text.reserve(kHexPrefix.size() + 3 * data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (i != 0) text += ',';
+    text += kHexDigits[data[i] >> 4];
+    text += kHexDigits[data[i] & 0xF];
+  }
+  return text;
 }
 
 }  // namespace
@@ -49,14 +70,15 @@ std::optional<DWORD> ParseRegistryTypeName(std::string_view name) {
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
-std::optional<std::u16string> TerminatedText(const std::vector<BYTE>& data) {
-  if (data.size() < 2 || data.size() % 2 != 0) return std::nullopt;
-  if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) return std::nullopt;
-  std::u16string text(data.size() / 2 - 1, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+std::string ValueDataText(DWORD type, const std::vector<BYTE>& data,
+                          std::string (*show_text)(std::u16string_view text)) {
+  if (IsStringType(type)) {
+    if (std::optional<std::u16string> text = TerminatedText(data)) return show_text(*text);
   }
-  return text;
+  if (type == REG_DWORD) {
+    if (std::optional<DWORD> number = DwordOf(data)) return std::to_string(*number);
+  }
+  return HexText(data);
 }
 
 std::vector<BYTE> TerminatedData(std::u16string_view text) {
@@ -71,26 +93,9 @@ std::vector<BYTE> TerminatedData(std::u16string_view text) {
   return data;
 }
 
-std::optional<DWORD> DwordOf(const std::vector<BYTE>& data) {
-  if (data.size() != 4) return std::nullopt;
-  return static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
-         static_cast<DWORD>(data[2]) << 16 | static_cast<DWORD>(data[3]) << 24;
-}
-
 std::vector<BYTE> DwordData(DWORD number) {
   return {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
           static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
-}
-
-std::string HexText(const std::vector<BYTE>& data) {
-  std::string text(kHexPrefix);
-  text.reserve(kHexPrefix.size() + 3 * data.size());
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (i != 0) text += ',';
-    text += kHexDigits[data[i] >> 4];
-    text += kHexDigits[data[i] & 0xF];
-  }
-  return text;
 }
 
 std::optional<std::vector<BYTE>> ParseHexText(std::string_view text) {

@@ -16,18 +16,17 @@ std::optional<DWORD> ParseRegistryTypeName(std::string_view name);
 
 bool IsStringType(DWORD type);  // REG_SZ, REG_EXPAND_SZ
 
-// A string value's text when its data ends in the terminator (not part of
-// the text); nullopt otherwise.
-std::optional<std::u16string> TerminatedText(const std::vector<BYTE>& data);
+// A value's data as shown: a string value whose data ends in the
+// terminator as its text (without the terminator) passed through
+// `show_text`, a 4-byte DWORD as its number, any other as "hex:01,ff"
+// ("hex:" alone when empty), so that the shown form keeps the exact bytes.
+std::string ValueDataText(DWORD type, const std::vector<BYTE>& data,
+                          std::string (*show_text)(std::u16string_view text));
+
 // The data of a string value: the text and its terminator.
 std::vector<BYTE> TerminatedData(std::u16string_view text);
-
-// A DWORD value's number when its data has 4 bytes.
-std::optional<DWORD> DwordOf(const std::vector<BYTE>& data);
 std::vector<BYTE> DwordData(DWORD number);
-
-// Any data as "hex:01,ff" ("hex:" alone when empty), and back.
-std::string HexText(const std::vector<BYTE>& data);
+// "hex:01,ff" back to its bytes.
 std::optional<std::vector<BYTE>> ParseHexText(std::string_view text);
 
 }  // namespace kq

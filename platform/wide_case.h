@@ -15,4 +15,8 @@ std::u16string UpcaseName(std::u16string_view name);
 
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
+// UTF-8 text with only a-z upper-cased, for names whose case matters in
+// ASCII alone (hive and certificate store names).
+std::string UpcaseAscii(std::string_view text);
+
 }  // namespace kq

@@ -1,27 +1,16 @@
 // Objects as PDF text, their strings encrypted for the object they belong
 // to. Indirect members are written as references; the encryption
 // dictionary stays in the clear.
-#include <cmath>
 #include <cstdio>
 
 #include "base/pdf_escapes.h"
 #include "base/text_buf.h"
+#include "pdf/core/object_text.h"
 #include "pdf/core/pdf_creator.h"
 #include "pdf/core/pdf_crypto_handler.h"
 #include "pdf/core/pdf_objects.h"
 
 namespace {
-
-void WriteReference(TextBuf& buffer, uint32_t objnum) {
-  buffer << " " << static_cast<int32_t>(objnum) << " 0 R";
-}
-
-// Reals from 2^31 up are printed as whole numbers without a '.'; read back,
-// such text is an integer that no longer fits and wraps, so it keeps one.
-void WriteNumber(TextBuf& buffer, const PdfNumber* number) {
-  buffer << " " << number->GetString().AsView();
-  if (!number->IsInteger() && std::fabs(number->GetValue().real) >= 2147483648.0f) buffer << ".0";
-}
 
 bool IsSkipped(const ByteString& key, const char* const* skipped_keys) {
   for (; skipped_keys && *skipped_keys; ++skipped_keys) {
@@ -43,7 +32,7 @@ void PdfCreator::WriteObjectBody(TextBuf& buffer, uint32_t objnum, const PdfObje
       buffer << " " << object->GetString().AsView();
       break;
     case kPdfNumber:
-      WriteNumber(buffer, object->AsNumber());
+      WriteNumberText(buffer, object->AsNumber());
       break;
     case kPdfString:
       WriteString(buffer, objnum, object->AsString(), crypto);
@@ -51,20 +40,11 @@ void PdfCreator::WriteObjectBody(TextBuf& buffer, uint32_t objnum, const PdfObje
     case kPdfName:
       buffer << "/" << EncodePdfName(object->AsName()->GetValue()).AsView();
       break;
-    case kPdfArray: {
-      const PdfArray* array = object->AsArray();
-      buffer << "[";
-      for (uint32_t i = 0; i < array->GetCount(); ++i) {
-        const PdfObject* element = array->GetElement(i);
-        if (element && element->GetObjNum() != 0) {
-          WriteReference(buffer, element->GetObjNum());
-        } else {
-          WriteObjectBody(buffer, objnum, element, crypto);
-        }
-      }
-      buffer << "]";
+    case kPdfArray:
+      WriteArrayText(buffer, object->AsArray(), [&](const PdfObject* element) {
+        WriteObjectBody(buffer, objnum, element, crypto);
+      });
       break;
-    }
     case kPdfDictionary:
       buffer << "<<";
       WriteDictionaryEntries(buffer, objnum, object->AsDictionary(), crypto, nullptr);
@@ -79,7 +59,7 @@ void PdfCreator::WriteObjectBody(TextBuf& buffer, uint32_t objnum, const PdfObje
       buffer << " null";
       break;
     case kPdfReference:
-      WriteReference(buffer, object->AsReference()->GetRefObjNum());
+      WriteReferenceText(buffer, object->AsReference()->GetRefObjNum());
       buffer << " ";
       break;
   }
@@ -96,7 +76,7 @@ void PdfCreator::WriteDictionaryEntries(TextBuf& buffer, uint32_t objnum, const 
     if (IsSkipped(key, skipped_keys) || dict->GetElement(key) != value) continue;
     buffer << "/" << EncodePdfName(key).AsView();
     if (value && value->GetObjNum() != 0) {
-      WriteReference(buffer, value->GetObjNum());
+      WriteReferenceText(buffer, value->GetObjNum());
       buffer << " ";
     } else {
       WriteObjectBody(buffer, objnum, value, crypto);

@@ -118,7 +118,9 @@ bool PdfCreator::CopyRawObject(uint32_t objnum) {
   BlockOwner block;
   uint32_t size = 0;
   if (!parser_->GetIndirectBinary(objnum, block.data, size)) return false;
-  if (parser_->GetXrefEntries().GetType(objnum) == kPdfXrefInFile) {
+  // Anything not compressed stands in the file with its own "obj" line,
+  // whatever row named it an object stream.
+  if (parser_->GetXrefEntries().GetType(objnum) != kPdfXrefCompressed) {
     const uint32_t end = EndOfObject(block.data, size);
     if (end == 0 || !StartsAsObject(block.data, size, objnum)) return false;
     Write(block.data, end);

@@ -7,7 +7,6 @@ namespace {
 
 constexpr int32_t kMinKeyLength = 5;  // 40 bits
 constexpr int32_t kMaxMd5KeyLength = 16;  // the key is cut from an MD5 digest
-constexpr int32_t kAesV3KeyLength = 32;
 
 // A crypt filter's key length in bytes. Lengths below 40 are taken as bytes
 // already; 64-bit arithmetic keeps any stored value from overflowing.
@@ -56,6 +55,6 @@ bool GetCryptFilterInfo(const PdfDictionary* encrypt_dict, int32_t& cipher, int3
   }
   // Shorter keys would be empty or nearly so; longer ones than the digest
   // they are cut from do not exist.
-  if (aes_v3) return key_length == kAesV3KeyLength;
+  if (aes_v3) return key_length == kPdfMaxKeyLength;
   return key_length >= kMinKeyLength && key_length <= kMaxMd5KeyLength;
 }

@@ -1,15 +1,12 @@
 #include "pdf/core/object_text.h"
 
+#include <cmath>
+
 #include "base/pdf_escapes.h"
-#include "base/text_buf.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_stream_accessor.h"
 
 namespace {
-
-void WriteReference(TextBuf& buffer, uint32_t objnum) {
-  buffer << " " << ByteString::FromInteger(static_cast<int32_t>(objnum), 0).AsView() << " 0 R";
-}
 
 void WriteDictionary(TextBuf& buffer, const PdfDictionary* dict) {
   buffer << "<<";
@@ -18,7 +15,7 @@ void WriteDictionary(TextBuf& buffer, const PdfDictionary* dict) {
     const PdfObject* value = dict->GetNextElement(position, key);
     buffer << "/" << EncodePdfName(key).AsView();
     if (value && value->GetObjNum() != 0) {
-      WriteReference(buffer, value->GetObjNum());
+      WriteReferenceText(buffer, value->GetObjNum());
       buffer << " ";
     } else {
       WriteObjectText(buffer, value);
@@ -44,8 +41,10 @@ TextBuf& WriteObjectText(TextBuf& buffer, const PdfObject* object) {
   if (!object) return buffer << " null";
   switch (object->type()) {
     case kPdfBoolean:
-    case kPdfNumber:
       buffer << " " << object->GetString().AsView();
+      break;
+    case kPdfNumber:
+      WriteNumberText(buffer, object->AsNumber());
       break;
     case kPdfString:
       buffer << EncodePdfString(object->AsString()->GetValue(), false).AsView();
@@ -53,20 +52,10 @@ TextBuf& WriteObjectText(TextBuf& buffer, const PdfObject* object) {
     case kPdfName:
       buffer << "/" << EncodePdfName(object->AsName()->GetValue()).AsView();
       break;
-    case kPdfArray: {
-      const PdfArray* array = object->AsArray();
-      buffer << "[";
-      for (uint32_t i = 0; i < array->GetCount(); ++i) {
-        const PdfObject* element = array->GetElement(i);
-        if (element && element->GetObjNum() != 0) {
-          WriteReference(buffer, element->GetObjNum());
-        } else {
-          WriteObjectText(buffer, element);
-        }
-      }
-      buffer << "]";
+    case kPdfArray:
+      WriteArrayText(buffer, object->AsArray(),
+                     [&buffer](const PdfObject* element) { WriteObjectText(buffer, element); });
       break;
-    }
     case kPdfDictionary:
       WriteDictionary(buffer, object->AsDictionary());
       break;
@@ -77,9 +66,18 @@ TextBuf& WriteObjectText(TextBuf& buffer, const PdfObject* object) {
       buffer << " null";
       break;
     case kPdfReference:
-      WriteReference(buffer, object->AsReference()->GetRefObjNum());
+      WriteReferenceText(buffer, object->AsReference()->GetRefObjNum());
       buffer << " ";
       break;
   }
   return buffer;
+}
+
+void WriteReferenceText(TextBuf& buffer, uint32_t objnum) {
+  buffer << " " << static_cast<int32_t>(objnum) << " 0 R";
+}
+
+void WriteNumberText(TextBuf& buffer, const PdfNumber* number) {
+  buffer << " " << number->GetString().AsView();
+  if (!number->IsInteger() && std::fabs(number->GetValue().real) >= 2147483648.0f) buffer << ".0";
 }

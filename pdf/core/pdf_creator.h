@@ -62,9 +62,10 @@ class PdfCreator : public ManagedObject {
   // Objects (creator_objects.cpp).
   void WriteHeader();
   void WriteParserObjects();
-  // Copies the object's bytes as the file holds them, up to its "endobj";
-  // false when there are none, or they are not the object the
-  // cross-reference entry names.
+  // Copies the object's bytes as the file holds them, up to its "endobj"
+  // (a member of an object stream gets an "obj" line and "endobj"); false
+  // when there are none, or they are not the object the cross-reference
+  // entry names.
   bool CopyRawObject(uint32_t objnum);
   // Loads (when needed), serialises and, when it was loaded only for this,
   // unloads the object; false when it cannot be loaded.

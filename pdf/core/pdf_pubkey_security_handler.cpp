@@ -79,7 +79,7 @@ bool PdfPubKeySecurityHandler::Init(PdfParser*, PdfDictionary* encrypt_dict) {
 }
 
 void PdfPubKeySecurityHandler::ComputeKey(const uint8_t* seed, const PdfArray& recipients) {
-  if (key_length_ == kMaxKeyLength) {
+  if (key_length_ == kPdfMaxKeyLength) {
     Sha256Context digest;
     DigestKeyMaterial(digest, seed, recipients, encrypt_metadata_);
     digest.Finish(key_);

@@ -12,8 +12,6 @@ class PdfArray;
 
 class PdfPubKeySecurityHandler : public PdfSecurityHandler {
  public:
-  static constexpr int32_t kMaxKeyLength = 32;
-
   PdfPubKeySecurityHandler() = default;
 
   bool Init(PdfParser* parser, PdfDictionary* encrypt_dict) override;
@@ -33,6 +31,6 @@ class PdfPubKeySecurityHandler : public PdfSecurityHandler {
   uint32_t permissions_ = 0xFFFFFFFF;
   int32_t cipher_ = kPdfCipherNone;
   int32_t key_length_ = 0;
-  uint8_t key_[kMaxKeyLength] = {};
+  uint8_t key_[kPdfMaxKeyLength] = {};
   bool encrypt_metadata_ = true;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kBlock = PdfRc4AesCryptoHandler::kAesBlockSize;
+constexpr uint32_t kBlock = AesStreamDecryption::kBlockSize;
 // An IV and a block of padding at most.
 constexpr uint32_t kAesOverhead = 2 * kBlock;
 
@@ -42,7 +42,7 @@ bool PdfRc4AesCryptoHandler::Init(PdfDictionary*, PdfSecurityHandler* handler) {
   const uint8_t* key = nullptr;
   int32_t key_length = 0;
   if (!handler->GetCryptInfo(cipher, key, key_length)) return false;
-  if (key_length < 0 || key_length > kMaxKeyLength) return false;
+  if (key_length < 0 || key_length > kPdfMaxKeyLength) return false;
   // A handler registered by filter name may report any code; only these
   // three have a cipher behind them.
   if (cipher != kPdfCipherNone && cipher != kPdfCipherRc4 && cipher != kPdfCipherAes) return false;
@@ -58,11 +58,11 @@ bool PdfRc4AesCryptoHandler::Init(PdfDictionary*, PdfSecurityHandler* handler) {
 }
 
 uint32_t PdfRc4AesCryptoHandler::ObjectKey(uint32_t objnum, uint32_t generation,
-                                           uint8_t (&key)[kMaxKeyLength]) const {
+                                           uint8_t (&key)[kPdfMaxKeyLength]) const {
   // AES-256 uses the file key for every object.
-  if (cipher_ == kPdfCipherAes && key_length_ == kMaxKeyLength) {
-    std::memcpy(key, key_, kMaxKeyLength);
-    return kMaxKeyLength;
+  if (cipher_ == kPdfCipherAes && key_length_ == kPdfMaxKeyLength) {
+    std::memcpy(key, key_, kPdfMaxKeyLength);
+    return kPdfMaxKeyLength;
   }
   const uint8_t numbers[5] = {
       static_cast<uint8_t>(objnum), static_cast<uint8_t>(objnum >> 8),
@@ -85,7 +85,7 @@ uint32_t PdfRc4AesCryptoHandler::DecryptGetSize(uint32_t size) {
 
 void* PdfRc4AesCryptoHandler::DecryptStart(uint32_t objnum, uint32_t generation) {
   if (cipher_ == kPdfCipherNone) return nullptr;
-  uint8_t key[kMaxKeyLength];
+  uint8_t key[kPdfMaxKeyLength];
   const uint32_t key_length = ObjectKey(objnum, generation, key);
   if (cipher_ == kPdfCipherAes) return new AesStreamDecryption(key, key_length);
   auto* rc4 = static_cast<Rc4Context*>(MemAlloc(sizeof(Rc4Context)));
@@ -146,7 +146,7 @@ bool PdfRc4AesCryptoHandler::CryptBlock(bool encrypt, uint32_t objnum, uint32_t 
     out_size = size;
     return true;
   }
-  uint8_t key[kMaxKeyLength];
+  uint8_t key[kPdfMaxKeyLength];
   const uint32_t key_length = ObjectKey(objnum, generation, key);
   if (cipher_ == kPdfCipherRc4) {
     if (out != data && size > 0) std::memcpy(out, data, size);

@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "pdf/core/pdf_crypto_handler.h"
+#include "pdf/core/pdf_security_handler.h"
 
 struct AesContext;
 
 class PdfRc4AesCryptoHandler : public PdfCryptoHandler {
  public:
-  static constexpr int32_t kMaxKeyLength = 32;
-  static constexpr uint32_t kAesBlockSize = 16;
-
   PdfRc4AesCryptoHandler() = default;
   ~PdfRc4AesCryptoHandler() override;
 
@@ -39,13 +37,13 @@ class PdfRc4AesCryptoHandler : public PdfCryptoHandler {
 
  private:
   // The key of one object; returns its length.
-  uint32_t ObjectKey(uint32_t objnum, uint32_t generation, uint8_t (&key)[kMaxKeyLength]) const;
+  uint32_t ObjectKey(uint32_t objnum, uint32_t generation, uint8_t (&key)[kPdfMaxKeyLength]) const;
   bool EncryptAes(const uint8_t* data, uint32_t size, uint8_t* out, uint32_t& out_size);
   void DecryptAes(const uint8_t* data, uint32_t size, uint8_t* out, uint32_t& out_size);
 
-  uint8_t key_[kMaxKeyLength] = {};
+  uint8_t key_[kPdfMaxKeyLength] = {};
   int32_t key_length_ = 0;
-  int32_t cipher_ = 0;
+  int32_t cipher_ = kPdfCipherNone;
   // The whole-buffer form's cipher context, for AES only.
   AesContext* aes_ = nullptr;
 };

@@ -18,6 +18,9 @@ enum PdfCipher : int32_t {
   kPdfCipherAes = 2,
 };
 
+// The longest file key: AES-256's 32 bytes.
+constexpr int32_t kPdfMaxKeyLength = 32;
+
 class PdfSecurityHandler : public ManagedObject {
  public:
   virtual ~PdfSecurityHandler() = default;

@@ -14,7 +14,7 @@ bool PdfStandardSecurityHandler::Init(PdfParser* parser, PdfDictionary* encrypt_
   if (!GetCryptFilterInfo(encrypt_dict, cipher_, key_length_)) return false;
   if (cipher_ == kPdfCipherNone) return true;
   // The 32-byte key of AES-256 comes from revision 5 on, and only from there.
-  if ((revision_ >= 5) != (key_length_ == kMaxKeyLength)) return false;
+  if ((revision_ >= 5) != (key_length_ == kPdfMaxKeyLength)) return false;
 
   const ByteString& password = parser->GetPassword();
   if (!CheckPassword(password, true)) return CheckPassword(password, false);

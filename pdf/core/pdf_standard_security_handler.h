@@ -12,8 +12,6 @@
 
 class PdfStandardSecurityHandler : public PdfSecurityHandler {
  public:
-  static constexpr int32_t kMaxKeyLength = 32;
-
   PdfStandardSecurityHandler() = default;
 
   bool Init(PdfParser* parser, PdfDictionary* encrypt_dict) override;
@@ -53,6 +51,6 @@ class PdfStandardSecurityHandler : public PdfSecurityHandler {
   bool owner_ = false;
   int32_t permissions_ = -1;
   int32_t cipher_ = kPdfCipherNone;
-  uint8_t key_[kMaxKeyLength] = {};
+  uint8_t key_[kPdfMaxKeyLength] = {};
   int32_t key_length_ = 0;
 };

@@ -60,23 +60,24 @@ void PdfStream::SetFileData(FileRead* file, PdfCryptoHandler* crypto, uint32_t o
   }
 }
 
+void PdfStream::CopyData(const uint8_t* data, uint32_t size) {
+  data_ = static_cast<uint8_t*>(MemAlloc(size));
+  if (!data_) return;
+  if (data) {
+    std::memcpy(data_, data, size);
+  } else {
+    std::memset(data_, 0, size);
+  }
+  size_ = size;
+}
+
 void PdfStream::InitStream(const uint8_t* data, uint32_t size, PdfDictionary* dict) {
   if (dict && dict != dict_) {
     PdfObject::Release(dict_);
     TakeDict(dict);
   }
   DropData();
-  if (size > 0) {
-    data_ = static_cast<uint8_t*>(MemAlloc(size));
-    if (data_) {
-      if (data) {
-        std::memcpy(data_, data, size);
-      } else {
-        std::memset(data_, 0, size);
-      }
-      size_ = size;
-    }
-  }
+  if (size > 0) CopyData(data, size);
   if (dict_) dict_->SetAtInteger("Length", static_cast<int32_t>(size_));
   SetModified();
 }
@@ -87,11 +88,7 @@ void PdfStream::SetData(uint8_t* data, uint32_t size, bool already_encoded, bool
     data_ = data;
     size_ = data ? size : 0;
   } else if (data && size > 0) {
-    data_ = static_cast<uint8_t*>(MemAlloc(size));
-    if (data_) {
-      std::memcpy(data_, data, size);
-      size_ = size;
-    }
+    CopyData(data, size);
   }
   if (!dict_) TakeDict(new PdfDictionary());
   if (dict_) {

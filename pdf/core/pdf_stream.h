@@ -57,6 +57,9 @@ class PdfStream : public PdfObject {
   // Frees an in-memory block, or turns a file-backed stream into an
   // in-memory one; the stream is then empty.
   void DropData();
+  // Fills an emptied stream with a new block of `size` bytes, copied from
+  // `data` or zero-filled without it; stays empty when allocation fails.
+  void CopyData(const uint8_t* data, uint32_t size);
 
   PdfDictionary* dict_ = nullptr;
   uint32_t size_ = 0;

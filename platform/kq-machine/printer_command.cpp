@@ -16,6 +16,7 @@ namespace {
 
 using kq::QuoteForMessage;
 using kq::SpoolerStore;
+using kq::WideFromUtf8;
 
 // The port of a printer added without --port.
 constexpr char kDefaultPort[] = "LPT1:";
@@ -36,8 +37,6 @@ std::string Reason(DWORD status, const std::string& name, const std::string& sto
   }
 }
 
-std::optional<std::u16string> Wide(const std::string& text) { return kq::WideFromUtf8(text); }
-
 int RunAdd(const std::vector<std::string>& operands) {
   std::optional<std::string> driver;
   std::string port = kDefaultPort;
@@ -52,9 +51,9 @@ int RunAdd(const std::vector<std::string>& operands) {
     }
   }
   if (operands.size() < 2 || !driver) return UsageError("'printer add' takes NAME --driver D");
-  const std::optional<std::u16string> wide_name = Wide(operands[1]);
-  const std::optional<std::u16string> wide_driver = Wide(*driver);
-  const std::optional<std::u16string> wide_port = Wide(port);
+  const std::optional<std::u16string> wide_name = WideFromUtf8(operands[1]);
+  const std::optional<std::u16string> wide_driver = WideFromUtf8(*driver);
+  const std::optional<std::u16string> wide_port = WideFromUtf8(port);
   if (!wide_name || !wide_driver || !wide_port) return Refuse("names must be UTF-8");
   if (!kq::IsValidPrinterName(*wide_name)) {
     return Refuse("bad printer name " + QuoteForMessage(operands[1]) +
@@ -99,7 +98,7 @@ int RunDefault(const std::vector<std::string>& operands) {
     std::printf("%s\n", kq::Utf8FromWide(*store.default_printer()).c_str());
     return kSuccess;
   }
-  const std::optional<std::u16string> name = Wide(operands[1]);
+  const std::optional<std::u16string> name = WideFromUtf8(operands[1]);
   if (!name) return Refuse("names must be UTF-8");
   const DWORD status = kq::ChangeSpooler(
       [&](SpoolerStore& store) { return store.SetDefaultPrinter(*name); }, &error);

@@ -46,18 +46,6 @@ int ParseAddress(const std::string& hive_word, const std::string& key_word,
 
 // What `reg set` takes and `reg get` prints: text for a string that ends in
 // its terminator, a number for a 4-byte DWORD, else hex:01,ff.
-std::string DataText(const kq::RegistryValue& value) {
-  if (kq::IsStringType(value.type)) {
-    if (std::optional<std::u16string> text = kq::TerminatedText(value.data)) {
-      return kq::Utf8FromWide(*text);
-    }
-  }
-  if (value.type == REG_DWORD) {
-    if (std::optional<DWORD> number = kq::DwordOf(value.data)) return std::to_string(*number);
-  }
-  return kq::HexText(value.data);
-}
-
 std::optional<std::vector<BYTE>> ParseDataText(DWORD type, const std::string& text) {
   if (kq::IsStringType(type)) {
     const std::optional<std::u16string> wide = kq::WideFromUtf8(text);
@@ -91,7 +79,8 @@ int RunGet(const std::vector<std::string>& operands) {
                   kq::Utf8FromWide(address.key));
   }
   // Written whole: a string value may hold NUL characters.
-  const std::string line = kq::RegistryTypeName(value->type) + " " + DataText(*value) + "\n";
+  const std::string line = kq::RegistryTypeName(value->type) + " " +
+                           kq::ValueDataText(value->type, value->data, kq::Utf8FromWide) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   return kSuccess;
 }

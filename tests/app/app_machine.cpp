@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "app/library_start.h"
+#include "platform/named_mutex.h"
 #include "platform/spooler.h"
 #include "platform/spooler_store.h"
+#include "platform/wide_text.h"
+#include "tests/support/process_runner.h"
 
 namespace apptest {
 
@@ -31,6 +35,12 @@ std::u16string AppMachineTest::DefaultPrinter() {
   return name;
 }
 
+std::string AppMachineTest::Machine(const std::vector<std::string>& arguments) const {
+  const kqtest::ProcessResult result = kqtest::RunKqMachine(root(), arguments);
+  EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+  return result.out;
+}
+
 void LibraryMachineTest::SetUp() {
   AppMachineTest::SetUp();
   ASSERT_EQ(StartLibrary(), 1);
@@ -40,5 +50,18 @@ void LibraryMachineTest::TearDown() {
   StopLibrary();
   AppMachineTest::TearDown();
 }
+
+void ExpectMutexFree(LPCWSTR name) {
+  DWORD wait = WAIT_FAILED;
+  std::thread([name, &wait] {
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    wait = WaitForSingleObject(mutex, 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }).join();
+  EXPECT_EQ(wait, WAIT_OBJECT_0) << kq::Utf8FromWide(name);
+}
+
+std::u16string Wide(const std::string& utf8) { return kq::WideFromUtf8(utf8).value(); }
 
 }  // namespace apptest

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/windows_types.h"
 #include "tests/support/own_machine_root.h"
 
 namespace apptest {
@@ -19,6 +21,10 @@ class AppMachineTest : public OwnMachineRootTest {
 
   // The default printer's name; empty when there is none.
   static std::u16string DefaultPrinter();
+
+  // kq-machine on this test's machine; its output, failing the test when it
+  // refuses.
+  std::string Machine(const std::vector<std::string>& arguments) const;
 };
 
 // An AppMachineTest with the library started for each test.
@@ -27,5 +33,12 @@ class LibraryMachineTest : public AppMachineTest {
   void SetUp() override;
   void TearDown() override;
 };
+
+// Another thread can take the named mutex at once: the calling thread would
+// only enter it again if it still held it.
+void ExpectMutexFree(LPCWSTR name);
+
+// A UTF-8 path of the test's own as the converter's wide calls take it.
+std::u16string Wide(const std::string& utf8);
 
 }  // namespace apptest

@@ -28,19 +28,10 @@ class ConverterRun : public apptest::AppMachineTest {
     std::ofstream(source_) << "not really a document";
   }
 
-  // kq-machine on this test's machine; its output, failing the test when it
-  // refuses.
-  std::string Machine(const std::vector<std::string>& arguments) {
-    const kqtest::ProcessResult result =
-        kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), arguments);
-    EXPECT_TRUE(result.ExitedWith(0)) << result.err;
-    return result.out;
-  }
-
   // The value as `reg get` prints it; empty when there is none.
   std::string Value(const char* hive, const char* name) {
-    const kqtest::ProcessResult result = kqtest::RunProgram(
-        kqtest::BuiltProgram("kq-machine"), {"reg", "get", hive, kProductKeyText, name});
+    const kqtest::ProcessResult result =
+        kqtest::RunKqMachine(root(), {"reg", "get", hive, kProductKeyText, name});
     return result.ExitedWith(0) ? result.out : "";
   }
 

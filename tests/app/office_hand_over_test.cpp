@@ -25,9 +25,8 @@ namespace {
 
 using apptest::ReadProductDword;
 using apptest::ReadProductString;
+using apptest::Wide;
 using fakeoffice::FakeApplication;
-
-std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // What the printer driver would read while the application prints.
 struct DriverView {
@@ -74,13 +73,6 @@ class OfficeHandOver : public apptest::AppMachineTest {
     kqtest::ProcessOptions options;
     options.input = source + "\n" + folder_.Join("out") + "\n";
     return kqtest::RunProgram(kqtest::BuiltProgram("Mervane"), {}, options);
-  }
-
-  std::string Machine(const std::vector<std::string>& arguments) {
-    const kqtest::ProcessResult result =
-        kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), arguments);
-    EXPECT_TRUE(result.ExitedWith(0)) << result.err;
-    return result.out;
   }
 
   kqtest::TempDir folder_;

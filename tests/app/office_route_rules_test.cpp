@@ -101,18 +101,7 @@ TEST_F(OfficeRoutes, ProjectClearsItsBooleanPropertyWhenTrue) {
   EXPECT_EQ(run.calls[4], "application.0x138E put(I2 0)");
 }
 
-// Another thread can take "KVBC_PPT_SINGLE" at once: the route's own
-// thread would only enter it again if the route still held it.
-void ExpectPowerPointMutexFree() {
-  DWORD wait = WAIT_FAILED;
-  std::thread([&wait] {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, u"KVBC_PPT_SINGLE");
-    wait = WaitForSingleObject(mutex, 0);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }).join();
-  EXPECT_EQ(wait, WAIT_OBJECT_0);
-}
+void ExpectPowerPointMutexFree() { apptest::ExpectMutexFree(u"KVBC_PPT_SINGLE"); }
 
 TEST_F(OfficeRoutes, PowerPointMutexIsFreeAfterEveryExit) {
   const struct {

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 #include <set>
@@ -25,8 +24,8 @@
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
 #include "pdf/core/stream_filters.h"
-#include "platform/wide_text.h"
 #include "tests/app/app_machine.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -35,18 +34,9 @@ namespace {
 
 constexpr char kProducer[] = "Kovra Quillet Version 3.0.0.1221";
 
-std::u16string Wide(const std::string& text) { return *kq::WideFromUtf8(text); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using apptest::Wide;
+using kqtest::ReadFileBytes;
+using kqtest::WriteFileBytes;
 
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
@@ -142,7 +132,7 @@ TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
     SCOPED_TRACE(c.name);
     const std::string source = folder_.Join("source.pdf");
     const std::string destination = folder_.Join("destination.pdf");
-    WriteFile(source, c.source);
+    WriteFileBytes(source, c.source);
     ASSERT_EQ(Resave(source, destination), 0);
     const WrittenInfo info = ReadInfo(destination);
     ASSERT_TRUE(info.opened);
@@ -169,7 +159,7 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(folder_.Join("source.pdf"), c.bytes);
+    WriteFileBytes(folder_.Join("source.pdf"), c.bytes);
     EXPECT_EQ(Resave(folder_.Join("source.pdf"), folder_.Join("destination.pdf")), kPdfOpenFailed);
     EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"source.pdf"});
   }
@@ -183,7 +173,7 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
 }
 
 TEST_F(PdfResave, MissingDestinationFolderWritesNothing) {
-  WriteFile(folder_.Join("source.pdf"), OnePage({}));
+  WriteFileBytes(folder_.Join("source.pdf"), OnePage({}));
   EXPECT_EQ(Resave(folder_.Join("source.pdf"), folder_.Join("no such folder/destination.pdf")),
             kDestinationNotWritten);
   EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"source.pdf"});
@@ -202,7 +192,7 @@ TEST_F(PdfResave, SourceMayBeTheDestination) {
   builder.EndSection();
   builder.AddStream(4, "", "8 w 10 190 m 190 10 l S", false);
   builder.EndSection();
-  WriteFile(path, builder.Finish());
+  WriteFileBytes(path, builder.Finish());
   const std::string before = Render(path);
 
   ASSERT_EQ(Resave(path, path), 0);
@@ -214,14 +204,14 @@ TEST_F(PdfResave, SourceMayBeTheDestination) {
 
 TEST_F(PdfResave, WriteThatThrowsLeavesTheDestinationAsItWas) {
   const std::string destination = folder_.Join("old.pdf");
-  WriteFile(destination, "the old destination");
+  WriteFileBytes(destination, "the old destination");
   EXPECT_THROW(WriteViaTemporaryFile(destination.c_str(),
                                      [](const char* path) -> bool {
-                                       WriteFile(path, "half a file");
+                                       WriteFileBytes(path, "half a file");
                                        throw std::bad_alloc();
                                      }),
                std::bad_alloc);
-  EXPECT_EQ(ReadFile(destination), "the old destination");
+  EXPECT_EQ(ReadFileBytes(destination), "the old destination");
   EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
 }
 
@@ -287,15 +277,15 @@ TEST_F(PdfResaveRun, WriteFailingPartWayLeavesTheDestinationAsItWas) {
   builder.AddStream(4, "", noise, false);
   builder.EndSection();
   const std::string source = folder_.Join("big.pdf");
-  WriteFile(source, builder.Finish());
+  WriteFileBytes(source, builder.Finish());
   const std::string destination = folder_.Join("old.pdf");
-  WriteFile(destination, "the old destination");
+  WriteFileBytes(destination, "the old destination");
 
   // 64 KiB at most per file; past it writes fail instead of ending the
   // process, as they would on a full disk (root is bound by it too).
   const kqtest::ProcessResult run = RunMervane(source, destination, "trap '' XFSZ; ulimit -f 64; ");
   EXPECT_TRUE(run.ExitedWith(kDestinationNotWritten & 0xFF)) << run.exit_status << run.err;
-  EXPECT_EQ(ReadFile(destination), "the old destination");
+  EXPECT_EQ(ReadFileBytes(destination), "the old destination");
   EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"big.pdf", "old.pdf"}));
 }
 

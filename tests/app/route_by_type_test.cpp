@@ -36,21 +36,7 @@ class RouteByType : public apptest::LibraryMachineTest {
   FakeRoutes routes_;
 };
 
-// Another thread can take "KVBC_SC_MUTEX" at once.
-void ExpectConversionMutexFree() {
-  DWORD wait = WAIT_FAILED;
-  std::thread([&wait] {
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, u"KVBC_SC_MUTEX");
-    wait = WaitForSingleObject(mutex, 0);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }).join();
-  EXPECT_EQ(wait, WAIT_OBJECT_0);
-}
-
-std::u16string Widen(const std::string& ascii) {
-  return std::u16string(ascii.begin(), ascii.end());
-}
+void ExpectConversionMutexFree() { apptest::ExpectMutexFree(u"KVBC_SC_MUTEX"); }
 
 std::string MixCase(const std::string& text) {
   std::string mixed = text;
@@ -111,7 +97,7 @@ TEST_F(RouteByType, EveryExtensionInMixedCaseReachesItsRoute) {
       {"pdf", "pdf", kPdfFile},
   };
   for (const auto& c : cases) {
-    const std::u16string source = Widen("/in/file." + MixCase(c.extension));
+    const std::u16string source = apptest::Wide("/in/file." + MixCase(c.extension));
     SCOPED_TRACE(MixCase(c.extension));
     FakeRoutes::calls().clear();
     EXPECT_EQ(ConvertFileW(source.c_str(), u"/out/x.pdf", 1), 0);

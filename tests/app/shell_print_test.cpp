@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/file_type.h"
@@ -15,11 +14,12 @@
 #include "platform/windows_errors.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/classes_root.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::u16string Wide(const std::string& text) { return *kq::WideFromUtf8(text); }
+using apptest::Wide;
 
 class ShellPrint : public apptest::AppMachineTest {
  protected:
@@ -27,13 +27,6 @@ class ShellPrint : public apptest::AppMachineTest {
     const std::string path = folder_.Join(name);
     std::ofstream(path) << text;
     return path;
-  }
-
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   kqtest::TempDir folder_;
@@ -52,7 +45,7 @@ TEST_F(ShellPrint, ReturnsOnceThePrintingProgramHasEnded) {
   const std::string source = WriteFile("my \"best\" notes.txt", "hello\n");
 
   EXPECT_EQ(::ShellPrint(Wide(source).c_str()), 0);
-  EXPECT_EQ(ReadFile(marker), "1|" + source);
+  EXPECT_EQ(kqtest::ReadFileBytes(marker), "1|" + source);
 }
 
 TEST_F(ShellPrint, FailuresAreWindowsErrorsThatTheRouteTableIgnores) {

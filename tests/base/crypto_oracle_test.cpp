@@ -2,11 +2,11 @@
 // random inputs: the openssl command line tool for the digests, AES-CBC and
 // RC4, and mcrypt for Rijndael with 192- and 256-bit blocks.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <random>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/crypto/aes.h"
 #include "base/crypto/byte_order.h"
@@ -23,18 +23,6 @@ using kqtest::Bytes;
 using kqtest::RandomBytes;
 using kqtest::ToHex;
 
-// Full path of `tool` on PATH, or empty.
-std::string FindOnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + tool;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
 // Runs the oracle over `input` and returns its standard output; a failure
 // to run or a non-zero exit fails the test with the oracle's own words.
 Bytes RunOracle(const std::string& tool, const std::vector<std::string>& arguments,
@@ -50,7 +38,7 @@ class CryptoOracle : public testing::Test {
  protected:
   // Path of the tool, or a failure naming the Debian package that brings it.
   static std::string Tool(const std::string& tool) {
-    const std::string path = FindOnPath(tool);
+    const std::string path = kqtest::FindOnPath(tool);
     if (path.empty()) {
       ADD_FAILURE() << tool << " not found: install the Debian package " << tool;
     }

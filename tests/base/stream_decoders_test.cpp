@@ -121,6 +121,16 @@ TEST(StreamDecoders, MutantsStayInsideTheirBuffers) {
   }
 }
 
+// 2^24 runs of 128 repeated bytes make 2^31 bytes, one past the largest
+// output a decoder hands back.
+TEST(StreamDecoders, OutputPastTheLimitGivesMinusOne) {
+  std::string runs(size_t{2} << 24, 'x');
+  for (size_t i = 0; i < runs.size(); i += 2) runs[i] = '\x81';
+  const Decoded decoded = Decode(DecodeRunLength, runs);
+  EXPECT_EQ(decoded.used, -1);
+  EXPECT_EQ(decoded.bytes, "");
+}
+
 TEST(StreamDecoders, AllocationFailureGivesMinusOne) {
   kqtest::TestAllocator allocator;
   allocator.fail_from = 0;

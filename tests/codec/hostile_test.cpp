@@ -82,18 +82,7 @@ TEST(Hostile, PngLastRowOneByteShortTakesZero) {
   EXPECT_EQ(out.ToBytes(), (Bytes{1, 2, 3, 4, 6, 7, 8, 4}));
 }
 
-// Nine-bit codes, most significant bit first.
-Bytes NineBitCodes(const std::vector<uint32_t>& codes) {
-  Bytes bytes((codes.size() * 9 + 7) / 8);
-  size_t bit = 0;
-  for (uint32_t code : codes) {
-    for (int i = 8; i >= 0; i--, bit++) {
-      if (code >> i & 1) bytes[bit / 8] |= uint8_t(0x80 >> (bit % 8));
-    }
-  }
-  return bytes;
-}
-
+// Hand-made streams of nine-bit codes.
 TEST(Hostile, LzwCodesBeyondTheTable) {
   struct Case {
     const char* name;
@@ -105,11 +94,13 @@ TEST(Hostile, LzwCodesBeyondTheTable) {
       // follows a code beyond the table: it expands an entry never written
       // (zero) and ends the data.
       {"a code far beyond the table, repeated",
-       NineBitCodes({'A', 400, 400, 400, 400}),
+       kqtest::PackCodes({'A', 400, 400, 400, 400}, 9),
        {'A', 'A', 'A', 0, 0, 0}},
-      {"the largest nine-bit code", NineBitCodes({'B', 511, 511, 'C'}), {'B', 'B', 'B', 0, 0, 0}},
+      {"the largest nine-bit code",
+       kqtest::PackCodes({'B', 511, 511, 'C'}, 9),
+       {'B', 'B', 'B', 0, 0, 0}},
       {"beyond the table after a clear",
-       NineBitCodes({'A', 'B', 256, 'C', 300, 300}),
+       kqtest::PackCodes({'A', 'B', 256, 'C', 300, 300}, 9),
        {'A', 'B', 'C', 'C', 'C', 0, 0, 0}},
   };
   // A decoder whose table is full of entries from an earlier stream must

@@ -66,4 +66,10 @@ Bytes LzwEncode(const Bytes& data, int early_change) {
   return out.Take();
 }
 
+Bytes PackCodes(const std::vector<uint32_t>& codes, int width) {
+  BitWriter out;
+  for (uint32_t code : codes) out.Write(code, width);
+  return out.Take();
+}
+
 }  // namespace kqtest

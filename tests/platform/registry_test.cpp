@@ -317,6 +317,7 @@ TEST_F(Registry, DamagedHivesFailEveryCallAndStayAsTheyAre) {
       "[Software\n",                                                     // an unclosed key
       "[Software]\n\"Batch\" = REG_DWORD 1\n\"BATCH\" = REG_DWORD 2\n",  // a value twice
       "[Software]\n[software]\n",                                        // a key twice
+      "[]\n[]\n",                                                        // the root key twice
       "[Software\\\\Twice]\n",                                           // an empty key name
       "[Software]\n\"Batch\" = REG_DWORD 4294967296\n",                  // too large a number
       "[Software]\n\"Batch\" = REG_SZ \"unterminated\n",
@@ -340,7 +341,7 @@ TEST_F(Registry, DamagedHivesFailEveryCallAndStayAsTheyAre) {
               ERROR_BADDB);
     const BYTE zero[4] = {};
     EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Batch", 0, REG_DWORD, zero, 4), ERROR_BADDB);
-    EXPECT_EQ(ReadFile(hkcu_file()) == text, true) << "a damaged hive is never written over";
+    EXPECT_TRUE(ReadFile(hkcu_file()) == text) << "a damaged hive is never written over";
   }
 }
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,11 +17,6 @@ constexpr char kOpenssl[] = "/usr/bin/openssl";
 const TempDir& Scratch() {
   static const TempDir folder;
   return folder;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TestCertificate MakeCertificate(const std::string& common_name) {
@@ -64,7 +58,7 @@ std::string EnvelopeFor(const std::string& content,
                         const std::string& cipher_option) {
   static int envelopes = 0;
   const std::string stem = ScratchFile("envelope-" + std::to_string(++envelopes));
-  std::ofstream(stem + ".in", std::ios::binary) << content;
+  WriteFileBytes(stem + ".in", content);
   std::vector<std::string> arguments = {
       "cms",    "-encrypt",  "-binary", "-outform", "DER",        cipher_option, "-provider",
       "legacy", "-provider", "default", "-in",      stem + ".in", "-out",        stem + ".der"};
@@ -72,7 +66,7 @@ std::string EnvelopeFor(const std::string& content,
     arguments.push_back(recipient->certificate_path);
   }
   RunTool(kOpenssl, arguments);
-  return ReadBytes(stem + ".der");
+  return ReadFileBytes(stem + ".der");
 }
 
 void StoreCertificate(const TestCertificate& certificate, bool with_key) {

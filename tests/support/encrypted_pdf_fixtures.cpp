@@ -14,10 +14,6 @@
 namespace kqtest {
 namespace {
 
-constexpr char kContent[] =
-    "BT /F1 24 Tf 72 700 Td (Hello, encrypted world) Tj ET\n"
-    "0 0.5 1 rg 72 400 300 200 re f\n";
-
 constexpr char kXmp[] =
     "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
@@ -42,7 +38,7 @@ std::string PlainPdf() {
   builder.AddObject(3,
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
                     "/Resources << /Font << /F1 5 0 R >> >> >>");
-  builder.AddStream(4, "", kContent, true);
+  builder.AddStream(4, "", kPlainPageContent, true);
   builder.AddObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   builder.AddObject(6, "<< /Type /Outlines /First 7 0 R /Last 8 0 R /Count 2 >>");
   builder.AddObject(7, "<< /Title (First chapter) /Parent 6 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>");
@@ -51,9 +47,9 @@ std::string PlainPdf() {
                     "/Dest [3 0 R /XYZ 0 792 0] >>");
   builder.AddStream(9, "/Type /Metadata /Subtype /XML", kXmp, false);
   builder.AddObject(10,
-                    "<< /Title (Plain title) /Author <416E20617574686F72> "
-                    "/Keywords [(in an array) [(two deep)]] /Custom << /Inner << /Text (three "
-                    "deep) >> >> >>");
+                    std::string("<< /Title (") + kPlainTitle +
+                        ") /Author <416E20617574686F72> /Keywords [(in an array) [(two deep)]] "
+                        "/Custom << /Inner << /Text (three deep) >> >> >>");
   builder.EndSection();
   return builder.Finish();
 }

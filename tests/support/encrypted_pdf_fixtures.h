@@ -20,8 +20,13 @@ struct EncryptedPdfFixture {
   bool clear_metadata = false;  // EncryptMetadata false
 };
 
-// The source of every fixture, and its XMP packet as the file holds it.
+// The source of every fixture, its page's content stream, its Info Title,
+// and its XMP packet as the file holds it.
 const std::string& PlainPdfPath();
+constexpr char kPlainPageContent[] =
+    "BT /F1 24 Tf 72 700 Td (Hello, encrypted world) Tj ET\n"
+    "0 0.5 1 rg 72 400 300 200 re f\n";
+constexpr char kPlainTitle[] = "Plain title";
 const std::string& PlainXmp();
 
 // R2 (40 bits), R3 (RC4 128, printing and changes forbidden), R4 (AES), R4

@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -145,6 +147,16 @@ std::string BinaryDirectory() {
 }
 
 std::string BuiltProgram(const std::string& name) { return BinaryDirectory() + "/" + name; }
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
 
 ProcessResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {

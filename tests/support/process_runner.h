@@ -36,6 +36,10 @@ std::string BinaryDirectory();
 // `name` in BinaryDirectory().
 std::string BuiltProgram(const std::string& name);
 
+// Full path of the installed tool `name` found on PATH (the test oracles),
+// or empty when no folder on PATH has it as an executable.
+std::string FindOnPath(const std::string& name);
+
 ProcessResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 

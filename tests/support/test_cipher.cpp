@@ -33,10 +33,10 @@ void* TestCipher::DecryptStart(uint32_t objnum, uint32_t generation) {
 bool TestCipher::DecryptStream(void* context, const uint8_t* data, uint32_t size,
                                BinaryBuf& out) {
   auto* key = static_cast<KeyStream*>(context);
-  for (uint32_t i = 0; i < size; ++i) {
-    const uint8_t byte = data[i] ^ key->Next();
-    out.AppendBlock(&byte, 1);
-  }
+  const int32_t start = out.GetSize();
+  out.AppendBlock(data, static_cast<int32_t>(size));
+  uint8_t* appended = out.GetBuffer() + start;
+  for (uint32_t i = 0; i < size; ++i) appended[i] ^= key->Next();
   return true;
 }
 

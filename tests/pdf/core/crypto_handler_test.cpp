@@ -15,6 +15,7 @@
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_rc4_aes_crypto_handler.h"
 #include "pdf/core/pdf_security_handler.h"
+#include "tests/base/crypto_test_support.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/security_test_support.h"
@@ -188,10 +189,7 @@ TEST(CryptoHandler, Rc4ObjectKeyIsFileKeyPlusFiveBytesAtMostSixteen) {
     EXPECT_EQ(object_key.size() / 2, std::min<size_t>(file_key.size() + 5, 16));
 
     std::string expected = plain;
-    std::vector<uint8_t> key_bytes;
-    for (size_t i = 0; i < object_key.size(); i += 2) {
-      key_bytes.push_back(static_cast<uint8_t>(std::stoi(object_key.substr(i, 2), nullptr, 16)));
-    }
+    const kqtest::Bytes key_bytes = kqtest::FromHex(object_key);
     Rc4Crypt(reinterpret_cast<uint8_t*>(expected.data()), static_cast<uint32_t>(expected.size()),
              key_bytes.data(), static_cast<uint32_t>(key_bytes.size()));
     EXPECT_EQ(Encrypt(crypto.handler, plain), expected);

@@ -62,6 +62,9 @@ TEST(ObjectText, ParsingTheTextGivesTheObjectBack) {
   values.emplace_back(new PdfNumber(-2147483647 - 1));
   values.emplace_back(new PdfNumber(0.125f));
   values.emplace_back(new PdfNumber(-3.5f));
+  // Reals printed without a fraction, too large to read back as integers.
+  values.emplace_back(new PdfNumber(3.0e9f));
+  values.emplace_back(new PdfNumber(-1.0e20f));
   values.emplace_back(new PdfBoolean(false));
   values.emplace_back(new PdfNull());
   values.emplace_back(Parse("[[[]] << /A [ << /B () >> ] >> /N 1 0 R (x)]").release());

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "base/pdf_memory_file_read.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_stream_accessor.h"
 #include "tests/pdf/core/pdf_test_util.h"
-#include "tests/support/process_runner.h"
+#include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/test_cipher.h"
 
 namespace parsertest {
@@ -59,20 +55,8 @@ PdfSecurityHandler* CreateTestHandler(void*) {
   return new TestSecurityHandler();
 }
 
-std::string QpdfPath() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/qpdf";
-    if (std::ifstream(candidate).good()) return candidate;
-  }
-  return "";
-}
-
 std::string ClassicOneSection() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 3, false);
+  PdfFileBuilder builder = PagedBuilder("1.4", 3, false);
   builder.AddObject(9, "<< /Title (Classic) /Subject <00FF10> /Count -12.5 /Flag true /Nothing null >>");
   builder.SetTrailer("Info", "9 0 R");
   builder.SetTrailer("ID", "[<0102030405060708090A0B0C0D0E0F10> <0102030405060708090A0B0C0D0E0F10>]");
@@ -81,9 +65,7 @@ std::string ClassicOneSection() {
 }
 
 std::string ClassicWithUpdate() {
-  PdfFileBuilder builder("1.6");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 2);
+  PdfFileBuilder builder = PagedBuilder("1.6", 2);
   builder.AddObject(7, "<< /Title (Old) >>");
   builder.AddObject(8, "[1 2 3]");
   builder.SetTrailer("Info", "7 0 R");
@@ -115,9 +97,7 @@ std::string ObjectStreams() {
 }
 
 std::string StreamWithUpdate() {
-  PdfFileBuilder builder("1.7");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 2);
+  PdfFileBuilder builder = PagedBuilder("1.7", 2);
   builder.AddObjectStream(9, {{7, "<< /Title (first) >>"}, {8, "(eight)"}});
   builder.SetTrailer("Info", "7 0 R");
   SectionOptions first;
@@ -149,9 +129,7 @@ std::string Hybrid() {
 }
 
 std::string JunkPrefix() {
-  PdfFileBuilder builder("1.3", std::string(300, 'j') + "\n");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.3", 1, true, std::string(300, 'j') + "\n");
   builder.EndSection();
   return builder.Finish();
 }
@@ -218,6 +196,14 @@ void AddPages(PdfFileBuilder& builder, int pages, bool flate) {
   }
 }
 
+PdfFileBuilder PagedBuilder(const std::string& version, int pages, bool flate,
+                            const std::string& prefix) {
+  PdfFileBuilder builder(version, prefix);
+  builder.SetTrailer("Root", "1 0 R");
+  AddPages(builder, pages, flate);
+  return builder;
+}
+
 std::vector<Fixture> ValidFixtures() {
   return {{"classic", ClassicOneSection()},     {"classic update", ClassicWithUpdate()},
           {"object streams", ObjectStreams()},  {"stream update", StreamWithUpdate()},
@@ -225,17 +211,9 @@ std::vector<Fixture> ValidFixtures() {
 }
 
 std::string Qpdf(const std::vector<std::string>& arguments, int status) {
-  static const std::string qpdf = QpdfPath();
-  EXPECT_FALSE(qpdf.empty()) << "qpdf is not installed (./test.sh installs it)";
-  kqtest::ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
-  const kqtest::ProcessResult result = kqtest::RunProgram(qpdf, arguments, options);
-  EXPECT_TRUE(result.ExitedWith(status)) << "qpdf " << arguments.front() << ": " << result.err;
-  return result.out;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  const writertest::ToolRun run = writertest::RunTool("qpdf", arguments);
+  EXPECT_EQ(run.status, status) << "qpdf " << arguments.front() << ": " << run.err;
+  return run.out;
 }
 
 TestHandlerBehaviour& TestHandler() {

@@ -43,6 +43,10 @@ uint32_t LoadEverything(PdfParser& parser);
 // Catalog (1), page tree (2) and `pages` pages (3, 5, ...), each followed by
 // its content stream (4, 6, ...), deflated when `flate`.
 void AddPages(kqtest::PdfFileBuilder& builder, int pages, bool flate = true);
+// A builder of the PDF `version` (after `prefix`) whose trailer names the
+// catalog as Root, holding what AddPages adds.
+kqtest::PdfFileBuilder PagedBuilder(const std::string& version, int pages, bool flate = true,
+                                    const std::string& prefix = "");
 
 // One- or two-section documents of every cross-reference kind, each valid.
 struct Fixture {
@@ -55,7 +59,6 @@ std::vector<Fixture> ValidFixtures();
 // does not end with `status` (0 clean, 3 warnings such as a reconstructed
 // file).
 std::string Qpdf(const std::vector<std::string>& arguments, int status = 0);
-void WriteFile(const std::string& path, const std::string& bytes);
 
 // The filter name the test security handler is registered under.
 constexpr char kTestFilter[] = "KQTestXor";

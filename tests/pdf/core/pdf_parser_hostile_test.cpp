@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "pdf/core/pdf_objects.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_dir.h"
@@ -22,8 +21,8 @@ using kqtest::ObjectStreamOptions;
 using kqtest::PdfFileBuilder;
 using kqtest::SectionOptions;
 using kqtest::XrefKind;
-using parsertest::AddPages;
 using parsertest::OpenedFile;
+using parsertest::PagedBuilder;
 
 namespace {
 
@@ -41,9 +40,7 @@ struct HostileCase {
 // one) whose single section the caller shapes.
 std::string OneSection(const SectionOptions& options,
                        const std::function<void(PdfFileBuilder&)>& more = {}) {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 2);
+  PdfFileBuilder builder = PagedBuilder("1.5", 2);
   if (options.kind != XrefKind::kClassic) {
     builder.AddObjectStream(8, {{7, "<< /Member 7 >>"}, {9, "(nine)"}});
   }
@@ -67,9 +64,7 @@ SectionOptions Trailer(XrefKind kind, const std::string& key, const std::string&
 // Object 6's row names its own offset, but with a type this reader does
 // not know or with bits set past 32: either way the entry stays free.
 std::string RowOfObject6(uint64_t type, uint64_t high_bits) {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 2);
+  PdfFileBuilder builder = PagedBuilder("1.5", 2);
   SectionOptions options = Kind(XrefKind::kStream);
   options.stream.widths[1] = 8;
   options.rows[6] = {type, high_bits + builder.OffsetOf(6)};
@@ -80,9 +75,7 @@ std::string RowOfObject6(uint64_t type, uint64_t high_bits) {
 // Two sections; the older one's Prev names the newer, or the newer's Prev
 // names itself.
 std::string PrevLoop(XrefKind kind, bool to_itself) {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   SectionOptions older = Kind(kind);
   if (!to_itself) older.prev_section = 1;
   builder.EndSection(older);
@@ -96,9 +89,7 @@ std::string PrevLoop(XrefKind kind, bool to_itself) {
 // More than 1024 entries, two of them all digits around the end of the
 // first block of 1024.
 std::string AllDigitEntries() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   for (uint32_t objnum = 5; objnum < 1100; ++objnum) builder.AddObject(objnum, "null");
   SectionOptions options;
   options.entries[1023] = "01234567890123456789";
@@ -108,9 +99,7 @@ std::string AllDigitEntries() {
 }
 
 std::string ObjectStreamWith(const ObjectStreamOptions& stream_options) {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddObjectStream(6, {{5, "(five)"}, {7, "42"}}, stream_options);
   builder.EndSection(Kind(XrefKind::kStream));
   return builder.Finish();
@@ -131,9 +120,7 @@ std::string ObjectStreamsInsideObjectStreams() {
 }
 
 std::string UnclosedTrailers() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.EndSection();
   std::string junk;
   for (int i = 0; i < 100000; ++i) junk += "trailer <<\n";
@@ -145,9 +132,7 @@ std::string UnclosedTrailers() {
 // the first section, whose 40,000 rows would be read again for each.
 std::string SharedXRefStm() {
   constexpr uint32_t kCount = 40000;
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   std::vector<std::pair<uint32_t, std::string>> members = {{6, "(six)"}};
   for (uint32_t objnum = 7; objnum < 6 + kCount; ++objnum) members.push_back({objnum, "null"});
   builder.AddObjectStream(5, members);
@@ -164,9 +149,7 @@ std::string SharedXRefStm() {
 // 100,000 trailers that the rebuild merges into the first, each with a key
 // of its own.
 std::string ManyMergedTrailers() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.EndSection();
   std::string trailers;
   for (int i = 0; i < 100000; ++i) trailers += "trailer <</K" + std::to_string(i) + " 1>>\n";
@@ -177,9 +160,7 @@ std::string ManyMergedTrailers() {
 // A damaged file whose later trailer repeats Root: the merge takes its first
 // value, as every lookup does, not the integer after it.
 std::string MergedTrailerRepeatingRoot() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.EndSection();
   builder.AddRaw("trailer <</Root 1 0 R /Root 7>>\n");
   return builder.Finish(123);
@@ -235,9 +216,7 @@ std::vector<HostileCase> HostileCases() {
        {{10, "null"}, {9, "(nine)"}}},
   };
   {
-    PdfFileBuilder builder("1.4");
-    builder.SetTrailer("Root", "1 0 R");
-    AddPages(builder, 1);
+    PdfFileBuilder builder = PagedBuilder("1.4", 1);
     builder.EndSection();
     PdfFileBuilder copy = builder;
     cases[0].bytes = builder.Finish(builder.OffsetOf(3));
@@ -310,12 +289,10 @@ std::vector<parsertest::Fixture> ValidAndQpdfMade() {
   const std::string made = folder.Join("made.pdf");
   const size_t built = fixtures.size();
   for (size_t i = 0; i < built; ++i) {
-    parsertest::WriteFile(source, fixtures[i].bytes);
+    kqtest::WriteFileBytes(source, fixtures[i].bytes);
     for (const char* option : {"--object-streams=generate", "--linearize"}) {
       parsertest::Qpdf({option, source, made});
-      std::ifstream in(made, std::ios::binary);
-      fixtures.push_back({fixtures[i].name + " " + option,
-                          std::string(std::istreambuf_iterator<char>(in), {})});
+      fixtures.push_back({fixtures[i].name + " " + option, kqtest::ReadFileBytes(made)});
     }
   }
   return fixtures;

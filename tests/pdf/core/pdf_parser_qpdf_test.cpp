@@ -17,11 +17,12 @@
 #include "pdf/core/pdf_stream_accessor.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using nlohmann::json;
 using parsertest::Qpdf;
-using parsertest::WriteFile;
+using kqtest::WriteFileBytes;
 
 namespace {
 
@@ -241,7 +242,7 @@ TEST(PdfParserQpdf, BuilderFilesPassQpdfCheck) {
   for (const parsertest::Fixture& fixture : parsertest::ValidFixtures()) {
     SCOPED_TRACE(fixture.name);
     const std::string path = folder.Join("fixture.pdf");
-    WriteFile(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     const std::string report = Qpdf({"--check", path});
     EXPECT_NE(report.find("No syntax or stream encoding errors found"), std::string::npos)
         << report;
@@ -253,7 +254,7 @@ TEST(PdfParserQpdf, BuilderAndQpdfFilesMatchQpdf) {
   kqtest::TempDir folder;
   for (const parsertest::Fixture& fixture : parsertest::ValidFixtures()) {
     const std::string source = folder.Join("source.pdf");
-    WriteFile(source, fixture.bytes);
+    WriteFileBytes(source, fixture.bytes);
     for (const Rewrite& rewrite : Rewrites()) {
       SCOPED_TRACE(fixture.name + ", " + rewrite.name);
       std::string path = source;
@@ -297,7 +298,7 @@ TEST(PdfParserQpdf, DamagedFilesGiveQpdfsPagesAndRoot) {
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
     const std::string path = folder.Join("damaged.pdf");
-    WriteFile(path, bytes);
+    WriteFileBytes(path, bytes);
     PdfParser parser;
     ASSERT_EQ(parser.StartParse(path.c_str()), 0);
     EXPECT_EQ(std::to_string(parser.GetDocument()->GetPageCount()) + "\n",

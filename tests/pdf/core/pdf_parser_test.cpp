@@ -20,6 +20,7 @@ using kqtest::SectionOptions;
 using kqtest::XrefKind;
 using parsertest::AddPages;
 using parsertest::OpenedFile;
+using parsertest::PagedBuilder;
 
 namespace {
 
@@ -36,9 +37,7 @@ struct StructureCase {
 };
 
 std::string Simple(const std::string& prefix = "", const std::string& version = "1.4") {
-  PdfFileBuilder builder(version, prefix);
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 2);
+  PdfFileBuilder builder = PagedBuilder(version, 2, true, prefix);
   builder.EndSection();
   return builder.Finish();
 }
@@ -46,9 +45,7 @@ std::string Simple(const std::string& prefix = "", const std::string& version = 
 // Objects 1 to 4 listed by a first subsection headed "1 5", as some old
 // writers did: the entries are those of 0 to 4.
 std::string OldWriterHeader() {
-  PdfFileBuilder builder("1.2");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.2", 1);
   SectionOptions options;
   options.subsection_headers = {"1 5"};
   builder.EndSection(options);
@@ -56,9 +53,7 @@ std::string OldWriterHeader() {
 }
 
 std::string WithEntry(uint32_t objnum, const std::string& entry) {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.AddObject(5, "(five)");
   SectionOptions options;
   options.entries[objnum] = entry;
@@ -69,9 +64,7 @@ std::string WithEntry(uint32_t objnum, const std::string& entry) {
 // An update rewrites object 5 and frees object 6; object 7 stands only in
 // the old section.
 std::string Update() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.AddObject(5, "(old five)");
   builder.AddObject(6, "(old six)");
   builder.AddObject(7, "(old seven)");
@@ -85,9 +78,7 @@ std::string Update() {
 // An update rewrites object stream 9 under its own number: the older
 // section's row for 9 must not move it back to the old data.
 std::string ObjectStreamRewritten() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddObjectStream(9, {{5, "(old five)"}, {6, "(six)"}});
   SectionOptions options;
   options.kind = XrefKind::kStream;
@@ -98,9 +89,7 @@ std::string ObjectStreamRewritten() {
 }
 
 std::string StreamWithoutIndex() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddObjectStream(6, {{5, "(in a stream)"}});
   SectionOptions options;
   options.kind = XrefKind::kStream;
@@ -113,9 +102,7 @@ std::string StreamWithoutIndex() {
 
 // Objects 1 to 4 and 20 to 22: Index [0 5 20 4] (the stream itself is 23).
 std::string SeveralIndexPairs() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddObject(20, "(twenty)");
   builder.AddObjectStream(21, {{22, "[/twenty-two]"}});
   SectionOptions options;
@@ -146,9 +133,7 @@ std::string BrokenStartxref(const std::string& root) {
 }
 
 std::string StreamOnlyBroken() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   SectionOptions options;
   options.kind = XrefKind::kStream;
   builder.EndSection(options);
@@ -215,9 +200,7 @@ namespace {
 // 5 a form, 6 an image whose data mentions /Form, 7 a dictionary with
 // /FormType only, 8 a form inside an object stream.
 std::string FormsAndImages() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 m", false);
   builder.AddStream(6, "/Type /XObject /Subtype /Image /Width 1 /Height 1", "/Form", false);
   builder.AddObject(7, "<< /FormType 1 >>");
@@ -245,9 +228,7 @@ TEST(PdfParser, IsFormStreamAnswersWithoutLoading) {
 TEST(PdfParser, IsFormStreamOfTheLastObjectInTheFileHasNoAnswer) {
   pdftest::ModuleScope modules;
   // No startxref: the rebuild finds the form as the file's last object.
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.EndSection();
   builder.AddStream(5, "/Subtype /Form", "0 0 m", false);
   std::string bytes = builder.Finish();
@@ -261,9 +242,7 @@ TEST(PdfParser, IsFormStreamOfTheLastObjectInTheFileHasNoAnswer) {
 
 TEST(PdfParser, GetIndirectBinaryGivesTheStoredBytes) {
   pdftest::ModuleScope modules;
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.5", 1);
   builder.AddObject(5, "(five)");
   builder.AddObjectStream(8, {{6, "<< /Six 6 >>"}, {7, "[/seven]"}});
   SectionOptions options;
@@ -293,9 +272,7 @@ TEST(PdfParser, GetIndirectBinaryGivesTheStoredBytes) {
 
 TEST(PdfParser, ReloadObjectPointsAStreamAtItsDataInTheFile) {
   pdftest::ModuleScope modules;
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  AddPages(builder, 1);
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.AddStream(5, "/Kind /Reloaded", "stored data", false);
   builder.EndSection();
   OpenedFile file(builder.Finish());
@@ -319,10 +296,8 @@ TEST(PdfParser, ReloadObjectPointsAStreamAtItsDataInTheFile) {
 
 TEST(PdfParser, IdGivenByReferenceIsReadAndKept) {
   pdftest::ModuleScope modules;
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
+  PdfFileBuilder builder = PagedBuilder("1.4", 1);
   builder.SetTrailer("ID", "5 0 R");
-  AddPages(builder, 1);
   builder.AddObject(5, "[<00FF7F> (second)]");
   builder.EndSection();
   OpenedFile file(builder.Finish());

@@ -12,6 +12,7 @@
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/writer_test_support.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/mutation.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,7 +41,7 @@ TEST(PdfWriterHostile, MutantsAreWrittenSoundlyOrNotAtAll) {
       if (!result.written) continue;
       ++written;
       const std::string path = folder.Join("mutant.pdf");
-      parsertest::WriteFile(path, result.bytes);
+      kqtest::WriteFileBytes(path, result.bytes);
       const writertest::ToolRun check = writertest::RunTool("qpdf", {"--check", path});
       const std::string report = check.out + check.err;
       EXPECT_EQ(report.find("damaged"), std::string::npos) << report;
@@ -80,7 +81,9 @@ TEST(PdfWriterHostile, RepeatedKeysAreWrittenOnce) {
     OpenedFile written(result.bytes);
     ASSERT_EQ(written.result(), 0);
     EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);  // read as written, not rebuilt
-    if (*write.info) EXPECT_EQ(written.Text(9), write.info);
+    if (*write.info) {
+      EXPECT_EQ(written.Text(9), write.info);
+    }
   }
 }
 
@@ -89,10 +92,8 @@ TEST(PdfWriterHostile, RepeatedKeysAreWrittenOnce) {
 // broken data.
 TEST(PdfWriterHostile, UpdateOfARebuiltSourceReadsAsWritten) {
   pdftest::ModuleScope modules;
-  kqtest::PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
+  kqtest::PdfFileBuilder builder = parsertest::PagedBuilder("1.5", 2);
   builder.SetTrailer("XRefStm", "5");
-  parsertest::AddPages(builder, 2);
   builder.EndSection();
   OpenedFile source(builder.Finish(123));
   ASSERT_EQ(source.result(), 0);
@@ -148,9 +149,7 @@ TEST(PdfWriterHostile, UpdateOfARebuiltSourceKeepsObjectsReadBeforeTheRebuild) {
 // catalog is still written, and the file still reads.
 TEST(PdfWriterHostile, ObjectNamedAsAnObjectStreamIsKept) {
   pdftest::ModuleScope modules;
-  kqtest::PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  parsertest::AddPages(builder, 2);
+  kqtest::PdfFileBuilder builder = parsertest::PagedBuilder("1.5", 2);
   kqtest::SectionOptions options;
   options.kind = kqtest::XrefKind::kStream;
   options.rows[6] = {2, 1};  // page 2's contents, "inside" object 1
@@ -165,6 +164,33 @@ TEST(PdfWriterHostile, ObjectNamedAsAnObjectStreamIsKept) {
   EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);
   EXPECT_EQ(written.document()->GetPageCount(), 2);
   EXPECT_EQ(written.Text(1), "<</Type/Catalog/Pages 2 0 R >>");
+}
+
+// The same row naming an object that does not parse: its bytes are copied
+// as the file holds them, not wrapped in a second "obj" line with
+// whatever follows it in the file.
+TEST(PdfWriterHostile, UnreadableObjectNamedAsAnObjectStreamIsCopiedOnce) {
+  pdftest::ModuleScope modules;
+  kqtest::PdfFileBuilder builder = parsertest::PagedBuilder("1.5", 1);
+  builder.AddObject(5, ">> not an object");
+  builder.AddObject(6, "(six)");
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  options.rows[6] = {2, 5};
+  builder.EndSection(options);
+  OpenedFile source(builder.Finish());
+  ASSERT_EQ(source.result(), 0);
+  ASSERT_EQ(source.Object(5), nullptr);
+
+  const writertest::WriteResult result = writertest::WriteToMemory(source.document());
+  ASSERT_TRUE(result.written);
+  EXPECT_NE(result.bytes.find("\n5 0 obj\n>> not an object\nendobj"), std::string::npos)
+      << result.bytes;
+  EXPECT_EQ(result.bytes.find("5 0 obj\r\n5 0 obj"), std::string::npos) << result.bytes;
+  OpenedFile written(result.bytes);
+  ASSERT_EQ(written.result(), 0);
+  EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);
+  EXPECT_EQ(written.document()->GetPageCount(), 1);
 }
 
 }  // namespace

@@ -18,11 +18,12 @@
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/pdf_file_builder.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::PdfFileBuilder;
 using parsertest::OpenedFile;
-using parsertest::WriteFile;
+using kqtest::WriteFileBytes;
 using writertest::ComparableObjects;
 using writertest::ExpectEveryObjectUncompressed;
 using writertest::ExpectQpdfAcceptsAsIs;
@@ -59,9 +60,7 @@ std::string BrokenStartxref(const std::string& file) {
 // No cross-reference data at all, and nothing after the last object but a
 // trailer: that object runs to the file's end.
 std::string NoXrefAtAll() {
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  parsertest::AddPages(builder, 2);
+  PdfFileBuilder builder = parsertest::PagedBuilder("1.4", 2);
   builder.EndSection();
   const std::string file = builder.Finish();
   return file.substr(0, file.find("xref")) + "trailer\n<< /Root 1 0 R /Size 7 >>\n%%EOF\n";
@@ -121,9 +120,9 @@ TEST(PdfWriterQpdf, ResavedFilesMatchTheirSources) {
     kqtest::TempDir folder;
     const std::string source = folder.Join("source.pdf");
     const std::string output = folder.Join("output.pdf");
-    WriteFile(source, c.bytes);
+    WriteFileBytes(source, c.bytes);
     ASSERT_TRUE(Resave(source, output));
-    const std::string written = writertest::ReadFile(output);
+    const std::string written = kqtest::ReadFileBytes(output);
     // One file, whatever the source had after or between its objects, and
     // a trailer that names nothing of the source's cross-reference data.
     EXPECT_EQ(written.find("startxref"), written.rfind("startxref"));
@@ -251,8 +250,8 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
     }
 
     kqtest::TempDir folder;
-    WriteFile(folder.Join("source.pdf"), mode.source);
-    WriteFile(folder.Join("output.pdf"), result.bytes);
+    WriteFileBytes(folder.Join("source.pdf"), mode.source);
+    WriteFileBytes(folder.Join("output.pdf"), result.bytes);
     ExpectQpdfAcceptsAsIs(folder.Join("output.pdf"));
     EXPECT_EQ(RenderPages(folder.Join("source.pdf")), RenderPages(folder.Join("output.pdf")));
     OpenedFile output(result.bytes);

@@ -160,16 +160,15 @@ TEST(PdfWriter, WhatCannotBeWrittenAsItStandsIsWrittenSoundly) {
 // by its longer text.
 TEST(PdfWriter, SerialisedValuesReadBackAsRead) {
   pdftest::ModuleScope modules;
-  PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  parsertest::AddPages(builder, 1);
+  PdfFileBuilder builder = parsertest::PagedBuilder("1.4", 1);
   builder.AddObject(9, "<< /Big 3000000000.5 /Negative -3000000000.0 /Small -5.0 /Name /" +
                            std::string(100, '\xE9') + " >>");
   builder.EndSection();
   OpenedFile source(builder.Finish());
   ASSERT_EQ(source.result(), 0);
   const std::string read = source.Text(9);  // loaded: serialised rather than copied
-  ASSERT_NE(read.find("/Big 3000000000/Negative -3000000000/Small -5/Name/"), std::string::npos)
+  ASSERT_NE(read.find("/Big 3000000000.0/Negative -3000000000.0/Small -5/Name/"),
+            std::string::npos)
       << read;
 
   for (const bool reserialize : {false, true}) {
@@ -183,9 +182,7 @@ TEST(PdfWriter, SerialisedValuesReadBackAsRead) {
 }
 
 std::string ClassicWithOddObject() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  parsertest::AddPages(builder, 2);
+  PdfFileBuilder builder = parsertest::PagedBuilder("1.5", 2);
   builder.AddObject(9, "[ 1   2 % a comment, kept\r\n  (odd)\t<4142>  ]");
   builder.EndSection();
   return builder.Finish();

@@ -35,10 +35,10 @@ constexpr char kPdfBoxClassPath[] =
     "/usr/share/java/fontbox2.jar:/usr/share/java/commons-logging.jar:"
     "/usr/share/java/bcprov.jar:/usr/share/java/bcpkix.jar:/usr/share/java/bcutil.jar";
 
+// The content of the pages made here.
 constexpr char kPageContent[] =
     "0 0.5 1 rg 20 20 160 60 re f\n"
     "BT /F1 18 Tf 20 120 Td (Public key) Tj ET\n";
-constexpr char kTitle[] = "Enveloped title";
 
 // Every permission granted, as PDFBox needs them to decrypt; the bytes
 // differ, so that their order shows.
@@ -48,37 +48,13 @@ const TestCertificate& Alice() { return kqtest::TestCertificateFor("Alice"); }
 const TestCertificate& Bob() { return kqtest::TestCertificateFor("Bob"); }
 const TestCertificate& Carol() { return kqtest::TestCertificateFor("Carol"); }
 
-// One page with text and a rectangle; an Info title with more strings
-// nested in arrays and dictionaries.
-const std::string& PlainPath() {
-  static const std::string path = [] {
-    kqtest::PdfFileBuilder builder("1.7");
-    builder.SetTrailer("Root", "1 0 R");
-    builder.SetTrailer("Info", "6 0 R");
-    builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    builder.AddObject(3,
-                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                      "/Resources << /Font << /F1 5 0 R >> >> >>");
-    builder.AddStream(4, "", kPageContent, true);
-    builder.AddObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    builder.AddObject(6, std::string("<< /Title (") + kTitle +
-                             ") /Keywords [(one) [(two deep)]] /Custom << /Text (inner) >> >>");
-    builder.EndSection();
-    const std::string plain = kqtest::ScratchFile("pubkey-plain.pdf");
-    kqtest::WriteFileBytes(plain, builder.Finish());
-    return plain;
-  }();
-  return path;
-}
-
 std::string RunPdfBox(const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {"-cp", kPdfBoxClassPath};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return kqtest::RunTool(kJava, command);
 }
 
-// PDFBox's encryption of the plain file for Alice: 40 (V 1) and 128 bits
+// PDFBox's encryption of the fixtures' plain file for Alice: 40 (V 1) and 128 bits
 // (V 2) with RC4, 256 bits (V 5) with AES; RC2 envelopes.
 const std::string& PdfBoxEncrypted(int key_bits) {
   static std::map<int, std::string> made;
@@ -86,7 +62,7 @@ const std::string& PdfBoxEncrypted(int key_bits) {
   if (path.empty()) {
     path = kqtest::ScratchFile("pdfbox-" + std::to_string(key_bits) + ".pdf");
     RunPdfBox({"org.apache.pdfbox.tools.Encrypt", "-certFile", Alice().certificate_path,
-               "-keyLength", std::to_string(key_bits), PlainPath(), path});
+               "-keyLength", std::to_string(key_bits), kqtest::PlainPdfPath(), path});
   }
   return path;
 }
@@ -151,8 +127,8 @@ TEST_F(PubKeySecurity, PdfBoxFilesOpenWithCertificateAndKeyInTheStore) {
       EXPECT_EQ(cipher, file.cipher);
       EXPECT_EQ(key_length, file.key_length);
       EXPECT_FALSE(handler->IsOwner());
-      EXPECT_EQ(PageContent(opened.document()), kPageContent);
-      EXPECT_EQ(opened.document()->GetInfo()->GetString("Title"), kTitle);
+      EXPECT_EQ(PageContent(opened.document()), kqtest::kPlainPageContent);
+      EXPECT_EQ(opened.document()->GetInfo()->GetString("Title"), kqtest::kPlainTitle);
     }
   }
 }
@@ -161,7 +137,7 @@ TEST_F(PubKeySecurity, PdfBoxFilesOpenWithCertificateAndKeyInTheStore) {
 // what it decrypts is a sound file that looks like the plain source.
 TEST_F(PubKeySecurity, ResaveOpensInPdfBoxAndRendersAsThePlainSource) {
   kqtest::StoreCertificate(Alice(), true);
-  const std::vector<std::string> plain_pages = writertest::RenderPages(PlainPath());
+  const std::vector<std::string> plain_pages = writertest::RenderPages(kqtest::PlainPdfPath());
   ASSERT_EQ(plain_pages.size(), 1u);
   for (const int bits : {40, 128, 256}) {
     SCOPED_TRACE(bits);
@@ -174,7 +150,7 @@ TEST_F(PubKeySecurity, ResaveOpensInPdfBoxAndRendersAsThePlainSource) {
 
     OpenedFile reopened(written.bytes);
     ASSERT_EQ(reopened.result(), 0);
-    EXPECT_EQ(reopened.document()->GetInfo()->GetString("Title"), kTitle);
+    EXPECT_EQ(reopened.document()->GetInfo()->GetString("Title"), kqtest::kPlainTitle);
 
     const std::string decrypted = PdfBoxDecrypted(resaved);
     writertest::ExpectQpdfAcceptsAsIs(decrypted);

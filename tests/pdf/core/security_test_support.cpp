@@ -58,17 +58,7 @@ std::string FileKeyHex(PdfParser& parser) {
   int32_t length = 0;
   PdfSecurityHandler* handler = parser.GetSecurityHandler();
   if (!handler || !handler->GetCryptInfo(cipher, key, length)) return "(none)";
-  return Hex(key, static_cast<size_t>(length));
-}
-
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
+  return kqtest::ToHex(key, static_cast<size_t>(length));
 }
 
 }  // namespace securitytest

@@ -3,10 +3,10 @@
 // as hexadecimal.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "tests/base/crypto_test_support.h"
 #include "tests/support/pdf_file_builder.h"
 
 class PdfDictionary;
@@ -29,9 +29,8 @@ int OpenResult(const std::string& bytes, const char* password);
 std::string FileKeyHex(PdfParser& parser);
 
 // Lower-case hexadecimal, as qpdf, openssl and python print bytes.
-std::string Hex(const uint8_t* bytes, size_t size);
 inline std::string Hex(const std::string& bytes) {
-  return Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return kqtest::ToHex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace securitytest

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "pdf/core/pdf_creator.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,10 +27,6 @@ std::string FindInPath(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "";
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // "12 3 R" as qpdf writes a reference or an object key, with the
@@ -68,11 +64,6 @@ bool IsDroppedStream(const json& object) {
 
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool MemoryFileWrite::WriteBlock(const void* data, uint32_t size) {
   const std::string_view block(static_cast<const char*>(data), size);
   if (failed_ || (fail_when_ && fail_when_(block))) {
@@ -109,18 +100,18 @@ std::string GhostscriptPdf(const std::string& postscript) {
   const ToolRun run = RunTool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-o", path,
                                      "-sDEVICE=pdfwrite", "-c", postscript});
   EXPECT_EQ(run.status, 0) << run.err;
-  return ReadFile(path);
+  return kqtest::ReadFileBytes(path);
 }
 
 std::string QpdfRewrite(const std::string& bytes, const std::vector<std::string>& options) {
   kqtest::TempDir folder;
-  WriteFile(folder.Join("in.pdf"), bytes);
+  kqtest::WriteFileBytes(folder.Join("in.pdf"), bytes);
   std::vector<std::string> arguments = options;
   arguments.push_back(folder.Join("in.pdf"));
   arguments.push_back(folder.Join("out.pdf"));
   const ToolRun run = RunTool("qpdf", arguments);
   EXPECT_EQ(run.status, 0) << run.err;
-  return ReadFile(folder.Join("out.pdf"));
+  return kqtest::ReadFileBytes(folder.Join("out.pdf"));
 }
 
 void ExpectQpdfAcceptsAsIs(const std::string& path) {
@@ -151,7 +142,7 @@ std::vector<std::string> RenderPages(const std::string& path) {
   // page-1.ppm, or page-01.ppm and so on: one width per run.
   std::sort(names.begin(), names.end());
   std::vector<std::string> pages;
-  for (const std::string& name : names) pages.push_back(ReadFile(name));
+  for (const std::string& name : names) pages.push_back(kqtest::ReadFileBytes(name));
   return pages;
 }
 

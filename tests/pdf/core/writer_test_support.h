@@ -43,8 +43,6 @@ struct WriteResult {
 WriteResult WriteToMemory(PdfDocument* document, uint32_t flags = 0, bool reserialize = false,
                           const std::string& prefix = "");
 
-std::string ReadFile(const std::string& path);
-
 struct ToolRun {
   int status = -1;
   std::string out;
