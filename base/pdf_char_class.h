@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hex_digit.h"
+
 enum class PdfCharClass : uint8_t {
   kWhiteSpace,  // NUL, TAB, LF, FF, CR, space, and 0x80
   kDelimiter,   // % ( ) / < > [ ] { }
@@ -37,15 +39,9 @@ inline constexpr std::array<PdfCharClass, 256> kPdfCharClasses =
 
 inline PdfCharClass GetPdfCharClass(uint8_t byte) { return kPdfCharClasses[byte]; }
 
-constexpr bool IsHexDigit(uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') ||
-         (byte >= 'A' && byte <= 'F');
-}
+constexpr bool IsHexDigit(uint8_t byte) { return kq::HexDigitValue(byte) >= 0; }
 
 // '0'-'9', 'a'-'f' and 'A'-'F' give their value; any other byte gives 0.
 constexpr int HexDigitValue(uint8_t byte) {
-  if (byte >= '0' && byte <= '9') return byte - '0';
-  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
-  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
-  return 0;
+  return IsHexDigit(byte) ? kq::HexDigitValue(byte) : 0;
 }

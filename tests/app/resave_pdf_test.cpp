@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,12 +46,8 @@ std::set<std::string> FilesIn(const std::string& folder) {
 
 kqtest::ProcessResult RunTool(const std::string& name, const std::vector<std::string>& arguments,
                               const kqtest::ProcessOptions& options = {}) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string program = folder + "/" + name;
-    if (access(program.c_str(), X_OK) == 0) return kqtest::RunProgram(program, arguments, options);
-  }
+  const std::string program = kqtest::FindOnPath(name);
+  if (!program.empty()) return kqtest::RunProgram(program, arguments, options);
   ADD_FAILURE() << name << " is not installed (./test.sh installs it)";
   return {};
 }

@@ -1,10 +1,8 @@
 #include "tests/pdf/core/writer_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -18,16 +16,6 @@ using nlohmann::json;
 
 namespace writertest {
 namespace {
-
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 // "12 3 R" as qpdf writes a reference or an object key, with the
 // generation read as 0.
@@ -85,7 +73,7 @@ WriteResult WriteToMemory(PdfDocument* document, uint32_t flags, bool reserializ
 }
 
 ToolRun RunTool(const std::string& name, const std::vector<std::string>& arguments) {
-  const std::string program = FindInPath(name);
+  const std::string program = kqtest::FindOnPath(name);
   EXPECT_FALSE(program.empty()) << name << " is not installed (./test.sh installs it)";
   kqtest::ProcessOptions options;
   options.timeout = std::chrono::seconds(60);
