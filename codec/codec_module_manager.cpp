@@ -4,6 +4,7 @@
 #include "codec/bmp_module.h"
 #include "codec/flate_module.h"
 #include "codec/gif_module.h"
+#include "codec/png_module.h"
 #include "codec/module_allocation.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
@@ -15,6 +16,7 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 // its place in that order.
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
+  png_module = CreateModule<PngModule>();
   gif_module = CreateModule<GifModule>();
   bmp_module = CreateModule<BmpModule>();
   flate_module = CreateModule<FlateModule>();
