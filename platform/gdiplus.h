@@ -76,7 +76,7 @@ struct BitmapData {
   UINT Width;
   UINT Height;
   INT Stride;
-  PixelFormat PixelFormat;
+  INT PixelFormat;  // one of the PixelFormat values
   void* Scan0;
   UINT_PTR Reserved;
 };
