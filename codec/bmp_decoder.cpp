@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/crypto/byte_order.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 #include "codec/png_gamma.h"
 #include "codec/png_structs.h"
 

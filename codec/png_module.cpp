@@ -2,6 +2,7 @@
 
 #include "base/byte_string.h"
 #include "codec/png_decoder.h"
+#include "codec/png_encoder.h"
 #include "codec/png_progressive.h"
 
 PngDecoder* PngModule::CreateDecoderFromMemory(const uint8_t* data, uint32_t size) {
@@ -10,6 +11,16 @@ PngDecoder* PngModule::CreateDecoderFromMemory(const uint8_t* data, uint32_t siz
 
 PngDecoder* PngModule::CreateDecoderFromStream(const ByteString& file_name) {
   return PngDecoder::FromFile(error_text, file_name.GetCStr());
+}
+
+int PngModule::EncodeToMemory(const RasterBitmap* bitmap, uint8_t** out, uint32_t* out_size,
+                              int interlaced) {
+  return EncodePngToMemory(error_text, *bitmap, out, out_size, interlaced != 0);
+}
+
+int PngModule::EncodeToStream(const RasterBitmap* bitmap, const ByteString& file_name,
+                              int interlaced) {
+  return EncodePngToFile(error_text, *bitmap, file_name.GetCStr(), interlaced != 0);
 }
 
 const char* PngModule::GetLastError() { return error_text; }

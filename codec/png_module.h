@@ -9,6 +9,7 @@
 
 class ByteString;
 class PngDecoder;
+class RasterBitmap;
 class PngProgressiveDecoder;
 
 class PngModule {
@@ -27,6 +28,15 @@ class PngModule {
 
   virtual PngDecoder* CreateDecoderFromMemory(const uint8_t* data, uint32_t size);
   virtual PngDecoder* CreateDecoderFromStream(const ByteString& file_name);
+  // 1 with the PNG file in *out (the caller frees it with MemFree), or 0;
+  // `interlaced` non-zero writes Adam7. 1- and 8-bit bitmaps become palette
+  // images (their default palette when they have none), 24 RGB, 32 RGB
+  // without the fourth byte, 0x220 RGBA; other formats are refused.
+  virtual int EncodeToMemory(const RasterBitmap* bitmap, uint8_t** out, uint32_t* out_size,
+                             int interlaced);
+  // The same into a new file; a failed encode leaves no file.
+  virtual int EncodeToStream(const RasterBitmap* bitmap, const ByteString& file_name,
+                             int interlaced);
   virtual const char* GetLastError();
   // A progressive decoder for `client`, or null when a callback is unset or
   // memory is short.
