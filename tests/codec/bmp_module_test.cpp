@@ -8,6 +8,9 @@
 #include "codec/codec_module_manager.h"
 #include "tests/codec/bmp_test_client.h"
 #include "tests/codec/bmp_test_writer.h"
+#include "tests/codec/oracle.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -174,6 +177,76 @@ TEST(BmpModule, DecodesWrittenFilesWholeAndInPieces) {
       EXPECT_EQ(fed.row_order, whole.row_order);
       EXPECT_EQ(fed.rows, whole.rows);
       EXPECT_EQ(fed.seeks, whole.seeks);
+    }
+  }
+}
+
+constexpr char kPilSource[] = R"(
+import random, sys
+from PIL import Image
+r = random.Random(3)
+im = Image.new('RGB', (23, 17))
+colours = [(r.randrange(256), r.randrange(256), r.randrange(256)) for _ in range(12)]
+im.putdata([colours[(x // 3 + y // 2) % 12] for y in range(17) for x in range(23)])
+im.save(sys.argv[1] + '/source.png')
+im.save(sys.argv[1] + '/source.ppm')
+)";
+
+constexpr char kPilRgb[] = R"(
+import sys
+from PIL import Image
+sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())
+)";
+
+// Files from ImageMagick and netpbm; the Python imaging library's pixels,
+// ImageMagick's for RLE.
+TEST(BmpModule, FilesFromIndependentWriters) {
+  kqtest::TempDir dir;
+  kqtest::Run("/usr/bin/python3", {"-c", kPilSource, dir.path()});
+  const std::string source = dir.Join("source.png");
+  const std::string ppm = kqtest::ReadFileBytes(dir.Join("source.ppm"));
+  const std::string convert = "/usr/bin/convert";
+  struct File {
+    const char* name;
+    std::vector<std::string> convert_arguments;   // ImageMagick
+    std::vector<std::string> ppmtobmp_arguments;  // else netpbm
+  };
+  const File files[] = {
+      {"BMP3 24 bits", {"-type", "TrueColor", "BMP3:"}, {}},
+      {"BMP3 palette", {"-type", "Palette", "BMP3:"}, {}},
+      {"BMP2 (12-byte header)", {"-type", "Palette", "BMP2:"}, {}},
+      {"BMP3 RLE8", {"-type", "Palette", "-compress", "RLE", "BMP3:"}, {}},
+      {"BMP3 1 bit", {"-monochrome", "BMP3:"}, {}},
+      {"ppmtobmp 4 bits", {}, {"-bpp", "4"}},
+      {"ppmtobmp 8 bits", {}, {"-bpp", "8"}},
+      {"ppmtobmp 24 bits", {}, {"-bpp", "24"}},
+      {"ppmtobmp OS/2", {}, {"-os2", "-bpp", "8"}},
+  };
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.Join("file.bmp");
+    if (!file.convert_arguments.empty()) {
+      std::vector<std::string> arguments = {source};
+      arguments.insert(arguments.end(), file.convert_arguments.begin(),
+                       file.convert_arguments.end() - 1);
+      arguments.push_back(file.convert_arguments.back() + path);
+      kqtest::Run(convert, arguments);
+    } else {
+      const Bytes bmp = kqtest::Run("/usr/bin/ppmtobmp", file.ppmtobmp_arguments,
+                                    Bytes(ppm.begin(), ppm.end()));
+      kqtest::WriteFileBytes(path, std::string(bmp.begin(), bmp.end()));
+    }
+    const std::string bytes = kqtest::ReadFileBytes(path);
+    const Bytes bmp(bytes.begin(), bytes.end());
+    const bool rle = std::string(file.name).find("RLE") != std::string::npos;
+    const Bytes expected = rle ? kqtest::Run(convert, {path, "-depth", "8", "rgb:-"})
+                               : kqtest::Run("/usr/bin/python3", {"-c", kPilRgb, path});
+    const BmpDecoded whole = kqtest::DecodeBmp(bmp);
+    ASSERT_EQ(whole.load_result, 1) << whole.error;
+    EXPECT_EQ(kqtest::BmpToRgb(whole), expected);
+    for (size_t piece : {1, 7}) {
+      const BmpDecoded fed = kqtest::DecodeBmp(bmp, piece);
+      EXPECT_EQ(fed.rows, whole.rows) << "pieces of " << piece;
     }
   }
 }
