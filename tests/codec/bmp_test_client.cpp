@@ -10,6 +10,7 @@ struct Client {
   PieceFeeder* feeder;
   BmpDecoded* decoded;
   bool refuse_seek;
+  bool keep_rows;
 };
 
 int Seek(void* client, uint32_t offset) {
@@ -21,21 +22,23 @@ int Seek(void* client, uint32_t offset) {
 }
 
 void TakeRow(void* client, int32_t row, const uint8_t* data) {
-  BmpDecoded* decoded = static_cast<Client*>(client)->decoded;
+  auto* self = static_cast<Client*>(client);
+  BmpDecoded* decoded = self->decoded;
   decoded->row_order.push_back(row);
+  if (!self->keep_rows) return;
   const size_t size = size_t(decoded->info.width) * size_t(decoded->info.n_comps);
   decoded->rows[row] = Bytes(data, data + size);
 }
 
 }  // namespace
 
-BmpDecoded DecodeBmp(const Bytes& file, size_t piece, bool refuse_seek) {
+BmpDecoded DecodeBmp(const Bytes& file, size_t piece, bool refuse_seek, bool keep_rows) {
   BmpDecoded decoded;
   BmpModule module;
   module.seek_callback = Seek;
   module.row_callback = TakeRow;
   PieceFeeder feeder(file, piece);
-  Client client{&feeder, &decoded, refuse_seek};
+  Client client{&feeder, &decoded, refuse_seek, keep_rows};
   BmpDecoder* context = module.Start(&client);
   auto feed = [&](const uint8_t* data, uint32_t size) { module.Input(context, data, size); };
   auto unused = [&](const uint8_t** data) { return module.GetAvailInput(context, data); };

@@ -23,8 +23,10 @@ struct BmpDecoded {
 };
 
 // `piece` 0 feeds the whole file at once. With `refuse_seek` the caller
-// cannot move to the pixel data.
-BmpDecoded DecodeBmp(const Bytes& file, size_t piece = 0, bool refuse_seek = false);
+// cannot move to the pixel data; without `keep_rows` only the row numbers
+// are kept (for hostile files that claim huge rows).
+BmpDecoded DecodeBmp(const Bytes& file, size_t piece = 0, bool refuse_seek = false,
+                     bool keep_rows = true);
 
 // The rows top-down as R, G, B (palette indices looked up); empty unless
 // every row arrived.

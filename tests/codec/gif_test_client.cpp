@@ -46,8 +46,10 @@ int StartFrame(void* client, uint32_t data_position, const IntRect& rect, int32_
 }
 
 void TakeRow(void* client, int32_t row, const uint8_t* data) {
-  GifFrameDecoded& frame = *static_cast<Client*>(client)->frame;
+  auto* self = static_cast<Client*>(client);
+  GifFrameDecoded& frame = *self->frame;
   frame.row_order.push_back(row);
+  if (!self->options->keep_rows) return;
   frame.rows[row] = Bytes(data, data + (frame.rect.right - frame.rect.left));
 }
 

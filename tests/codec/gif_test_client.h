@@ -44,6 +44,7 @@ struct GifDecodeOptions {
   size_t piece = 0;  // 0: the whole file at once
   bool keep_palettes = true;
   bool refuse_frames = false;
+  bool keep_rows = true;  // else only the row numbers
 };
 
 GifDecoded DecodeGif(const Bytes& file, const GifDecodeOptions& options = {});
