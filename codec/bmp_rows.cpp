@@ -17,6 +17,13 @@ uint8_t ChannelValue(uint32_t value, const BmpDecoder::ChannelMask& channel) {
   return uint8_t(channel.width >= 8 ? bits >> (channel.width - 8) : bits << (8 - channel.width));
 }
 
+// B, G, R of a pixel value under red, green and blue masks.
+void PutMaskedPixel(uint32_t value, const BmpDecoder::ChannelMask (&masks)[3], uint8_t* pixel) {
+  pixel[0] = ChannelValue(value, masks[2]);
+  pixel[1] = ChannelValue(value, masks[1]);
+  pixel[2] = ChannelValue(value, masks[0]);
+}
+
 }  // namespace
 
 int BmpDecoder::LoadUncompressedRows() {
@@ -44,22 +51,14 @@ void BmpDecoder::ConvertRow(const uint8_t* stored) {
       break;
     case 16:
       for (uint32_t x = 0; x < width; x++) {
-        const uint32_t value = LoadLittleEndian16(stored + 2 * x);
-        uint8_t* pixel = row_ + 3 * x;
-        pixel[0] = ChannelValue(value, masks_[2]);
-        pixel[1] = ChannelValue(value, masks_[1]);
-        pixel[2] = ChannelValue(value, masks_[0]);
+        PutMaskedPixel(LoadLittleEndian16(stored + 2 * x), masks_, row_ + 3 * x);
       }
       break;
     case 32:
       if (!masks_as_stored_) {
         for (uint32_t x = 0; x < width; x++) {
-          const uint32_t value = LoadLittleEndian32(stored + 4 * x);
-          uint8_t* pixel = row_ + 4 * x;
-          pixel[0] = ChannelValue(value, masks_[2]);
-          pixel[1] = ChannelValue(value, masks_[1]);
-          pixel[2] = ChannelValue(value, masks_[0]);
-          pixel[3] = 0;
+          PutMaskedPixel(LoadLittleEndian32(stored + 4 * x), masks_, row_ + 4 * x);
+          row_[4 * x + 3] = 0;
         }
         break;
       }
