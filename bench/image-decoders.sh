@@ -57,7 +57,7 @@ timed() {
 }
 
 failed=0
-printf '\n%-10s %12s %12s %12s %12s %10s %10s\n' "file" "ours s" "netpbm s" "ours KiB" \
+printf '\n%-16s %12s %12s %12s %12s %10s %10s\n' "file" "ours s" "netpbm s" "ours KiB" \
   "netpbm KiB" "time" "memory"
 for entry in "png photo.png pngtopnm" "bmp photo.bmp bmptopnm" "bmp photo-rle8.bmp bmptopnm" \
              "gif photo.gif giftopnm"; do
@@ -68,7 +68,7 @@ for entry in "png photo.png pngtopnm" "bmp photo.bmp bmptopnm" "bmp photo-rle8.b
   read -r their_seconds their_kb < <(tail -n 1 "$work/time")
   awk -v f="$file" -v os="$our_seconds" -v ts="$their_seconds" -v ok="$our_kb" -v tk="$their_kb" \
     'BEGIN { ts = ts > 0 ? ts : 0.01;
-             printf "%-10s %12.2f %12.2f %12d %12d %10.2f %10.2f\n", f, os, ts, ok, tk, os / ts, ok / tk }'
+             printf "%-16s %12.2f %12.2f %12d %12d %10.2f %10.2f\n", f, os, ts, ok, tk, os / ts, ok / tk }'
   if ! cmp -s "$work/ours.ppm" "$work/theirs.ppm"; then
     echo "  the pixels of $file differ from $tool's" >&2
     failed=1

@@ -15,6 +15,12 @@ constexpr char kUnsupported[] = "Unsupported Bmp File";
 
 int32_t LoadSigned32(const uint8_t* bytes) { return int32_t(LoadLittleEndian32(bytes)); }
 
+// The pixel data cannot start before `data_start`, the end of what precedes it.
+void RaiseDataOffset(uint32_t* data_offset, uint64_t data_start) {
+  if (data_start > UINT32_MAX) FailWith(kCorrupt);
+  if (*data_offset < data_start) *data_offset = uint32_t(data_start);
+}
+
 // Bytes of a row of `width` pixels of `bits` each, padded to 32 bits.
 uint32_t PaddedRowBytes(int32_t width, uint32_t bits) {
   uint64_t row_bits = 0;
@@ -150,8 +156,7 @@ int BmpDecoder::ReadBitFields() {
   const uint32_t blue = LoadLittleEndian32(bytes + 8);
   if ((red & green) || (red & blue) || (green & blue)) FailWith("The Bitfield Bmp File Is Corrupt");
   SetMasks(red, green, blue);
-  const uint64_t data_start = uint64_t{header_size_} + 26;
-  if (data_offset_ < data_start) data_offset_ = uint32_t(data_start);
+  RaiseDataOffset(&data_offset_, uint64_t{header_size_} + 26);
   return 1;
 }
 
@@ -169,8 +174,7 @@ int BmpDecoder::ReadPalette() {
     const uint8_t* entry = bytes + i * entry_size;
     palette_[i] = uint32_t{entry[0]} | uint32_t{entry[1]} << 8 | uint32_t{entry[2]} << 16;
   }
-  const uint64_t data_start = kFileHeaderSize + uint64_t{header_size_} + entry_size * count;
-  if (data_offset_ < data_start) data_offset_ = uint32_t(data_start);
+  RaiseDataOffset(&data_offset_, kFileHeaderSize + uint64_t{header_size_} + entry_size * count);
   return 1;
 }
 

@@ -80,7 +80,12 @@ void PngDecoder::SetBackground(const PngBackground& background) {
   background_ = background;
 }
 
-int PngDecoder::ApplyTransforms() { return Start() ? 1 : 0; }
+// An image read before was read with other transforms.
+int PngDecoder::ApplyTransforms() {
+  MemFree(image_);
+  image_ = nullptr;
+  return Start() ? 1 : 0;
+}
 
 bool PngDecoder::Start() {
   Close();

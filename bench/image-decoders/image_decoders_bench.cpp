@@ -24,21 +24,50 @@ constexpr size_t kPiece = 64 * 1024;
   std::exit(1);
 }
 
+// Rows go straight to their place in the file, in whatever order they
+// come, so that no whole image is held.
 class PpmWriter {
  public:
-  PpmWriter(const char* path, int width, int height) : file_(std::fopen(path, "wb")) {
+  PpmWriter(const char* path, int width, int height)
+      : file_(std::fopen(path, "wb")), row_bytes_(size_t(width) * 3) {
     if (!file_) Fail(std::string("cannot create ") + path);
-    std::fprintf(file_, "P6\n%d %d\n255\n", width, height);
+    header_size_ = std::fprintf(file_, "P6\n%d %d\n255\n", width, height);
   }
   ~PpmWriter() {
     if (std::fclose(file_) != 0) Fail("cannot write the output");
   }
-  void Write(const uint8_t* rgb, size_t size) {
-    if (std::fwrite(rgb, 1, size, file_) != size) Fail("cannot write the output");
+  // A row of R, G, B pixels.
+  void WriteRgbRow(int row, const uint8_t* rgb) { Put(row, rgb); }
+
+  // A row of palette indices or B, G, R (, x) pixels of `step` bytes.
+  void WriteRow(int row, const uint8_t* pixels, size_t step, const uint8_t* palette_rgb) {
+    rgb_.resize(row_bytes_);
+    uint8_t* target = rgb_.data();
+    const size_t width = row_bytes_ / 3;
+    if (palette_rgb) {
+      for (size_t x = 0; x < width; x++) std::memcpy(target + 3 * x, palette_rgb + 3 * pixels[x], 3);
+    } else {
+      for (size_t x = 0; x < width; x++, target += 3, pixels += step) {
+        target[0] = pixels[2];
+        target[1] = pixels[1];
+        target[2] = pixels[0];
+      }
+    }
+    Put(row, rgb_.data());
   }
 
  private:
+  void Put(int row, const uint8_t* rgb) {
+    if (std::fseek(file_, long(header_size_ + size_t(row) * row_bytes_), SEEK_SET) != 0 ||
+        std::fwrite(rgb, 1, row_bytes_, file_) != row_bytes_) {
+      Fail("cannot write the output");
+    }
+  }
+
   FILE* file_;
+  size_t row_bytes_;
+  int header_size_ = 0;
+  std::vector<uint8_t> rgb_;
 };
 
 // Reads a file in pieces; each window is what the decoder left plus the
@@ -99,7 +128,7 @@ void DecodePng(const char* path, const char* out) {
   std::vector<uint8_t> row(decoder->GetRowBytes());
   for (int line = 0; line < decoder->GetHeight(); line++) {
     if (!decoder->GetRow(0, line, row.data())) Fail(module.GetLastError());
-    writer.Write(row.data(), size_t(decoder->GetWidth()) * 3);
+    writer.WriteRgbRow(line, row.data());
   }
   delete decoder;
 }
@@ -107,61 +136,52 @@ void DecodePng(const char* path, const char* out) {
 struct BmpClient {
   PieceReader* reader;
   const BmpModule::ImageInfo* info;
-  std::vector<uint8_t>* rgb;
+  PpmWriter* writer;
+  uint8_t palette[3 * 256];
 };
 
 void DecodeBmp(const char* path, const char* out) {
   PieceReader reader(path);
   BmpModule module;
-  std::vector<uint8_t> rgb;
   BmpModule::ImageInfo info = {};
-  BmpClient client{&reader, &info, &rgb};
+  BmpClient client{&reader, &info, nullptr, {}};
   module.seek_callback = [](void* c, uint32_t offset) {
     static_cast<BmpClient*>(c)->reader->SeekTo(offset);
     return 1;
   };
   module.row_callback = [](void* c, int32_t row, const uint8_t* data) {
     auto* self = static_cast<BmpClient*>(c);
-    const BmpModule::ImageInfo& info = *self->info;
-    uint8_t* target = self->rgb->data() + size_t(row) * size_t(info.width) * 3;
-    for (int32_t x = 0; x < info.width; x++, target += 3) {
-      if (info.n_comps == 1) {
-        const uint32_t entry = data[x] < info.palette_count ? info.palette[data[x]] : 0;
-        target[0] = uint8_t(entry >> 16);
-        target[1] = uint8_t(entry >> 8);
-        target[2] = uint8_t(entry);
-      } else {
-        const uint8_t* pixel = data + size_t(x) * size_t(info.n_comps);
-        target[0] = pixel[2];
-        target[1] = pixel[1];
-        target[2] = pixel[0];
-      }
-    }
+    const int32_t n_comps = self->info->n_comps;
+    self->writer->WriteRow(row, data, size_t(n_comps), n_comps == 1 ? self->palette : nullptr);
   };
   BmpDecoder* context = module.Start(&client);
   if (reader.Drive([&] { return module.ReadHeader(context, &info); }, module, context) != 1) {
     Fail(module.GetLastError());
   }
-  rgb.resize(size_t(info.width) * size_t(info.height) * 3);
+  for (int32_t i = 0; i < info.palette_count && i < 256; i++) {
+    client.palette[3 * i] = uint8_t(info.palette[i] >> 16);
+    client.palette[3 * i + 1] = uint8_t(info.palette[i] >> 8);
+    client.palette[3 * i + 2] = uint8_t(info.palette[i]);
+  }
+  PpmWriter writer(out, info.width, info.height);
+  client.writer = &writer;
   if (reader.Drive([&] { return module.LoadImage(context); }, module, context) != 1) {
     Fail(module.GetLastError());
   }
   module.Finish(context);
-  PpmWriter(out, info.width, info.height).Write(rgb.data(), rgb.size());
 }
 
 struct GifClient {
   PieceReader* reader;
   uint8_t palette[3 * 256];  // entries past the file's stay black
   int32_t width;
-  std::vector<uint8_t>* rgb;
+  PpmWriter* writer;
 };
 
 void DecodeGif(const char* path, const char* out) {
   PieceReader reader(path);
   GifModule module;
-  std::vector<uint8_t> rgb;
-  GifClient client{&reader, {}, 0, &rgb};
+  GifClient client{&reader, {}, 0, nullptr};
   module.position_callback = [](void* c, uint32_t* position) {
     *position = static_cast<GifClient*>(c)->reader->window_position();
   };
@@ -177,8 +197,7 @@ void DecodeGif(const char* path, const char* out) {
   };
   module.row_callback = [](void* c, int32_t row, const uint8_t* data) {
     auto* self = static_cast<GifClient*>(c);
-    uint8_t* target = self->rgb->data() + size_t(row) * size_t(self->width) * 3;
-    for (int32_t x = 0; x < self->width; x++) std::memcpy(target + 3 * x, self->palette + 3 * data[x], 3);
+    self->writer->WriteRow(row, data, 1, self->palette);
   };
   GifDecoder* context = module.Start(&client);
   GifModule::ScreenInfo screen = {};
@@ -190,12 +209,12 @@ void DecodeGif(const char* path, const char* out) {
   }
   if (screen.palette) std::memcpy(client.palette, screen.palette, 3 * size_t(screen.palette_count));
   client.width = screen.width;
-  rgb.resize(size_t(screen.width) * size_t(screen.height) * 3);
+  PpmWriter writer(out, screen.width, screen.height);
+  client.writer = &writer;
   if (reader.Drive([&] { return module.LoadFrame(context, 0); }, module, context) != 1) {
     Fail(module.GetLastError());
   }
   module.Finish(context);
-  PpmWriter(out, screen.width, screen.height).Write(rgb.data(), rgb.size());
 }
 
 }  // namespace

@@ -174,6 +174,12 @@ TEST(PngDecoder, RowsInAnyOrderEqualTheImage) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(Bytes(image, image + whole.pixels.size()), whole.pixels);
   EXPECT_EQ(decoder->ReadImage(), image);
+  // New transforms make a new image.
+  decoder->SetBgr();
+  ASSERT_EQ(decoder->ApplyTransforms(), 1);
+  const uint8_t* bgr = decoder->ReadImage();
+  ASSERT_NE(bgr, nullptr);
+  EXPECT_EQ(Bytes(bgr, bgr + whole.pixels.size()), Rearrange(whole.pixels, 3, {2, 1, 0}));
   delete decoder;
 }
 
