@@ -361,6 +361,17 @@ def gif_palette_count(data):
     return 2 << (flags & 7) if flags & 0x80 else 0
 
 
+def first_image_descriptor(data, at):
+    """Where the first image descriptor starts, past the extensions before it."""
+    while data[at] == 0x21:  # an extension: label, then sub-blocks up to an empty one
+        at += 2
+        while data[at]:
+            at += data[at] + 1
+        at += 1
+    assert data[at] == 0x2C
+    return at
+
+
 def gif_fixtures(f):
     # The Python imaging library interlaces only images of 16 rows and columns or more.
     for name, size, interlace in (("gif-16", (WIDTH, HEIGHT), 0),
@@ -369,6 +380,19 @@ def gif_fixtures(f):
         data = saved(image, "GIF", optimize=False, interlace=interlace)
         f.add(name, "gif", data, INDEXED, 8, gif_palette_count(data),
               opaque([[table[i] for i in row] for row in idx]))
+
+    # A first frame smaller than the logical screen: the background shows around it.
+    image, table, idx = palette_image("gif-framed", 16, 5, 4)
+    data = bytearray(saved(image, "GIF", optimize=False, interlace=0))
+    count = gif_palette_count(data)
+    data[6:10] = struct.pack("<HH", 9, 7)
+    background = table[data[11]]
+    descriptor = first_image_descriptor(data, 13 + 3 * count)
+    data[descriptor + 1:descriptor + 5] = struct.pack("<HH", 2, 1)
+    rows = [[idx[y - 1][x - 2] if 2 <= x < 7 and 1 <= y < 5 else None for x in range(9)]
+            for y in range(7)]
+    f.add("gif-framed", "gif", bytes(data), INDEXED, 8, count,
+          opaque([[background if i is None else table[i] for i in row] for row in rows]))
 
     first, table, idx = palette_image("gif-animated", 32)
     second, _, _ = palette_image("gif-animated-2", 32)
