@@ -10,7 +10,10 @@ void GifLzwDecoder::Start(uint32_t root_size) {
   root_size_ = root_size;
   clear_code_ = 1u << root_size;
   end_code_ = clear_code_ + 1;
-  for (uint32_t code = 0; code < clear_code_; code++) suffix_[code] = uint8_t(code);
+  for (uint32_t code = 0; code < clear_code_; code++) {
+    suffix_[code] = uint8_t(code);
+    length_[code] = 1;
+  }
   ClearTable();
   input_ = nullptr;
   input_size_ = 0;
@@ -51,19 +54,19 @@ GifLzwDecoder::Result GifLzwDecoder::Decode(uint8_t* out, uint32_t capacity,
     if (previous_ == kNoCode) {
       // After a clear only a root code has a string.
       if (code >= clear_code_) FailWith(kOutOfRange);
-      Expand(code);
+      Emit(code, out, capacity, &count);
     } else if (next_code_ < kTableSize) {
       if (code > next_code_) FailWith(kOutOfRange);
       if (code == next_code_) {
         // The code being defined: the previous string and its own first byte.
         AddEntry(previous_, first_byte_);
-        Expand(code);
+        Emit(code, out, capacity, &count);
       } else {
-        Expand(code);
+        Emit(code, out, capacity, &count);
         AddEntry(previous_, first_byte_);
       }
     } else {
-      Expand(code);  // a full table stays as it is until the next clear
+      Emit(code, out, capacity, &count);  // a full table stays as it is until the next clear
     }
     previous_ = code;
   }
@@ -72,8 +75,27 @@ GifLzwDecoder::Result GifLzwDecoder::Decode(uint8_t* out, uint32_t capacity,
 void GifLzwDecoder::AddEntry(uint32_t prefix, uint8_t suffix) {
   prefix_[next_code_] = uint16_t(prefix);
   suffix_[next_code_] = suffix;
+  length_[next_code_] = uint16_t(length_[prefix] + 1);
   next_code_++;
   if (next_code_ == 1u << code_size_ && code_size_ < kMaxCodeSize) code_size_++;
+}
+
+void GifLzwDecoder::Emit(uint32_t code, uint8_t* out, uint32_t capacity, uint32_t* count) {
+  const uint32_t length = length_[code];
+  if (stack_count_ || length > capacity - *count) {
+    Expand(code);
+    first_byte_ = stack_[stack_count_ - 1];
+    return;
+  }
+  // Back to front, as the prefixes lead; never more than `length` bytes.
+  uint8_t* end = out + *count + length;
+  for (uint32_t i = length; i > 1; i--) {
+    *--end = suffix_[code];
+    code = prefix_[code];
+  }
+  *--end = suffix_[code];
+  first_byte_ = *end;
+  *count += length;
 }
 
 void GifLzwDecoder::Expand(uint32_t code) {
@@ -85,6 +107,5 @@ void GifLzwDecoder::Expand(uint32_t code) {
     code = prefix_[code];
   }
   if (stack_count_ == kTableSize) FailWith(kOutOfRange);
-  first_byte_ = suffix_[code];
-  stack_[stack_count_++] = first_byte_;
+  stack_[stack_count_++] = suffix_[code];
 }

@@ -33,7 +33,10 @@ class GifLzwDecoder : public ManagedObject {
 
   void ClearTable();
   void AddEntry(uint32_t prefix, uint8_t suffix);
-  // Stacks the string of `code`, last byte first, and notes its first byte.
+  // Writes the string of `code` at out[*count] when it fits and nothing is
+  // pending, else stacks it; notes its first byte either way.
+  void Emit(uint32_t code, uint8_t* out, uint32_t capacity, uint32_t* count);
+  // Stacks the string of `code`, last byte first.
   void Expand(uint32_t code);
 
   uint32_t root_size_ = 0;
@@ -51,4 +54,5 @@ class GifLzwDecoder : public ManagedObject {
   uint8_t stack_[kTableSize] = {};
   uint16_t prefix_[kTableSize] = {};
   uint8_t suffix_[kTableSize] = {};
+  uint16_t length_[kTableSize] = {};  // bytes in the string of each code
 };

@@ -174,6 +174,16 @@ TEST(PngEncoder, LibpngBlocksAllComeBack) {
   Bytes row(decoder->GetRowBytes());
   for (int line = 0; line < decoder->GetHeight(); line++) decoder->GetRow(6, line, row.data());
   delete decoder;
+  // A progressive decode that the caller stops at its header.
+  module.header_callback = [](void*, int32_t, int32_t, int32_t, int32_t, int32_t*, double*) {
+    return 0;
+  };
+  module.row_buffer_callback = [](void*, int32_t) -> uint8_t* { return nullptr; };
+  module.row_done_callback = [](void*, int32_t, int32_t) {};
+  PngProgressiveDecoder* context = module.Start(nullptr);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(module.Input(context, file.data(), uint32_t(file.size())), 0);
+  module.Finish(context);
   EXPECT_GT(allocator.requests, 20);
   EXPECT_EQ(allocator.live_blocks, 0);
 }
