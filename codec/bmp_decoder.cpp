@@ -125,7 +125,7 @@ void BmpDecoder::CheckAndSize() {
   }
   row_ = static_cast<uint8_t*>(MemAllocEx(row_bytes_, kMemMayFail));
   if (!row_) FailWith("Out Of Memory");
-  ClearRow();
+  std::memset(row_, 0, row_bytes_);
 }
 
 int BmpDecoder::SkipHeaderRest() {
@@ -215,4 +215,7 @@ void BmpDecoder::DeliverRow() {
   row_counter_++;
 }
 
-void BmpDecoder::ClearRow() { std::memset(row_, 0, row_bytes_); }
+void BmpDecoder::ClearRow() {
+  std::memset(row_, 0, dirty_);
+  dirty_ = 0;
+}

@@ -50,6 +50,8 @@ class BmpDecoder : public ManagedObject {
   void ApplyDelta(uint32_t dx, uint32_t dy);
   void ConvertRow(const uint8_t* stored);
   void DeliverRow();
+  // Blanks the row where RLE codes wrote, so that blank rows of a wide
+  // image cost nothing.
   void ClearRow();
 
   BmpModule::SeekCallback seek_;
@@ -80,4 +82,5 @@ class BmpDecoder : public ManagedObject {
   int32_t row_counter_ = 0;
   uint32_t column_ = 0;
   uint32_t committed_column_ = 0;
+  uint32_t dirty_ = 0;  // the row's bytes up to here may be non-zero
 };

@@ -119,6 +119,7 @@ void BmpDecoder::WriteRun(const uint8_t* values, uint32_t count, bool encoded) {
       std::memcpy(row_ + column_, values, count);
     }
     column_ += count;
+    if (column_ > dirty_) dirty_ = column_;
     return;
   }
   // RLE4: a pixel a byte. A run past the end of the row is cut there as long
@@ -134,6 +135,7 @@ void BmpDecoder::WriteRun(const uint8_t* values, uint32_t count, bool encoded) {
     pixels[i] = i & 1 ? byte & 0x0F : byte >> 4;
   }
   column_ += count;
+  if (column_ > dirty_) dirty_ = column_;
 }
 
 // Moves right by dx and down by dy. The current row goes out as decoded; the

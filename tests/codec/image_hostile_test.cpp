@@ -90,6 +90,13 @@ TEST(BmpHostile, HugeAndOddSizes) {
       {"RLE8 run past the row", 4, 2, 8, 1, {200, 1, 0, 1}, 0, 0},
       {"RLE8 delta past the image", 4, 2, 8, 1, {0, 2, 0, 200, 0, 1}, 0, 0},
       {"RLE8 deltas across many rows", 4, 100000, 8, 1, {0, 2, 1, 255, 0, 2, 1, 255, 0, 1}, 1, 511},
+      {"RLE8 blank rows of 64 MiB", 1 << 26, 100000, 8, 1,
+       [] {
+         Bytes codes(2 * 5000, 0);  // 5000 ends of line
+         codes.insert(codes.end(), {0, 2, 0, 255, 0, 1});
+         return codes;
+       }(),
+       1, 5256},
       {"RLE4 absolute run past the row", 4, 2, 4, 2,
        [] {
          Bytes codes = {0, 200};
