@@ -156,7 +156,6 @@ TEST(GifHostile, MutantsFailCleanly) {
   }
 }
 
-int AcceptHeader(void*, int32_t, int32_t, int32_t, int32_t, int32_t*, double*) { return 1; }
 uint8_t* RowBuffer(void* client, int32_t) { return static_cast<uint8_t*>(client); }
 void RowDone(void*, int32_t, int32_t) {}
 
