@@ -44,6 +44,8 @@ TEST(PngDecoder, TransformsMatchIndependentReaders) {
       {"pil-RGBA", kBgr, Rearrange(rgba("pil-RGBA"), 4, {2, 1, 0, 3})},
       {"pil-P", 0, native("pil-P")},
       {"pil-P", kPaletteToRgb, rgb("pil-P")},
+      {"pil-P1", kExpand, rgb("pil-P1")},
+      {"pil-P2", kPaletteToRgb, rgb("pil-P2")},
       {"pil-P4", kExpand, rgb("pil-P4")},
       {"pil-P-trns", kPaletteToRgb | kTrnsToAlpha, rgba("pil-P-trns")},
       {"pil-1", kExpandGray, native("pil-1")},
@@ -57,6 +59,8 @@ TEST(PngDecoder, TransformsMatchIndependentReaders) {
       {"pil-I16", kStrip16, Rearrange(samples16("pil-I16", false), 2, {0})},
       {"im-rgb16", 0, samples16("im-rgb16", true)},
       {"im-rgb16", kStrip16 | kBgr, Rearrange(samples16("im-rgb16", true), 6, {4, 2, 0})},
+      {"im-rgba16", kStrip16, native("im-rgba16")},
+      {"im-ga16", kStrip16, native("im-ga16")},
   };
   PngModule module;
   for (const Case& c : cases) {

@@ -43,6 +43,8 @@ make('RGBA').save(out + '/pil-RGBA.png')
 make('P', 256).save(out + '/pil-P.png')
 make('P', 16).save(out + '/pil-P4.png', bits=4)
 make('P', 8).save(out + '/pil-P-trns.png', transparency=2)
+make('P', 2).save(out + '/pil-P1.png', bits=1)
+make('P', 4).save(out + '/pil-P2.png', bits=2)
 make('I;16').save(out + '/pil-I16.png')
 )";
 
@@ -75,11 +77,16 @@ std::vector<PngFixture> MakeFixtures() {
                 "png:bit-depth=4", dir.Join("im-g4.png")});
   Run(convert, {dir.Join("pil-RGB.png"), "-depth", "16", "-define", plain,
                 "PNG48:" + dir.Join("im-rgb16.png")});
+  Run(convert, {dir.Join("pil-RGBA.png"), "-depth", "16", "-define", plain,
+                "PNG64:" + dir.Join("im-rgba16.png")});
+  Run(convert, {dir.Join("pil-LA.png"), "-depth", "16", "-define", "png:color-type=4", "-define",
+                plain, dir.Join("im-ga16.png")});
   Run(convert, {dir.Join("pil-RGB.png"), "-interlace", "PNG", "PNG24:" + dir.Join("im-adam7.png")});
   Run(convert, {dir.Join("pil-P.png"), "-interlace", "PNG", "PNG8:" + dir.Join("im-adam7-p.png")});
   const std::vector<std::string> names = {
-      "pil-1",  "pil-L",  "pil-LA",   "pil-RGB",    "pil-RGBA",    "pil-P",  "pil-P4",
-      "pil-P-trns", "pil-I16", "im-g2", "im-g4", "im-rgb16", "im-adam7", "im-adam7-p"};
+      "pil-1",  "pil-L",  "pil-LA", "pil-RGB",  "pil-RGBA", "pil-P",     "pil-P1",
+      "pil-P2", "pil-P4", "pil-P-trns", "pil-I16", "im-g2", "im-g4", "im-rgb16",
+      "im-rgba16", "im-ga16", "im-adam7", "im-adam7-p"};
   std::vector<std::string> decode_arguments = {"-c", kDecodeScript};
   for (const std::string& name : names) {
     if (name != "pil-I16" && name != "im-rgb16") decode_arguments.push_back(dir.Join(name + ".png"));
