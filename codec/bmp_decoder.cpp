@@ -123,6 +123,10 @@ void BmpDecoder::CheckAndSize() {
     n_comps_ = 4;
     row_bytes_ = src_row_bytes_;
   }
+}
+
+void BmpDecoder::EnsureRow() {
+  if (row_) return;
   row_ = static_cast<uint8_t*>(MemAllocEx(row_bytes_, kMemMayFail));
   if (!row_) FailWith("Out Of Memory");
   std::memset(row_, 0, row_bytes_);

@@ -49,6 +49,9 @@ class BmpDecoder : public ManagedObject {
   void WriteRun(const uint8_t* values, uint32_t count, bool encoded);
   void ApplyDelta(uint32_t dx, uint32_t dy);
   void ConvertRow(const uint8_t* stored);
+  // The row buffer is taken once pixel data arrives, so that a header alone
+  // never makes the decoder ask for a huge block.
+  void EnsureRow();
   void DeliverRow();
   // Blanks the row where RLE codes wrote, so that blank rows of a wide
   // image cost nothing.

@@ -30,6 +30,7 @@ int BmpDecoder::LoadUncompressedRows() {
   while (row_counter_ < height_) {
     const uint8_t* stored = input_.Take(src_row_bytes_);
     if (!stored) return 2;
+    EnsureRow();
     ConvertRow(stored);
     DeliverRow();
     input_.Commit();
@@ -79,6 +80,7 @@ int BmpDecoder::LoadRleRows() {
   for (;;) {
     const uint8_t* code = input_.Take(2);
     if (!code) return wait_for_input();
+    EnsureRow();
     if (code[0] > 0) {
       WriteRun(code + 1, code[0], true);
       continue;

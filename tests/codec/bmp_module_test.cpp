@@ -352,17 +352,22 @@ TEST(BmpModule, FailureStaysAndMemoryRunsOut) {
   BmpModule module;
   module.seek_callback = [](void*, uint32_t) { return 1; };
   module.row_callback = [](void*, int32_t, const uint8_t*) {};
-  const Bytes wide = kqtest::WriteBmp(Spec(1 << 20, 1, 24, Bytes()));
+  const Bytes header_only = kqtest::WriteBmp(Spec(1 << 20, 1, 24, Bytes()));
+  const Bytes row(3 << 20, 0x33);
   kqtest::InstalledTestAllocator allocator;
   allocator.byte_budget = 1 << 20;
   BmpDecoder* context = module.Start(nullptr);
   ASSERT_NE(context, nullptr);
-  module.Input(context, wide.data(), uint32_t(wide.size()));
+  module.Input(context, header_only.data(), uint32_t(header_only.size()));
   BmpModule::ImageInfo info;
-  EXPECT_EQ(module.ReadHeader(context, &info), 0);
+  // The header asks for no row buffer; the first row of data does.
+  EXPECT_EQ(module.ReadHeader(context, &info), 1);
+  EXPECT_EQ(module.LoadImage(context), 2);
+  module.Input(context, row.data(), uint32_t(row.size()));
+  EXPECT_EQ(module.LoadImage(context), 0);
   EXPECT_STREQ(module.GetLastError(), "Out Of Memory");
   // The decoder stopped inside a step: it does not go on.
-  module.Input(context, wide.data(), uint32_t(wide.size()));
+  module.Input(context, row.data(), uint32_t(row.size()));
   EXPECT_EQ(module.LoadImage(context), 0);
   EXPECT_STREQ(module.GetLastError(), "Out Of Memory");
   module.Finish(context);
