@@ -1,7 +1,7 @@
 // The dialog that asks where the PDF goes.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/user/dialogs.h"
 #include "platform/mfc/cstring.h"
 
 inline constexpr char kSaveDialogTitle[] = "Print to PDF Document - Kovra Quillet Printer";

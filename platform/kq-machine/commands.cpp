@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/kq-machine/refusal.h"
-#include "platform/machine_root.h"
-#include "platform/setting_values.h"
-#include "platform/settings_file.h"
-#include "platform/settings_table.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/settings_file.h"
+#include "platform/machine/settings_table.h"
 
 namespace kq_machine {
 namespace {

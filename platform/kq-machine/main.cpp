@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/kq-machine/commands.h"
-#include "platform/machine_root.h"
-#include "platform/setting_values.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/setting_values.h"
 
 namespace {
 

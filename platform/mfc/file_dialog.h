@@ -2,7 +2,7 @@
 // several selected files are not offered here.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/user/dialogs.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/splitpath.h"
 

@@ -12,7 +12,7 @@
 #include "app/convert_one_file.h"
 #include "app/registry_values.h"
 #include "app/save_dialog.h"
-#include "platform/dialogs.h"
+#include "platform/user/dialogs.h"
 #include "platform/mfc/splitpath.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/registry_reading.h"
