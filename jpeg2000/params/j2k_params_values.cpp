@@ -117,8 +117,10 @@ bool j2k_params::get_value(const char* name, int record, int field, access_form 
 
   if (!allow_inheritance || inst_idx_ != 0) return false;
   if (comp_idx_ >= 0) {
+    // Only an object of the tile itself stands between this one and the
+    // main-header component: the main object must not answer before it.
     j2k_params* tile = access_relation(tile_idx_, -1, 0, true);
-    if (tile && tile->get_value(name, record, field, form, out, false, allow_extension,
+    if (tile && tile->tile_idx_ == tile_idx_ && tile->get_value(name, record, field, form, out, false, allow_extension,
                                 allow_derived)) {
       return true;
     }

@@ -1,0 +1,45 @@
+#include "tests/jpeg2000/test_params_class.h"
+
+namespace kqtest {
+
+const char Tint[] = "Tint";
+const char Tflag[] = "Tflag";
+const char Treal[] = "Treal";
+const char Tchoice[] = "Tchoice";
+const char Tmodes[] = "Tmodes";
+const char Tpairs[] = "Tpairs";
+const char Tlist[] = "Tlist";
+const char Tglobal[] = "Tglobal";
+
+test_params::test_params(const char* cluster_name, bool allow_instances)
+    : j2k_params(cluster_name, true, true, allow_instances, false),
+      allow_instances_(allow_instances) {
+  declare_attribute(Tint, "an integer", "I");
+  declare_attribute(Tflag, "a boolean", "B");
+  declare_attribute(Treal, "a real", "F");
+  declare_attribute(Tchoice, "one of three", "(ONE=1,TWO=2,MINUS=-3)");
+  declare_attribute(Tmodes, "flags", "[BYPASS=1|RESET=2|RESTART=4|CAUSAL=8|ERTERM=16|SEGMARK=32]");
+  declare_attribute(Tpairs, "pairs", "II", MULTI_RECORDS | REPEAT_LAST_RECORD);
+  declare_attribute(Tlist, "a list", "I", MULTI_RECORDS);
+  declare_attribute(Tglobal, "for all components", "I", ALL_COMPONENTS_ONLY);
+}
+
+bool test_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,
+                                         int& component_index) {
+  if (code != kTestMarker || length < 2) return false;
+  component_index = body[0] == 0xFF ? -1 : body[0];
+  return true;
+}
+
+bool test_params::parse_marker_segment(uint16_t code, int length, const uint8_t* body,
+                                       int tile_part_index) {
+  if (code != kTestMarker || length < 2) return false;
+  set(Tint, 0, 0, int(body[1]));
+  return true;
+}
+
+pattern_params::pattern_params(const char* pattern) : j2k_params("PAT", true, true, false, false) {
+  declare_attribute("Pvalue", "the value", pattern);
+}
+
+}  // namespace kqtest
