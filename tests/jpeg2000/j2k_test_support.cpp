@@ -94,17 +94,18 @@ std::string SizBody(const SizFields& f) {
   return body;
 }
 
-ParamsStructure::ParamsStructure(const std::string& siz_body, int tiles) : siz(new siz_params) {
-  EXPECT_TRUE(Dispatch(kMarkerSIZ, siz_body));
+ParamsStructure::ParamsStructure(const std::string& siz_body, int tiles) {
+  owner_.siz = j2k_check_made(new siz_params);
+  if (!Dispatch(kMarkerSIZ, siz_body)) ADD_FAILURE() << "SIZ not taken";
   siz->finalize();
   int components = 0;
   siz->get(Scomponents, 0, 0, components);
-  (new cod_params)->link(siz, -1, -1, tiles, components);
-  (new qcd_params)->link(siz, -1, -1, tiles, components);
-  (new rgn_params)->link(siz, -1, -1, tiles, components);
-  (new poc_params)->link(siz, -1, -1, tiles, 0);
-  (new crg_params)->link(siz, -1, -1, 0, 0);
-  (new org_params)->link(siz, -1, -1, tiles, 0);
+  LinkNew<cod_params>(siz, tiles, components);
+  LinkNew<qcd_params>(siz, tiles, components);
+  LinkNew<rgn_params>(siz, tiles, components);
+  LinkNew<poc_params>(siz, tiles, 0);
+  LinkNew<crg_params>(siz, 0, 0);
+  LinkNew<org_params>(siz, tiles, 0);
 }
 
 bool ParamsStructure::Dispatch(uint16_t code, const std::string& body, int tile, int tile_part) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/byte_output.h"
 #include "jpeg2000/params/siz_params.h"
@@ -63,7 +64,6 @@ std::string SizBody(const SizFields& fields);
 class ParamsStructure {
  public:
   explicit ParamsStructure(const std::string& siz_body, int tiles = 4);
-  ~ParamsStructure() { delete siz; }
   ParamsStructure(const ParamsStructure&) = delete;
   ParamsStructure& operator=(const ParamsStructure&) = delete;
 
@@ -71,8 +71,30 @@ class ParamsStructure {
   // dispatch_marker_segment with the body held in a string.
   bool Dispatch(uint16_t code, const std::string& body, int tile = -1, int tile_part = 0);
 
-  siz_params* siz;
+ private:
+  // Destroys the structure, also when building it fails half way.
+  struct Owner {
+    ~Owner() { delete siz; }
+    siz_params* siz = nullptr;
+  } owner_;
+
+ public:
+  siz_params* const& siz = owner_.siz;
 };
+
+// A new object of class T linked to `siz` for the main header, or the core
+// error; nothing is left behind when linking fails.
+template <typename T>
+T* LinkNew(j2k_params* siz, int tiles, int components) {
+  T* made = j2k_check_made(new T);
+  try {
+    made->link(siz, -1, -1, tiles, components);
+  } catch (...) {
+    delete made;
+    throw;
+  }
+  return made;
+}
 
 // Collects what parameter classes write.
 class ByteCollector : public j2k_byte_output {
