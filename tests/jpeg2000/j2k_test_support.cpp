@@ -114,6 +114,37 @@ bool ParamsStructure::Dispatch(uint16_t code, const std::string& body, int tile,
                                       tile_part);
 }
 
+void RunSegmentCases(const std::vector<SegmentCase>& cases, const std::string& siz_body) {
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParamsStructure s(siz_body);
+    if (c.error) {
+      EXPECT_EQ(CoreErrorOf([&] { s.Dispatch(c.code, c.body, c.tile, c.tile_part); }), c.error);
+      continue;
+    }
+    EXPECT_EQ(s.Dispatch(c.code, c.body, c.tile, c.tile_part), c.taken);
+    if (c.check) c.check(s);
+  }
+}
+
+int IntOf(j2k_params* object, const char* name, int record, int field) {
+  int value = -999;
+  EXPECT_TRUE(object->get(name, record, field, value)) << name;
+  return value;
+}
+
+bool BoolOf(j2k_params* object, const char* name, int record, int field) {
+  bool value = false;
+  EXPECT_TRUE(object->get(name, record, field, value)) << name;
+  return value;
+}
+
+float RealOf(j2k_params* object, const char* name, int record, int field) {
+  float value = -999;
+  EXPECT_TRUE(object->get(name, record, field, value)) << name;
+  return value;
+}
+
 std::string ByteString(std::initializer_list<int> bytes) {
   std::string out;
   for (int byte : bytes) out.push_back(char(uint8_t(byte)));

@@ -96,6 +96,26 @@ T* LinkNew(j2k_params* siz, int tiles, int components) {
   return made;
 }
 
+// One marker segment dispatched into a fresh structure, and what follows.
+struct SegmentCase {
+  const char* name;
+  uint16_t code;
+  std::string body;
+  int tile = -1;
+  int tile_part = 0;
+  const char* error = nullptr;  // the core error it ends in, or none
+  bool taken = true;            // without an error: what dispatch answers
+  std::function<void(ParamsStructure&)> check = nullptr;
+};
+
+// Runs every case on a structure made from `siz_body`.
+void RunSegmentCases(const std::vector<SegmentCase>& cases, const std::string& siz_body);
+
+// Integer, boolean and real values of an attribute, read with inheritance.
+int IntOf(j2k_params* object, const char* name, int record = 0, int field = 0);
+bool BoolOf(j2k_params* object, const char* name, int record = 0, int field = 0);
+float RealOf(j2k_params* object, const char* name, int record = 0, int field = 0);
+
 // Collects what parameter classes write.
 class ByteCollector : public j2k_byte_output {
  public:
