@@ -100,6 +100,16 @@ ParamsStructure::ParamsStructure(const std::string& siz_body, int tiles) {
   siz->finalize();
   int components = 0;
   siz->get(Scomponents, 0, 0, components);
+  if (tiles < 0) {
+    tiles = 1;
+    for (int d = 0; d < 2; ++d) {
+      int end = 0, tile_origin = 0, tile_size = 1;
+      siz->get(Ssize, 0, d, end);
+      siz->get(Stile_origin, 0, d, tile_origin);
+      siz->get(Stiles, 0, d, tile_size);
+      tiles *= (end - tile_origin + tile_size - 1) / tile_size;
+    }
+  }
   LinkNew<cod_params>(siz, tiles, components);
   LinkNew<qcd_params>(siz, tiles, components);
   LinkNew<rgn_params>(siz, tiles, components);

@@ -60,7 +60,8 @@ std::string SizBody(const SizFields& fields);
 
 // The parameter structure of one code-stream, as the code-stream builds it:
 // SIZ read from `siz_body`, then COD, QCD, RGN, POC, CRG and ORG linked with
-// `tiles` tiles and the image's components. Destroying it destroys all.
+// `tiles` tiles (those of the SIZ geometry when negative) and the image's
+// components. Destroying it destroys all.
 class ParamsStructure {
  public:
   explicit ParamsStructure(const std::string& siz_body, int tiles = 4);
