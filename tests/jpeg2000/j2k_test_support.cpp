@@ -24,6 +24,25 @@ void PutBig(std::string& out, uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i) out.push_back(char(uint8_t(value >> (8 * i))));
 }
 
+// The tiles of the SIZ geometry. Like the code-stream, it refuses more tiles
+// than tile-part headers can name, and tables too large to link.
+int TileCount(siz_params* siz, int components) {
+  int64_t tiles = 1;
+  for (int d = 0; d < 2; ++d) {
+    int end = 0, tile_origin = 0, tile_size = 1;
+    siz->get(Ssize, 0, d, end);
+    siz->get(Stile_origin, 0, d, tile_origin);
+    siz->get(Stiles, 0, d, tile_size);
+    tiles *= (int64_t(end) - tile_origin + tile_size - 1) / tile_size;
+  }
+  constexpr int64_t kMaxTiles = 65535;
+  constexpr int64_t kMaxTableEntries = int64_t(1) << 22;
+  if (tiles > kMaxTiles || (tiles + 1) * (components + 1) > kMaxTableEntries) {
+    report_core_error("More tiles and components than one code-stream can index.");
+  }
+  return int(tiles);
+}
+
 }  // namespace
 
 void CapturingSink::put_text(const char* value) {
@@ -100,16 +119,7 @@ ParamsStructure::ParamsStructure(const std::string& siz_body, int tiles) {
   siz->finalize();
   int components = 0;
   siz->get(Scomponents, 0, 0, components);
-  if (tiles < 0) {
-    tiles = 1;
-    for (int d = 0; d < 2; ++d) {
-      int end = 0, tile_origin = 0, tile_size = 1;
-      siz->get(Ssize, 0, d, end);
-      siz->get(Stile_origin, 0, d, tile_origin);
-      siz->get(Stiles, 0, d, tile_size);
-      tiles *= (end - tile_origin + tile_size - 1) / tile_size;
-    }
-  }
+  if (tiles < 0) tiles = TileCount(siz, components);
   LinkNew<cod_params>(siz, tiles, components);
   LinkNew<qcd_params>(siz, tiles, components);
   LinkNew<rgn_params>(siz, tiles, components);
