@@ -1,6 +1,7 @@
 #include "jpeg2000/params/cod_params.h"
 
 #include "jpeg2000/codestream/messages.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "jpeg2000/params/segment_reader.h"
 #include "jpeg2000/params/siz_params.h"
 
@@ -87,41 +88,10 @@ cod_params::cod_params() : j2k_params(kCodCluster, true, true, false, false) {
                     "F", MULTI_RECORDS | REPEAT_LAST_RECORD);
 }
 
-int exact_log2(int value) {
-  int exponent = 0;
-  while (exponent < 31 && (int64_t(1) << exponent) < value) ++exponent;
-  return (int64_t(1) << exponent) == value ? exponent : -1;
-}
-
-int code_stream_profile(j2k_params* object) {
-  j2k_params* siz = object->access_cluster("SIZ");
-  int profile = 2;
-  if (!siz || !siz->get(Sprofile, 0, 0, profile)) profile = 2;
-  return profile;
-}
-
-int read_component_field(const uint8_t* body, int num_components) {
-  return num_components > 256 ? (body[0] << 8) | body[1] : body[0];
-}
-
-void cod_params::warn_profile_violation_in_tile() {
-  if (tile_index() < 0 || code_stream_profile(this) != 0) return;
-  report_core_warning(
-      "Profile violation detected (code-stream is technically illegal).  COD/COC marker "
-      "segments may only appear in the main header of a Profile-0 code-stream.  You should set "
-      "\"Sprofile\" to 1 or 2.  Problem detected in tile ",
-      tile_index(), ".");
-}
-
 bool cod_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,
                                         int& component_index) {
-  if (code == kMarkerCOD) {
-    component_index = -1;
-    return true;
-  }
-  if (code != kMarkerCOC || length < 2) return false;
-  component_index = read_component_field(body, num_components());
-  return true;
+  return accepts_general_or_component(this, code, length, body, kMarkerCOD, kMarkerCOC,
+                                      component_index);
 }
 
 bool cod_params::parse_marker_segment(uint16_t code, int length, const uint8_t* body,
@@ -159,7 +129,7 @@ bool cod_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
     body += consumed;
     length -= consumed;
   }
-  warn_profile_violation_in_tile();
+  warn_profile_violation_in_tile(this, "COD/COC");
 
   segment_reader in(body, length, "COD/COC");
   const int levels = int(in.read(1));

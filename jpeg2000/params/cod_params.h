@@ -26,6 +26,7 @@ constexpr uint16_t kMarkerCOD = 0xFF52;
 constexpr uint16_t kMarkerCOC = 0xFF53;
 constexpr int kMaxDwtLevels = 32;
 constexpr int kMaxQualityLayers = 16384;
+constexpr int kMaxPrecinctExponent = 15;
 
 // `Ckernels` values.
 constexpr int Ckernels_W9X7 = 0;
@@ -44,17 +45,4 @@ class cod_params : public j2k_params {
   bool parse_marker_segment(uint16_t code, int length, const uint8_t* body,
                             int tile_part_index) override;
   void finalize() override;
-
- private:
-  void warn_profile_violation_in_tile();
 };
-
-// The exponent e with 2^e = value, or -1 when value is no power of 2.
-int exact_log2(int value);
-
-// The SIZ "Sprofile" of the code-stream `object` belongs to, 2 when absent.
-int code_stream_profile(j2k_params* object);
-
-// Reads the component index of a COC, QCC or RGN body: one byte, or two when
-// the code-stream has more than 256 components.
-int read_component_field(const uint8_t* body, int num_components);

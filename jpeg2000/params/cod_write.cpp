@@ -5,11 +5,11 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/byte_output.h"
 #include "jpeg2000/params/cod_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "jpeg2000/params/siz_params.h"
 
 namespace {
 
-constexpr int kMaxPrecinctExponent = 15;
 constexpr int kPrecinctRecordsMax = kMaxDwtLevels + 1;
 
 // Everything one COD or COC segment carries, read with inheritance.
@@ -168,7 +168,7 @@ int cod_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
           "bit-depths and are either all reversible or all irreversible.");
     }
   }
-  warn_profile_violation_in_tile();
+  warn_profile_violation_in_tile(this, "COD/COC");
   if (general && (style.align[0] || style.align[1])) {
     report_core_warning(
         "The \"Calign_blk_last\" options are the subject of a proposed ammendment (PDAM) to "

@@ -138,34 +138,28 @@ bool j2k_params::get_value(const char* name, int record, int field, access_form 
 bool j2k_params::get(const char* name, int record, int field, int& value,
                      bool allow_inheritance, bool allow_extension, bool allow_derived) {
   value_bits bits;
-  if (!get_value(name, record, field, access_form::integer, bits, allow_inheritance,
-                 allow_extension, allow_derived)) {
-    return false;
-  }
-  value = bits.integer;
-  return true;
+  const bool found = get_value(name, record, field, access_form::integer, bits, allow_inheritance,
+                               allow_extension, allow_derived);
+  if (found) value = bits.integer;
+  return found;
 }
 
 bool j2k_params::get(const char* name, int record, int field, bool& value,
                      bool allow_inheritance, bool allow_extension, bool allow_derived) {
   value_bits bits;
-  if (!get_value(name, record, field, access_form::boolean, bits, allow_inheritance,
-                 allow_extension, allow_derived)) {
-    return false;
-  }
-  value = bits.integer != 0;
-  return true;
+  const bool found = get_value(name, record, field, access_form::boolean, bits, allow_inheritance,
+                               allow_extension, allow_derived);
+  if (found) value = bits.integer != 0;
+  return found;
 }
 
 bool j2k_params::get(const char* name, int record, int field, float& value,
                      bool allow_inheritance, bool allow_extension, bool allow_derived) {
   value_bits bits;
-  if (!get_value(name, record, field, access_form::real, bits, allow_inheritance,
-                 allow_extension, allow_derived)) {
-    return false;
-  }
-  value = bits.real;
-  return true;
+  const bool found = get_value(name, record, field, access_form::real, bits, allow_inheritance,
+                               allow_extension, allow_derived);
+  if (found) value = bits.real;
+  return found;
 }
 
 void j2k_params::set_value(const char* name, int record, int field, access_form form,

@@ -4,6 +4,7 @@
 
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/cod_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "jpeg2000/params/segment_reader.h"
 
 const char kQcdCluster[] = "QCD";
@@ -64,24 +65,10 @@ float step_from_exponent_mantissa(int exponent, int mantissa) {
   return float(std::ldexp(1.0 + mantissa / 2048.0, -exponent));
 }
 
-void qcd_params::warn_profile_violation_in_tile() {
-  if (tile_index() < 0 || code_stream_profile(this) != 0) return;
-  report_core_warning(
-      "Profile violation detected (code-stream is technically illegal).  QCD/QCC marker "
-      "segments may only appear in the main header of a Profile-0 code-stream.  You should set "
-      "\"Sprofile\" to 1 or 2.  Problem detected in tile ",
-      tile_index(), ".");
-}
-
 bool qcd_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,
                                         int& component_index) {
-  if (code == kMarkerQCD) {
-    component_index = -1;
-    return true;
-  }
-  if (code != kMarkerQCC || length < 2) return false;
-  component_index = read_component_field(body, num_components());
-  return true;
+  return accepts_general_or_component(this, code, length, body, kMarkerQCD, kMarkerQCC,
+                                      component_index);
 }
 
 bool qcd_params::parse_marker_segment(uint16_t code, int length, const uint8_t* body,
@@ -97,7 +84,7 @@ bool qcd_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
       return false;
     }
   }
-  warn_profile_violation_in_tile();
+  warn_profile_violation_in_tile(this, "QCD/QCC");
   const uint32_t sqcd = in.read(1);
   set(Qguard, 0, 0, int(sqcd >> 5));
   const uint32_t style = sqcd & 0x1F;

@@ -30,7 +30,6 @@ class qcd_params : public j2k_params {
   void finalize() override;
 
  private:
-  void warn_profile_violation_in_tile();
   int count_explicit_records(const char* name);
   void finalize_reversible(int guard_bits, int levels, int subbands);
   void make_steps_representable(bool derived, int subbands);

@@ -3,6 +3,7 @@
 #include "jpeg2000/params/byte_output.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/qcd_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int qcd_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
     report_core_error("Illegal number of guard bits, ", q.guard_bits,
                       ". Legal range is from 0 to 7.");
   }
-  warn_profile_violation_in_tile();
+  warn_profile_violation_in_tile(this, "QCD/QCC");
 
   const bool general = component_index() == -1;
   const int component_bytes = general ? 0 : num_components() > 256 ? 2 : 1;

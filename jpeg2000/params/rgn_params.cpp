@@ -2,7 +2,7 @@
 
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/byte_output.h"
-#include "jpeg2000/params/cod_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "jpeg2000/params/segment_reader.h"
 
 const char kRgnCluster[] = "RGN";

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kMaxSubsampling = 255;
-
 #define AVAILABLE " Available information is as follows:\n\n"
 
 // Dimension of a component with factor s on a canvas from `origin` to `end`.

@@ -14,12 +14,6 @@ const char Sprecision[] = "Sprecision";
 const char Ssampling[] = "Ssampling";
 const char Sdims[] = "Sdims";
 
-namespace {
-
-constexpr int kMaxSamplePrecision = 38;
-
-}  // namespace
-
 siz_params::siz_params() : j2k_params("SIZ", false, false, false, false) {
   declare_attribute(Sprofile,
                     "Restricted profile: 0 or 1, or 2 for no restriction beyond the standard.",

@@ -19,6 +19,8 @@ extern const char Sdims[];
 
 constexpr uint16_t kMarkerSIZ = 0xFF51;
 constexpr int kMaxImageComponents = 16384;
+constexpr int kMaxSubsampling = 255;
+constexpr int kMaxSamplePrecision = 38;
 
 class siz_params : public j2k_params {
  public:

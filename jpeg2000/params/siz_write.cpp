@@ -5,12 +5,10 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/byte_output.h"
 #include "jpeg2000/params/cod_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "jpeg2000/params/siz_params.h"
 
 namespace {
-
-constexpr int kMaxSubsampling = 255;
-constexpr int kMaxPrecinctExponent = 15;
 
 // Greatest common divisor and least common multiple of positive values; the
 // multiple is 0 when it passes what 32-bit canvas coordinates can use.
@@ -26,12 +24,6 @@ int64_t greatest_common_divisor(int64_t a, int64_t b) {
 int64_t least_common_multiple(int64_t a, int64_t b) {
   const int64_t multiple = a / greatest_common_divisor(a, b) * b;
   return multiple > (int64_t(1) << 32) ? 0 : multiple;
-}
-
-// Exponent e with 2^e = value, or -1.
-int exponent_of(int value) {
-  if (value <= 0 || (value & (value - 1)) != 0) return -1;
-  return __builtin_ctz(unsigned(value));
 }
 
 [[noreturn]] void report_unconvertible_coordinates() {
@@ -145,7 +137,7 @@ int64_t siz_params::canvas_shift_period(int direction) {
         int exponent = kMaxPrecinctExponent;
         int precinct = 0;
         if (use_precincts && coding->get(Cprecincts, levels - r, direction, precinct)) {
-          exponent = exponent_of(precinct);
+          exponent = exact_log2(precinct);
         }
         if (exponent < 0 || exponent + levels - r > 32) report_unconvertible_coordinates();
         period = least_common_multiple(period, int64_t(sampling) << (exponent + levels - r));
@@ -211,7 +203,7 @@ int siz_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
           "Unable to write SIZ marker segment! Precision or sub-sampling information missing for "
           "at least one component.");
     }
-    if (precision < 1 || precision > 38) {
+    if (precision < 1 || precision > kMaxSamplePrecision) {
       report_core_error("Illegal image sample bit-depth, ", precision,
                         ". Legal range is from 1 to 38 bits per sample.");
     }

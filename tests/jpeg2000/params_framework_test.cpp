@@ -52,7 +52,9 @@ TEST(J2kParamsFramework, GetFallsBackFromTileComponentToTileToComponentToMain) {
     j2k_params* target = s.object(1, 1);
     int value = -1;
     EXPECT_EQ(target->get(kqtest::Tint, 0, 0, value), c.expected >= 0);
-    if (c.expected >= 0) EXPECT_EQ(value, c.expected);
+    if (c.expected >= 0) {
+      EXPECT_EQ(value, c.expected);
+    }
     // Without inheritance only the object's own value counts.
     value = -1;
     EXPECT_EQ(target->get(kqtest::Tint, 0, 0, value, false), c.in_tile_component);
@@ -95,7 +97,9 @@ TEST(J2kParamsFramework, RecordsExtensionDerivedValuesAndUnsetEntries) {
     int value = 0;
     EXPECT_EQ(c.object->get(c.attribute, c.record, c.field, value, true, c.extend, c.derived),
               c.found);
-    if (c.found) EXPECT_EQ(value, c.expected);
+    if (c.found) {
+      EXPECT_EQ(value, c.expected);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "jpeg2000/params/poc_params.h"
 #include "jpeg2000/params/qcd_params.h"
 #include "jpeg2000/params/rgn_params.h"
+#include "jpeg2000/params/segment_helpers.h"
 #include "tests/jpeg2000/header_reader.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
@@ -45,8 +46,6 @@ std::string WriteSource(const kqtest::TempDir& dir, Source source,
   return "";
 }
 
-int Exponent(int value) { return exact_log2(value); }
-
 void ExpectFacts(kqtest::ParamsStructure& s, const kqtest::OpjFacts& facts) {
   siz_params* siz = s.siz;
   EXPECT_EQ(IntOf(siz, Sorigin, 0, 1), facts.x0);
@@ -80,8 +79,8 @@ void ExpectFacts(kqtest::ParamsStructure& s, const kqtest::OpjFacts& facts) {
     const bool use_precincts = kqtest::BoolOf(coding, Cuse_precincts);
     EXPECT_EQ(int(use_precincts), f.csty & 1);
     EXPECT_EQ(levels + 1, f.numresolutions);
-    EXPECT_EQ(Exponent(IntOf(coding, Cblk, 0, 1)), f.cblkw);
-    EXPECT_EQ(Exponent(IntOf(coding, Cblk, 0, 0)), f.cblkh);
+    EXPECT_EQ(exact_log2(IntOf(coding, Cblk, 0, 1)), f.cblkw);
+    EXPECT_EQ(exact_log2(IntOf(coding, Cblk, 0, 0)), f.cblkh);
     EXPECT_EQ(IntOf(coding, Cmodes), f.cblksty);
     const bool reversible = kqtest::BoolOf(coding, Creversible);
     EXPECT_EQ(int(reversible), f.qmfbid);
@@ -89,8 +88,8 @@ void ExpectFacts(kqtest::ParamsStructure& s, const kqtest::OpjFacts& facts) {
     ASSERT_EQ(int(f.precincts.size()), levels + 1);
     for (int r = 0; r <= levels; ++r) {
       const int record = levels - r;
-      const int w = use_precincts ? Exponent(IntOf(coding, Cprecincts, record, 1)) : 15;
-      const int h = use_precincts ? Exponent(IntOf(coding, Cprecincts, record, 0)) : 15;
+      const int w = use_precincts ? exact_log2(IntOf(coding, Cprecincts, record, 1)) : 15;
+      const int h = use_precincts ? exact_log2(IntOf(coding, Cprecincts, record, 0)) : 15;
       EXPECT_EQ(std::make_pair(w, h), f.precincts[size_t(r)]) << "resolution " << r;
     }
 
