@@ -309,10 +309,10 @@ void j2k_params::delete_unparsed_attribute(const char* name) {
         "Attempting to delete a non-existent attribute with "
         "\"j2k_params::delete_unparsed_attribute\".");
   }
-  if (first_inst_ != this) {
+  if (first_inst_ == this) {
+    clear_in_chain(name);
+  } else {
     clear_attribute(attribute);
-    return;
   }
-  clear_in_chain(name);
   for_each_object_below([name](j2k_params* object) { object->clear_in_chain(name); });
 }
