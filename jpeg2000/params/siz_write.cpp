@@ -22,7 +22,8 @@ int64_t greatest_common_divisor(int64_t a, int64_t b) {
 }
 
 int64_t least_common_multiple(int64_t a, int64_t b) {
-  const int64_t multiple = a / greatest_common_divisor(a, b) * b;
+  int64_t multiple = 0;
+  if (__builtin_mul_overflow(a / greatest_common_divisor(a, b), b, &multiple)) return 0;
   return multiple > (int64_t(1) << 32) ? 0 : multiple;
 }
 
@@ -64,8 +65,12 @@ void siz_params::copy_attributes(j2k_params* source, int skip_components, int di
       while (power < tiles[d]) power <<= 1;
       tiles[d] = power;
     }
+    if (tiles[d] < 1) report_unconvertible_coordinates();
+    // Lowered by whole tiles until it no longer lies above the image origin.
     tile_origin[d] = 1 - tile_origin[d];
-    while (tile_origin[d] > origin[d]) tile_origin[d] -= tiles[d];
+    if (tile_origin[d] > origin[d]) {
+      tile_origin[d] -= (tile_origin[d] - origin[d] + tiles[d] - 1) / tiles[d] * tiles[d];
+    }
   }
   for (int i = 0; i < 4; ++i) {
     for (int d = 0; d < 2; ++d) {
@@ -91,9 +96,9 @@ void siz_params::copy_attributes(j2k_params* source, int skip_components, int di
     if (source->get(Ssampling, from, 0, sampling[0]) &&
         source->get(Ssampling, from, 1, sampling[1])) {
       for (int d = 0; d < 2; ++d) {
-        const int64_t factor = int64_t(sampling[transpose ? 1 - d : d])
-                               << (discard_levels > 0 ? discard_levels : 0);
-        if (discard_levels > 30 || factor > kMaxSubsampling) {
+        const int shift = discard_levels < 0 ? 0 : discard_levels > 8 ? 8 : discard_levels;
+        const int64_t factor = int64_t(sampling[transpose ? 1 - d : d]) << shift;
+        if (discard_levels > 8 || factor > kMaxSubsampling) {
           report_core_error(
               "Current algorithm for discarding resolution levels from an existing code-stream "
               "for transcoding operates by multiplying the sub-sampling factors in the SIZ "
