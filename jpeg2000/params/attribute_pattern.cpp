@@ -72,25 +72,30 @@ void for_each_translator(const char* element, Visit visit) {
   }
 }
 
+// The position after the element at `element`, or null when it is unknown
+// or its group is not closed.
+const char* skip_element(const char* element) {
+  if (*element == 'I' || *element == 'B' || *element == 'F') return element + 1;
+  if (*element != '(' && *element != '[') return nullptr;
+  const char* close = std::strchr(element, *element == '(' ? ')' : ']');
+  return close ? close + 1 : nullptr;
+}
+
 }  // namespace
 
-bool find_pattern_fields(const char* pattern, uint16_t (&starts)[kMaxPatternFields],
-                         int* field_count) {
+int count_pattern_fields(const char* pattern) {
   int count = 0;
-  for (const char* cursor = pattern; *cursor;) {
-    if (count == kMaxPatternFields || cursor - pattern > UINT16_MAX) return false;
-    starts[count++] = uint16_t(cursor - pattern);
-    if (*cursor == 'I' || *cursor == 'B' || *cursor == 'F') {
-      ++cursor;
-      continue;
-    }
-    if (*cursor != '(' && *cursor != '[') return false;
-    const char* close = std::strchr(cursor, *cursor == '(' ? ')' : ']');
-    if (!close) return false;
-    cursor = close + 1;
+  for (const char* cursor = pattern; *cursor; ++count) {
+    cursor = skip_element(cursor);
+    if (!cursor) return -1;
   }
-  *field_count = count;
-  return true;
+  return count;
+}
+
+const char* pattern_field(const char* pattern, int field) {
+  const char* cursor = pattern;
+  for (; *cursor && field > 0; --field) cursor = skip_element(cursor);
+  return *cursor && field == 0 ? cursor : nullptr;
 }
 
 void check_group_value(const char* element, int32_t value, const char* attribute) {

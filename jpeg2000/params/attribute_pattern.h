@@ -7,12 +7,13 @@
 
 class message_sink;
 
-constexpr int kMaxPatternFields = 8;
+// The number of fields of `pattern`, or -1 when an element is unknown or a
+// group is not closed.
+int count_pattern_fields(const char* pattern);
 
-// Finds the start of every field element of `pattern`. False when an element
-// is unknown or a group is not closed, or there are too many fields.
-bool find_pattern_fields(const char* pattern, uint16_t (&starts)[kMaxPatternFields],
-                         int* field_count);
+// The element of field `field` of a well-formed pattern, or null past its
+// last field.
+const char* pattern_field(const char* pattern, int field);
 
 // `value` checked against the group element at `element` ("(" or "["); the
 // core error, naming `attribute`, when it matches no listed value or is no

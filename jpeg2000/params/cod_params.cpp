@@ -27,65 +27,66 @@ namespace {
 
 constexpr int kMaxBlockExponentSum = 8;  // 4 × 2^8 × 4 = 4096 samples
 
+const attribute_declaration kCodAttributes[] = {
+    {Cycc,
+     "RGB to Luminance-Chrominance conversion?\n\t\t[Default is to convert 3 "
+     "component images]",
+     "B", ALL_COMPONENTS_ONLY},
+    {Clayers, "Number of quality layers. May not exceed 16384.\n\t\t[Default is 1]", "I",
+     ALL_COMPONENTS_ONLY},
+    {Cuse_sop, "Include SOP markers (i.e., resync markers)?\n\t\t[Default is no SOP markers]", "B",
+     ALL_COMPONENTS_ONLY},
+    {Cuse_eph,
+     "Include EPH markers (marker end of each packet header)?\n\t\t[Default is no "
+     "EPH markers]",
+     "B", ALL_COMPONENTS_ONLY},
+    {Corder,
+     "Default progression order: the four letters stand for layer, resolution, "
+     "component and position, the first progressing slowest. \"Porder\" may "
+     "override it.\n\t\t[Default is LRCP]",
+     "(LRCP=0,RLCP=1,RPCL=2,PCRL=3,CPRL=4)", ALL_COMPONENTS_ONLY},
+    {Calign_blk_last,
+     "Align the last sample of each nominal code-block and precinct with a "
+     "multiple of their size, vertical, then horizontal.\n\t\t[Default is \"no\"]",
+     "BB", ALL_COMPONENTS_ONLY},
+    {Clevels,
+     "Number of wavelet decomposition levels, or stages.  May not exceed "
+     "32.\n\t\t[Default is 5]",
+     "I", 0},
+    {Creversible, "Reversible compression?\n\t\t[Default is irreversible]", "B", 0},
+    {Ckernels,
+     "Wavelet kernels to use.\n\t\t[Default is W5X3 for reversible compression and "
+     "W9X7 for irreversible compression]",
+     "(W9X7=0,W5X3=1)", 0},
+    {Cuse_precincts,
+     "Explicitly specify whether or not precinct dimensions are "
+     "supplied.\n\t\t[Default is \"no\" unless `Cprecincts' is used]",
+     "B", 0},
+    {Cprecincts,
+     "Precinct sizes, powers of 2, vertical, then horizontal: the first record is "
+     "the highest resolution, the last record repeats for lower ones.",
+     "II", MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Cblk,
+     "Nominal code-block size, powers of 2 from 4 to 1024, vertical, then "
+     "horizontal.\n\t\t[Default is {64,64}]",
+     "II", 0},
+    {Cmodes,
+     "Block coder mode switches. Any combination is legal.\n\t\t[By default, all "
+     "mode switches are turned off]",
+     "[BYPASS=1|RESET=2|RESTART=4|CAUSAL=8|ERTERM=16|SEGMARK=32]", 0},
+    {Cweight, "Weight multiplier of the subbands in rate allocation.", "F", 0},
+    {Clev_weights,
+     "Weights of the resolution levels in rate allocation; the LL band always "
+     "weighs 1.",
+     "F", MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Cband_weights, "Weights of the subbands in rate allocation; the LL band always weighs 1.", "F",
+     MULTI_RECORDS | REPEAT_LAST_RECORD},
+};
+
 }  // namespace
 
 cod_params::cod_params() : j2k_params(kCodCluster, true, true, false, false) {
-  declare_attribute(Cycc,
-                    "RGB to Luminance-Chrominance conversion?\n\t\t[Default is to convert 3 "
-                    "component images]",
-                    "B", ALL_COMPONENTS_ONLY);
-  declare_attribute(Clayers,
-                    "Number of quality layers. May not exceed 16384.\n\t\t[Default is 1]", "I",
-                    ALL_COMPONENTS_ONLY);
-  declare_attribute(Cuse_sop,
-                    "Include SOP markers (i.e., resync markers)?\n\t\t[Default is no SOP markers]",
-                    "B", ALL_COMPONENTS_ONLY);
-  declare_attribute(Cuse_eph,
-                    "Include EPH markers (marker end of each packet header)?\n\t\t[Default is no "
-                    "EPH markers]",
-                    "B", ALL_COMPONENTS_ONLY);
-  declare_attribute(Corder,
-                    "Default progression order: the four letters stand for layer, resolution, "
-                    "component and position, the first progressing slowest. \"Porder\" may "
-                    "override it.\n\t\t[Default is LRCP]",
-                    "(LRCP=0,RLCP=1,RPCL=2,PCRL=3,CPRL=4)", ALL_COMPONENTS_ONLY);
-  declare_attribute(Calign_blk_last,
-                    "Align the last sample of each nominal code-block and precinct with a "
-                    "multiple of their size, vertical, then horizontal.\n\t\t[Default is \"no\"]",
-                    "BB", ALL_COMPONENTS_ONLY);
-  declare_attribute(Clevels,
-                    "Number of wavelet decomposition levels, or stages.  May not exceed "
-                    "32.\n\t\t[Default is 5]",
-                    "I");
-  declare_attribute(Creversible, "Reversible compression?\n\t\t[Default is irreversible]", "B");
-  declare_attribute(Ckernels,
-                    "Wavelet kernels to use.\n\t\t[Default is W5X3 for reversible compression and "
-                    "W9X7 for irreversible compression]",
-                    "(W9X7=0,W5X3=1)");
-  declare_attribute(Cuse_precincts,
-                    "Explicitly specify whether or not precinct dimensions are "
-                    "supplied.\n\t\t[Default is \"no\" unless `Cprecincts' is used]",
-                    "B");
-  declare_attribute(Cprecincts,
-                    "Precinct sizes, powers of 2, vertical, then horizontal: the first record is "
-                    "the highest resolution, the last record repeats for lower ones.",
-                    "II", MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Cblk,
-                    "Nominal code-block size, powers of 2 from 4 to 1024, vertical, then "
-                    "horizontal.\n\t\t[Default is {64,64}]",
-                    "II");
-  declare_attribute(Cmodes,
-                    "Block coder mode switches. Any combination is legal.\n\t\t[By default, all "
-                    "mode switches are turned off]",
-                    "[BYPASS=1|RESET=2|RESTART=4|CAUSAL=8|ERTERM=16|SEGMARK=32]");
-  declare_attribute(Cweight, "Weight multiplier of the subbands in rate allocation.", "F");
-  declare_attribute(Clev_weights,
-                    "Weights of the resolution levels in rate allocation; the LL band always "
-                    "weighs 1.",
-                    "F", MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Cband_weights,
-                    "Weights of the subbands in rate allocation; the LL band always weighs 1.",
-                    "F", MULTI_RECORDS | REPEAT_LAST_RECORD);
+  declare_attributes(kCodAttributes);
 }
 
 bool cod_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,

@@ -14,14 +14,18 @@ namespace {
 
 constexpr double kOffsetUnit = 65536.0;
 
+const attribute_declaration kCrgAttributes[] = {
+    {CRGoffset,
+     "Offsets added to the canvas geometry of each component, vertical first, in "
+     "the range 0 to 1 (exclusive) of its sub-sampling factor; the last record "
+     "stands for further components.",
+     "FF", MULTI_RECORDS | REPEAT_LAST_RECORD},
+};
+
 }  // namespace
 
 crg_params::crg_params() : j2k_params(kCrgCluster, false, false, false, false) {
-  declare_attribute(CRGoffset,
-                    "Offsets added to the canvas geometry of each component, vertical first, in "
-                    "the range 0 to 1 (exclusive) of its sub-sampling factor; the last record "
-                    "stands for further components.",
-                    "FF", MULTI_RECORDS | REPEAT_LAST_RECORD);
+  declare_attributes(kCrgAttributes);
 }
 
 int crg_params::image_components() {
@@ -31,16 +35,14 @@ int crg_params::image_components() {
   return components;
 }
 
-bool crg_params::accepts_marker_segment(uint16_t code, int, const uint8_t*,
-                                        int& component_index) {
+bool crg_params::accepts_marker_segment(uint16_t code, int, const uint8_t*, int& component_index) {
   component_index = -1;
   return code == kMarkerCRG;
 }
 
 bool crg_params::parse_marker_segment(uint16_t code, int length, const uint8_t* body,
                                       int tile_part_index) {
-  if (tile_part_index != 0 || code != kMarkerCRG || tile_index() != -1 ||
-      component_index() != -1) {
+  if (tile_part_index != 0 || code != kMarkerCRG || tile_index() != -1 || component_index() != -1) {
     return false;
   }
   segment_reader in(body, length, "CRG");
@@ -96,8 +98,7 @@ int crg_params::emit_marker_segment(j2k_byte_output* output, j2k_params*, int ti
       }
       if (!(offset[0] >= 0 && offset[0] < 1 && offset[1] >= 0 && offset[1] < 1)) {
         report_core_error("Illegal component registration offsets, {", double(offset[0]), ",",
-                          double(offset[1]),
-                          "}.  Legal range is from 0.0 to 1.0 (exclusive).");
+                          double(offset[1]), "}.  Legal range is from 0.0 to 1.0 (exclusive).");
       }
       if (pass == 0) continue;
       for (int d = 1; d >= 0; --d) {

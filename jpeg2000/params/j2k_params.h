@@ -20,6 +20,14 @@ constexpr int MULTI_RECORDS = 1;        // more than one record
 constexpr int REPEAT_LAST_RECORD = 2;   // reads past the end give the last record
 constexpr int ALL_COMPONENTS_ONLY = 4;  // no values in a component-specific object
 
+// An attribute as a class declares it, in a table that outlives its objects.
+struct attribute_declaration {
+  const char* name;  // unique within the class, such as "Ssize"
+  const char* description;
+  const char* pattern;
+  int flags;
+};
+
 // One cluster may hold at most this many objects: enough for any sane
 // code-stream, and a bound on what tile and component headers can make.
 constexpr int32_t kMaxParamsObjectsPerCluster = 1 << 18;
@@ -99,11 +107,15 @@ class j2k_params : public ManagedObject {
   j2k_params(const char* cluster_name, bool allow_tiles, bool allow_components,
              bool allow_instances, bool unused_flag);
 
-  // Declares the next attribute; the constructors declare all of theirs in
-  // a fixed order. An unclosed group in `pattern` is a defect of the class:
-  // the pattern text itself is thrown.
-  void declare_attribute(const char* name, const char* description, const char* pattern,
-                         int flags = 0);
+  // Declares the class's attributes, in the order in which they are listed
+  // and written as text; each constructor calls it once. A pattern whose
+  // group is not closed is a defect of the class: its text is thrown, and
+  // nothing is declared.
+  void declare_attributes(const attribute_declaration* table, int count);
+  template <int count>
+  void declare_attributes(const attribute_declaration (&table)[count]) {
+    declare_attributes(table, count);
+  }
 
  private:
   struct attribute_record;
@@ -117,14 +129,18 @@ class j2k_params : public ManagedObject {
   };
   enum class access_form { integer, boolean, real };
 
-  attribute_record* find_attribute(const char* name);
-  attribute_record* find_attribute_or_fail(const char* name, const char* problem);
+  // Index of the declaration, or -1.
+  int find_attribute(const char* name) const;
+  int find_attribute_or_fail(const char* name, const char* problem) const;
+  // The values of an attribute; null while the object holds none at all.
+  attribute_record* record_of(int attribute) const;
+  attribute_record& writable_record(int attribute);
   bool get_value(const char* name, int record, int field, access_form form, value_bits& out,
                  bool allow_inheritance, bool allow_extension, bool allow_derived);
   void set_value(const char* name, int record, int field, access_form form, value_bits value);
-  void grow_records(attribute_record* attribute, int64_t records);
+  void grow_records(int attribute, int64_t records);
   void note_change();
-  void clear_attribute(attribute_record* attribute);
+  void clear_attribute(int attribute);
   void clear_in_chain(const char* name);
   void release_attributes();
 
@@ -167,12 +183,13 @@ class j2k_params : public ManagedObject {
   j2k_params** refs_;
   j2k_params* own_entry_;        // the table of an object that is not linked
   int32_t cluster_objects_ = 1;  // held by the main object: objects in its cluster
-  j2k_params* first_inst_;         // head of the instance chain
-  j2k_params* last_inst_;          // held by the head: the chain's tail
+  j2k_params* first_inst_;       // head of the instance chain
+  j2k_params* last_inst_;        // held by the head: the chain's tail
   j2k_params* next_inst_ = nullptr;
   j2k_params* prev_inst_ = nullptr;
-  attribute_record* attributes_ = nullptr;
-  attribute_record* last_attribute_ = nullptr;
+  const attribute_declaration* declarations_ = nullptr;
+  int num_attributes_ = 0;
+  attribute_record* records_ = nullptr;  // one per declaration, made with the first value
   bool empty_ = true;
   bool changed_ = false;
   bool marked_ = false;

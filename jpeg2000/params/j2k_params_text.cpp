@@ -6,9 +6,11 @@
 #include "jpeg2000/params/params_internals.h"
 
 void j2k_params::textualize_attributes(message_sink& sink, bool skip_derived) {
-  for (attribute_record* attribute = attributes_; attribute; attribute = attribute->next) {
-    if (attribute->num_records == 0 || (skip_derived && attribute->derived)) continue;
-    sink.put_text(attribute->name);
+  for (int attribute = 0; records_ && attribute < num_attributes_; ++attribute) {
+    const attribute_declaration& declaration = declarations_[attribute];
+    const attribute_record& values = records_[attribute];
+    if (values.num_records == 0 || (skip_derived && values.derived)) continue;
+    sink.put_text(declaration.name);
     if (tile_idx_ >= 0 || comp_idx_ >= 0) sink.put_text(":");
     if (tile_idx_ >= 0) {
       sink.put_text("T");
@@ -19,21 +21,21 @@ void j2k_params::textualize_attributes(message_sink& sink, bool skip_derived) {
       sink.put_integer(comp_idx_);
     }
     sink.put_text("=");
-    const bool braces = attribute->num_fields > 1;
-    for (int r = 0; r < attribute->num_records; ++r) {
+    const bool braces = values.num_fields > 1;
+    for (int r = 0; r < values.num_records; ++r) {
       if (r > 0) sink.put_text(",");
       if (braces) sink.put_text("{");
-      for (int f = 0; f < attribute->num_fields; ++f) {
+      for (int f = 0; f < values.num_fields; ++f) {
         if (f > 0) sink.put_text(",");
-        const value_entry& entry = attribute->value(r, f);
+        const value_entry& entry = values.values[r * values.num_fields + f];
         if (!entry.is_set) {
           core_error message;
           message << "Attempting to textualize a code-stream parameter attribute, which has "
                      "only partially been set!\nError occurred in attribute \""
-                  << attribute->name << "\" in field " << f << " of record " << r << ".";
+                  << declaration.name << "\" in field " << f << " of record " << r << ".";
           message.end();
         }
-        const char* element = attribute->element(f);
+        const char* element = pattern_field(declaration.pattern, f);
         switch (*element) {
           case 'I':
             sink.put_integer(entry.value.integer);

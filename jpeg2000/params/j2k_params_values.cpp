@@ -1,12 +1,11 @@
 // Attribute declaration, lookup, get and set of the parameter objects.
 #include <cstring>
-#include <new>
 
 #include "base/memory_manager.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/messages.h"
-#include "jpeg2000/params/params_internals.h"
 #include "jpeg2000/params/j2k_params.h"
+#include "jpeg2000/params/params_internals.h"
 
 namespace {
 
@@ -22,68 +21,62 @@ namespace {
 
 }  // namespace
 
-void j2k_params::declare_attribute(const char* name, const char* description,
-                                   const char* pattern, int flags) {
-  uint16_t starts[kMaxPatternFields];
-  int field_count = 0;
-  if (!find_pattern_fields(pattern, starts, &field_count) || field_count == 0) throw pattern;
-  void* block = j2k_allocate(1, sizeof(attribute_record), j2k_heap_entry::plain);
-  attribute_record* record = new (block) attribute_record{};
-  record->name = name;
-  record->description = description;
-  record->pattern = pattern;
-  record->flags = flags;
-  record->num_fields = field_count;
-  std::memcpy(record->field_starts, starts, sizeof starts);
-  if (last_attribute_) {
-    last_attribute_->next = record;
-  } else {
-    attributes_ = record;
+void j2k_params::declare_attributes(const attribute_declaration* table, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (count_pattern_fields(table[i].pattern) < 1) throw table[i].pattern;
   }
-  last_attribute_ = record;
+  declarations_ = table;
+  num_attributes_ = count;
+}
+
+j2k_params::attribute_record& j2k_params::writable_record(int attribute) {
+  if (!records_) {
+    records_ = j2k_allocate_array<attribute_record>(uint64_t(num_attributes_));
+    for (int i = 0; i < num_attributes_; ++i) {
+      records_[i] = {count_pattern_fields(declarations_[i].pattern), 0, 0, nullptr, false};
+    }
+  }
+  return records_[attribute];
 }
 
 void j2k_params::release_attributes() {
-  while (attributes_) {
-    attribute_record* next = attributes_->next;
-    MemFreeArray(attributes_->values);
-    MemFree(attributes_);
-    attributes_ = next;
-  }
-  last_attribute_ = nullptr;
+  for (int i = 0; records_ && i < num_attributes_; ++i) MemFreeArray(records_[i].values);
+  MemFreeArray(records_);
+  records_ = nullptr;
 }
 
-j2k_params::attribute_record* j2k_params::find_attribute(const char* name) {
+int j2k_params::find_attribute(const char* name) const {
   // Callers pass the very texts the constructors declared, so the pointer
   // comparison normally decides.
-  for (attribute_record* a = attributes_; a; a = a->next) {
-    if (a->name == name) return a;
+  for (int i = 0; i < num_attributes_; ++i) {
+    if (declarations_[i].name == name) return i;
   }
-  for (attribute_record* a = attributes_; a; a = a->next) {
-    if (std::strcmp(a->name, name) == 0) return a;
+  for (int i = 0; i < num_attributes_; ++i) {
+    if (std::strcmp(declarations_[i].name, name) == 0) return i;
   }
-  return nullptr;
+  return -1;
 }
 
-j2k_params::attribute_record* j2k_params::find_attribute_or_fail(const char* name,
-                                                                 const char* problem) {
-  attribute_record* attribute = find_attribute(name);
-  if (!attribute) report_core_error(problem, ", \"", name, "\"!");
+int j2k_params::find_attribute_or_fail(const char* name, const char* problem) const {
+  const int attribute = find_attribute(name);
+  if (attribute < 0) report_core_error(problem, ", \"", name, "\"!");
   return attribute;
 }
 
 bool j2k_params::get_value(const char* name, int record, int field, access_form form,
                            value_bits& out, bool allow_inheritance, bool allow_extension,
                            bool allow_derived) {
-  attribute_record* attribute =
-      find_attribute_or_fail(name, "Attempt to access a code-stream attribute using the invalid name");
-  if (field < 0 || field >= attribute->num_fields) {
+  const int attribute = find_attribute_or_fail(
+      name, "Attempt to access a code-stream attribute using the invalid name");
+  const attribute_declaration& declaration = declarations_[attribute];
+  const char* element = field < 0 ? nullptr : pattern_field(declaration.pattern, field);
+  if (!element) {
     report_with_field(
         "Attempt to access a code-stream attribute, with an invalid field index!\nThe attribute "
         "name is",
         name, field);
   }
-  const char kind = *attribute->element(field);
+  const char kind = *element;
   if (form == access_form::integer && kind == 'F') {
     report_with_name(
         "Attempting to access a floating point code-stream attribute field with the integer "
@@ -103,13 +96,14 @@ bool j2k_params::get_value(const char* name, int record, int field, access_form 
         name);
   }
 
-  if (attribute->num_records > 0 && (!attribute->derived || allow_derived)) {
-    if (record >= attribute->num_records && allow_extension &&
-        (attribute->flags & REPEAT_LAST_RECORD)) {
-      record = attribute->num_records - 1;
+  attribute_record* values = record_of(attribute);
+  if (values && values->num_records > 0 && (!values->derived || allow_derived)) {
+    if (record >= values->num_records && allow_extension &&
+        (declaration.flags & REPEAT_LAST_RECORD)) {
+      record = values->num_records - 1;
     }
-    if (record < 0 || record >= attribute->num_records) return false;
-    const value_entry& entry = attribute->value(record, field);
+    if (record < 0 || record >= values->num_records) return false;
+    const value_entry& entry = values->value(record, field);
     if (!entry.is_set) return false;
     out = entry.value;
     return true;
@@ -120,8 +114,8 @@ bool j2k_params::get_value(const char* name, int record, int field, access_form 
     // Only an object of the tile itself stands between this one and the
     // main-header component: the main object must not answer before it.
     j2k_params* tile = access_relation(tile_idx_, -1, 0, true);
-    if (tile && tile->tile_idx_ == tile_idx_ && tile->get_value(name, record, field, form, out, false, allow_extension,
-                                allow_derived)) {
+    if (tile && tile->tile_idx_ == tile_idx_ &&
+        tile->get_value(name, record, field, form, out, false, allow_extension, allow_derived)) {
       return true;
     }
   }
@@ -135,8 +129,8 @@ bool j2k_params::get_value(const char* name, int record, int field, access_form 
   return false;
 }
 
-bool j2k_params::get(const char* name, int record, int field, int& value,
-                     bool allow_inheritance, bool allow_extension, bool allow_derived) {
+bool j2k_params::get(const char* name, int record, int field, int& value, bool allow_inheritance,
+                     bool allow_extension, bool allow_derived) {
   value_bits bits;
   const bool found = get_value(name, record, field, access_form::integer, bits, allow_inheritance,
                                allow_extension, allow_derived);
@@ -144,8 +138,8 @@ bool j2k_params::get(const char* name, int record, int field, int& value,
   return found;
 }
 
-bool j2k_params::get(const char* name, int record, int field, bool& value,
-                     bool allow_inheritance, bool allow_extension, bool allow_derived) {
+bool j2k_params::get(const char* name, int record, int field, bool& value, bool allow_inheritance,
+                     bool allow_extension, bool allow_derived) {
   value_bits bits;
   const bool found = get_value(name, record, field, access_form::boolean, bits, allow_inheritance,
                                allow_extension, allow_derived);
@@ -153,8 +147,8 @@ bool j2k_params::get(const char* name, int record, int field, bool& value,
   return found;
 }
 
-bool j2k_params::get(const char* name, int record, int field, float& value,
-                     bool allow_inheritance, bool allow_extension, bool allow_derived) {
+bool j2k_params::get(const char* name, int record, int field, float& value, bool allow_inheritance,
+                     bool allow_extension, bool allow_derived) {
   value_bits bits;
   const bool found = get_value(name, record, field, access_form::real, bits, allow_inheritance,
                                allow_extension, allow_derived);
@@ -164,15 +158,17 @@ bool j2k_params::get(const char* name, int record, int field, float& value,
 
 void j2k_params::set_value(const char* name, int record, int field, access_form form,
                            value_bits value) {
-  attribute_record* attribute =
+  const int attribute =
       find_attribute_or_fail(name, "Attempt to set a code-stream attribute using the invalid name");
-  if ((attribute->flags & ALL_COMPONENTS_ONLY) && comp_idx_ != -1) {
+  const attribute_declaration& declaration = declarations_[attribute];
+  if ((declaration.flags & ALL_COMPONENTS_ONLY) && comp_idx_ != -1) {
     report_with_name(
         "Attempt to set a non-tile-specific code-stream attribute in a specific component!\nThe "
         "attribute name is",
         name);
   }
-  if (field < 0 || field >= attribute->num_fields) {
+  const char* element = field < 0 ? nullptr : pattern_field(declaration.pattern, field);
+  if (!element) {
     report_with_field(
         "Attempt to set a code-stream attribute, with an invalid field index!\nThe attribute "
         "name is",
@@ -184,7 +180,6 @@ void j2k_params::set_value(const char* name, int record, int field, access_form 
         "name is",
         name);
   }
-  const char* element = attribute->element(field);
   switch (form) {
     case access_form::integer:
       if (*element == 'F') {
@@ -219,9 +214,10 @@ void j2k_params::set_value(const char* name, int record, int field, access_form 
       break;
   }
 
-  const bool new_record = record >= attribute->num_records;
+  attribute_record& values = writable_record(attribute);
+  const bool new_record = record >= values.num_records;
   grow_records(attribute, int64_t(record) + 1);
-  value_entry& entry = attribute->value(record, field);
+  value_entry& entry = values.value(record, field);
   if ((new_record || !entry.is_set || entry.value.integer != value.integer) && !changed_) {
     note_change();
   }
@@ -249,28 +245,30 @@ void j2k_params::set(const char* name, int record, int field, double value) {
   set_value(name, record, field, access_form::real, bits);
 }
 
-void j2k_params::grow_records(attribute_record* attribute, int64_t records) {
-  if (records <= attribute->num_records) return;
-  if (records > attribute->capacity) {
+void j2k_params::grow_records(int attribute, int64_t records) {
+  attribute_record& values = writable_record(attribute);
+  if (records <= values.num_records) return;
+  if (records > values.capacity) {
     // Without a table the attribute stands at its nominal single record.
-    const int64_t nominal = attribute->capacity > 0 ? attribute->capacity : 1;
-    if (records > nominal && !(attribute->flags & MULTI_RECORDS)) {
+    const int64_t nominal = values.capacity > 0 ? values.capacity : 1;
+    if (records > nominal && !(declarations_[attribute].flags & MULTI_RECORDS)) {
       report_core_error("Attempting to write multiple records to a code-stream attribute, \"",
-                        attribute->name, "\", which can accept only single attributes!");
+                        declarations_[attribute].name,
+                        "\", which can accept only single attributes!");
     }
     const int64_t capacity = records > nominal ? records + nominal : nominal;
     if (capacity > INT32_MAX) report_heap_exhausted();
     value_entry* table =
-        j2k_allocate_array<value_entry>(uint64_t(capacity) * uint64_t(attribute->num_fields));
-    const int64_t kept = int64_t(attribute->num_records) * attribute->num_fields;
-    if (kept > 0) std::memcpy(table, attribute->values, size_t(kept) * sizeof(value_entry));
+        j2k_allocate_array<value_entry>(uint64_t(capacity) * uint64_t(values.num_fields));
+    const int64_t kept = int64_t(values.num_records) * values.num_fields;
+    if (kept > 0) std::memcpy(table, values.values, size_t(kept) * sizeof(value_entry));
     std::memset(static_cast<void*>(table + kept), 0,
-                size_t(capacity * attribute->num_fields - kept) * sizeof(value_entry));
-    MemFreeArray(attribute->values);
-    attribute->values = table;
-    attribute->capacity = int(capacity);
+                size_t(capacity * values.num_fields - kept) * sizeof(value_entry));
+    MemFreeArray(values.values);
+    values.values = table;
+    values.capacity = int(capacity);
   }
-  attribute->num_records = int(records);
+  values.num_records = int(records);
 }
 
 void j2k_params::note_change() {
@@ -281,19 +279,21 @@ void j2k_params::note_change() {
 }
 
 void j2k_params::set_derived(const char* name) {
-  attribute_record* attribute = find_attribute(name);
-  if (!attribute) {
+  const int attribute = find_attribute(name);
+  if (attribute < 0) {
     report_core_error("Invalid attribute name, \"", name,
                       "\", supplied to the `j2k_params::set_derived' function.");
   }
-  attribute->derived = true;
+  writable_record(attribute).derived = true;
 }
 
-void j2k_params::clear_attribute(attribute_record* attribute) {
-  if (attribute->num_records > 0 && !changed_) note_change();
-  const int64_t entries = int64_t(attribute->num_records) * attribute->num_fields;
-  for (int64_t i = 0; i < entries; ++i) attribute->values[i].is_set = false;
-  attribute->num_records = 0;
+void j2k_params::clear_attribute(int attribute) {
+  attribute_record* values = record_of(attribute);
+  if (!values) return;
+  if (values->num_records > 0 && !changed_) note_change();
+  const int64_t entries = int64_t(values->num_records) * values->num_fields;
+  for (int64_t i = 0; i < entries; ++i) values->values[i].is_set = false;
+  values->num_records = 0;
 }
 
 void j2k_params::clear_in_chain(const char* name) {
@@ -303,8 +303,8 @@ void j2k_params::clear_in_chain(const char* name) {
 }
 
 void j2k_params::delete_unparsed_attribute(const char* name) {
-  attribute_record* attribute = find_attribute(name);
-  if (!attribute) {
+  const int attribute = find_attribute(name);
+  if (attribute < 0) {
     report_core_error(
         "Attempting to delete a non-existent attribute with "
         "\"j2k_params::delete_unparsed_attribute\".");

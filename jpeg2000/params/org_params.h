@@ -13,8 +13,8 @@ class org_params : public j2k_params {
  public:
   org_params();
   j2k_params* new_instance() override { return new org_params; }
-  void copy_attributes(j2k_params* source, int skip_components, int discard_levels,
-                       bool transpose, bool vflip, bool hflip) override;
+  void copy_attributes(j2k_params* source, int skip_components, int discard_levels, bool transpose,
+                       bool vflip, bool hflip) override;
   bool accepts_marker_segment(uint16_t, int, const uint8_t*, int&) override { return false; }
   bool parse_marker_segment(uint16_t, int, const uint8_t*, int) override { return false; }
 };

@@ -1,4 +1,4 @@
-// What the parameter framework's sources share: the record of one declared
+// What the parameter framework's sources share: the values of one declared
 // attribute, and the walk over the objects an object stands above.
 #pragma once
 
@@ -7,24 +7,22 @@
 #include "jpeg2000/params/attribute_pattern.h"
 #include "jpeg2000/params/j2k_params.h"
 
-// Its value table is made when the first value is set, so that the many
-// empty objects a table of tiles and components can need stay small.
+// The values an object holds for one attribute; the object makes its
+// records, one per declaration, with its first value, so that the many empty
+// objects a table of tiles and components can need stay small.
 struct j2k_params::attribute_record {
-  const char* name;
-  const char* description;
-  const char* pattern;
-  int flags;
   int num_fields;
-  int num_records = 0;
-  int capacity = 0;              // records the value table holds
-  value_entry* values = nullptr;  // capacity × num_fields, record after record
-  bool derived = false;
-  attribute_record* next = nullptr;
-  uint16_t field_starts[kMaxPatternFields];
+  int num_records;
+  int capacity;         // records the value table holds
+  value_entry* values;  // capacity × num_fields, record after record
+  bool derived;
 
-  const char* element(int field) const { return pattern + field_starts[field]; }
   value_entry& value(int record, int field) { return values[record * num_fields + field]; }
 };
+
+inline j2k_params::attribute_record* j2k_params::record_of(int attribute) const {
+  return records_ ? &records_[attribute] : nullptr;
+}
 
 template <typename Visit>
 void j2k_params::for_each_object_below(Visit visit) {

@@ -22,15 +22,19 @@ int count_porder_records(j2k_params* poc) {
   return count;
 }
 
+const attribute_declaration kPocAttributes[] = {
+    {Porder,
+     "Progression order changes, global or for one tile, one tile-part per "
+     "instance. Each record holds the first resolution level, the first "
+     "component, the layer bound, the resolution bound, the component bound (the "
+     "bounds exclusive) and the progression order.",
+     "IIIII(LRCP=0,RLCP=1,RPCL=2,PCRL=3,CPRL=4)", MULTI_RECORDS},
+};
+
 }  // namespace
 
 poc_params::poc_params() : j2k_params(kPocCluster, true, false, true, false) {
-  declare_attribute(Porder,
-                    "Progression order changes, global or for one tile, one tile-part per "
-                    "instance. Each record holds the first resolution level, the first "
-                    "component, the layer bound, the resolution bound, the component bound (the "
-                    "bounds exclusive) and the progression order.",
-                    "IIIII(LRCP=0,RLCP=1,RPCL=2,PCRL=3,CPRL=4)", MULTI_RECORDS);
+  declare_attributes(kPocAttributes);
 }
 
 int poc_params::component_field_bytes() {
@@ -40,8 +44,7 @@ int poc_params::component_field_bytes() {
   return components > 256 ? 2 : 1;
 }
 
-bool poc_params::accepts_marker_segment(uint16_t code, int, const uint8_t*,
-                                        int& component_index) {
+bool poc_params::accepts_marker_segment(uint16_t code, int, const uint8_t*, int& component_index) {
   component_index = -1;
   return code == kMarkerPOC;
 }
@@ -66,8 +69,7 @@ bool poc_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
   return true;
 }
 
-void poc_params::copy_attributes(j2k_params* source, int skip_components, int, bool, bool,
-                                 bool) {
+void poc_params::copy_attributes(j2k_params* source, int skip_components, int, bool, bool, bool) {
   const int records = count_porder_records(source);
   int fields[kPocFields];
   for (int r = 0; r < records; ++r) {

@@ -17,9 +17,9 @@ struct governing_style {
 
 governing_style read_governing_style(j2k_params* qcd) {
   j2k_params* cod_cluster = qcd->access_cluster(kCodCluster);
-  j2k_params* cod = cod_cluster ? cod_cluster->access_relation(qcd->tile_index(),
-                                                               qcd->component_index(), 0, true)
-                                : nullptr;
+  j2k_params* cod =
+      cod_cluster ? cod_cluster->access_relation(qcd->tile_index(), qcd->component_index(), 0, true)
+                  : nullptr;
   governing_style style;
   int kernels = 0;
   if (!cod || !cod->get(Creversible, 0, 0, style.reversible) ||

@@ -14,30 +14,38 @@ const char Qstep[] = "Qstep";
 const char Qabs_steps[] = "Qabs_steps";
 const char Qabs_ranges[] = "Qabs_ranges";
 
+namespace {
+
+const attribute_declaration kQcdAttributes[] = {
+    {Qguard,
+     "Number of guard bits to prevent overflow in the magnitude bit-plane "
+     "representation. Typical values are 1 or 2.\n\t\t[Default is 1]",
+     "I", 0},
+    {Qderived,
+     "Steps of the other subbands follow from the LL step by powers of 2, and only "
+     "the LL step is written; not for reversible compression.\n\t\t[Default is "
+     "not derived]",
+     "B", 0},
+    {Qstep,
+     "Base step size to be used in deriving irreversible quantization step sizes "
+     "for every subband. The base step parameter should be in the range 0 to "
+     "2.\n\t\t[Default is 1/256]",
+     "F", 0},
+    {Qabs_steps,
+     "Absolute step sizes, fractions of the nominal range of each subband, in the "
+     "order LL_D, HL_D, LH_D, HH_D, ..., HH_1; only one when \"Qderived\" is "
+     "\"yes\".",
+     "F", MULTI_RECORDS},
+    {Qabs_ranges,
+     "Range bits of each reversibly coded subband, in the order of the steps; "
+     "range bits plus guard bits are 1 more than the magnitude bit-planes.",
+     "I", MULTI_RECORDS},
+};
+
+}  // namespace
+
 qcd_params::qcd_params() : j2k_params(kQcdCluster, true, true, false, false) {
-  declare_attribute(Qguard,
-                    "Number of guard bits to prevent overflow in the magnitude bit-plane "
-                    "representation. Typical values are 1 or 2.\n\t\t[Default is 1]",
-                    "I");
-  declare_attribute(Qderived,
-                    "Steps of the other subbands follow from the LL step by powers of 2, and only "
-                    "the LL step is written; not for reversible compression.\n\t\t[Default is "
-                    "not derived]",
-                    "B");
-  declare_attribute(Qstep,
-                    "Base step size to be used in deriving irreversible quantization step sizes "
-                    "for every subband. The base step parameter should be in the range 0 to "
-                    "2.\n\t\t[Default is 1/256]",
-                    "F");
-  declare_attribute(Qabs_steps,
-                    "Absolute step sizes, fractions of the nominal range of each subband, in the "
-                    "order LL_D, HL_D, LH_D, HH_D, ..., HH_1; only one when \"Qderived\" is "
-                    "\"yes\".",
-                    "F", MULTI_RECORDS);
-  declare_attribute(Qabs_ranges,
-                    "Range bits of each reversibly coded subband, in the order of the steps; "
-                    "range bits plus guard bits are 1 more than the magnitude bit-planes.",
-                    "I", MULTI_RECORDS);
+  declare_attributes(kQcdAttributes);
 }
 
 void step_to_exponent_mantissa(float step, int& exponent, int& mantissa) {
@@ -79,8 +87,7 @@ bool qcd_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
     if (code != kMarkerQCD) return false;
   } else {
     if (code != kMarkerQCC) return false;
-    if (length < 2 ||
-        int(in.read(num_components() > 256 ? 2 : 1)) != component_index()) {
+    if (length < 2 || int(in.read(num_components() > 256 ? 2 : 1)) != component_index()) {
       return false;
     }
   }

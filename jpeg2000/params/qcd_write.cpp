@@ -15,7 +15,7 @@ struct quantisation {
   bool reversible = false;
   int guard_bits = 0;
   bool derived = false;
-  int count = 0;                      // values in the segment
+  int count = 0;                       // values in the segment
   uint16_t values[kMaxSubbands] = {};  // range bytes, or (e << 11) | m
 
   bool operator==(const quantisation& other) const {
@@ -35,9 +35,9 @@ struct quantisation {
 quantisation read_quantisation(j2k_params* qcd, const char* cod_missing) {
   quantisation q;
   j2k_params* cod_cluster = qcd->access_cluster(kCodCluster);
-  j2k_params* cod = cod_cluster ? cod_cluster->access_relation(qcd->tile_index(),
-                                                               qcd->component_index(), 0, true)
-                                : nullptr;
+  j2k_params* cod =
+      cod_cluster ? cod_cluster->access_relation(qcd->tile_index(), qcd->component_index(), 0, true)
+                  : nullptr;
   if (!cod || !cod->get(Clevels, 0, 0, q.levels) || !cod->get(Creversible, 0, 0, q.reversible) ||
       q.levels < 0 || q.levels > kMaxDwtLevels) {
     report_core_error(cod_missing);
@@ -101,8 +101,9 @@ int qcd_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
                                     int tile_part_index) {
   if (tile_part_index != 0) return 0;
   const quantisation q = read_quantisation(
-      this, "Cannot write QCD/QCC marker segment without first completing relevant COD/COC "
-            "information!");
+      this,
+      "Cannot write QCD/QCC marker segment without first completing relevant COD/COC "
+      "information!");
   if (reference &&
       read_quantisation(reference,
                         "Cannot write QCD/QCC marker segment without first completing all "

@@ -14,21 +14,25 @@ namespace {
 
 constexpr int kLargestSensibleShift = 37;
 
+const attribute_declaration kRgnAttributes[] = {
+    {Rshift,
+     "Up-shift of the foreground samples by 2 to the power of this value before "
+     "quantisation; the region's geometry is not signalled.\n\t\t[Default is 0]",
+     "I", 0},
+    {Rlevels,
+     "Number of highest-frequency levels through which the foreground geometry is "
+     "propagated.\n\t\t[Default is 4]",
+     "I", 0},
+    {Rweight,
+     "Squared weighting of region code-blocks in rate allocation.\n\t\t[Default "
+     "is 1]",
+     "F", 0},
+};
+
 }  // namespace
 
 rgn_params::rgn_params() : j2k_params(kRgnCluster, true, true, false, true) {
-  declare_attribute(Rshift,
-                    "Up-shift of the foreground samples by 2 to the power of this value before "
-                    "quantisation; the region's geometry is not signalled.\n\t\t[Default is 0]",
-                    "I");
-  declare_attribute(Rlevels,
-                    "Number of highest-frequency levels through which the foreground geometry is "
-                    "propagated.\n\t\t[Default is 4]",
-                    "I");
-  declare_attribute(Rweight,
-                    "Squared weighting of region code-blocks in rate allocation.\n\t\t[Default "
-                    "is 1]",
-                    "F");
+  declare_attributes(kRgnAttributes);
 }
 
 bool rgn_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,

@@ -113,7 +113,8 @@ void siz_params::finalize() {
             "Problem trying to finalize SIZ information Component sub-sampling factors are only "
             "partially available!");
       }
-      if (value < 1) report_core_error("Image component sub-sampling factors must be strictly positive!");
+      if (value < 1)
+        report_core_error("Image component sub-sampling factors must be strictly positive!");
       factors[d][c] = value;
     }
   }

@@ -14,33 +14,38 @@ const char Sprecision[] = "Sprecision";
 const char Ssampling[] = "Ssampling";
 const char Sdims[] = "Sdims";
 
+namespace {
+
+const attribute_declaration kSizAttributes[] = {
+    {Sprofile, "Restricted profile: 0 or 1, or 2 for no restriction beyond the standard.", "I", 0},
+    {Ssize, "Canvas size (end coordinates): vertical, then horizontal.", "II", 0},
+    {Sorigin, "Image origin on the canvas: vertical, then horizontal.", "II", 0},
+    {Stiles, "Tile partition size: vertical, then horizontal.", "II", 0},
+    {Stile_origin, "Tile origin on the canvas: vertical, then horizontal.", "II", 0},
+    {Scomponents, "Number of image components.", "I", 0},
+    {Ssigned,
+     "Signed samples, one record per component; the last record serves for "
+     "further components.",
+     "B", MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Sprecision, "Bit depth of each component; the last record repeats.", "I",
+     MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Ssampling,
+     "Sub-sampling factors of each component, vertical, then horizontal; the "
+     "last record repeats.",
+     "II", MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Sdims,
+     "Dimensions of each component, vertical, then horizontal; the last record "
+     "repeats.",
+     "II", MULTI_RECORDS | REPEAT_LAST_RECORD},
+};
+
+}  // namespace
+
 siz_params::siz_params() : j2k_params("SIZ", false, false, false, false) {
-  declare_attribute(Sprofile,
-                    "Restricted profile: 0 or 1, or 2 for no restriction beyond the standard.",
-                    "I");
-  declare_attribute(Ssize, "Canvas size (end coordinates): vertical, then horizontal.", "II");
-  declare_attribute(Sorigin, "Image origin on the canvas: vertical, then horizontal.", "II");
-  declare_attribute(Stiles, "Tile partition size: vertical, then horizontal.", "II");
-  declare_attribute(Stile_origin, "Tile origin on the canvas: vertical, then horizontal.", "II");
-  declare_attribute(Scomponents, "Number of image components.", "I");
-  declare_attribute(Ssigned,
-                    "Signed samples, one record per component; the last record serves for "
-                    "further components.",
-                    "B", MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Sprecision, "Bit depth of each component; the last record repeats.", "I",
-                    MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Ssampling,
-                    "Sub-sampling factors of each component, vertical, then horizontal; the "
-                    "last record repeats.",
-                    "II", MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Sdims,
-                    "Dimensions of each component, vertical, then horizontal; the last record "
-                    "repeats.",
-                    "II", MULTI_RECORDS | REPEAT_LAST_RECORD);
+  declare_attributes(kSizAttributes);
 }
 
-bool siz_params::accepts_marker_segment(uint16_t code, int, const uint8_t*,
-                                        int& component_index) {
+bool siz_params::accepts_marker_segment(uint16_t code, int, const uint8_t*, int& component_index) {
   component_index = -1;
   return code == kMarkerSIZ;
 }

@@ -201,7 +201,7 @@ int siz_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
   }
 
   // Every component is checked before the first byte is written.
-  auto component_fields = [this](int c, bool& is_signed, int& precision, int (&sampling)[2]) {
+  auto component_fields = [this](int c, bool& is_signed, int& precision, int(&sampling)[2]) {
     if (!get(Ssigned, c, 0, is_signed) || !get(Sprecision, c, 0, precision) ||
         !get(Ssampling, c, 0, sampling[0]) || !get(Ssampling, c, 1, sampling[1])) {
       report_core_error(
@@ -214,8 +214,8 @@ int siz_params::emit_marker_segment(j2k_byte_output* output, j2k_params* referen
     }
     if (sampling[0] < 1 || sampling[0] > kMaxSubsampling || sampling[1] < 1 ||
         sampling[1] > kMaxSubsampling) {
-      report_core_error("Illegal component sub-sampling factors, {", sampling[0], ",",
-                        sampling[1], "}. Legal range is from 1 to 255.");
+      report_core_error("Illegal component sub-sampling factors, {", sampling[0], ",", sampling[1],
+                        "}. Legal range is from 1 to 255.");
     }
   };
   bool is_signed = false;

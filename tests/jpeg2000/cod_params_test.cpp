@@ -1,11 +1,12 @@
 // COD and COC parameters: segment bodies, refusals of values that later
 // arithmetic cannot take, finalisation and copy.
+#include "jpeg2000/params/cod_params.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "jpeg2000/params/cod_params.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::string CodBody(int scod, int levels, int xcb, int ycb, int transform,
 }
 
 TEST(J2kParamsCod, SegmentBodies) {
-  const char kTooSmallCod[] = "Malformed COD marker segment encountered. Marker segment is too small.";
+  const char kTooSmallCod[] =
+      "Malformed COD marker segment encountered. Marker segment is too small.";
   const char kTooSmallCodCoc[] =
       "Malformed COD/COC marker segment encountered. Marker segment is too small.";
   const char kBlocks[] =
@@ -90,8 +92,8 @@ TEST(J2kParamsCod, SegmentBodies) {
        "Attempting to set a code-stream attribute field using an integer value which is "
        "incompatible with the flags defined for the field!\nThe attribute name is \"Cmodes\"."},
       {"second tile-part", kMarkerCOD, CodBody(0, 5, 4, 4, 0), 1, 1, nullptr, false, nullptr},
-      {"COC", kMarkerCOC, ByteString({2, 1, 3, 4, 4, 0, 1, 0x55, 0x66, 0x77, 0x88}), 1, 0,
-       nullptr, true,
+      {"COC", kMarkerCOC, ByteString({2, 1, 3, 4, 4, 0, 1, 0x55, 0x66, 0x77, 0x88}), 1, 0, nullptr,
+       true,
        [](ParamsStructure& s) {
          EXPECT_EQ(IntOf(Cod(s, 1, 2), Clevels), 3);
          EXPECT_EQ(IntOf(Cod(s, 1, 2), Cprecincts, 0, 0), 256);
@@ -101,8 +103,8 @@ TEST(J2kParamsCod, SegmentBodies) {
        "Malformed COC marker segment. Invalid \"Scoc\" value!"},
       {"COC cut short", kMarkerCOC, ByteString({0, 0}), -1, 0,
        "Malformed COD/COC marker segment encountered. Marker segment is too small."},
-      {"COC of a missing component", kMarkerCOC, ByteString({3, 0, 3, 4, 4, 0, 1}), -1, 0,
-       nullptr, false, nullptr},
+      {"COC of a missing component", kMarkerCOC, ByteString({3, 0, 3, 4, 4, 0, 1}), -1, 0, nullptr,
+       false, nullptr},
   };
   kqtest::RunSegmentCases(cases, kqtest::SizBody({}));
 }
@@ -184,7 +186,8 @@ TEST(J2kParamsCod, CopyTransposesAndDiscardsLevels) {
   // Horizontal alignment of the source becomes vertical; a flip inverts it.
   EXPECT_TRUE(BoolOf(Cod(target), Calign_blk_last, 0, 0));
   EXPECT_TRUE(BoolOf(Cod(target), Calign_blk_last, 0, 1));
-  EXPECT_EQ(kqtest::CoreErrorOf([&] { Cod(target)->copy_attributes(Cod(source), 0, 4, false, false, false); }),
+  EXPECT_EQ(kqtest::CoreErrorOf(
+                [&] { Cod(target)->copy_attributes(Cod(source), 0, 4, false, false, false); }),
             "Attempting to discard too many resolution levels!  Cannot discard more resolution "
             "levels than there are DWT levels.");
 }

@@ -13,7 +13,7 @@ namespace kqtest {
 
 struct DispatchedSegment {
   J2kSegment segment;
-  int tile = -1;       // -1 in the main header
+  int tile = -1;  // -1 in the main header
   int tile_part = 0;
   bool taken = false;  // what dispatch_marker_segment answered
 };

@@ -129,9 +129,8 @@ ParamsStructure::ParamsStructure(const std::string& siz_body, int tiles) {
 }
 
 bool ParamsStructure::Dispatch(uint16_t code, const std::string& body, int tile, int tile_part) {
-  return siz->dispatch_marker_segment(code, int(body.size()),
-                                      reinterpret_cast<const uint8_t*>(body.data()), tile,
-                                      tile_part);
+  return siz->dispatch_marker_segment(
+      code, int(body.size()), reinterpret_cast<const uint8_t*>(body.data()), tile, tile_part);
 }
 
 void RunSegmentCases(const std::vector<SegmentCase>& cases, const std::string& siz_body) {

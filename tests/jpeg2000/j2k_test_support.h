@@ -49,12 +49,12 @@ std::vector<std::string> WarningsOf(const std::function<void()>& action);
 // A SIZ marker segment body.
 struct SizFields {
   uint16_t rsiz = 0;
-  uint32_t width = 200, height = 150;          // Xsiz, Ysiz
-  uint32_t x_origin = 0, y_origin = 0;         // XOsiz, YOsiz
+  uint32_t width = 200, height = 150;   // Xsiz, Ysiz
+  uint32_t x_origin = 0, y_origin = 0;  // XOsiz, YOsiz
   uint32_t tile_width = 200, tile_height = 150;
   uint32_t tile_x_origin = 0, tile_y_origin = 0;
-  std::vector<uint8_t> ssiz = {7, 7, 7};       // one per component
-  uint8_t x_sampling = 1, y_sampling = 1;      // for every component
+  std::vector<uint8_t> ssiz = {7, 7, 7};   // one per component
+  uint8_t x_sampling = 1, y_sampling = 1;  // for every component
 };
 std::string SizBody(const SizFields& fields);
 

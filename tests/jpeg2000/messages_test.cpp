@@ -1,11 +1,12 @@
 // Messages: an error ends in the throw of 1, a warning returns, and a
 // handler sees the whole message in order.
+#include "jpeg2000/codestream/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "jpeg2000/codestream/messages.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace {

@@ -29,7 +29,7 @@ struct OpjComponentFacts {
   int csty = 0, numresolutions = 0, cblkw = 0, cblkh = 0, cblksty = 0, qmfbid = 0;
   std::vector<std::pair<int, int>> precincts;  // (w, h) exponents, lowest resolution first
   int qntsty = 0, numgbits = 0;
-  std::vector<std::pair<int, int>> steps;      // (m, e)
+  std::vector<std::pair<int, int>> steps;  // (m, e)
   int roishift = 0;
 };
 

@@ -129,35 +129,26 @@ TEST(J2kParamsDestruction, EveryObjectGoesExactlyOnce) {
   }
 }
 
-// One attribute per object keeps the many objects of the bound small.
-class tiny_params : public j2k_params {
- public:
-  tiny_params() : j2k_params("TINY", true, false, false, false) {
-    declare_attribute("Tiny", "a value", "I");
-  }
-  j2k_params* new_instance() override { return new tiny_params; }
-  void copy_attributes(j2k_params*, int, int, bool, bool, bool) override {}
-  bool accepts_marker_segment(uint16_t, int, const uint8_t*, int&) override { return false; }
-  bool parse_marker_segment(uint16_t, int, const uint8_t*, int) override { return false; }
-};
-
 TEST(J2kParamsDestruction, OneClusterHoldsABoundedNumberOfObjects) {
+  // Main-header COCs for 300 components, then tile-header CODs: each tile
+  // object makes one object per component, and the cluster fills up.
   kqtest::TestAllocator allocator;
   {
     kqtest::MemoryManagerGuard guard(allocator.table());
-    siz_params* siz = new siz_params;
-    tiny_params* tiny = new tiny_params;
-    tiny->link(siz, -1, -1, kMaxParamsObjectsPerCluster + 8, 0);
-    int made = 0;
+    kqtest::SizFields fields;
+    fields.ssiz.assign(300, 7);
+    fields.tile_width = fields.tile_height = 5;  // 40 × 30 tiles
+    ParamsStructure s(kqtest::SizBody(fields), -1);
+    for (int c = 0; c < 300; ++c) {
+      ASSERT_TRUE(s.Dispatch(kMarkerCOC, ByteString({c >> 8, c & 0xFF, 0, 3, 4, 4, 0, 0})));
+    }
+    int tiles = 0;
     const std::string error = kqtest::CoreErrorOf([&] {
-      for (int t = 0;; ++t) {
-        tiny->access_relation(t, -1, 0, false);
-        ++made;
-      }
+      for (; tiles < 1200; ++tiles) s.Dispatch(kMarkerCOD, kCod, tiles);
     });
     EXPECT_EQ(error, "Too many coding parameter objects for one code-stream.");
-    EXPECT_EQ(made, kMaxParamsObjectsPerCluster - 1) << "the main object counts too";
-    delete siz;
+    EXPECT_EQ(tiles, (kMaxParamsObjectsPerCluster - 301) / 301);
+    EXPECT_LT(allocator.peak_bytes, size_t(64) << 20) << "empty objects stay small";
   }
   EXPECT_EQ(allocator.live_blocks, 0);
 }

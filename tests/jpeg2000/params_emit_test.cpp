@@ -34,9 +34,9 @@ TEST(J2kParamsEmit, FlippedCopyShiftsTheCanvasByAPrecinctPeriod) {
   kqtest::ByteCollector out;
   ASSERT_EQ(target.siz->emit_marker_segment(&out, nullptr, 0), 49);
   siz_params written;
-  ASSERT_TRUE(written.parse_marker_segment(
-      kMarkerSIZ, int(out.data.size() - 4), reinterpret_cast<const uint8_t*>(out.data.data() + 4),
-      0));
+  ASSERT_TRUE(written.parse_marker_segment(kMarkerSIZ, int(out.data.size() - 4),
+                                           reinterpret_cast<const uint8_t*>(out.data.data() + 4),
+                                           0));
   // Five levels without precincts repeat every 2^20 samples.
   EXPECT_EQ(IntOf(&written, Sorigin, 0, 1), (1 << 20) - 199);
   EXPECT_EQ(IntOf(&written, Ssize, 0, 1), (1 << 20) + 1);
@@ -56,8 +56,9 @@ TEST(J2kParamsEmit, CrgWritesBackAndReferencesSuppressRepeats) {
   ASSERT_TRUE(s.Dispatch(kMarkerRGN, ByteString({1, 0, 7})));
   ASSERT_TRUE(s.Dispatch(kMarkerRGN, ByteString({1, 0, 7}), 2));
   j2k_params* rgn = s.cluster(kRgnCluster);
-  EXPECT_EQ(rgn->access_unique(2, 1, 0)->emit_marker_segment(nullptr, rgn->access_unique(-1, 1, 0), 0),
-            0);
+  EXPECT_EQ(
+      rgn->access_unique(2, 1, 0)->emit_marker_segment(nullptr, rgn->access_unique(-1, 1, 0), 0),
+      0);
   EXPECT_EQ(rgn->access_unique(2, 1, 0)->emit_marker_segment(nullptr, nullptr, 0), 7);
 
   const std::string poc = ByteString({0, 0, 0, 1, 3, 3, 1});

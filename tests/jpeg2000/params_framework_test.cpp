@@ -17,9 +17,7 @@ using kqtest::test_params;
 
 // A SIZ object with one test cluster of `tiles` × `components` linked to it.
 struct TestStructure {
-  TestStructure(int tiles, int components) {
-    main->link(siz, -1, -1, tiles, components);
-  }
+  TestStructure(int tiles, int components) { main->link(siz, -1, -1, tiles, components); }
   ~TestStructure() { delete siz; }
   j2k_params* object(int tile, int component) {
     return main->access_relation(tile, component, 0, false);
@@ -242,9 +240,10 @@ TEST(J2kParamsFramework, BrokenPatternsAreRefused) {
     if (c.error) {
       EXPECT_EQ(error, c.error);
     } else {
-      EXPECT_EQ(error, "String translators in code-stream attribute specifications may not "
-                       "exceed 79 characters in length! Problem encountered at: \"" +
-                           long_name + "=1)\".");
+      EXPECT_EQ(error,
+                "String translators in code-stream attribute specifications may not "
+                "exceed 79 characters in length! Problem encountered at: \"" +
+                    long_name + "=1)\".");
     }
   }
 }

@@ -1,5 +1,7 @@
 // QCD and QCC parameters: segment bodies, the reversible ranges that
 // finalisation derives, and the marker form of step sizes.
+#include "jpeg2000/params/qcd_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "jpeg2000/params/cod_params.h"
-#include "jpeg2000/params/qcd_params.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace {
@@ -24,7 +25,8 @@ j2k_params* Qcd(ParamsStructure& s, int tile = -1, int component = -1) {
 }
 
 TEST(J2kParamsQcd, SegmentBodies) {
-  const char kTooSmall[] = "Malformed QCD/QCC marker segment encountered. Marker segment is too small.";
+  const char kTooSmall[] =
+      "Malformed QCD/QCC marker segment encountered. Marker segment is too small.";
   const std::vector<SegmentCase> cases = {
       {"expounded", kMarkerQCD, ByteString({0x42, 0x48, 0x00, 0x00, 0x00}), -1, 0, nullptr, true,
        [](ParamsStructure& s) {
@@ -58,8 +60,8 @@ TEST(J2kParamsQcd, SegmentBodies) {
       {"empty", kMarkerQCD, "", -1, 0, kTooSmall},
       {"QCC", kMarkerQCC, ByteString({1, 0x22, 0x48, 0x00}), 3, 0, nullptr, true,
        [](ParamsStructure& s) { EXPECT_EQ(IntOf(Qcd(s, 3, 1), Qguard), 1); }},
-      {"QCC of a missing component", kMarkerQCC, ByteString({5, 0x22, 0x48, 0x00}), -1, 0,
-       nullptr, false, nullptr},
+      {"QCC of a missing component", kMarkerQCC, ByteString({5, 0x22, 0x48, 0x00}), -1, 0, nullptr,
+       false, nullptr},
       {"second tile-part", kMarkerQCD, ByteString({0x22, 0x48, 0x00}), 0, 1, nullptr, false,
        nullptr},
   };

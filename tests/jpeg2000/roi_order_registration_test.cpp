@@ -33,8 +33,8 @@ TEST(J2kParamsRoiOrderRegistration, SegmentBodies) {
        "Malformed RGN marker segment encountered. The final 1 bytes were not consumed!"},
       {"RGN cut short", kMarkerRGN, ByteString({1, 0}), -1, 0,
        "Malformed RGN marker segment encountered. Marker segment is too small."},
-      {"POC of two records", kMarkerPOC,
-       ByteString({0, 0, 0, 1, 3, 3, 1, 1, 0, 0, 2, 4, 0, 4}), 1, 0, nullptr, true,
+      {"POC of two records", kMarkerPOC, ByteString({0, 0, 0, 1, 3, 3, 1, 1, 0, 0, 2, 4, 0, 4}), 1,
+       0, nullptr, true,
        [](ParamsStructure& s) {
          j2k_params* poc = Object(s, kPocCluster, 1);
          EXPECT_EQ(IntOf(poc, Porder, 1, 0), 1);
@@ -49,8 +49,8 @@ TEST(J2kParamsRoiOrderRegistration, SegmentBodies) {
        "Attempting to set a code-stream attribute field using an integer value which does not "
        "match any of the defined translation values for the field!\nThe attribute name is "
        "\"Porder\"."},
-      {"CRG", kMarkerCRG,
-       ByteString({0x80, 0x00, 0x40, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}), -1, 0, nullptr, true,
+      {"CRG", kMarkerCRG, ByteString({0x80, 0x00, 0x40, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}), -1, 0,
+       nullptr, true,
        [](ParamsStructure& s) {
          j2k_params* crg = Object(s, kCrgCluster);
          EXPECT_EQ(RealOf(crg, CRGoffset, 0, 0), 0.25f);

@@ -1,10 +1,11 @@
 // SIZ parameters: the segment, the refusals that protect later arithmetic,
 // finalisation, and a transformed copy.
+#include "jpeg2000/params/siz_params.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "jpeg2000/params/siz_params.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace {
@@ -101,7 +102,12 @@ TEST(J2kParamsSiz, FinalizeCompletesTheGeometry) {
          s.set(Ssampling, 0, 0, 2);
          s.set(Ssampling, 0, 1, 2);
        },
-       nullptr, {499, 499}, {1000, 1000}, {2, 2}, {999, 999}, {1, 1}},
+       nullptr,
+       {499, 499},
+       {1000, 1000},
+       {2, 2},
+       {999, 999},
+       {1, 1}},
       {"default tiles from the tile origin",
        [](siz_params& s) {
          s.set(Ssize, 0, 0, 300);
@@ -113,13 +119,23 @@ TEST(J2kParamsSiz, FinalizeCompletesTheGeometry) {
          s.set(Ssampling, 0, 0, 1);
          s.set(Ssampling, 0, 1, 1);
        },
-       nullptr, {250, 340}, {300, 400}, {1, 1}, {290, 380}, {10, 20}},
+       nullptr,
+       {250, 340},
+       {300, 400},
+       {1, 1},
+       {290, 380},
+       {10, 20}},
       {"dimensions alone find canvas and factor",
        [](siz_params& s) {
          s.set(Sdims, 0, 0, 100);
          s.set(Sdims, 0, 1, 100);
        },
-       nullptr, {100, 100}, {100, 100}, {1, 1}, {100, 100}, {0, 0}},
+       nullptr,
+       {100, 100},
+       {100, 100},
+       {1, 1},
+       {100, 100},
+       {0, 0}},
       {"dimensions and factors find the canvas",
        [](siz_params& s) {
          s.set(Sdims, 0, 0, 50);
@@ -127,7 +143,12 @@ TEST(J2kParamsSiz, FinalizeCompletesTheGeometry) {
          s.set(Ssampling, 0, 0, 2);
          s.set(Ssampling, 0, 1, 3);
        },
-       nullptr, {50, 40}, {99, 118}, {2, 3}, {99, 118}, {0, 0}},
+       nullptr,
+       {50, 40},
+       {99, 118},
+       {2, 3},
+       {99, 118},
+       {0, 0}},
       {"tile origin above the image origin",
        [](siz_params& s) {
          s.set(Ssize, 0, 0, 100);
@@ -140,14 +161,24 @@ TEST(J2kParamsSiz, FinalizeCompletesTheGeometry) {
        "Problems trying to finalize SIZ information. Illegal tile origin coordinates.  The first "
        "tile must have a non-empty intersection with the image region on the canvas. Available "
        "information is as follows:\n\nSsize={100,100}\n",
-       {}, {}, {}, {}, {}},
-      {"factor 0", [](siz_params& s) {
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"factor 0",
+       [](siz_params& s) {
          s.set(Ssize, 0, 0, 100);
          s.set(Ssize, 0, 1, 100);
          s.set(Ssampling, 0, 0, 0);
          s.set(Ssampling, 0, 1, 1);
        },
-       "Image component sub-sampling factors must be strictly positive!", {}, {}, {}, {}, {}},
+       "Image component sub-sampling factors must be strictly positive!",
+       {},
+       {},
+       {},
+       {},
+       {}},
       {"nothing to count components by",
        [](siz_params& s) {
          s.set(Ssize, 0, 0, 1);
@@ -156,7 +187,11 @@ TEST(J2kParamsSiz, FinalizeCompletesTheGeometry) {
        "Problem trying to finalize SIZ information. Insufficient data supplied to determine the "
        "number of image components! Available information is as follows:\n\nSsize={1,2}\n"
        "Sorigin={0,0}\n\n",
-       {}, {}, {}, {}, {}},
+       {},
+       {},
+       {},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,8 +231,9 @@ TEST(J2kParamsSiz, CopyTransposesSkipsComponentsAndDiscardsLevels) {
   EXPECT_EQ(IntOf(&copy, Sprecision, 1), 16);
   EXPECT_EQ(IntOf(&copy, Ssampling, 0, 0), 8) << "the horizontal factor 2, times 4";
   EXPECT_EQ(IntOf(&copy, Ssampling, 0, 1), 4);
-  EXPECT_EQ(kqtest::CoreErrorOf([&] { copy.copy_attributes(source.siz, 3, 0, false, false, false); }),
-            "Attempting to discard all of the components from an existing code-stream!");
+  EXPECT_EQ(
+      kqtest::CoreErrorOf([&] { copy.copy_attributes(source.siz, 3, 0, false, false, false); }),
+      "Attempting to discard all of the components from an existing code-stream!");
 }
 
 }  // namespace

@@ -11,17 +11,25 @@ const char Tpairs[] = "Tpairs";
 const char Tlist[] = "Tlist";
 const char Tglobal[] = "Tglobal";
 
+namespace {
+
+const attribute_declaration kTestAttributes[] = {
+    {Tint, "an integer", "I", 0},
+    {Tflag, "a boolean", "B", 0},
+    {Treal, "a real", "F", 0},
+    {Tchoice, "one of three", "(ONE=1,TWO=2,MINUS=-3)", 0},
+    {Tmodes, "flags", "[BYPASS=1|RESET=2|RESTART=4|CAUSAL=8|ERTERM=16|SEGMARK=32]", 0},
+    {Tpairs, "pairs", "II", MULTI_RECORDS | REPEAT_LAST_RECORD},
+    {Tlist, "a list", "I", MULTI_RECORDS},
+    {Tglobal, "for all components", "I", ALL_COMPONENTS_ONLY},
+};
+
+}  // namespace
+
 test_params::test_params(const char* cluster_name, bool allow_instances)
     : j2k_params(cluster_name, true, true, allow_instances, false),
       allow_instances_(allow_instances) {
-  declare_attribute(Tint, "an integer", "I");
-  declare_attribute(Tflag, "a boolean", "B");
-  declare_attribute(Treal, "a real", "F");
-  declare_attribute(Tchoice, "one of three", "(ONE=1,TWO=2,MINUS=-3)");
-  declare_attribute(Tmodes, "flags", "[BYPASS=1|RESET=2|RESTART=4|CAUSAL=8|ERTERM=16|SEGMARK=32]");
-  declare_attribute(Tpairs, "pairs", "II", MULTI_RECORDS | REPEAT_LAST_RECORD);
-  declare_attribute(Tlist, "a list", "I", MULTI_RECORDS);
-  declare_attribute(Tglobal, "for all components", "I", ALL_COMPONENTS_ONLY);
+  declare_attributes(kTestAttributes);
 }
 
 bool test_params::accepts_marker_segment(uint16_t code, int length, const uint8_t* body,
@@ -38,8 +46,9 @@ bool test_params::parse_marker_segment(uint16_t code, int length, const uint8_t*
   return true;
 }
 
-pattern_params::pattern_params(const char* pattern) : j2k_params("PAT", true, true, false, false) {
-  declare_attribute("Pvalue", "the value", pattern);
+pattern_params::pattern_params(const char* pattern)
+    : j2k_params("PAT", true, true, false, false), declaration_{{"Pvalue", "the value", pattern, 0}} {
+  declare_attributes(declaration_);
 }
 
 }  // namespace kqtest

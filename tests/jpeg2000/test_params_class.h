@@ -35,7 +35,7 @@ class test_params : public j2k_params {
   bool allow_instances_;
 };
 
-// A class whose single attribute has the pattern given to it; `declare`
+// A class whose single attribute has the pattern given to it; declaring it
 // throws the pattern when it is not closed.
 class pattern_params : public j2k_params {
  public:
@@ -44,6 +44,9 @@ class pattern_params : public j2k_params {
   void copy_attributes(j2k_params*, int, int, bool, bool, bool) override {}
   bool accepts_marker_segment(uint16_t, int, const uint8_t*, int&) override { return false; }
   bool parse_marker_segment(uint16_t, int, const uint8_t*, int) override { return false; }
+
+ private:
+  attribute_declaration declaration_[1];  // its pattern differs from object to object
 };
 
 }  // namespace kqtest

@@ -79,9 +79,11 @@ std::string JoinJ2kHeaders(const J2kHeaders& headers, std::string_view codestrea
     // Psot counts the tile-part from its SOT marker to the end of its data.
     const uint32_t psot = ReadBig(out, sot_position + 6, 4);
     if (psot != 0) {
-      const size_t data = psot - (headers.data_offset - headers.segments[headers.TilePartStart()].offset);
+      const size_t data =
+          psot - (headers.data_offset - headers.segments[headers.TilePartStart()].offset);
       const uint32_t fixed = uint32_t(out.size() - tile_part_start + data);
-      for (int i = 0; i < 4; ++i) out[sot_position + 6 + size_t(i)] = char(uint8_t(fixed >> (24 - 8 * i)));
+      for (int i = 0; i < 4; ++i)
+        out[sot_position + 6 + size_t(i)] = char(uint8_t(fixed >> (24 - 8 * i)));
     }
   }
   out.append(codestream.substr(headers.data_offset));

@@ -13,9 +13,9 @@ namespace kqtest {
 
 struct J2kSegment {
   uint16_t code = 0;
-  size_t offset = 0;   // of the marker code in the code-stream
-  size_t length = 0;   // the segment's length field (0 for SOC and SOD)
-  std::string body;    // the bytes after the length field
+  size_t offset = 0;  // of the marker code in the code-stream
+  size_t length = 0;  // the segment's length field (0 for SOC and SOD)
+  std::string body;   // the bytes after the length field
 };
 
 struct J2kHeaders {
