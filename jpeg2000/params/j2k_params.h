@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "base/memory_manager.h"
-#include "jpeg2000/params/attribute_pattern.h"
 
 class message_sink;
 class j2k_byte_output;
