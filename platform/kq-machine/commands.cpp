@@ -4,7 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/kq-machine/machine_files.h"
 #include "platform/kq-machine/refusal.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/settings_file.h"
@@ -49,11 +51,12 @@ int RunInit(const std::vector<std::string>& operands) {
   kq::SettingsFile settings;
   std::string path;
   if (!OpenSettings(&settings, &path, &error)) return Refuse(error);
-  if (pairs.empty()) return kSuccess;
   for (const auto& [key, value] : pairs) {
     if (!settings.Set(key, value, &error)) return Refuse(error);
   }
-  if (!settings.Save(path, &error)) return Refuse(error);
+  if (!pairs.empty() && !settings.Save(path, &error)) return Refuse(error);
+  kq::ReloadMachineSettings();
+  if (!SeedMachine(&error)) return Refuse(error);
   return kSuccess;
 }
 

@@ -18,5 +18,10 @@ int RunSettings(const std::vector<std::string>& operands);
 int RunReg(const std::vector<std::string>& operands);
 int RunPrinter(const std::vector<std::string>& operands);
 int RunCert(const std::vector<std::string>& operands);
+int RunPut(const std::vector<std::string>& operands);
+int RunPath(const std::vector<std::string>& operands);
+int RunDump(const std::vector<std::string>& operands);
+int RunTranscript(const std::vector<std::string>& operands);
+int RunRun(const std::vector<std::string>& operands);
 
 }  // namespace kq_machine

@@ -66,7 +66,12 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
   EXPECT_EQ(listing.out,
             "screen-dpi = 96\nwindows-version = 6.1.7601\nansi-code-page = 65001\n"
             "administrator = 1\ntick-count = real\nregistry-denied-keys = \n"
-            "hidden-modules = \n");
+            "hidden-modules = \n"
+            "drives = C fixed 81920 40960; D fixed 40960 30720; E cdrom\nshort-names = 1\n"
+            "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nsleep-scale = 1\n"
+            "env.COMSPEC = C:\\WINDOWS\\system32\\cmd.exe\n"
+            "env.TEMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n"
+            "env.TMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n");
   ExpectValidListing(listing.out);
 
   // Again on a root that exists: nothing changes.
@@ -82,6 +87,16 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"tick-count", "4294967295+1000"},
       {"registry-denied-keys", "HKLM; HKCU\\Software"},
       {"hidden-modules", "winspool.drv!SetDefaultPrinterW"},
+      {"drives", "C fixed 100 50; Z cdrom"},
+      {"short-names", "0"},
+      {"wow64", "0"},
+      {"user-name", "Someone Else"},
+      {"extended-version-info", "0"},
+      {"sleep-scale", "0.25"},
+      {"env.COMSPEC", "D:\\cmd.exe"},
+      {"env.TEMP", "D:\\Temp"},
+      {"env.TMP", "D:\\Tmp"},
+      {"env.OTHER", "any text"},
   };
   ASSERT_TRUE(Run({"init"}).ExitedWith(0));
   for (const auto& [key, value] : values) {
@@ -97,7 +112,10 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "screen-dpi = 144\nwindows-version = 10.0.19045\nansi-code-page = 936\n"
             "administrator = 0\ntick-count = 4294967295+1000\n"
             "registry-denied-keys = HKLM; HKCU\\Software\n"
-            "hidden-modules = winspool.drv!SetDefaultPrinterW\n");
+            "hidden-modules = winspool.drv!SetDefaultPrinterW\n"
+            "drives = C fixed 100 50; Z cdrom\nshort-names = 0\nwow64 = 0\n"
+            "user-name = Someone Else\nextended-version-info = 0\nsleep-scale = 0.25\n"
+            "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");
 }
 
 TEST_F(KqMachine, InitTakesSettingsAndChecksThemAllFirst) {
@@ -130,6 +148,10 @@ TEST_F(KqMachine, BadValueOnTheCommandLineIsRefusedAndTheFileKept) {
       {"settings", "screen-dpi", "0"},
       {"settings", "ansi-code-page", "437"},
       {"settings", "tick-count", "-5"},
+      {"settings", "drives", "C fixed 10 20"},
+      {"settings", "drives", "C fixed; C cdrom"},
+      {"settings", "sleep-scale", "1.5"},
+      {"settings", "short-names", "yes"},
       {"settings", "colour", "red"},
       {"settings", "colour"},
   };

@@ -1,0 +1,187 @@
+#include "platform/processes/process_records.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/machine/file_io.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/store_file.h"
+#include "platform/text/quoted_text.h"
+#include "platform/text/wide_text.h"
+
+namespace kq {
+namespace {
+
+constexpr size_t kMaxRecordSize = 64 << 10;
+constexpr std::string_view kLockSuffix = ".lock";
+
+std::string RecordsFolder() {
+  std::string path;
+  std::string error;
+  if (!MachineStorePath("processes", &path, &error)) return "";
+  ::mkdir(path.c_str(), 0755);
+  return path;
+}
+
+std::string Quoted(const std::string& text) {
+  return QuoteText(WideFromUtf8(text).value_or(u""));
+}
+
+bool ReadNumber(std::string_view text, uint64_t max, uint64_t* number) {
+  const std::optional<uint64_t> parsed = ParseWholeNumber(text, 0, max);
+  if (parsed) *number = *parsed;
+  return parsed.has_value();
+}
+
+bool ReadString(std::string_view text, std::string* value) {
+  std::u16string wide;
+  if (!ReadQuotedText(&text, &wide) || !text.empty()) return false;
+  *value = Utf8FromWide(wide);
+  return true;
+}
+
+bool ParseRecordLine(std::string_view key, std::string_view value, ProcessRecord* record) {
+  uint64_t number = 0;
+  const auto whole = [&](uint64_t max) { return ReadNumber(value, max, &number); };
+  if (key == "pid" && whole(0x7FFFFFFF)) return record->pid = static_cast<pid_t>(number), true;
+  if (key == "start" && whole(UINT64_MAX)) return record->start = number, true;
+  if (key == "parent" && whole(0x7FFFFFFF)) return record->parent = static_cast<pid_t>(number), true;
+  if (key == "parent-start" && whole(UINT64_MAX)) return record->parent_start = number, true;
+  if (key == "show" && whole(0xFFFF)) return record->show = static_cast<int>(number), true;
+  if (key == "suspended" && whole(1)) return record->suspended = number == 1, true;
+  if (key == "priority" && whole(0xFFFFFFFF)) return record->priority = static_cast<DWORD>(number), true;
+  if (key == "resumer-priority" && whole(0xFFFFFFFF)) {
+    return record->resumer_priority = static_cast<DWORD>(number), true;
+  }
+  if (key == "image") return ReadString(value, &record->image);
+  if (key == "line") return ReadString(value, &record->line);
+  if (key == "folder") return ReadString(value, &record->folder);
+  return false;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ProcessStartTime(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::string stat;
+  std::string error;
+  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", 4096, &stat, &error)) {
+    return std::nullopt;
+  }
+  // The name in parentheses may hold anything; the fields follow its end.
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
+  const char state = stat[name_end + 2];
+  if (state == 'Z' || state == 'X') return std::nullopt;
+  // Field 22 (start time) is the 20th after the state.
+  size_t position = name_end + 2;
+  for (int field = 3; field < 22; ++field) {
+    position = stat.find(' ', position);
+    if (position == std::string::npos) return std::nullopt;
+    ++position;
+  }
+  const size_t end = stat.find(' ', position);
+  return ParseWholeNumber(std::string_view(stat).substr(position, end - position), 0, UINT64_MAX);
+}
+
+bool IsProcessAlive(pid_t pid, uint64_t start) {
+  const std::optional<uint64_t> actual = ProcessStartTime(pid);
+  return actual && *actual == start;
+}
+
+std::string NewProcessRecordName() {
+  static std::atomic<unsigned> counter{0};
+  return std::to_string(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid()).value_or(0)) +
+         "-" + std::to_string(++counter);
+}
+
+bool ReadProcessRecord(const std::string& name, ProcessRecord* record) {
+  std::string text;
+  std::string error;
+  if (!ReadWholeFile(RecordsFolder() + "/" + name, kMaxRecordSize, &text, &error)) return false;
+  ProcessRecord read;
+  StoreLines lines(text);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos ||
+        !ParseRecordLine(line.substr(0, blank), line.substr(blank + 1), &read)) {
+      return false;
+    }
+  }
+  *record = read;
+  return true;
+}
+
+bool WriteProcessRecord(const std::string& name, const ProcessRecord& record) {
+  const std::string text =
+      "pid " + std::to_string(record.pid) + "\nstart " + std::to_string(record.start) +
+      "\nparent " + std::to_string(record.parent) + "\nparent-start " +
+      std::to_string(record.parent_start) + "\nimage " + Quoted(record.image) + "\nline " +
+      Quoted(record.line) + "\nshow " + std::to_string(record.show) + "\nfolder " +
+      Quoted(record.folder) + "\nsuspended " + (record.suspended ? "1" : "0") + "\npriority " +
+      std::to_string(record.priority) + "\nresumer-priority " +
+      std::to_string(record.resumer_priority) + "\n";
+  std::string error;
+  return ReplaceFile(RecordsFolder() + "/" + name, text, &error);
+}
+
+void RemoveProcessRecord(const std::string& name) {
+  ::unlink((RecordsFolder() + "/" + name).c_str());
+}
+
+ProcessRecordLock::ProcessRecordLock() {
+  fd_ = ::open((RecordsFolder() + std::string(kLockSuffix)).c_str(),
+               O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+ProcessRecordLock::~ProcessRecordLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool IsImageRunning(const std::string& host_path) {
+  struct stat image;
+  if (::stat(host_path.c_str(), &image) != 0) return false;
+  const std::string folder = RecordsFolder();
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+  if (!directory) return false;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name.find('.') != std::string::npos) continue;
+    ProcessRecord record;
+    struct stat other;
+    if (!ReadProcessRecord(name, &record) || ::stat(record.image.c_str(), &other) != 0 ||
+        other.st_dev != image.st_dev || other.st_ino != image.st_ino) {
+      continue;
+    }
+    // A record not yet started counts while its creator lives.
+    const bool alive = record.pid != 0 ? IsProcessAlive(record.pid, record.start)
+                                       : IsProcessAlive(record.parent, record.parent_start);
+    if (alive) return true;
+  }
+  return false;
+}
+
+std::string PriorityName(DWORD priority) {
+  switch (priority) {
+    case IDLE_PRIORITY_CLASS: return "IDLE";
+    case BELOW_NORMAL_PRIORITY_CLASS: return "BELOW_NORMAL";
+    case NORMAL_PRIORITY_CLASS: return "NORMAL";
+    case ABOVE_NORMAL_PRIORITY_CLASS: return "ABOVE_NORMAL";
+    case HIGH_PRIORITY_CLASS: return "HIGH";
+    case REALTIME_PRIORITY_CLASS: return "REALTIME";
+    default: return std::to_string(priority);
+  }
+}
+
+}  // namespace kq
