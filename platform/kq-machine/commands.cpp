@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/short_names.h"
 #include "platform/kq-machine/machine_files.h"
 #include "platform/kq-machine/refusal.h"
 #include "platform/machine/machine_settings.h"
@@ -24,6 +25,13 @@ bool OpenSettings(kq::SettingsFile* settings, std::string* path, std::string* er
 }
 
 }  // namespace
+
+bool CheckMachineStores(std::string* error) {
+  kq::SettingsFile settings;
+  std::string path;
+  kq::ShortNameStore aliases;
+  return OpenSettings(&settings, &path, error) && aliases.Load(error);
+}
 
 int RunRoot(const std::vector<std::string>& operands) {
   if (!operands.empty()) return UsageError("'root' takes no arguments");
@@ -56,7 +64,7 @@ int RunInit(const std::vector<std::string>& operands) {
   }
   if (!pairs.empty() && !settings.Save(path, &error)) return Refuse(error);
   kq::ReloadMachineSettings();
-  if (!SeedMachine(&error)) return Refuse(error);
+  if (!CheckMachineStores(&error) || !SeedMachine(&error)) return Refuse(error);
   return kSuccess;
 }
 

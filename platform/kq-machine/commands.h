@@ -12,6 +12,10 @@ constexpr int kSuccess = 0;
 constexpr int kRefused = 1;     // a bad key, value, settings file or root
 constexpr int kUsageError = 2;
 
+// The commands that act in the machine first refuse a damaged settings file
+// or alias store by its line, rather than act on defaults.
+bool CheckMachineStores(std::string* error);
+
 int RunRoot(const std::vector<std::string>& operands);
 int RunInit(const std::vector<std::string>& operands);
 int RunSettings(const std::vector<std::string>& operands);

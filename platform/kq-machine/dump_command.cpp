@@ -14,7 +14,6 @@
 
 #include "platform/files/drives.h"
 #include "platform/files/file_system.h"
-#include "platform/files/short_names.h"
 #include "platform/files/windows_path.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
@@ -110,8 +109,7 @@ int RunDump(const std::vector<std::string>& operands) {
   }
   if (!registry && !spooler && !files) registry = spooler = files = true;
   std::string error;
-  kq::ShortNameStore aliases;
-  if (!aliases.Load(&error)) return Refuse(error);
+  if (!CheckMachineStores(&error)) return Refuse(error);
   // A section is headed when more than one is shown.
   const bool headed = registry + spooler + files > 1;
   if (registry) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/files/file_system.h"
-#include "platform/files/short_names.h"
 #include "platform/files/windows_path.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/machine_files.h"
@@ -15,12 +14,6 @@
 
 namespace kq_machine {
 namespace {
-
-// A damaged alias store is named before anything relies on it.
-bool CheckShortNames(std::string* error) {
-  kq::ShortNameStore store;
-  return store.Load(error);
-}
 
 std::string CurrentHostFolder() {
   char folder[PATH_MAX];
@@ -32,7 +25,7 @@ std::string CurrentHostFolder() {
 int RunPut(const std::vector<std::string>& operands) {
   if (operands.size() < 2) return UsageError("'put' takes WINFOLDER FILE...");
   std::string error;
-  if (!CheckShortNames(&error) || !MakeWindowsFolder(operands[0], &error)) return Refuse(error);
+  if (!CheckMachineStores(&error) || !MakeWindowsFolder(operands[0], &error)) return Refuse(error);
   std::string folder = operands[0];
   if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
   for (size_t i = 1; i < operands.size(); ++i) {
@@ -51,7 +44,7 @@ int RunPut(const std::vector<std::string>& operands) {
 int RunPath(const std::vector<std::string>& operands) {
   if (operands.size() != 1) return UsageError("'path' takes WINPATH");
   std::string error;
-  if (!CheckShortNames(&error)) return Refuse(error);
+  if (!CheckMachineStores(&error)) return Refuse(error);
   kq::MappedPath mapped;
   char short_form[MAX_PATH];
   char long_form[MAX_PATH];

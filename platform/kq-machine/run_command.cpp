@@ -98,6 +98,8 @@ int RunRun(const std::vector<std::string>& operands) {
   }
   if (words.size() != 1) return UsageError("'run' takes [--timeout S] LINE, the line quoted whole");
 
+  std::string error;
+  if (!CheckMachineStores(&error)) return Refuse(error);
   // Programs whose creators end before them come back to this process, so
   // that it can wait for them and end them.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
