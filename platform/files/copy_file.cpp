@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
 #include "platform/core/last_error.h"
 #include "platform/files/file_system.h"
 #include "platform/files/short_names.h"
@@ -14,20 +15,6 @@
 #include "platform/processes/process_records.h"
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 DWORD ErrorOfWrite(int error) {
   return error == ENOSPC || error == EFBIG || error == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
@@ -81,10 +68,10 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
     if (kq::IsImageRunning(destination.host)) return Fail(ERROR_SHARING_VIOLATION);
   }
 
-  Descriptor from(::open(source.host.c_str(), O_RDONLY | O_CLOEXEC));
+  kq::FileDescriptor from(::open(source.host.c_str(), O_RDONLY | O_CLOEXEC));
   if (from.get() < 0) return Fail(ERROR_ACCESS_DENIED);
   std::string temporary = destination.host + ".copy-XXXXXX";
-  Descriptor to(::mkostemp(temporary.data(), O_CLOEXEC));
+  kq::FileDescriptor to(::mkostemp(temporary.data(), O_CLOEXEC));
   if (to.get() < 0) return Fail(ERROR_ACCESS_DENIED);
   DWORD error = CopyContent(from.get(), to.get());
   if (error == ERROR_SUCCESS && ::fchmod(to.get(), source_status.st_mode & 07777) != 0) {

@@ -20,10 +20,10 @@
 #include "platform/core/last_error.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/machine/file_io.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/transcript.h"
 #include "platform/processes/create_process.h"
+#include "platform/processes/process_records.h"
 
 namespace kq_machine {
 namespace {
@@ -43,21 +43,10 @@ std::map<pid_t, pid_t> ParentsOfAll() {
   if (!proc) return parents;
   while (const dirent* entry = ::readdir(proc.get())) {
     const std::optional<uint64_t> pid = kq::ParseWholeNumber(entry->d_name, 1, 0x7FFFFFFF);
-    std::string stat;
-    std::string error;
-    if (!pid || !kq::ReadWholeFile("/proc/" + std::string(entry->d_name) + "/stat", 4096, &stat,
-                                   &error)) {
-      continue;
-    }
-    const size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    // ") S PPID ..."
-    const size_t ppid_start = stat.find(' ', name_end + 2);
-    if (ppid_start == std::string::npos) continue;
-    const size_t ppid_end = stat.find(' ', ppid_start + 1);
-    const std::optional<uint64_t> parent = kq::ParseWholeNumber(
-        std::string_view(stat).substr(ppid_start + 1, ppid_end - ppid_start - 1), 0, 0x7FFFFFFF);
-    if (parent) parents[static_cast<pid_t>(*pid)] = static_cast<pid_t>(*parent);
+    if (!pid) continue;
+    const std::optional<kq::HostProcessState> state =
+        kq::ReadHostProcessState(static_cast<pid_t>(*pid));
+    if (state) parents[static_cast<pid_t>(*pid)] = state->parent;
   }
   return parents;
 }

@@ -1,10 +1,5 @@
 #include "platform/machine/transcript.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/machine/file_io.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/store_file.h"
@@ -16,17 +11,6 @@ namespace {
 
 constexpr size_t kMaxTranscriptSize = 64 << 20;
 constexpr std::string_view kSequenceSuffix = ".sequence";
-
-bool WriteWhole(int fd, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t result = ::write(fd, text.data() + written, text.size() - written);
-    if (result < 0 && errno == EINTR) continue;
-    if (result <= 0) return false;
-    written += static_cast<size_t>(result);
-  }
-  return true;
-}
 
 // The next word of `*line`, which moves past it and its blank.
 std::string_view NextWord(std::string_view* line) {
@@ -65,11 +49,7 @@ bool AppendTranscriptEvent(pid_t pid, std::string_view image, std::string_view e
     line += " " + QuoteText(WideFromUtf8(field).value_or(u""));
   }
   line += '\n';
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool written = WriteWhole(fd, line);
-  ::close(fd);
-  return written &&
+  return AppendToFile(path, line, &error) &&
          ReplaceFile(path + std::string(kSequenceSuffix), std::to_string(sequence), &error);
 }
 

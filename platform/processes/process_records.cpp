@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/machine/file_io.h"
 #include "platform/machine/setting_values.h"
@@ -69,27 +71,35 @@ bool ParseRecordLine(std::string_view key, std::string_view value, ProcessRecord
 
 }  // namespace
 
-std::optional<uint64_t> ProcessStartTime(pid_t pid) {
+std::optional<HostProcessState> ReadHostProcessState(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   std::string stat;
   std::string error;
   if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", 4096, &stat, &error)) {
     return std::nullopt;
   }
-  // The name in parentheses may hold anything; the fields follow its end.
+  // The name in parentheses may hold anything; the fields follow its end:
+  // ") STATE PARENT ...", the start time 20 fields after the state.
   const size_t name_end = stat.rfind(')');
   if (name_end == std::string::npos || name_end + 2 >= stat.size()) return std::nullopt;
-  const char state = stat[name_end + 2];
-  if (state == 'Z' || state == 'X') return std::nullopt;
-  // Field 22 (start time) is the 20th after the state.
-  size_t position = name_end + 2;
-  for (int field = 3; field < 22; ++field) {
-    position = stat.find(' ', position);
-    if (position == std::string::npos) return std::nullopt;
-    ++position;
+  std::vector<std::string_view> fields;
+  std::string_view rest = std::string_view(stat).substr(name_end + 2);
+  while (fields.size() < 20 && !rest.empty()) {
+    const size_t blank = rest.find(' ');
+    fields.push_back(rest.substr(0, blank));
+    rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
   }
-  const size_t end = stat.find(' ', position);
-  return ParseWholeNumber(std::string_view(stat).substr(position, end - position), 0, UINT64_MAX);
+  if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
+  const std::optional<uint64_t> parent = ParseWholeNumber(fields[1], 0, 0x7FFFFFFF);
+  const std::optional<uint64_t> start = ParseWholeNumber(fields[19], 0, UINT64_MAX);
+  if (!parent || !start) return std::nullopt;
+  return HostProcessState{fields[0][0], static_cast<pid_t>(*parent), *start};
+}
+
+std::optional<uint64_t> ProcessStartTime(pid_t pid) {
+  const std::optional<HostProcessState> state = ReadHostProcessState(pid);
+  if (!state || state->state == 'Z' || state->state == 'X') return std::nullopt;
+  return state->start;
 }
 
 bool IsProcessAlive(pid_t pid, uint64_t start) {

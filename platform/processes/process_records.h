@@ -39,8 +39,17 @@ struct ProcessRecord {
   DWORD resumer_priority = NORMAL_PRIORITY_CLASS;
 };
 
-// The start time of a live process (clock ticks since boot); nullopt for a
-// process that is gone or has ended and waits to be reaped.
+// What the host says of a process: its state letter, its parent and its
+// start time (clock ticks since boot); nullopt for a process that is gone.
+struct HostProcessState {
+  char state;
+  pid_t parent;
+  uint64_t start;
+};
+std::optional<HostProcessState> ReadHostProcessState(pid_t pid);
+
+// The start time of a live process; nullopt for a process that is gone or
+// has ended and waits to be reaped.
 std::optional<uint64_t> ProcessStartTime(pid_t pid);
 bool IsProcessAlive(pid_t pid, uint64_t start);
 
