@@ -33,8 +33,10 @@ bool IsShortNameCharacter(char c) {
 std::string AliasCharacters(std::string_view text) {
   std::string result;
   for (const char c : text) {
-    if (c == ' ' || c == '.') continue;
-    result += IsShortNameCharacter(c) ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : '_';
+    const auto byte = static_cast<unsigned char>(c);
+    // One "_" for a whole UTF-8 sequence: its continuation bytes add none.
+    if (c == ' ' || c == '.' || (byte & 0xC0) == 0x80) continue;
+    result += IsShortNameCharacter(c) ? static_cast<char>(std::toupper(byte)) : '_';
   }
   return result;
 }

@@ -178,6 +178,8 @@ bool IsImageRunning(const std::string& host_path) {
     const bool alive = record.pid != 0 ? IsProcessAlive(record.pid, record.start)
                                        : IsProcessAlive(record.parent, record.parent_start);
     if (alive) return true;
+    // A program killed before it dropped its record never will.
+    if (record.pid != 0) RemoveProcessRecord(name);
   }
   return false;
 }

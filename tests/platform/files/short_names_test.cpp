@@ -38,6 +38,7 @@ TEST_F(ShortNames, AliasesAsWindowsFormsThem) {
       {"a b.txt", false, "AB~1.TXT"},    {"my.long.name.html", false, "MYLONG~1.HTM"},
       {"x+y=z.doc", false, "X_Y_Z~1.DOC"}, {"toolong12.txt", false, "TOOLON~1.TXT"},
       {"name.text", false, "NAME~1.TEX"},  {".profile", false, "PROFIL~1"},
+      {"\xC3\x9C" "berblick.txt", false, "_BERBL~1.TXT"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

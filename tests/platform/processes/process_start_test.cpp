@@ -52,6 +52,23 @@ TEST_F(ProcessStart, CommandLinesFindTheirProgramAsOnWindows) {
   }
 }
 
+TEST_F(ProcessStart, ProgramsStartInTheFolderGivenOrTheirCreators) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\Work Folder", nullptr));
+  for (const char* folder : {"C:\\WORKFO~1", static_cast<const char*>(nullptr)}) {
+    std::filesystem::remove(record_file());
+    std::string line = "C:\\PROGRA~1\\Tool.exe record=" + record_file();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder,
+                               &startup, &started));
+    EXPECT_EQ(Finish(&started), 0u);
+    ASSERT_EQ(Records().size(), 1u);
+    const std::string expected_folder = folder ? "C:\\Work Folder" : "C:\\";
+    EXPECT_EQ(Records()[0].substr(Records()[0].find("|C:")), "|" + expected_folder + "|10");
+  }
+}
+
 TEST_F(ProcessStart, NothingRunsBeforeResumeThread) {
   PROCESS_INFORMATION started{};
   const std::string child = "C:\\PROGRA~1\\Tool.exe record=" + record_file();
