@@ -43,8 +43,11 @@ bool AppendTranscriptEvent(pid_t pid, std::string_view image, std::string_view e
   StoreLock lock(path);
   if (!lock.held(&error)) return false;
   const uint64_t sequence = LastTranscriptSequence() + 1;
+  // An image name with a blank is quoted, so that the line still splits.
+  const bool quote_image = image.empty() || image.find_first_of(" \"") != std::string_view::npos;
   std::string line = std::to_string(sequence) + " " + std::to_string(pid) + " " +
-                     std::string(image) + " " + std::string(event);
+                     (quote_image ? QuoteText(WideFromUtf8(image).value_or(u"")) : std::string(image)) +
+                     " " + std::string(event);
   for (const std::string& field : fields) {
     line += " " + QuoteText(WideFromUtf8(field).value_or(u""));
   }
@@ -68,7 +71,14 @@ std::vector<TranscriptEvent> ReadTranscript(uint64_t after) {
     TranscriptEvent event;
     const std::optional<uint64_t> sequence = ParseWholeNumber(NextWord(&line), 0, UINT64_MAX);
     const std::optional<uint64_t> pid = ParseWholeNumber(NextWord(&line), 0, 0x7FFFFFFF);
-    event.image = std::string(NextWord(&line));
+    if (!line.empty() && line.front() == '"') {
+      std::u16string quoted_image;
+      if (!ReadQuotedText(&line, &quoted_image)) continue;
+      event.image = Utf8FromWide(quoted_image);
+      if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    } else {
+      event.image = std::string(NextWord(&line));
+    }
     event.event = std::string(NextWord(&line));
     bool fields_read = true;
     while (!line.empty() && fields_read) {

@@ -5,7 +5,8 @@
 //   SEQUENCE PID IMAGE EVENT "FIELD" ...
 //
 // the sequence number counts the machine's events from 1; IMAGE is the
-// program file's name; the fields are quoted as quoted_text.h quotes.
+// program file's name (quoted when it holds a blank); the fields are quoted
+// as quoted_text.h quotes.
 #pragma once
 
 #include <sys/types.h>

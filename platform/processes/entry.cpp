@@ -45,15 +45,21 @@ std::string RegisterOwnRecord(int argc, char** argv, ProcessRecord* record) {
   return name;
 }
 
+// Far longer than a creator takes between starting a program and writing
+// its pid; a record that never comes is given up.
+constexpr auto kRecordWait = std::chrono::seconds(30);
+
 // Waits until the creator has written this process's pid into the record.
 bool AwaitOwnRecord(const std::string& name, ProcessRecord* record) {
-  while (true) {
+  const auto deadline = std::chrono::steady_clock::now() + kRecordWait;
+  while (std::chrono::steady_clock::now() < deadline) {
     if (ReadProcessRecord(name, record) && record->pid == ::getpid()) return true;
     if (record->parent != 0 && !IsProcessAlive(record->parent, record->parent_start)) {
       return false;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
+  return false;
 }
 
 // Nothing runs before ResumeThread. A program whose creator ended without

@@ -187,4 +187,16 @@ TEST_F(Transcript, EventsOfAHandOverInOrder) {
   EXPECT_EQ(events[1].pid, events[3].pid);
 }
 
+TEST_F(Transcript, ImageNamesWithBlanksReadBack) {
+  ASSERT_TRUE(CopyFileA("C:\\Program Files\\Tool.exe", "C:\\Program Files\\My Tool.exe", FALSE));
+  const kqtest::ProcessResult run =
+      kqtest::RunKqMachine(root(), {"run", "\"C:\\Program Files\\My Tool.exe\" exit=2"});
+  EXPECT_TRUE(run.ExitedWith(2)) << run.err;
+  EXPECT_EQ(run.out, "My Tool.exe 2\n");
+  const std::vector<kq::TranscriptEvent> events = kq::ReadTranscript(0);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].image, "My Tool.exe");
+  EXPECT_EQ(events[1].event, "exit");
+}
+
 }  // namespace
