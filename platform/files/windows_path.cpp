@@ -12,12 +12,15 @@
 #include "platform/core/windows_errors.h"
 #include "platform/files/drives.h"
 #include "platform/files/short_names.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/store_file.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"
 
 namespace kq {
 namespace {
+
+constexpr std::string_view kDrivesFolder = "drives";
 
 std::mutex folder_mutex;
 std::string current_folder = "C:\\";
@@ -68,7 +71,7 @@ std::string_view FinalPathPart(std::string_view path) {
 std::string DriveHostFolder(char drive) {
   std::string path;
   std::string error;
-  if (!MachineStorePath("drives", &path, &error)) return "";
+  if (!MachineStorePath(kDrivesFolder, &path, &error)) return "";
   return path + "/" + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
 }
 
@@ -83,10 +86,11 @@ void SetCurrentWindowsFolder(const std::string& folder) {
 }
 
 std::string WindowsFormOfHostPath(const std::string& host) {
-  std::string drives;
+  // Only compared with: a root that does not exist yet is not made.
+  std::string root;
   std::string error;
-  if (!MachineStorePath("drives", &drives, &error)) return "";
-  drives += '/';
+  if (!LocateMachineRoot(&root, &error)) return "";
+  const std::string drives = MachineRootEntry(root, kDrivesFolder) + "/";
   if (host.compare(0, drives.size(), drives) != 0 || host.size() < drives.size() + 1) return "";
   const char letter = host[drives.size()];
   if (host.size() > drives.size() + 1 && host[drives.size() + 1] != '/') return "";
