@@ -51,8 +51,7 @@ NET_API_STATUS NetUserGetInfo(LPCWSTR server, LPCWSTR user_name, DWORD level, LP
   auto* name_copy = reinterpret_cast<char16_t*>(static_cast<BYTE*>(block) + sizeof(USER_INFO_1));
   std::memcpy(name_copy, name.c_str(), name_bytes);
   info->usri1_name = name_copy;
-  const bool administrator =
-      kq::CurrentMachineSettings()->Value(kq::kAdministratorSetting) == "1";
+  const bool administrator = kq::CurrentMachineSettings()->Value(kq::kAdministratorSetting) == "1";
   info->usri1_priv = administrator ? USER_PRIV_ADMIN : USER_PRIV_USER;
   *buffer = static_cast<LPBYTE>(block);
   return NERR_Success;

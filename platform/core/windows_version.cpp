@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/machine/settings_table.h"
 #include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_values.h"
-#include "platform/core/windows_errors.h"
+#include "platform/machine/settings_table.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 namespace {
 
 DWORD ErrorOfWrite(int error) {
-  return error == ENOSPC || error == EFBIG || error == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+  return error == ENOSPC || error == EFBIG || error == EDQUOT ? ERROR_DISK_FULL
+                                                              : ERROR_ACCESS_DENIED;
 }
 
 // Copies every byte; the Windows error of the first failure, else 0.
@@ -29,7 +30,8 @@ DWORD CopyContent(int from, int to) {
     if (got < 0) return ERROR_ACCESS_DENIED;
     if (got == 0) return ERROR_SUCCESS;
     for (ssize_t written = 0; written < got;) {
-      const ssize_t result = ::write(to, chunk.data() + written, static_cast<size_t>(got - written));
+      const ssize_t result =
+          ::write(to, chunk.data() + written, static_cast<size_t>(got - written));
       if (result < 0 && errno == EINTR) continue;
       if (result <= 0) return ErrorOfWrite(result < 0 ? errno : ENOSPC);
       written += result;

@@ -67,7 +67,8 @@ std::optional<std::vector<Drive>> ParseDrives(std::string_view value) {
 bool IsValidDrives(std::string_view value) { return ParseDrives(value).has_value(); }
 
 std::vector<Drive> MachineDrives() {
-  return ParseDrives(CurrentMachineSettings()->Value(kDrivesSetting)).value_or(std::vector<Drive>{});
+  return ParseDrives(CurrentMachineSettings()->Value(kDrivesSetting))
+      .value_or(std::vector<Drive>{});
 }
 
 std::optional<Drive> FindDrive(char letter) {
@@ -96,15 +97,16 @@ DWORD GetLogicalDriveStringsA(DWORD size, LPSTR buffer) {
 
 UINT GetDriveTypeA(LPCSTR root) {
   const std::string_view text = root ? root : "";
-  const bool is_root = (text.size() == 2 || (text.size() == 3 && (text[2] == '\\' || text[2] == '/'))) &&
-                       text[1] == ':';
+  const bool is_root =
+      (text.size() == 2 || (text.size() == 3 && (text[2] == '\\' || text[2] == '/'))) &&
+      text[1] == ':';
   if (!is_root) return DRIVE_NO_ROOT_DIR;
   const std::optional<kq::Drive> drive = kq::FindDrive(text[0]);
   return drive ? drive->type : DRIVE_NO_ROOT_DIR;
 }
 
-BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller,
-                         PULARGE_INTEGER total, PULARGE_INTEGER total_free) {
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER total_free) {
   kq::MappedPath mapped;
   if (!kq::MapWindowsPath(directory ? directory : "", &mapped)) return FALSE;
   const std::optional<kq::Drive> drive = kq::FindDrive(mapped.drive);

@@ -36,8 +36,8 @@ UINT GetDriveTypeA(LPCSTR root);
 // The setting's figures for the drive of `directory`; a drive listed
 // without figures fails with ERROR_NOT_READY, an unlisted one with
 // ERROR_PATH_NOT_FOUND.
-BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller,
-                         PULARGE_INTEGER total, PULARGE_INTEGER total_free);
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, PULARGE_INTEGER free_to_caller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER total_free);
 
 namespace kq {
 

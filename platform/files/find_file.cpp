@@ -65,8 +65,9 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
 // 100-nanosecond units since 1601, as Windows counts file times.
 FILETIME FileTimeOf(const timespec& time) {
   constexpr uint64_t kSecondsFrom1601To1970 = 11644473600ULL;
-  const uint64_t units = (static_cast<uint64_t>(time.tv_sec) + kSecondsFrom1601To1970) * 10000000ULL +
-                         static_cast<uint64_t>(time.tv_nsec) / 100;
+  const uint64_t units =
+      (static_cast<uint64_t>(time.tv_sec) + kSecondsFrom1601To1970) * 10000000ULL +
+      static_cast<uint64_t>(time.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)};
 }
 
@@ -76,7 +77,8 @@ bool Describe(const std::string& host, const std::string& name, const std::strin
   if (::stat(host.c_str(), &status) != 0 || name.size() >= MAX_PATH) return false;
   WIN32_FIND_DATAA& data = found->data;
   std::memset(&data, 0, sizeof data);
-  data.dwFileAttributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  data.dwFileAttributes =
+      S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if ((status.st_mode & S_IWUSR) == 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
   const uint64_t size = S_ISDIR(status.st_mode) ? 0 : static_cast<uint64_t>(status.st_size);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -107,7 +109,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string folder_text = separator != std::string::npos ? text.substr(0, separator + 1)
                             : drive_only                   ? text.substr(0, 2) + "."
                                                            : ".";
-  std::string wanted = text.substr(separator != std::string::npos ? separator + 1 : drive_only ? 2 : 0);
+  std::string wanted = text.substr(separator != std::string::npos ? separator + 1
+                                   : drive_only                   ? 2
+                                                                  : 0);
   kq::MappedPath mapped;
   struct stat folder_status;
   if (!kq::MapWindowsPath(folder_text, &mapped)) return INVALID_HANDLE_VALUE;
@@ -136,8 +140,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     const std::string name = entry->d_name;
     if (is_root && (name == "." || name == "..")) continue;
     kq::FoundName found;
-    const std::string alias =
-        aliases.AliasOf(folder_windows + "\\" + name).value_or(std::string());
+    const std::string alias = aliases.AliasOf(folder_windows + "\\" + name).value_or(std::string());
     if (!kq::Describe(folder_host + "/" + name, name, alias, &found)) continue;
     if (kq::Matches(wanted_key, found.key)) names.push_back(std::move(found));
   }

@@ -41,9 +41,7 @@ std::string AliasCharacters(std::string_view text) {
   return result;
 }
 
-std::u16string Key(std::string_view text) {
-  return UpcaseName(WideFromUtf8(text).value_or(u""));
-}
+std::u16string Key(std::string_view text) { return UpcaseName(WideFromUtf8(text).value_or(u"")); }
 
 std::string FolderOf(std::string_view long_path) {
   const size_t separator = long_path.find_last_of('\\');

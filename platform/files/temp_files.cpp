@@ -59,8 +59,8 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer) {
   }
   const auto give = [&](unsigned number) -> UINT {
     const std::string folder_text = folder;
-    const bool needs_separator = !folder_text.empty() && folder_text.back() != '\\' &&
-                                 folder_text.back() != '/';
+    const bool needs_separator =
+        !folder_text.empty() && folder_text.back() != '\\' && folder_text.back() != '/';
     const std::string name =
         folder_text + (needs_separator ? "\\" : "") + TempFileName(prefix_text, number);
     if (name.size() >= MAX_PATH) {
@@ -74,7 +74,8 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer) {
 
   // Processes that start at different numbers rarely meet; O_EXCL settles
   // it when they do.
-  const unsigned first = (static_cast<unsigned>(::getpid()) * 7919u + GetTickCount()) % kUniqueNumbers;
+  const unsigned first =
+      (static_cast<unsigned>(::getpid()) * 7919u + GetTickCount()) % kUniqueNumbers;
   for (unsigned step = 0; step < kUniqueNumbers; ++step) {
     const unsigned number = (first + step) % kUniqueNumbers + 1;
     const std::string host_path = mapped.host + "/" + TempFileName(prefix_text, number);

@@ -31,7 +31,8 @@ bool IsDriveLetterPrefix(std::string_view path) {
 
 bool HasBadCharacter(std::string_view part) {
   for (const char c : part) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
       return true;
     }
   }
@@ -40,7 +41,8 @@ bool HasBadCharacter(std::string_view part) {
 
 // The entry of `folder` named `wanted` without regard to case; an exact
 // name wins over one that differs in case.
-std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, const std::string& wanted) {
+std::optional<std::string> FindEntryIgnoringCase(const std::string& folder,
+                                                 const std::string& wanted) {
   struct stat status;
   if (::lstat((folder + "/" + wanted).c_str(), &status) == 0) return wanted;
   const std::optional<std::u16string> wide_wanted = WideFromUtf8(wanted);

@@ -18,10 +18,10 @@ namespace kq {
 inline constexpr size_t kMaxWindowsPath = 259;
 
 struct MappedPath {
-  char drive = 0;         // upper case; 0 for a host path
-  std::string host;       // the host path
-  std::string windows;    // the long Windows form "C:\Dir\name"; the host path for a host path
-  bool exists = false;    // the whole path names something
+  char drive = 0;              // upper case; 0 for a host path
+  std::string host;            // the host path
+  std::string windows;         // the long Windows form "C:\Dir\name"; the host path for a host path
+  bool exists = false;         // the whole path names something
   bool parent_exists = false;  // the folder that would hold its last part exists
   // Windows forms of each part below the drive root, as stored where it
   // exists and as given where not.

@@ -80,7 +80,8 @@ bool SeedMachine(std::string* error) {
       }
     }
   }
-  if (!MakeWindowsFolder(kProgramFiles, error) || !MakeWindowsFolder("C:\\WINDOWS\\system32", error)) {
+  if (!MakeWindowsFolder(kProgramFiles, error) ||
+      !MakeWindowsFolder("C:\\WINDOWS\\system32", error)) {
     return false;
   }
   if (GetFileAttributesA(kShellPath) == INVALID_FILE_ATTRIBUTES &&

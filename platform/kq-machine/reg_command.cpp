@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry/hive_file.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/registry/registry_hive.h"
-#include "platform/registry/registry_value_text.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/store_file.h"
+#include "platform/registry/hive_file.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/registry/registry_value_text.h"
 #include "platform/text/wide_text.h"
 
 namespace kq_machine {

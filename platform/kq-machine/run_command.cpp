@@ -97,8 +97,8 @@ int RunRun(const std::vector<std::string>& operands) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
-                      &startup, &started)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &startup,
+                      &started)) {
     return Refuse("cannot start " + kq::QuoteForMessage(words[0]) + ": error " +
                   std::to_string(GetLastError()));
   }
@@ -128,14 +128,16 @@ int RunRun(const std::vector<std::string>& operands) {
   std::map<pid_t, int> exits;
   std::vector<kq::TranscriptEvent> starts;
   for (kq::TranscriptEvent& event : kq::ReadTranscript(first_event)) {
-    if (event.event == "start") starts.push_back(std::move(event));
+    if (event.event == "start")
+      starts.push_back(std::move(event));
     else if (event.event == "exit" && event.fields.size() == 1) {
-      exits[event.pid] = static_cast<int>(kq::ParseWholeNumber(event.fields[0], 0, 0xFFFFFFFF).value_or(0));
+      exits[event.pid] =
+          static_cast<int>(kq::ParseWholeNumber(event.fields[0], 0, 0xFFFFFFFF).value_or(0));
     }
   }
   int first_status = reaped.count(first_pid) ? reaped[first_pid] : 0;
   for (const kq::TranscriptEvent& start : starts) {
-    int status = exits.count(start.pid) ? exits[start.pid]
+    int status = exits.count(start.pid)    ? exits[start.pid]
                  : reaped.count(start.pid) ? reaped[start.pid]
                                            : kStatusAfterSignal;
     if (start.pid == first_pid) first_status = status;

@@ -1,14 +1,14 @@
 #include "platform/machine/settings_table.h"
 
-#include "platform/text/code_page.h"
-#include "platform/modules/module_table.h"
-#include "platform/registry/registry.h"
-#include "platform/machine/setting_values.h"
 #include "platform/core/tick_count.h"
 #include "platform/core/windows_version.h"
 #include "platform/files/drives.h"
+#include "platform/machine/setting_values.h"
+#include "platform/modules/module_table.h"
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
+#include "platform/registry/registry.h"
+#include "platform/text/code_page.h"
 
 namespace kq {
 namespace {

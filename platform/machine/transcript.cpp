@@ -45,9 +45,10 @@ bool AppendTranscriptEvent(pid_t pid, std::string_view image, std::string_view e
   const uint64_t sequence = LastTranscriptSequence() + 1;
   // An image name with a blank is quoted, so that the line still splits.
   const bool quote_image = image.empty() || image.find_first_of(" \"") != std::string_view::npos;
-  std::string line = std::to_string(sequence) + " " + std::to_string(pid) + " " +
-                     (quote_image ? QuoteText(WideFromUtf8(image).value_or(u"")) : std::string(image)) +
-                     " " + std::string(event);
+  std::string line =
+      std::to_string(sequence) + " " + std::to_string(pid) + " " +
+      (quote_image ? QuoteText(WideFromUtf8(image).value_or(u"")) : std::string(image)) + " " +
+      std::string(event);
   for (const std::string& field : fields) {
     line += " " + QuoteText(WideFromUtf8(field).value_or(u""));
   }

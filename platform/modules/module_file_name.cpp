@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/core/last_error.h"
-#include "platform/files/windows_path.h"
 #include "platform/core/windows_errors.h"
+#include "platform/files/windows_path.h"
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {
   if (module) {

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "platform/accounts/user_accounts.h"
+#include "platform/core/last_error.h"
 #include "platform/crypt/crypt32.h"
 #include "platform/files/windows_path.h"
-#include "platform/processes/wow64.h"
-#include "platform/core/last_error.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_list.h"
+#include "platform/processes/wow64.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"

@@ -14,8 +14,8 @@
 #include "platform/files/windows_path.h"
 #include "platform/machine/transcript.h"
 #include "platform/processes/command_line.h"
-#include "platform/processes/process.h"
 #include "platform/processes/entry.h"
+#include "platform/processes/process.h"
 #include "platform/text/wide_text.h"
 
 extern char** environ;
@@ -49,12 +49,12 @@ bool IsFile(const MappedPath& mapped) {
   return mapped.exists && ::stat(mapped.host.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Finds the program named at the start of `line`, as Windows does. The
-// arguments begin at `*rest`.
+// Finds the program named at the start of `line`, as Windows does.
 DWORD FindProgram(std::string_view line, MappedPath* program) {
   if (!line.empty() && line.front() == '"') {
     const size_t close = line.find('"', 1);
-    std::string name(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    std::string name(
+        line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     if (!HasExtension(name)) name += ".exe";
     if (!MapWindowsPath(name, program)) return GetLastError();
     return IsFile(*program) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
@@ -77,7 +77,10 @@ bool IsHostProgram(const std::string& host) {
   if (!file) return false;
   const size_t got = std::fread(magic, 1, sizeof magic, file);
   std::fclose(file);
-  return (got == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0) ||
+  return (got == 4 && std::memcmp(magic,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
          (got >= 2 && magic[0] == '#' && magic[1] == '!');
 }
 
@@ -189,8 +192,7 @@ BOOL CreateProcessA(LPCSTR application_name, LPSTR command_line, LPSECURITY_ATTR
   arguments[0] = program.host;
   const std::vector<std::string> environment = kq::ChildEnvironment(record_name);
   HANDLE process = nullptr;
-  const DWORD started =
-      kq::StartProcess(arguments, folder.host.c_str(), &process, &environment);
+  const DWORD started = kq::StartProcess(arguments, folder.host.c_str(), &process, &environment);
   if (started != ERROR_SUCCESS) {
     kq::RemoveProcessRecord(record_name);
     SetLastError(started);

@@ -71,8 +71,7 @@ bool AwaitResume(const std::string& name, ProcessRecord* record) {
     if (!ReadProcessRecord(name, record)) return false;
   }
   // One processor: a HIGH creator leaves an IDLE program no time to run.
-  if (record->priority == IDLE_PRIORITY_CLASS &&
-      record->resumer_priority == HIGH_PRIORITY_CLASS) {
+  if (record->priority == IDLE_PRIORITY_CLASS && record->resumer_priority == HIGH_PRIORITY_CLASS) {
     while (IsProcessAlive(record->parent, record->parent_start)) {
       std::this_thread::sleep_for(kPollInterval);
     }
@@ -120,8 +119,7 @@ int RunMachineProgram(int argc, char** argv, const MachineProgram& program) {
   }
   const std::string tail(CommandLineTail(record.line));
   const int status = program(kOwnInstance, tail, record.show);
-  AppendTranscriptEvent(::getpid(), FinalPathPart(record.image), "exit",
-                        {std::to_string(status)});
+  AppendTranscriptEvent(::getpid(), FinalPathPart(record.image), "exit", {std::to_string(status)});
   RemoveProcessRecord(name);
   return status;
 }

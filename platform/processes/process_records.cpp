@@ -33,9 +33,7 @@ std::string RecordsFolder() {
   return path;
 }
 
-std::string Quoted(const std::string& text) {
-  return QuoteText(WideFromUtf8(text).value_or(u""));
-}
+std::string Quoted(const std::string& text) { return QuoteText(WideFromUtf8(text).value_or(u"")); }
 
 bool ReadNumber(std::string_view text, uint64_t max, uint64_t* number) {
   const std::optional<uint64_t> parsed = ParseWholeNumber(text, 0, max);
@@ -55,11 +53,13 @@ bool ParseRecordLine(std::string_view key, std::string_view value, ProcessRecord
   const auto whole = [&](uint64_t max) { return ReadNumber(value, max, &number); };
   if (key == "pid" && whole(0x7FFFFFFF)) return record->pid = static_cast<pid_t>(number), true;
   if (key == "start" && whole(UINT64_MAX)) return record->start = number, true;
-  if (key == "parent" && whole(0x7FFFFFFF)) return record->parent = static_cast<pid_t>(number), true;
+  if (key == "parent" && whole(0x7FFFFFFF))
+    return record->parent = static_cast<pid_t>(number), true;
   if (key == "parent-start" && whole(UINT64_MAX)) return record->parent_start = number, true;
   if (key == "show" && whole(0xFFFF)) return record->show = static_cast<int>(number), true;
   if (key == "suspended" && whole(1)) return record->suspended = number == 1, true;
-  if (key == "priority" && whole(0xFFFFFFFF)) return record->priority = static_cast<DWORD>(number), true;
+  if (key == "priority" && whole(0xFFFFFFFF))
+    return record->priority = static_cast<DWORD>(number), true;
   if (key == "resumer-priority" && whole(0xFFFFFFFF)) {
     return record->resumer_priority = static_cast<DWORD>(number), true;
   }
@@ -109,8 +109,8 @@ bool IsProcessAlive(pid_t pid, uint64_t start) {
 
 std::string NewProcessRecordName() {
   static std::atomic<unsigned> counter{0};
-  return std::to_string(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid()).value_or(0)) +
-         "-" + std::to_string(++counter);
+  return std::to_string(::getpid()) + "-" +
+         std::to_string(ProcessStartTime(::getpid()).value_or(0)) + "-" + std::to_string(++counter);
 }
 
 bool ReadProcessRecord(const std::string& name, ProcessRecord* record) {
@@ -149,8 +149,8 @@ void RemoveProcessRecord(const std::string& name) {
 }
 
 ProcessRecordLock::ProcessRecordLock() {
-  fd_ = ::open((RecordsFolder() + std::string(kLockSuffix)).c_str(),
-               O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = ::open((RecordsFolder() + std::string(kLockSuffix)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+               0644);
   while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
   }
 }
@@ -186,13 +186,20 @@ bool IsImageRunning(const std::string& host_path) {
 
 std::string PriorityName(DWORD priority) {
   switch (priority) {
-    case IDLE_PRIORITY_CLASS: return "IDLE";
-    case BELOW_NORMAL_PRIORITY_CLASS: return "BELOW_NORMAL";
-    case NORMAL_PRIORITY_CLASS: return "NORMAL";
-    case ABOVE_NORMAL_PRIORITY_CLASS: return "ABOVE_NORMAL";
-    case HIGH_PRIORITY_CLASS: return "HIGH";
-    case REALTIME_PRIORITY_CLASS: return "REALTIME";
-    default: return std::to_string(priority);
+    case IDLE_PRIORITY_CLASS:
+      return "IDLE";
+    case BELOW_NORMAL_PRIORITY_CLASS:
+      return "BELOW_NORMAL";
+    case NORMAL_PRIORITY_CLASS:
+      return "NORMAL";
+    case ABOVE_NORMAL_PRIORITY_CLASS:
+      return "ABOVE_NORMAL";
+    case HIGH_PRIORITY_CLASS:
+      return "HIGH";
+    case REALTIME_PRIORITY_CLASS:
+      return "REALTIME";
+    default:
+      return std::to_string(priority);
   }
 }
 

@@ -39,7 +39,6 @@ bool IsValidSleepScale(std::string_view value) { return ParseSleepScale(value).h
 void Sleep(DWORD milliseconds) {
   kq::AdvanceDrivenTickCount(milliseconds);
   const double scale =
-      kq::ParseSleepScale(kq::CurrentMachineSettings()->Value(kq::kSleepScaleSetting))
-          .value_or(1);
+      kq::ParseSleepScale(kq::CurrentMachineSettings()->Value(kq::kSleepScaleSetting)).value_or(1);
   std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(milliseconds * scale));
 }

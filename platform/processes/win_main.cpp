@@ -5,8 +5,9 @@
 #include "platform/processes/entry.h"
 
 int main(int argc, char** argv) {
-  return kq::RunMachineProgram(argc, argv, [](HINSTANCE instance, const std::string& tail, int show) {
-    std::string line = tail;
-    return WinMain(instance, nullptr, line.data(), show);
-  });
+  return kq::RunMachineProgram(argc, argv,
+                               [](HINSTANCE instance, const std::string& tail, int show) {
+                                 std::string line = tail;
+                                 return WinMain(instance, nullptr, line.data(), show);
+                               });
 }

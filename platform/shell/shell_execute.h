@@ -10,9 +10,9 @@
 // program that runs already.
 #pragma once
 
-#include "platform/registry/registry.h"
 #include "platform/core/show_window.h"
 #include "platform/core/windows_types.h"
+#include "platform/registry/registry.h"
 
 struct HWND__;
 using HWND = HWND__*;

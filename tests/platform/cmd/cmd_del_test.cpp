@@ -21,18 +21,38 @@ TEST_F(CmdDel, DeletesAsTheShellSplitsItsLine) {
     const char* what;
     std::vector<const char*> files;  // made before the run
     std::vector<const char*> read_only;
-    const char* arguments;           // after "cmd.exe /c "
+    const char* arguments;  // after "cmd.exe /c "
     int status;
     std::vector<const char*> kept;
-    const char* error;               // a part of standard error
+    const char* error;  // a part of standard error
   } cases[] = {
-      {"a quoted path with blanks", {"C:\\Temp Files\\a b.txt"}, {}, "del \"C:\\Temp Files\\a b.txt\"", 0, {}, ""},
+      {"a quoted path with blanks",
+       {"C:\\Temp Files\\a b.txt"},
+       {},
+       "del \"C:\\Temp Files\\a b.txt\"",
+       0,
+       {},
+       ""},
       {"an unquoted path deletes its fragments",
-       {"C:\\Temp Files\\a b.txt", "C:\\Temp", "C:\\b.txt"}, {},
-       "del C:\\Temp Files\\a b.txt", 1, {"C:\\Temp Files\\a b.txt"}, "Could Not Find Files\\a"},
-      {"aliases and relative names", {"C:\\Temp Files\\a b.txt", "C:\\x.txt"}, {},
-       "del /q C:\\TEMPFI~1\\AB~1.TXT x.txt", 0, {}, ""},
-      {"read-only without /f", {"C:\\ro.txt"}, {"C:\\ro.txt"}, "del C:\\ro.txt", 1, {"C:\\ro.txt"},
+       {"C:\\Temp Files\\a b.txt", "C:\\Temp", "C:\\b.txt"},
+       {},
+       "del C:\\Temp Files\\a b.txt",
+       1,
+       {"C:\\Temp Files\\a b.txt"},
+       "Could Not Find Files\\a"},
+      {"aliases and relative names",
+       {"C:\\Temp Files\\a b.txt", "C:\\x.txt"},
+       {},
+       "del /q C:\\TEMPFI~1\\AB~1.TXT x.txt",
+       0,
+       {},
+       ""},
+      {"read-only without /f",
+       {"C:\\ro.txt"},
+       {"C:\\ro.txt"},
+       "del C:\\ro.txt",
+       1,
+       {"C:\\ro.txt"},
        "Access is denied."},
       {"read-only with /f", {"C:\\ro.txt"}, {"C:\\ro.txt"}, "del /F /Q C:\\ro.txt", 0, {}, ""},
       {"a missing file", {}, {}, "del C:\\none.txt", 1, {}, "Could Not Find C:\\none.txt"},

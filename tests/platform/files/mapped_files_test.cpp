@@ -2,12 +2,11 @@
 // compare without case, the codes Windows gives, read-only files as root,
 // copies that never leave half a file, temporary names and drives.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -51,32 +50,56 @@ TEST_F(MappedFiles, EachRefusalGivesWindowsCode) {
     DWORD error;
   };
   const Case cases[] = {
-      {"folder over a folder", [] { return CreateDirectoryA("C:\\dir", nullptr); }, ERROR_ALREADY_EXISTS},
-      {"folder over a file", [] { return CreateDirectoryA("C:\\DIR\\file.TXT", nullptr); }, ERROR_ALREADY_EXISTS},
-      {"folder without parent", [] { return CreateDirectoryA("C:\\Missing\\Sub", nullptr); }, ERROR_PATH_NOT_FOUND},
+      {"folder over a folder", [] { return CreateDirectoryA("C:\\dir", nullptr); },
+       ERROR_ALREADY_EXISTS},
+      {"folder over a file", [] { return CreateDirectoryA("C:\\DIR\\file.TXT", nullptr); },
+       ERROR_ALREADY_EXISTS},
+      {"folder without parent", [] { return CreateDirectoryA("C:\\Missing\\Sub", nullptr); },
+       ERROR_PATH_NOT_FOUND},
       {"remove a full folder", [] { return RemoveDirectoryA("C:\\Dir"); }, ERROR_DIR_NOT_EMPTY},
-      {"remove a file as folder", [] { return RemoveDirectoryA("C:\\Dir\\File.txt"); }, ERROR_DIRECTORY},
+      {"remove a file as folder", [] { return RemoveDirectoryA("C:\\Dir\\File.txt"); },
+       ERROR_DIRECTORY},
       {"remove a drive root", [] { return RemoveDirectoryA("C:\\"); }, ERROR_ACCESS_DENIED},
       {"delete a folder", [] { return DeleteFileA("C:\\Dir"); }, ERROR_ACCESS_DENIED},
       {"delete read-only", [] { return DeleteFileA("c:/readonly.TXT"); }, ERROR_ACCESS_DENIED},
-      {"delete a missing file", [] { return DeleteFileA("C:\\Dir\\None.txt"); }, ERROR_FILE_NOT_FOUND},
-      {"delete in a missing folder", [] { return DeleteFileA("C:\\None\\None.txt"); }, ERROR_PATH_NOT_FOUND},
+      {"delete a missing file", [] { return DeleteFileA("C:\\Dir\\None.txt"); },
+       ERROR_FILE_NOT_FOUND},
+      {"delete in a missing folder", [] { return DeleteFileA("C:\\None\\None.txt"); },
+       ERROR_PATH_NOT_FOUND},
       {"an unlisted drive", [] { return DeleteFileA("Q:\\x.txt"); }, ERROR_PATH_NOT_FOUND},
-      {"a bad character", [] { return GetFileAttributesA("C:\\a<b") != INVALID_FILE_ATTRIBUTES; }, ERROR_INVALID_NAME},
-      {"a path too long", [&] { return CreateDirectoryA(too_long.c_str(), nullptr); }, ERROR_FILENAME_EXCED_RANGE},
-      {"copy onto itself by case", [] { return CopyFileA("C:\\Dir\\File.txt", "c:\\DIR\\FILE.TXT", FALSE); }, ERROR_SHARING_VIOLATION},
-      {"copy onto itself by alias", [] { return CopyFileA("C:\\Dir\\Long Name.txt", "C:\\Dir\\LONGNA~1.TXT", FALSE); }, ERROR_SHARING_VIOLATION},
-      {"copy onto read-only", [] { return CopyFileA("C:\\Dir\\File.txt", "C:\\ReadOnly.txt", FALSE); }, ERROR_ACCESS_DENIED},
-      {"copy that must not replace", [] { return CopyFileA("C:\\Dir\\File.txt", "C:\\Dir\\Long Name.txt", TRUE); }, ERROR_FILE_EXISTS},
-      {"copy of a missing file", [] { return CopyFileA("C:\\Dir\\None.txt", "C:\\x.txt", FALSE); }, ERROR_FILE_NOT_FOUND},
-      {"attributes of a missing file", [] { return GetFileAttributesA("C:\\Dir\\None") != INVALID_FILE_ATTRIBUTES; }, ERROR_FILE_NOT_FOUND},
-      {"space of a drive without figures", [&] { return GetDiskFreeSpaceExA("E:\\", &free_bytes, nullptr, nullptr); }, ERROR_NOT_READY},
-      {"temporary name in a missing folder", [&] { return GetTempFileNameA("C:\\Missing", "Kov", 0, buffer) != 0; }, ERROR_DIRECTORY},
-      {"search without a match", [] {
+      {"a bad character", [] { return GetFileAttributesA("C:\\a<b") != INVALID_FILE_ATTRIBUTES; },
+       ERROR_INVALID_NAME},
+      {"a path too long", [&] { return CreateDirectoryA(too_long.c_str(), nullptr); },
+       ERROR_FILENAME_EXCED_RANGE},
+      {"copy onto itself by case",
+       [] { return CopyFileA("C:\\Dir\\File.txt", "c:\\DIR\\FILE.TXT", FALSE); },
+       ERROR_SHARING_VIOLATION},
+      {"copy onto itself by alias",
+       [] { return CopyFileA("C:\\Dir\\Long Name.txt", "C:\\Dir\\LONGNA~1.TXT", FALSE); },
+       ERROR_SHARING_VIOLATION},
+      {"copy onto read-only",
+       [] { return CopyFileA("C:\\Dir\\File.txt", "C:\\ReadOnly.txt", FALSE); },
+       ERROR_ACCESS_DENIED},
+      {"copy that must not replace",
+       [] { return CopyFileA("C:\\Dir\\File.txt", "C:\\Dir\\Long Name.txt", TRUE); },
+       ERROR_FILE_EXISTS},
+      {"copy of a missing file", [] { return CopyFileA("C:\\Dir\\None.txt", "C:\\x.txt", FALSE); },
+       ERROR_FILE_NOT_FOUND},
+      {"attributes of a missing file",
+       [] { return GetFileAttributesA("C:\\Dir\\None") != INVALID_FILE_ATTRIBUTES; },
+       ERROR_FILE_NOT_FOUND},
+      {"space of a drive without figures",
+       [&] { return GetDiskFreeSpaceExA("E:\\", &free_bytes, nullptr, nullptr); }, ERROR_NOT_READY},
+      {"temporary name in a missing folder",
+       [&] { return GetTempFileNameA("C:\\Missing", "Kov", 0, buffer) != 0; }, ERROR_DIRECTORY},
+      {"search without a match",
+       [] {
          WIN32_FIND_DATAA data;
          return FindFirstFileA("C:\\Dir\\*.none", &data) != INVALID_HANDLE_VALUE;
-       }, ERROR_FILE_NOT_FOUND},
-      {"close a stale search", [] { return FindClose(reinterpret_cast<HANDLE>(0x7777)); }, ERROR_INVALID_HANDLE},
+       },
+       ERROR_FILE_NOT_FOUND},
+      {"close a stale search", [] { return FindClose(reinterpret_cast<HANDLE>(0x7777)); },
+       ERROR_INVALID_HANDLE},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -163,7 +186,8 @@ TEST_F(MappedFiles, CopyKeepsExecuteBitAndAFailedCopyKeepsTheOldFile) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(ReadHostFile(Host("C:\\Dir\\File.txt")), "content");
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Host("C:\\Dir"))) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Host("C:\\Dir")))
+    ++entries;
   EXPECT_EQ(entries, 3u) << "no temporary copy is left behind";
 }
 
@@ -197,7 +221,8 @@ TEST_F(MappedFiles, TemporaryNamesAreUniqueAcrossProcesses) {
       ::close(pipes[0]);
       for (int n = 0; n < kNamesEach; ++n) {
         char name[MAX_PATH];
-        const bool made = GetTempFileNameA("C:\\Users\\Test User\\AppData\\Local\\Temp", "Kov", 0, name) != 0;
+        const bool made =
+            GetTempFileNameA("C:\\Users\\Test User\\AppData\\Local\\Temp", "Kov", 0, name) != 0;
         const std::string line = std::string(made ? name : "failed") + "\n";
         if (::write(pipes[1], line.data(), line.size()) < 0) ::_exit(1);
       }

@@ -33,12 +33,19 @@ TEST_F(ShortNames, AliasesAsWindowsFormsThem) {
     bool is_short;
     const char* alias;  // with number 1
   } cases[] = {
-      {"README.TXT", true, ""},          {"readme.txt", true, ""},
-      {"PROGRA~1", true, ""},            {"Program Files", false, "PROGRA~1"},
-      {"a b.txt", false, "AB~1.TXT"},    {"my.long.name.html", false, "MYLONG~1.HTM"},
-      {"x+y=z.doc", false, "X_Y_Z~1.DOC"}, {"toolong12.txt", false, "TOOLON~1.TXT"},
-      {"name.text", false, "NAME~1.TEX"},  {".profile", false, "PROFIL~1"},
-      {"\xC3\x9C" "berblick.txt", false, "_BERBL~1.TXT"},
+      {"README.TXT", true, ""},
+      {"readme.txt", true, ""},
+      {"PROGRA~1", true, ""},
+      {"Program Files", false, "PROGRA~1"},
+      {"a b.txt", false, "AB~1.TXT"},
+      {"my.long.name.html", false, "MYLONG~1.HTM"},
+      {"x+y=z.doc", false, "X_Y_Z~1.DOC"},
+      {"toolong12.txt", false, "TOOLON~1.TXT"},
+      {"name.text", false, "NAME~1.TEX"},
+      {".profile", false, "PROFIL~1"},
+      {"\xC3\x9C"
+       "berblick.txt",
+       false, "_BERBL~1.TXT"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -76,7 +76,8 @@ TEST_F(WindowsModules, UserRecordsGiveThePrivilege) {
     FreeLibrary(netapi);
   }
   LPBYTE buffer = nullptr;
-  EXPECT_EQ(NetUserGetInfo(nullptr, u"Test User", 2, &buffer), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_EQ(NetUserGetInfo(nullptr, u"Test User", 2, &buffer),
+            static_cast<DWORD>(ERROR_INVALID_LEVEL));
 
   char16_t name[32];
   DWORD size = 3;
@@ -89,7 +90,8 @@ TEST_F(WindowsModules, UserRecordsGiveThePrivilege) {
 
 TEST_F(WindowsModules, FilesOnDrivesLoadAsSharedObjects) {
   ASSERT_TRUE(CreateDirectoryA("C:\\Add In", nullptr));
-  ASSERT_TRUE(CopyFileA(kqtest::BuiltProgram("kq-test-module.so").c_str(), "C:\\Add In\\Answer.dll", FALSE));
+  ASSERT_TRUE(CopyFileA(kqtest::BuiltProgram("kq-test-module.so").c_str(), "C:\\Add In\\Answer.dll",
+                        FALSE));
   const HMODULE module = LoadLibraryA("c:\\ADDIN~1\\answer.dll");
   ASSERT_NE(module, nullptr);
   const auto answer = reinterpret_cast<int (*)()>(GetProcAddress(module, "KqTestModuleAnswer"));

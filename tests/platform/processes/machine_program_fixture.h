@@ -30,7 +30,8 @@ class MachineProgramTest : public SeededMachineTest {
   std::vector<std::string> Records() const {
     std::vector<std::string> lines;
     const std::string text = ReadHostFile(record_file());
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
       lines.push_back(text.substr(start, end - start));
     }
     return lines;

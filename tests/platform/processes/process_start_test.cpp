@@ -2,9 +2,8 @@
 // program found as Windows finds it, suspended starts, the priority hand-over
 // that lets a program delete its creator's image, exit codes, the images
 // that running programs hold, and the transcript of it all.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -29,10 +28,11 @@ TEST_F(ProcessStart, CommandLinesFindTheirProgramAsOnWindows) {
     std::string image_and_tail;  // of the record, when it started
   } cases[] = {
       // Unquoted: "C:\Program.exe" is tried first and wins, as on Windows.
-      {"C:\\Program Files\\Tool.exe" + record, 0,
-       "C:\\Program.exe|Files\\Tool.exe" + record},
-      {"\"C:\\Program Files\\Tool.exe\"" + record, 0, "C:\\Program Files\\Tool.exe|" + record.substr(1)},
-      {"\"c:\\program files\\TOOL\"" + record, 0, "C:\\Program Files\\Tool.exe|" + record.substr(1)},
+      {"C:\\Program Files\\Tool.exe" + record, 0, "C:\\Program.exe|Files\\Tool.exe" + record},
+      {"\"C:\\Program Files\\Tool.exe\"" + record, 0,
+       "C:\\Program Files\\Tool.exe|" + record.substr(1)},
+      {"\"c:\\program files\\TOOL\"" + record, 0,
+       "C:\\Program Files\\Tool.exe|" + record.substr(1)},
       {"C:\\PROGRA~1\\Tool" + record, 0, "C:\\Program Files\\Tool.exe|" + record.substr(1)},
       {"C:\\notes.exe", ERROR_BAD_EXE_FORMAT, ""},
       {"C:\\None\\x.exe", ERROR_FILE_NOT_FOUND, ""},
@@ -103,10 +103,9 @@ TEST_F(ProcessStart, ExitCodesWhileRunningAfterExitAndAfterASignal) {
 // The program deleting its creator's image, as an uninstaller does: the
 // IDLE shell runs only once its HIGH creator has ended.
 TEST_F(ProcessStart, IdleChildRunsAfterItsCreatorEnds) {
-  const std::string line =
-      "C:\\PROGRA~1\\Tool.exe record=" + record_file() +
-      " \"hand-over=C:\\Program Files\\Tool.exe record=" + record_file() +
-      " note=child\" sleep=300 note=leaving";
+  const std::string line = "C:\\PROGRA~1\\Tool.exe record=" + record_file() +
+                           " \"hand-over=C:\\Program Files\\Tool.exe record=" + record_file() +
+                           " note=child\" sleep=300 note=leaving";
   const kqtest::ProcessResult run = kqtest::RunKqMachine(root(), {"run", line});
   ASSERT_TRUE(run.ExitedWith(0)) << run.err;
   EXPECT_EQ(run.out, "Tool.exe 0\nTool.exe 0\n");
@@ -121,8 +120,9 @@ TEST_F(RunningImage, HeldWhileItsProgramRunsAndFreedByExitOrKill) {
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed" : "exited");
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(Start(std::string("C:\\PROGRA~1\\Tool.exe ") + (killed ? "sleep=30000" : "sleep=500"),
-                      0, &started));
+    ASSERT_TRUE(
+        Start(std::string("C:\\PROGRA~1\\Tool.exe ") + (killed ? "sleep=30000" : "sleep=500"), 0,
+              &started));
     EXPECT_FALSE(DeleteFileA("C:\\Program Files\\TOOL.EXE"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(CopyFileA("C:\\Program Files\\Other.exe", "C:\\PROGRA~1\\Tool.exe", FALSE));
@@ -137,9 +137,10 @@ TEST_F(RunningImage, HeldWhileItsProgramRunsAndFreedByExitOrKill) {
 // The shell deletes the image of a creator that a kill -9 ended.
 TEST_F(RunningImage, ShellDeletesTheImageOfAKilledCreator) {
   PROCESS_INFORMATION started{};
-  ASSERT_TRUE(Start("C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del "
-                    "C:\\PROGRA~1\\Tool.exe\" sleep=30000",
-                    0, &started));
+  ASSERT_TRUE(
+      Start("C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del "
+            "C:\\PROGRA~1\\Tool.exe\" sleep=30000",
+            0, &started));
   ASSERT_TRUE(Eventually([] {
     for (const kq::TranscriptEvent& event : kq::ReadTranscript(0)) {
       if (event.event == "resume") return true;
@@ -155,8 +156,9 @@ TEST_F(RunningImage, ShellDeletesTheImageOfAKilledCreator) {
 
 TEST_F(Transcript, EventsOfAHandOverInOrder) {
   const kqtest::ProcessResult run = kqtest::RunKqMachine(
-      root(), {"run", "C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del "
-                      "C:\\PROGRA~1\\Tool.exe\" exit=4"});
+      root(), {"run",
+               "C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del "
+               "C:\\PROGRA~1\\Tool.exe\" exit=4"});
   EXPECT_TRUE(run.ExitedWith(4)) << run.err;
   EXPECT_EQ(run.out, "Tool.exe 4\ncmd.exe 0\n");
   EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Tool.exe"), INVALID_FILE_ATTRIBUTES);
@@ -168,8 +170,14 @@ TEST_F(Transcript, EventsOfAHandOverInOrder) {
     const char* event;
     std::vector<std::string> fields;
   } expected[] = {
-      {"Tool.exe", "start", {"C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del C:\\PROGRA~1\\Tool.exe\" exit=4", "10", "C:\\"}},
-      {"cmd.exe", "start", {"C:\\WINDOWS\\system32\\cmd.exe /c del C:\\PROGRA~1\\Tool.exe", "0", "C:\\"}},
+      {"Tool.exe",
+       "start",
+       {"C:\\PROGRA~1\\Tool.exe \"hand-over=C:\\WINDOWS\\system32\\cmd.exe /c del "
+        "C:\\PROGRA~1\\Tool.exe\" exit=4",
+        "10", "C:\\"}},
+      {"cmd.exe",
+       "start",
+       {"C:\\WINDOWS\\system32\\cmd.exe /c del C:\\PROGRA~1\\Tool.exe", "0", "C:\\"}},
       {"Tool.exe", "priority", {"HIGH"}},
       {"cmd.exe", "priority", {"IDLE"}},
       {"cmd.exe", "resume", {}},
