@@ -1,14 +1,10 @@
 #include "platform/processes/process_records.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,7 +19,6 @@ namespace kq {
 namespace {
 
 constexpr size_t kMaxRecordSize = 64 << 10;
-constexpr std::string_view kLockSuffix = ".lock";
 
 std::string RecordsFolder() {
   std::string path;
@@ -148,16 +143,9 @@ void RemoveProcessRecord(const std::string& name) {
   ::unlink((RecordsFolder() + "/" + name).c_str());
 }
 
-ProcessRecordLock::ProcessRecordLock() {
-  fd_ = ::open((RecordsFolder() + std::string(kLockSuffix)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
-               0644);
-  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
-}
-
-ProcessRecordLock::~ProcessRecordLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+// A lock not held (no usable root) leaves records that cannot be written
+// either, so the failure needs no answer of its own.
+ProcessRecordLock::ProcessRecordLock() : lock_(RecordsFolder()) {}
 
 bool IsImageRunning(const std::string& host_path) {
   struct stat image;

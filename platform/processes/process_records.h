@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/windows_types.h"
+#include "platform/machine/store_file.h"
 
 constexpr DWORD IDLE_PRIORITY_CLASS = 0x00000040;
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
@@ -61,16 +62,14 @@ bool ReadProcessRecord(const std::string& name, ProcessRecord* record);
 bool WriteProcessRecord(const std::string& name, const ProcessRecord& record);
 void RemoveProcessRecord(const std::string& name);
 
-// Serialises changes to the records (read, edit, write).
+// Serialises changes to the records (read, edit, write): the store lock of
+// the records' folder.
 class ProcessRecordLock {
  public:
   ProcessRecordLock();
-  ~ProcessRecordLock();
-  ProcessRecordLock(const ProcessRecordLock&) = delete;
-  ProcessRecordLock& operator=(const ProcessRecordLock&) = delete;
 
  private:
-  int fd_ = -1;
+  StoreLock lock_;
 };
 
 // Whether a live machine program runs from this host file (compared as
