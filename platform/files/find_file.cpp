@@ -11,6 +11,7 @@
 
 #include "platform/core/handle_table.h"
 #include "platform/core/last_error.h"
+#include "platform/files/file_modes.h"
 #include "platform/files/file_system.h"
 #include "platform/files/short_names.h"
 #include "platform/files/windows_path.h"
@@ -77,9 +78,7 @@ bool Describe(const std::string& host, const std::string& name, const std::strin
   if (::stat(host.c_str(), &status) != 0 || name.size() >= MAX_PATH) return false;
   WIN32_FIND_DATAA& data = found->data;
   std::memset(&data, 0, sizeof data);
-  data.dwFileAttributes =
-      S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if ((status.st_mode & S_IWUSR) == 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  data.dwFileAttributes = AttributesOfMode(status.st_mode);
   const uint64_t size = S_ISDIR(status.st_mode) ? 0 : static_cast<uint64_t>(status.st_size);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
