@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/machine/store_file.h"
 #include "platform/core/windows_errors.h"
+#include "platform/machine/store_file.h"
 
 namespace kq {
 namespace {

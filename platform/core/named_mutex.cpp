@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text/code_page.h"
 #include "platform/core/last_error.h"
 #include "platform/core/mutex_lock_file.h"
+#include "platform/text/code_page.h"
 
 namespace {
 

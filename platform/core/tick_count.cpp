@@ -74,6 +74,14 @@ void DriveTickCount(DWORD start, DWORD step) {
   Choose(TickCountSetting{true, start, step});
 }
 
+void AdvanceDrivenTickCount(DWORD milliseconds) {
+  TickSource chosen = source.load(std::memory_order_acquire);
+  if (chosen == TickSource::kUnchosen) chosen = ChooseFromSettings();
+  if (chosen == TickSource::kDriven) {
+    next_driven_tick.fetch_add(milliseconds, std::memory_order_relaxed);
+  }
+}
+
 void ResetTickCount() {
   std::lock_guard<std::mutex> lock(choice_mutex);
   source.store(TickSource::kUnchosen, std::memory_order_release);

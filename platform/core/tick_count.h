@@ -28,6 +28,10 @@ std::optional<TickCountSetting> ParseTickCountSetting(std::string_view value);
 // wrapping past 0xFFFFFFFF.
 void DriveTickCount(DWORD start, DWORD step);
 
+// A driven clock moves on by `milliseconds`, as Sleep passes time; the
+// system's clock is left alone.
+void AdvanceDrivenTickCount(DWORD milliseconds);
+
 // GetTickCount follows the settings again, read afresh at its next call.
 void ResetTickCount();
 

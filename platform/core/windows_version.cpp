@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_values.h"
-#include "platform/core/windows_errors.h"
+#include "platform/machine/settings_table.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
     return FALSE;
   }
   const DWORD size = info->dwOSVersionInfoSize;
-  if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
+  // A machine set up as a Windows that lacks the extended record refuses it.
+  const bool extended_known =
+      kq::CurrentMachineSettings()->Value(kq::kExtendedVersionInfoSetting) == "1";
+  if (size != sizeof(OSVERSIONINFOA) && (size != sizeof(OSVERSIONINFOEXA) || !extended_known)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }

@@ -40,7 +40,8 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "callers pass this size");
 DWORD GetVersion();
 
 // Fills an OSVERSIONINFOA, or an OSVERSIONINFOEXA passed through this
-// pointer, chosen by dwOSVersionInfoSize; another size fails with
+// pointer, chosen by dwOSVersionInfoSize; another size, or the extended
+// one while the `extended-version-info` setting is 0, fails with
 // ERROR_INSUFFICIENT_BUFFER.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/handle_table.h"
 #include "platform/crypt/cert_id.h"
 #include "platform/crypt/cert_store.h"
 #include "platform/crypt/crypt32.h"
 #include "platform/crypt/crypt_key_handle.h"
-#include "platform/core/handle_table.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/mapped_fopen.h"
 #include "platform/text/utf_conversion.h"
 
 namespace {
@@ -28,5 +29,5 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return std::fopen(utf8_path.c_str(), utf8_mode.c_str());
+  return kq::OpenMappedFile(utf8_path.c_str(), utf8_mode.c_str());
 }

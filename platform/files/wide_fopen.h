@@ -1,5 +1,6 @@
 // The runtime library's wide-character fopen: the UTF-16 path and mode are
-// converted to UTF-8, the file system's encoding here.
+// converted to UTF-8, the file system's encoding here, and a path on a
+// mapped drive opens its file below the machine root (mapped_fopen.h).
 #pragma once
 
 #include <cstdio>

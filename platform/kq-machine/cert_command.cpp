@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/crypt/cert_store.h"
-#include "platform/machine/file_io.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
+#include "platform/machine/file_io.h"
 #include "platform/machine/setting_values.h"
 
 namespace kq_machine {

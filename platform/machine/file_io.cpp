@@ -10,32 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/file_descriptor.h"
+
 namespace kq {
 namespace {
 
 std::string SystemFailure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a full disk) is seen.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -135,6 +117,15 @@ bool CreateFileIfAbsent(const std::string& path, std::string_view text, std::str
   if (!linked && link_error != EEXIST) {
     errno = link_error;
     *error = SystemFailure("cannot create", path);
+    return false;
+  }
+  return true;
+}
+
+bool AppendToFile(const std::string& path, std::string_view text, std::string* error) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (file.get() < 0 || !WriteAll(file.get(), text) || !file.Close()) {
+    *error = SystemFailure("cannot append to", path);
     return false;
   }
   return true;

@@ -26,4 +26,8 @@ bool ReplaceFile(const std::string& path, std::string_view text, std::string* er
 // even when another process creates it at the same moment.
 bool CreateFileIfAbsent(const std::string& path, std::string_view text, std::string* error);
 
+// Appends `text` in one write where the system allows it, so that lines
+// that processes append together never mix.
+bool AppendToFile(const std::string& path, std::string_view text, std::string* error);
+
 }  // namespace kq

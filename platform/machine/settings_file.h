@@ -28,6 +28,9 @@ class SettingsFile {
   // Asking for a key that is not in the table is a programming error.
   std::string_view Value(std::string_view key) const;
 
+  // Whether the file sets the key itself.
+  bool IsSet(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+
   // Checks and sets a value, replacing the key's line or adding one; false
   // with a message for an unknown key or a bad value.
   bool Set(std::string_view key, std::string_view value, std::string* error);

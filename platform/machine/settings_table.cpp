@@ -1,11 +1,14 @@
 #include "platform/machine/settings_table.h"
 
-#include "platform/text/code_page.h"
-#include "platform/modules/module_table.h"
-#include "platform/registry/registry.h"
-#include "platform/machine/setting_values.h"
 #include "platform/core/tick_count.h"
 #include "platform/core/windows_version.h"
+#include "platform/files/drives.h"
+#include "platform/machine/setting_values.h"
+#include "platform/modules/module_table.h"
+#include "platform/processes/environment.h"
+#include "platform/processes/sleep.h"
+#include "platform/registry/registry.h"
+#include "platform/text/code_page.h"
 
 namespace kq {
 namespace {
@@ -25,6 +28,10 @@ bool IsValidAnsiCodePage(std::string_view value) { return ParseAnsiCodePage(valu
 bool IsValidTickCount(std::string_view value) {
   return ParseTickCountSetting(value).has_value();
 }
+
+bool IsValidFlag(std::string_view value) { return value == "0" || value == "1"; }
+
+bool IsValidUserName(std::string_view value) { return !value.empty(); }
 
 const SettingDefinition kDefinitions[] = {
     {kScreenDpiSetting, "96", "a whole number of dots per inch from 1 to 10000",
@@ -47,7 +54,28 @@ const SettingDefinition kDefinitions[] = {
      "modules or exports that are missing, separated by ';', each MODULE or MODULE!EXPORT such "
      "as winspool.drv!SetDefaultPrinterW",
      IsValidHiddenModules},
+    {kDrivesSetting, "C fixed 81920 40960; D fixed 40960 30720; E cdrom",
+     "drives separated by ';', each LETTER fixed|cdrom [TOTAL FREE] in MB, such as "
+     "C fixed 81920 40960",
+     IsValidDrives},
+    {kShortNamesSetting, "1", "1 (names that are not 8.3 get an alias) or 0", IsValidFlag},
+    {kWow64Setting, "1", "1 (a 64-bit Windows) or 0", IsValidFlag},
+    {kUserNameSetting, "Test User", "the user's name, not empty", IsValidUserName},
+    {kExtendedVersionInfoSetting, "1",
+     "1, or 0 (GetVersionExA refuses the extended record)", IsValidFlag},
+    {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
+    {"env.COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe", kEnvironmentExpected,
+     IsValidEnvironmentValue},
+    {"env.TEMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
+     IsValidEnvironmentValue},
+    {"env.TMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
+     IsValidEnvironmentValue},
 };
+
+// Any other environment variable may be set as env.NAME.
+const SettingDefinition kOtherEnvironmentVariable = {kEnvironmentPrefix, "",
+                                                     kEnvironmentExpected,
+                                                     IsValidEnvironmentValue};
 
 }  // namespace
 
@@ -58,6 +86,7 @@ const SettingDefinition* FindSetting(std::string_view key) {
   for (const SettingDefinition& definition : kDefinitions) {
     if (definition.key == key) return &definition;
   }
+  if (IsEnvironmentSettingKey(key)) return &kOtherEnvironmentVariable;
   return nullptr;
 }
 
@@ -67,6 +96,7 @@ std::string UnknownSettingMessage(std::string_view key) {
     message += (&definition == kDefinitions ? " " : ", ");
     message += definition.key;
   }
+  message += ", " + std::string(kEnvironmentPrefix) + "NAME";
   return message;
 }
 

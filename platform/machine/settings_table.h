@@ -28,5 +28,9 @@ std::string UnknownSettingMessage(std::string_view key);
 
 inline constexpr std::string_view kScreenDpiSetting = "screen-dpi";
 inline constexpr std::string_view kAdministratorSetting = "administrator";
+inline constexpr std::string_view kShortNamesSetting = "short-names";
+inline constexpr std::string_view kWow64Setting = "wow64";
+inline constexpr std::string_view kUserNameSetting = "user-name";
+inline constexpr std::string_view kExtendedVersionInfoSetting = "extended-version-info";
 
 }  // namespace kq

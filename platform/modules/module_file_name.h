@@ -9,7 +9,8 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 
 // Only the running program (a null module) is known: its path, in the ANSI
-// code page, is copied into `file_name` with a NUL and its length returned.
+// code page and in Windows form for a program on a drive, is copied into
+// `file_name` with a NUL and its length returned.
 // A path that does not fit is cut to size - 1 characters (still terminated)
 // and the result is `size`, with ERROR_INSUFFICIENT_BUFFER. Any other module,
 // or a path that cannot be read, gives 0 with the reason as last error.

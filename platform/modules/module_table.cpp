@@ -1,15 +1,21 @@
 #include "platform/modules/module_table.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "platform/crypt/crypt32.h"
+#include "platform/accounts/user_accounts.h"
 #include "platform/core/last_error.h"
+#include "platform/crypt/crypt32.h"
+#include "platform/files/windows_path.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_list.h"
+#include "platform/processes/wow64.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"
@@ -51,10 +57,66 @@ const Export kCrypt32Exports[] = {
     {"CryptMsgUpdate", AsExport(&CryptMsgUpdate)},
 };
 
+const Export kKernel32Exports[] = {
+    {"IsWow64Process", AsExport(&IsWow64Process)},
+};
+
+const Export kNetApi32Exports[] = {
+    {"NetApiBufferFree", AsExport(&NetApiBufferFree)},
+    {"NetUserGetInfo", AsExport(&NetUserGetInfo)},
+};
+
 const BuiltInModule kModules[] = {
     {u"WINSPOOL.DRV", "winspool.drv", kWinspoolExports, std::size(kWinspoolExports)},
     {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
+    {u"KERNEL32.DLL", "kernel32.dll", kKernel32Exports, std::size(kKernel32Exports)},
+    {u"NETAPI32.DLL", "NetApi32.dll", kNetApi32Exports, std::size(kNetApi32Exports)},
 };
+
+// Shared objects loaded from files on the drives, by their dlopen handle,
+// with how often each was loaded and not yet freed.
+std::mutex shared_objects_mutex;
+std::map<void*, size_t> shared_objects;
+
+// A module named by the path of a file on a drive is that file, opened as a
+// host shared object: ERROR_BAD_EXE_FORMAT when it is none. Null without
+// an error set when the path names no file, so that the built-in modules
+// are looked for by name.
+HMODULE LoadSharedObject(std::u16string_view file_name, bool* tried) {
+  *tried = false;
+  if (file_name.find_first_of(u"\\/:") == std::u16string_view::npos) return nullptr;
+  kq::MappedPath mapped;
+  struct stat status;
+  if (!kq::MapWindowsPath(kq::Utf8FromWide(file_name), &mapped) || !mapped.exists ||
+      ::stat(mapped.host.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return nullptr;
+  }
+  *tried = true;
+  void* handle = ::dlopen(mapped.host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(shared_objects_mutex);
+  ++shared_objects[handle];
+  return reinterpret_cast<HMODULE>(handle);
+}
+
+// The dlopen handle behind a module handle, when it is a loaded shared object.
+void* LoadedSharedObject(HMODULE module) {
+  std::lock_guard<std::mutex> lock(shared_objects_mutex);
+  const auto found = shared_objects.find(reinterpret_cast<void*>(module));
+  return found == shared_objects.end() ? nullptr : found->first;
+}
+
+bool FreeSharedObject(HMODULE module) {
+  std::lock_guard<std::mutex> lock(shared_objects_mutex);
+  const auto found = shared_objects.find(reinterpret_cast<void*>(module));
+  if (found == shared_objects.end()) return false;
+  ::dlclose(found->first);
+  if (--found->second == 0) shared_objects.erase(found);
+  return true;
+}
 
 // How often each loaded module was loaded and not yet freed.
 std::mutex load_counts_mutex;
@@ -119,6 +181,9 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  bool tried_file = false;
+  if (HMODULE shared_object = LoadSharedObject(file_name, &tried_file)) return shared_object;
+  if (tried_file) return nullptr;
   const std::u16string wanted = ModuleFileName(file_name);
   for (const BuiltInModule& module : kModules) {
     if (module.upper_name != wanted || IsHidden(module.name)) continue;
@@ -144,6 +209,12 @@ HMODULE LoadLibraryA(LPCSTR file_name) {
 }
 
 FARPROC GetProcAddress(HMODULE handle, LPCSTR proc_name) {
+  if (void* shared_object = LoadedSharedObject(handle)) {
+    void* entry = reinterpret_cast<uintptr_t>(proc_name) > 0xFFFF ? ::dlsym(shared_object, proc_name)
+                                                                  : nullptr;
+    if (!entry) SetLastError(ERROR_PROC_NOT_FOUND);
+    return reinterpret_cast<FARPROC>(entry);
+  }
   const BuiltInModule* module = LoadedModule(handle);
   if (!module) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -165,6 +236,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR proc_name) {
 }
 
 BOOL FreeLibrary(HMODULE handle) {
+  if (FreeSharedObject(handle)) return TRUE;
   std::lock_guard<std::mutex> lock(load_counts_mutex);
   for (auto loaded = load_counts.begin(); loaded != load_counts.end(); ++loaded) {
     if (ToHandle(loaded->first) != handle) continue;

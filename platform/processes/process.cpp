@@ -28,63 +28,6 @@ using Clock = std::chrono::steady_clock;
 // Between two looks at a process that a timed wait watches.
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
-// One started program, reaped by the first wait that sees it end.
-class ProcessObject : public WaitableObject {
- public:
-  explicit ProcessObject(pid_t pid) : pid_(pid) {}
-
-  // A program still running is left to a thread of its own, so that its end
-  // is collected and leaves no zombie.
-  ~ProcessObject() override {
-    if (ended_ || TryReap()) return;
-    try {
-      std::thread([pid = pid_] { ReapBlocking(pid); }).detach();
-    } catch (const std::system_error&) {
-      // No thread to spare: the zombie stays until this process ends.
-    }
-  }
-
-  DWORD Wait(DWORD milliseconds) override {
-    if (milliseconds == INFINITE) {
-      std::lock_guard<std::timed_mutex> lock(reaping_);
-      if (!ended_) ended_ = ReapBlocking(pid_);
-      return ended_ ? WAIT_OBJECT_0 : WAIT_FAILED;
-    }
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    std::unique_lock<std::timed_mutex> lock(reaping_, deadline);
-    if (!lock.owns_lock()) return WAIT_TIMEOUT;
-    while (!ended_ && !TryReap()) {
-      const Clock::duration left = deadline - Clock::now();
-      if (left <= Clock::duration::zero()) return WAIT_TIMEOUT;
-      std::this_thread::sleep_for(std::min<Clock::duration>(left, kPollInterval));
-    }
-    return WAIT_OBJECT_0;
-  }
-
- private:
-  // True once the program has ended. A child that cannot be waited for
-  // (ECHILD: someone else collected it) has ended too.
-  static bool ReapBlocking(pid_t pid) {
-    int status;
-    pid_t result;
-    do {
-      result = ::waitpid(pid, &status, 0);
-    } while (result < 0 && errno == EINTR);
-    return result == pid || (result < 0 && errno == ECHILD);
-  }
-
-  bool TryReap() {
-    int status;
-    const pid_t result = ::waitpid(pid_, &status, WNOHANG);
-    ended_ = result == pid_ || (result < 0 && errno == ECHILD);
-    return ended_;
-  }
-
-  const pid_t pid_;
-  std::timed_mutex reaping_;
-  bool ended_ = false;  // guarded by reaping_
-};
-
 DWORD ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
@@ -146,10 +89,73 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
 };
 
+// A signal ends a program as an abort would on Windows.
+constexpr DWORD kExitCodeAfterSignal = 3;
+
 }  // namespace
 
+ProcessObject::~ProcessObject() {
+  if (ended_ || TryReap()) return;
+  try {
+    std::thread([pid = pid_] {
+      int status;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the zombie stays until this process ends.
+  }
+}
+
+DWORD ProcessObject::Wait(DWORD milliseconds) {
+  if (milliseconds == INFINITE) {
+    std::lock_guard<std::timed_mutex> lock(reaping_);
+    if (!ended_) ReapBlocking();
+    return ended_ ? WAIT_OBJECT_0 : WAIT_FAILED;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::unique_lock<std::timed_mutex> lock(reaping_, deadline);
+  if (!lock.owns_lock()) return WAIT_TIMEOUT;
+  while (!ended_ && !TryReap()) {
+    const Clock::duration left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return WAIT_TIMEOUT;
+    std::this_thread::sleep_for(std::min<Clock::duration>(left, kPollInterval));
+  }
+  return WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> ProcessObject::ExitCode() {
+  std::lock_guard<std::timed_mutex> lock(reaping_);
+  if (!ended_ && !TryReap()) return std::nullopt;
+  return exit_code_;
+}
+
+void ProcessObject::Ended(int status) {
+  ended_ = true;
+  exit_code_ = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : kExitCodeAfterSignal;
+}
+
+// True once the program has ended. A child that cannot be waited for
+// (ECHILD: someone else collected it) has ended too.
+bool ProcessObject::ReapBlocking() {
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(pid_, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  if (result == pid_ || (result < 0 && errno == ECHILD)) Ended(status);
+  return ended_;
+}
+
+bool ProcessObject::TryReap() {
+  int status = 0;
+  const pid_t result = ::waitpid(pid_, &status, WNOHANG);
+  if (result == pid_ || (result < 0 && errno == ECHILD)) Ended(status);
+  return ended_;
+}
+
 DWORD StartProcess(const std::vector<std::string>& arguments, const char* directory,
-                   HANDLE* process) {
+                   HANDLE* process, const std::vector<std::string>* environment) {
   if (process) *process = nullptr;
   if (arguments.empty() || arguments[0].empty()) return ERROR_FILE_NOT_FOUND;
   std::vector<char*> argv;
@@ -161,7 +167,13 @@ DWORD StartProcess(const std::vector<std::string>& arguments, const char* direct
   int error = setup.Prepare(directory);
   pid_t pid = 0;
   if (!error) {
-    error = posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
+    std::vector<char*> envp;
+    if (environment) {
+      for (const std::string& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+      envp.push_back(nullptr);
+    }
+    error = posix_spawnp(&pid, argv[0], setup.actions(), setup.attributes(), argv.data(),
+                         environment ? envp.data() : environ);
   }
   if (error) return ErrorFromErrno(error);
 
@@ -171,3 +183,13 @@ DWORD StartProcess(const std::vector<std::string>& arguments, const char* direct
 }
 
 }  // namespace kq
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code) {
+  const std::shared_ptr<kq::ProcessObject> object = kq::LookupHandleOf<kq::ProcessObject>(process);
+  if (!object || !exit_code) {
+    if (object) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *exit_code = object->ExitCode().value_or(STILL_ACTIVE);
+  return TRUE;
+}

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/core/handle_table.h"
+#include "platform/machine/store_file.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry_access.h"
 #include "platform/registry/registry_hive.h"
-#include "platform/machine/store_file.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/text/quoted_text.h"
-#include "platform/registry/registry_value_text.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/store_file.h"
+#include "platform/registry/registry_value_text.h"
+#include "platform/text/quoted_text.h"
 #include "platform/text/utf_conversion.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"

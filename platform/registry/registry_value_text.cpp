@@ -1,8 +1,8 @@
 #include "platform/registry/registry_value_text.h"
 
 #include "platform/core/hex_digit.h"
-#include "platform/registry/registry.h"
 #include "platform/machine/setting_values.h"
+#include "platform/registry/registry.h"
 
 namespace kq {
 namespace {

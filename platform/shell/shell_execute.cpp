@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/processes/command_line.h"
 #include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
+#include "platform/processes/command_line.h"
 #include "platform/processes/process.h"
 #include "platform/text/wide_text.h"
-#include "platform/core/windows_errors.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 // program that runs already.
 #pragma once
 
-#include "platform/registry/registry.h"
+#include "platform/core/show_window.h"
 #include "platform/core/windows_types.h"
+#include "platform/registry/registry.h"
 
 struct HWND__;
 using HWND = HWND__*;
@@ -24,9 +25,6 @@ using HINSTANCE = HINSTANCE__*;
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_DDEWAIT = 0x00000100;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
-
-// nShow; programs here have no windows to show.
-constexpr int SW_HIDE = 0;
 
 struct SHELLEXECUTEINFOW {
   DWORD cbSize;  // sizeof(SHELLEXECUTEINFOW)

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "platform/machine/file_io.h"
-#include "platform/text/quoted_text.h"
-#include "platform/spooler/spooler.h"
 #include "platform/machine/store_file.h"
+#include "platform/spooler/spooler.h"
+#include "platform/text/quoted_text.h"
 #include "platform/text/wide_case.h"
 
 namespace kq {

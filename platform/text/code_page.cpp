@@ -3,12 +3,12 @@
 #include <climits>
 #include <string>
 
-#include "platform/text/iconv_conversion.h"
 #include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_values.h"
+#include "platform/text/iconv_conversion.h"
 #include "platform/text/utf_conversion.h"
-#include "platform/core/windows_errors.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/text/conversion_output.h"
 #include "platform/core/windows_types.h"
+#include "platform/text/conversion_output.h"
 
 namespace kq {
 

@@ -9,13 +9,13 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/text/code_page.h"
 #include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
+#include "platform/core/windows_version.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/settings_file.h"
 #include "platform/machine/settings_table.h"
-#include "platform/core/windows_errors.h"
-#include "platform/core/windows_version.h"
+#include "platform/text/code_page.h"
 #include "tests/support/own_machine_root.h"
 
 namespace {

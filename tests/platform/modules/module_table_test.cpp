@@ -44,7 +44,7 @@ TEST_F(ModuleTable, WinspoolExportsTheDefaultPrinterCalls) {
 }
 
 TEST_F(ModuleTable, UnknownModulesAreNotFound) {
-  for (const char16_t* name : {u"winspool", u"winspool.dll", u"kernel32.dll", u"winspool.drvx"}) {
+  for (const char16_t* name : {u"winspool", u"winspool.dll", u"user32.dll", u"winspool.drvx"}) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(name), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/processes/command_line.h"
 #include "platform/core/last_error.h"
-#include "platform/shell/shell_execute.h"
 #include "platform/core/wait.h"
+#include "platform/processes/command_line.h"
+#include "platform/shell/shell_execute.h"
 #include "platform/text/wide_text.h"
 #include "tests/support/classes_root.h"
 #include "tests/support/own_machine_root.h"
