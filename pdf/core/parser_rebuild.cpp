@@ -1,6 +1,6 @@
 // The rebuild of a damaged file's cross-reference data: one pass over the
 // whole file that records every "N G obj" and takes the dictionaries after
-// "trailer".
+// "trailer"; then the members of the object streams found.
 #include <algorithm>
 
 #include "base/file_stream.h"
@@ -89,6 +89,11 @@ void PdfParser::RebuildCrossRef() {
     }
     position = next;
   }
+  ClassifyRebuiltObjects();
+  object_streams_pending_ = true;
+  if (CanReadObjectStreams()) IndexRebuiltObjectStreams();
+  // A rebuild after the file was opened is asked for starts at once.
+  std::sort(object_starts_.begin(), object_starts_.end());
   // A handler set up before the rebuild made its key with the replaced
   // trailer's file identifier: it stays the identifier, or a file written
   // from the document could not be decrypted again.
