@@ -278,6 +278,13 @@ const std::vector<OtherWriterFixture>& OtherWriterFixtures() {
          CutAtStartxref(ObjectStreamsTextPage()), "Cut before the end", ObjectStreamsTextPage()},
         {"qpdf object streams cut off at startxref", CutAtStartxref(qpdf_streams),
          "Written by qpdf", qpdf_streams},
+        {"RC4, generation 2", EncryptedOtherWriterFile("rc4", "generations"), "Generation two"},
+        {"AES-128, generation 2", EncryptedOtherWriterFile("aes", "generations"),
+         "Generation two"},
+        {"RC4, streams then a classic update", EncryptedOtherWriterFile("rc4", "mixed"),
+         "Updated text"},
+        {"AES-128, streams then a classic update", EncryptedOtherWriterFile("aes", "mixed"),
+         "Updated text"},
     };
   }();
   return fixtures;

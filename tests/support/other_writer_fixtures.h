@@ -37,6 +37,13 @@ std::string ClassicThenStreamUpdate();
 // A classic update over a stream section whose Prev names the update again.
 std::string MixedChainLoop();
 
+// The generation-2 file ("generations") or a stream section with an
+// object stream under a classic update that adds Info 8 2 R ("mixed"),
+// encrypted by a python3 program with method "rc4" or "aes" (128-bit keys,
+// empty user password). Object 6 of "generations" is an annotation whose
+// Contents is "A square note"; object 8 is Info with a Title.
+std::string EncryptedOtherWriterFile(const std::string& method, const std::string& layout);
+
 // Two pages (3 and 6, contents 4 and 7) of a classic file whose entries
 // for the pages are swapped, or whose every offset is `shift` bytes late.
 std::string TwoPagesWithBrokenEntries(bool swap, uint32_t shift);
