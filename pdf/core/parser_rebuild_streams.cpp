@@ -44,6 +44,10 @@ void PdfParser::ClassifyRebuiltObjects() {
   }
   std::sort(found.begin(), found.end());
 
+  // Only names are asked for here; and a cross-reference stream's
+  // dictionary, kept as the trailer, is never encrypted.
+  PdfCryptoHandler* crypto = syntax_.GetCryptoHandler();
+  syntax_.SetCryptoHandler(nullptr);
   ObjectPointer newest_xref_stream;
   for (const auto& [offset, objnum] : found) {
     // The dictionary only: stream data is read for object streams alone.
@@ -61,6 +65,7 @@ void PdfParser::ClassifyRebuiltObjects() {
       rebuilt_catalog_ = objnum;
     }
   }
+  syntax_.SetCryptoHandler(crypto);
   // A file of cross-reference streams keeps its trailer in their
   // dictionaries: the newest stands in for the "trailer" none was found.
   if (!trailer_ && newest_xref_stream) trailer_ = newest_xref_stream.release()->AsDictionary();

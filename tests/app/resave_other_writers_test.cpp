@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,9 +14,8 @@
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/other_writer_fixtures.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/qpdf_objects.h"
 #include "tests/support/temp_dir.h"
-
-using nlohmann::json;
 
 namespace {
 
@@ -31,85 +28,6 @@ kqtest::ProcessResult RunOracle(const std::string& name, const std::vector<std::
   kqtest::ProcessOptions options;
   options.timeout = std::chrono::seconds(60);
   return kqtest::RunProgram(program, arguments, options);
-}
-
-// A value with every reference replaced by what it names: "N R" for an
-// object the file holds, null for one it does not (whatever generation the
-// reference says).
-json Resolved(const json& value, const json& objects) {
-  static const std::regex kReference(R"(^(\d+) (\d+) R$)");
-  if (value.is_string()) {
-    const std::string text = value.get<std::string>();
-    std::smatch match;
-    if (!std::regex_match(text, match, kReference)) return value;
-    const std::string key = "obj:" + text;
-    const bool held = objects.contains(key) && !objects[key].is_null() &&
-                      !(objects[key].contains("value") && objects[key]["value"].is_null());
-    return held ? json(match[1].str() + " R") : json(nullptr);
-  }
-  if (value.is_array()) {
-    json result = json::array();
-    for (const json& element : value) result.push_back(Resolved(element, objects));
-    return result;
-  }
-  if (value.is_object()) {
-    json result = json::object();
-    for (const auto& [key, member] : value.items()) {
-      // Written anew by every full write.
-      if (key == "/Producer" || key == "/Length" || key == "/Filter" || key == "/DecodeParms") {
-        continue;
-      }
-      result[key] = Resolved(member, objects);
-    }
-    return result;
-  }
-  return value;
-}
-
-bool IsDroppedStream(const json& object) {
-  if (!object.contains("stream")) return false;
-  const json& dict = object["stream"]["dict"];
-  return dict.contains("/Type") && (dict["/Type"] == "/ObjStm" || dict["/Type"] == "/XRef");
-}
-
-// Every object qpdf reads from the file, by number, streams decoded; the
-// object and cross-reference streams a full write leaves out are left out.
-// A source may need qpdf's reconstruction (status 3).
-std::map<uint32_t, json> ResolvedObjects(const std::string& path,
-                                         const std::vector<std::string>& password = {}) {
-  std::vector<std::string> arguments = password;
-  arguments.insert(arguments.end(), {"--json=2", "--json-key=qpdf", "--json-stream-data=inline",
-                                     "--decode-level=generalized", path});
-  const kqtest::ProcessResult run = RunOracle("qpdf", arguments);
-  EXPECT_TRUE(run.ExitedWith(0) || run.ExitedWith(3)) << run.err;
-  std::map<uint32_t, json> resolved;
-  const json document = json::parse(run.out, nullptr, false);
-  if (!document.is_object() || !document.contains("qpdf")) {
-    ADD_FAILURE() << "no JSON from qpdf for " << path;
-    return resolved;
-  }
-  const json& objects = document["qpdf"][1];
-  static const std::regex kObjectKey(R"(^obj:(\d+) \d+ R$)");
-  for (const auto& [key, object] : objects.items()) {
-    std::smatch match;
-    if (!std::regex_match(key, match, kObjectKey) || IsDroppedStream(object)) continue;
-    resolved[static_cast<uint32_t>(std::stoul(match[1].str()))] = Resolved(object, objects);
-  }
-  return resolved;
-}
-
-void ExpectSameObjects(const std::string& source, const std::string& copy) {
-  const auto source_objects = ResolvedObjects(source);
-  const auto copy_objects = ResolvedObjects(copy);
-  EXPECT_FALSE(source_objects.empty());
-  for (const auto& [objnum, object] : source_objects) {
-    const auto written = copy_objects.find(objnum);
-    if (written == copy_objects.end()) {
-      ADD_FAILURE() << "object " << objnum << " is missing";
-    } else {
-      EXPECT_EQ(written->second, object) << "object " << objnum;
-    }
-  }
 }
 
 void ExpectQpdfAcceptsAsIs(const std::string& path) {
@@ -148,7 +66,7 @@ TEST_F(PdfResaveOtherWriters, CopiesHoldEveryObjectOfTheirSource) {
     // was before the cut.
     const std::string reference = folder_.Join("reference.pdf");
     kqtest::WriteFileBytes(reference, fixture.intact.empty() ? fixture.bytes : fixture.intact);
-    ExpectSameObjects(reference, copy);
+    kqtest::ExpectSameObjects(kqtest::ResolvedObjects(reference), kqtest::ResolvedObjects(copy));
     EXPECT_TRUE(Render(reference) == Render(copy)) << "the copy renders otherwise";
     EXPECT_NE(Text(copy).find(fixture.page_text), std::string::npos) << Text(copy);
   }

@@ -55,13 +55,18 @@ std::string ClassicTextPage(const std::string& text) {
   return builder.Finish();
 }
 
-// Everything but the page content in an object stream, under a
-// cross-reference stream.
-std::string ObjectStreamsTextPage() {
+// Everything but the page content (4) in object stream 6, the section not
+// yet ended.
+PdfFileBuilder ObjectStreamsBuilder(const std::string& text) {
   PdfFileBuilder builder("1.5");
   builder.SetTrailer("Root", "1 0 R");
   builder.AddObjectStream(6, {{1, kCatalog}, {2, kOnePageTree}, {3, Page(4)}, {5, kFont}});
-  builder.AddStream(4, "", PageContent("Cut before the end"), true);
+  builder.AddStream(4, "", PageContent(text), true);
+  return builder;
+}
+
+std::string ObjectStreamsTextPage() {
+  PdfFileBuilder builder = ObjectStreamsBuilder("Cut before the end");
   builder.EndSection(Stream());
   return builder.Finish();
 }
@@ -191,10 +196,7 @@ std::string GenerationTwoXrefStream() {
 }
 
 std::string StreamsThenClassicUpdate() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObjectStream(6, {{1, kCatalog}, {2, kOnePageTree}, {3, Page(4)}, {5, kFont}});
-  builder.AddStream(4, "", PageContent("Original text"), true);
+  PdfFileBuilder builder = ObjectStreamsBuilder("Original text");
   builder.EndSection(Stream());
   builder.AddStream(4, "", PageContent("Updated text"), true);
   builder.EndSection();
@@ -218,10 +220,7 @@ std::string ClassicThenStreamUpdate() {
 }
 
 std::string MixedChainLoop() {
-  PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObjectStream(6, {{1, kCatalog}, {2, kOnePageTree}, {3, Page(4)}, {5, kFont}});
-  builder.AddStream(4, "", PageContent("Original text"), true);
+  PdfFileBuilder builder = ObjectStreamsBuilder("Original text");
   SectionOptions older = Stream();
   older.prev_section = 1;
   builder.EndSection(older);

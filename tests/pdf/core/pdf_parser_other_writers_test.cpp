@@ -12,7 +12,6 @@
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
-#include "pdf/core/pdf_stream_accessor.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/writer_test_support.h"
@@ -39,11 +38,7 @@ SectionOptions Stream() {
 
 std::string ContentOfPage(OpenedFile& file, int index) {
   const PdfDictionary* page = file.document()->GetPage(index);
-  const PdfStream* contents = page ? page->GetStream("Contents") : nullptr;
-  if (!contents) return "no content";
-  PdfStreamAccessor accessor;
-  accessor.LoadAllData(contents, false, 0, false);
-  return pdftest::ToString(accessor.GetData(), accessor.GetSize());
+  return pdftest::StreamData(page ? page->GetStream("Contents") : nullptr);
 }
 
 TEST(PdfParserOtherWriters, StreamEntriesKeepTheirGeneration) {

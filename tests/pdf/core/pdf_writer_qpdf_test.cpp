@@ -19,6 +19,7 @@
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/qpdf_objects.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::PdfFileBuilder;
@@ -139,15 +140,7 @@ TEST(PdfWriterQpdf, ResavedFilesMatchTheirSources) {
     EXPECT_EQ(RenderPages(source), RenderPages(output));
     const auto source_objects = ComparableObjects(source);
     const auto output_objects = ComparableObjects(output);
-    EXPECT_FALSE(source_objects.empty());
-    for (const auto& [objnum, object] : source_objects) {
-      const auto written = output_objects.find(objnum);
-      if (written == output_objects.end()) {
-        ADD_FAILURE() << "object " << objnum << " is missing";
-      } else {
-        EXPECT_EQ(written->second, object) << "object " << objnum;
-      }
-    }
+    kqtest::ExpectSameObjects(source_objects, output_objects);
     EXPECT_EQ(output_objects.size(), source_objects.size());
   }
 }
