@@ -51,6 +51,7 @@ void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
 void PdfParser::RebuildCrossRef() {
   entries_.Clear();
   object_starts_.clear();
+  later_definitions_.clear();
   // The replaced trailer stays alive: the encryption dictionary that the
   // security handler reads may stand in it.
   PdfDictionary* replaced = trailer_;
@@ -113,6 +114,10 @@ void PdfParser::AddRebuiltObject(uint32_t objnum, uint32_t generation, uint32_t 
   if (entries_.GetType(objnum) == kPdfXrefFree ||
       (after_trailer && generation16 >= entries_.GetGeneration(objnum))) {
     entries_.Set(objnum, kPdfXrefInFile, start, generation16);
+  } else if (!after_trailer) {
+    // A file of cross-reference streams has no "trailer": whether this is
+    // an update is known only once its streams are found.
+    later_definitions_.push_back({start, objnum, generation16});
   }
 }
 

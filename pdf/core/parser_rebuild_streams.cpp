@@ -17,6 +17,8 @@ namespace {
 
 using ObjectPointer = std::unique_ptr<PdfObject, PdfObjectRelease>;
 
+enum class ObjectKind : uint8_t { kOther, kObjectStream, kCatalog };
+
 constexpr char kCatalog[] = "/Catalog";
 
 // Whether the bytes hold "/Catalog": only such members are parsed in the
@@ -37,35 +39,53 @@ bool IsCatalog(const PdfObject* object) {
 void PdfParser::ClassifyRebuiltObjects() {
   rebuilt_object_streams_.clear();
   rebuilt_catalog_ = 0;
-  // File order: what a later update wrote counts over what it replaced.
-  Array<std::pair<uint32_t, uint32_t>> found;  // offset, object number
+  // Every definition found, in file order: what a later update wrote
+  // counts over what it replaced.
+  Array<RebuiltDefinition> definitions;
+  definitions.swap(later_definitions_);
   for (uint32_t objnum = 1; objnum < entries_.GetCount(); ++objnum) {
-    if (entries_.GetType(objnum) == kPdfXrefInFile) found.emplace_back(entries_.GetOffset(objnum), objnum);
+    if (entries_.GetType(objnum) == kPdfXrefInFile) {
+      definitions.push_back({entries_.GetOffset(objnum), objnum, entries_.GetGeneration(objnum)});
+    }
   }
-  std::sort(found.begin(), found.end());
+  std::sort(definitions.begin(), definitions.end(),
+            [](const RebuiltDefinition& a, const RebuiltDefinition& b) { return a.offset < b.offset; });
 
   // Only names are asked for here; and a cross-reference stream's
   // dictionary, kept as the trailer, is never encrypted.
   PdfCryptoHandler* crypto = syntax_.GetCryptoHandler();
   syntax_.SetCryptoHandler(nullptr);
+  Array<ObjectKind> kinds(definitions.size(), ObjectKind::kOther);
   ObjectPointer newest_xref_stream;
-  for (const auto& [offset, objnum] : found) {
-    // The dictionary only: stream data is read for object streams alone.
+  bool section_ended = false;
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    const RebuiltDefinition& definition = definitions[i];
     PdfParseContext context;
-    context.flags = kPdfParseNoStream;
-    ObjectPointer head(ParseIndirectObjectAt(nullptr, offset, objnum, &context));
+    context.flags = kPdfParseNoStream;  // the dictionary, not the data
+    ObjectPointer head(
+        ParseIndirectObjectAt(nullptr, definition.offset, definition.objnum, &context));
     const PdfDictionary* dict = head ? head->AsDictionary() : nullptr;
-    if (!dict) continue;
-    const ByteString type = dict->GetString("Type");
-    if (type == "ObjStm") {
-      rebuilt_object_streams_.push_back(objnum);
-    } else if (type == "XRef") {
+    const ByteString type = dict ? dict->GetString("Type") : ByteString();
+    if (type == "ObjStm") kinds[i] = ObjectKind::kObjectStream;
+    if (type == "Catalog") kinds[i] = ObjectKind::kCatalog;
+    if (section_ended && definition.generation >= entries_.GetGeneration(definition.objnum) &&
+        entries_.GetType(definition.objnum) == kPdfXrefInFile) {
+      entries_.Set(definition.objnum, kPdfXrefInFile, definition.offset, definition.generation);
+    }
+    if (type == "XRef") {
+      section_ended = true;
       newest_xref_stream = std::move(head);
-    } else if (type == "Catalog") {
-      rebuilt_catalog_ = objnum;
     }
   }
   syntax_.SetCryptoHandler(crypto);
+
+  for (size_t i = 0; i < definitions.size(); ++i) {
+    const RebuiltDefinition& definition = definitions[i];
+    // Only the definitions that count.
+    if (entries_.GetOffset(definition.objnum) != definition.offset) continue;
+    if (kinds[i] == ObjectKind::kObjectStream) rebuilt_object_streams_.push_back(definition.objnum);
+    if (kinds[i] == ObjectKind::kCatalog) rebuilt_catalog_ = definition.objnum;
+  }
   // A file of cross-reference streams keeps its trailer in their
   // dictionaries: the newest stands in for the "trailer" none was found.
   if (!trailer_ && newest_xref_stream) trailer_ = newest_xref_stream.release()->AsDictionary();

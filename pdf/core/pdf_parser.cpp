@@ -110,6 +110,7 @@ void PdfParser::CloseParser(bool keep_document) {
   entries_.Clear();
   Array<uint32_t>().swap(object_starts_);
   Array<uint32_t>().swap(rebuilt_object_streams_);
+  Array<RebuiltDefinition>().swap(later_definitions_);
   object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);

@@ -152,9 +152,11 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // Parses the dictionary after a "trailer" at `position`; returns where
   // the scan goes on, or 0 to go on after the keyword.
   uint32_t AddRebuiltTrailer(uint32_t position, bool& unclosed);
-  // After the scan (parser_rebuild_streams.cpp): notes the object streams,
-  // the catalog and, for a file without "trailer", the newest
-  // cross-reference stream's dictionary as the trailer.
+  // After the scan (parser_rebuild_streams.cpp): a definition after a
+  // cross-reference stream replaces an older one of at least its generation,
+  // as one after "trailer" does; then notes the object streams, the catalog
+  // and, for a file without "trailer", the newest cross-reference stream's
+  // dictionary as the trailer.
   void ClassifyRebuiltObjects();
   bool CanReadObjectStreams() const;
   // Enters the members of the object streams found where nothing in the
@@ -204,6 +206,14 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // once the file is open.
   Array<uint32_t> object_starts_;
   Array<PdfDictionary*> older_trailers_;
+  // A definition the scan met of a number it already knew, before any
+  // "trailer".
+  struct RebuiltDefinition {
+    uint32_t offset;
+    uint32_t objnum;
+    uint16_t generation;
+  };
+  Array<RebuiltDefinition> later_definitions_;
   // Object streams the rebuild found, in file order; indexed once their
   // data can be decrypted.
   Array<uint32_t> rebuilt_object_streams_;

@@ -79,10 +79,32 @@ TEST(PdfParserOtherWriters, MixedChainLoopRebuildsInBoundedTime) {
   const auto started = std::chrono::steady_clock::now();
   OpenedFile file(kqtest::MixedChainLoop());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  // The loop is refused, and the rebuild finds the page again.
+  // The loop is refused, and the rebuild finds the updated page.
   ASSERT_EQ(file.result(), 0);
   EXPECT_EQ(file.parser().GetLastXrefOffset(), 0u);
-  EXPECT_NE(ContentOfPage(file, 0).find(" text) Tj"), std::string::npos);
+  EXPECT_NE(ContentOfPage(file, 0).find("(Updated text)"), std::string::npos);
+}
+
+// Without any "trailer", a definition after a cross-reference stream is an
+// update all the same.
+TEST(PdfParserOtherWriters, RebuildTakesUpdatesAfterCrossReferenceStreams) {
+  pdftest::ModuleScope modules;
+  PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObjectStream(6, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                              {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  builder.AddStream(4, "", "(original) Tj", true);
+  builder.EndSection(Stream());
+  builder.AddStream(4, "", "(updated) Tj", true);
+  builder.AddObjectStream(8, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Updated true >>"}});
+  builder.EndSection(Stream());
+  OpenedFile file(builder.Finish(1));  // startxref leads nowhere
+  ASSERT_EQ(file.result(), 0);
+  EXPECT_EQ(file.parser().GetLastXrefOffset(), 0u);
+  EXPECT_EQ(ContentOfPage(file, 0), "(updated) Tj");
+  EXPECT_EQ(file.Text(2), "<</Type/Pages/Kids[ 3 0 R ]/Count 1/Updated true>>")
+      << "a later object stream's member replaces an earlier one's";
 }
 
 TEST(PdfParserOtherWriters, AnEntryLeadingElsewhereRebuildsOnce) {
