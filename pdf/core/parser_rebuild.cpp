@@ -93,7 +93,7 @@ void PdfParser::RebuildCrossRef() {
   ClassifyRebuiltObjects();
   object_streams_pending_ = true;
   if (CanReadObjectStreams()) IndexRebuiltObjectStreams();
-  // A rebuild after the file was opened is asked for starts at once.
+  // Sorted as opening leaves them: a rebuild may come after it.
   std::sort(object_starts_.begin(), object_starts_.end());
   // A handler set up before the rebuild made its key with the replaced
   // trailer's file identifier: it stays the identifier, or a file written

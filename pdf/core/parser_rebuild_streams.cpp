@@ -72,9 +72,14 @@ void PdfParser::ClassifyRebuiltObjects() {
         entries_.GetType(definition.objnum) == kPdfXrefInFile) {
       entries_.Set(definition.objnum, kPdfXrefInFile, definition.offset, definition.generation);
     }
+    // A linearized file's last stream may hold no more than Size: one that
+    // names a root counts first.
     if (type == "XRef") {
       section_ended = true;
-      newest_xref_stream = std::move(head);
+      if (dict->KeyExist("Root") || !newest_xref_stream ||
+          !newest_xref_stream->GetDict()->KeyExist("Root")) {
+        newest_xref_stream = std::move(head);
+      }
     }
   }
   syntax_.SetCryptoHandler(crypto);
@@ -87,7 +92,8 @@ void PdfParser::ClassifyRebuiltObjects() {
     if (kinds[i] == ObjectKind::kCatalog) rebuilt_catalog_ = definition.objnum;
   }
   // A file of cross-reference streams keeps its trailer in their
-  // dictionaries: the newest stands in for the "trailer" none was found.
+  // dictionaries: the newest that names a root stands in for the "trailer"
+  // none was found.
   if (!trailer_ && newest_xref_stream) trailer_ = newest_xref_stream.release()->AsDictionary();
 }
 

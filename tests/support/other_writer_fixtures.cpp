@@ -92,10 +92,10 @@ ProcessResult RunOracle(const std::string& name, const std::vector<std::string>&
   return run;
 }
 
-std::string QpdfObjectStreams(const std::string& pdf) {
+std::string QpdfRewrite(const std::string& pdf, const std::string& option) {
   TempDir folder;
   WriteFileBytes(folder.Join("in.pdf"), pdf);
-  RunOracle("qpdf", {"--object-streams=generate", folder.Join("in.pdf"), folder.Join("out.pdf")});
+  RunOracle("qpdf", {option, folder.Join("in.pdf"), folder.Join("out.pdf")});
   return ReadFileBytes(folder.Join("out.pdf"));
 }
 
@@ -171,6 +171,12 @@ std::string AppendContentUpdate(const std::string& pdf, int objnum, const std::s
              std::to_string(objnum), kind},
             content);
   return ReadFileBytes(folder.Join("out.pdf"));
+}
+
+std::string BrokenStartxref(const std::string& pdf) {
+  const size_t number = pdf.find_first_of("0123456789", pdf.rfind("startxref"));
+  const size_t end = pdf.find_first_not_of("0123456789", number);
+  return pdf.substr(0, number) + "99999999" + pdf.substr(end);
 }
 
 std::string GenerationTwoXrefStream() {
@@ -253,7 +259,8 @@ std::string TwoPagesWithBrokenEntries(bool swap, uint32_t shift) {
 
 const std::vector<OtherWriterFixture>& OtherWriterFixtures() {
   static const std::vector<OtherWriterFixture> fixtures = [] {
-    const std::string qpdf_streams = QpdfObjectStreams(ClassicTextPage("Written by qpdf"));
+    const std::string qpdf_streams = QpdfRewrite(ClassicTextPage("Written by qpdf"), "--object-streams=generate");
+    const std::string qpdf_linearized = QpdfRewrite(qpdf_streams, "--linearize");
     const std::string gs_classic = GhostscriptTextPage("Written by ghostscript");
     const int gs_content = FirstContentStream(gs_classic);
     // Ghostscript embeds only the glyphs it used: the update draws more,
@@ -277,6 +284,8 @@ const std::vector<OtherWriterFixture>& OtherWriterFixtures() {
          CutAtStartxref(ObjectStreamsTextPage()), "Cut before the end", ObjectStreamsTextPage()},
         {"qpdf object streams cut off at startxref", CutAtStartxref(qpdf_streams),
          "Written by qpdf", qpdf_streams},
+        {"qpdf linearized object streams, startxref broken", BrokenStartxref(qpdf_linearized),
+         "Written by qpdf", qpdf_linearized},
         {"RC4, generation 2", EncryptedOtherWriterFile("rc4", "generations"), "Generation two"},
         {"AES-128, generation 2", EncryptedOtherWriterFile("aes", "generations"),
          "Generation two"},

@@ -48,6 +48,9 @@ std::string EncryptedOtherWriterFile(const std::string& method, const std::strin
 // for the pages are swapped, or whose every offset is `shift` bytes late.
 std::string TwoPagesWithBrokenEntries(bool swap, uint32_t shift);
 
+// The file with the number after its last "startxref" pointing past its end.
+std::string BrokenStartxref(const std::string& pdf);
+
 // A python3 script's update of `pdf`: object `objnum` replaced by a content
 // stream of `content`, listed by a classic table ("table") or by a
 // cross-reference stream ("stream") whose Prev is the file's startxref.

@@ -19,9 +19,11 @@
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/other_writer_fixtures.h"
 #include "tests/support/qpdf_objects.h"
 #include "tests/support/temp_dir.h"
 
+using kqtest::BrokenStartxref;
 using kqtest::PdfFileBuilder;
 using parsertest::OpenedFile;
 using kqtest::WriteFileBytes;
@@ -49,13 +51,6 @@ const std::string& RealisticClassic() {
   static const std::string file =
       writertest::QpdfRewrite(Realistic(), {"--object-streams=disable"});
   return file;
-}
-
-// The number after the last "startxref" made to point past the file's end.
-std::string BrokenStartxref(const std::string& file) {
-  const size_t number = file.find_first_of("0123456789", file.rfind("startxref"));
-  const size_t end = file.find_first_not_of("0123456789", number);
-  return file.substr(0, number) + "99999999" + file.substr(end);
 }
 
 // No cross-reference data at all, and nothing after the last object but a
