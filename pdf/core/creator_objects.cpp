@@ -183,6 +183,17 @@ void PdfCreator::WriteObjects(bool modified_only) {
   }
 }
 
+void PdfCreator::WriteRebuiltMembers() {
+  const PdfXrefEntries& entries = parser_->GetXrefEntries();
+  for (uint32_t objnum = 1; objnum < entries.GetCount() && !failed_; ++objnum) {
+    if (entries.GetType(objnum) != kPdfXrefCompressed) continue;
+    // Written already when it was loaded.
+    if (objnum < object_offsets_.size() && object_offsets_[objnum] != 0) continue;
+    const uint32_t start = static_cast<uint32_t>(offset_);
+    if (WriteLoadedObject(objnum)) RecordOffset(objnum, start);
+  }
+}
+
 void PdfCreator::WriteIndirectObject(const PdfObject* object) {
   if (const PdfStream* stream = object->AsStream()) {
     WriteStreamObject(stream);

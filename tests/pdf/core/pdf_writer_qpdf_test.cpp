@@ -149,6 +149,8 @@ struct Mode {
   std::function<void(const std::string& output, const std::string& source, uint32_t startxref,
                      uint32_t info, uint32_t added)>
       check;
+  // Rendered in place of a source that poppler cannot open.
+  std::string intact = {};
 };
 
 void ExpectClassicUpdate(const std::string& output, const std::string& source, uint32_t startxref,
@@ -210,6 +212,8 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
       {"update over a file with junk before its header",
        std::string(300, 'j') + "\n" + RealisticClassic(), PdfCreator::kIncremental, false,
        ExpectClassicUpdate},
+      {"update over a rebuilt file of object streams", BrokenStartxref(object_streams),
+       PdfCreator::kIncremental, false, nullptr, object_streams},
       {"update over a rebuilt file with junk before its header",
        std::string(300, 'j') + "\n" + BrokenStartxref(RealisticClassic()),
        PdfCreator::kIncremental | PdfCreator::kSourcePresent, false, nullptr},
@@ -238,7 +242,7 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
     }
 
     kqtest::TempDir folder;
-    WriteFileBytes(folder.Join("source.pdf"), mode.source);
+    WriteFileBytes(folder.Join("source.pdf"), mode.intact.empty() ? mode.source : mode.intact);
     WriteFileBytes(folder.Join("output.pdf"), result.bytes);
     ExpectQpdfAcceptsAsIs(folder.Join("output.pdf"));
     EXPECT_EQ(RenderPages(folder.Join("source.pdf")), RenderPages(folder.Join("output.pdf")));
