@@ -76,25 +76,31 @@ TEST_F(PdfResaveOtherWriters, CopiesHoldEveryObjectOfTheirSource) {
 // encrypted again with that generation's key: qpdf reads their strings and
 // streams in the clear.
 TEST_F(PdfResaveOtherWriters, EncryptedGenerationTwoObjectsDecryptInTheCopy) {
+  const struct {
+    const char* layout;
+    const char* object;
+    const char* shows;
+  } objects[] = {
+      {"generations", "--show-object=6", "/Contents (A square note)"},
+      {"generations", "--show-object=8", "/Title (Generation two)"},
+      {"generations", "--show-object=4", "(Generation two) Tj"},
+      {"mixed", "--show-object=8", "/Title (Updated title)"},
+      {"mixed", "--show-object=4", "(Updated text) Tj"},
+  };
   for (const char* method : {"rc4", "aes"}) {
-    SCOPED_TRACE(method);
-    const std::string source = folder_.Join("source.pdf");
-    const std::string copy = folder_.Join("copy.pdf");
-    kqtest::WriteFileBytes(source, kqtest::EncryptedOtherWriterFile(method, "generations"));
-    ASSERT_EQ(
-        ResavePdfWithProducer(apptest::Wide(source).c_str(), apptest::Wide(copy).c_str()), 0);
-    const struct {
-      const char* object;
-      const char* shows;
-    } objects[] = {
-        {"--show-object=6", "/Contents (A square note)"},
-        {"--show-object=8", "/Title (Generation two)"},
-        {"--show-object=4", "(Generation two) Tj"},
-    };
-    for (const auto& o : objects) {
-      const kqtest::ProcessResult shown =
-          RunOracle("qpdf", {o.object, "--filtered-stream-data", copy});
-      EXPECT_NE(shown.out.find(o.shows), std::string::npos) << o.object << ": " << shown.out;
+    for (const char* layout : {"generations", "mixed"}) {
+      SCOPED_TRACE(std::string(method) + " " + layout);
+      const std::string source = folder_.Join("source.pdf");
+      const std::string copy = folder_.Join("copy.pdf");
+      kqtest::WriteFileBytes(source, kqtest::EncryptedOtherWriterFile(method, layout));
+      ASSERT_EQ(
+          ResavePdfWithProducer(apptest::Wide(source).c_str(), apptest::Wide(copy).c_str()), 0);
+      for (const auto& o : objects) {
+        if (std::string(o.layout) != layout) continue;
+        const kqtest::ProcessResult shown =
+            RunOracle("qpdf", {o.object, "--filtered-stream-data", copy});
+        EXPECT_NE(shown.out.find(o.shows), std::string::npos) << o.object << ": " << shown.out;
+      }
     }
   }
 }
