@@ -287,6 +287,13 @@ const std::vector<OtherWriterFixture>& OtherWriterFixtures() {
         {"qpdf linearized object streams, startxref broken", BrokenStartxref(qpdf_linearized),
          "Written by qpdf", qpdf_linearized},
         {"RC4, generation 2", EncryptedOtherWriterFile("rc4", "generations"), "Generation two"},
+        {"RC4, generation 2, startxref broken",
+         BrokenStartxref(EncryptedOtherWriterFile("rc4", "generations")), "Generation two",
+         EncryptedOtherWriterFile("rc4", "generations")},
+        // Rebuilt before the handler exists: the object stream waits for it.
+        {"AES-128, streams then a classic update, startxref broken",
+         BrokenStartxref(EncryptedOtherWriterFile("aes", "mixed")), "Updated text",
+         EncryptedOtherWriterFile("aes", "mixed")},
         {"AES-128, generation 2", EncryptedOtherWriterFile("aes", "generations"),
          "Generation two"},
         {"RC4, streams then a classic update", EncryptedOtherWriterFile("rc4", "mixed"),
