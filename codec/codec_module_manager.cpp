@@ -1,6 +1,7 @@
 #include "codec/codec_module_manager.h"
 
 #include "codec/basic_module.h"
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/module_allocation.h"
 
@@ -13,6 +14,7 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 // its place in that order.
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
+  fax_module = CreateModule<FaxModule>();
   flate_module = CreateModule<FlateModule>();
 }
 
