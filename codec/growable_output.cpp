@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/memory_manager.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 
 namespace {
 
