@@ -3,6 +3,7 @@
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/jpeg_module.h"
 #include "codec/module_allocation.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
@@ -15,6 +16,7 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   fax_module = CreateModule<FaxModule>();
+  jpeg_module = CreateModule<JpegModule>();
   flate_module = CreateModule<FlateModule>();
 }
 
