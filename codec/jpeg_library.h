@@ -3,12 +3,14 @@
 // own buffers, and the source managers over data in memory.
 #pragma once
 
-#include <jpeglib.h>
-
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>  // jpeglib.h needs FILE
+#include <cstdio>
+
+// clang-format off: jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+// clang-format on
 
 // Every entry that calls libjpeg sets `jump` first (setjmp) in a small
 // function that holds no object with a destructor; a libjpeg error jumps

@@ -2,12 +2,14 @@
 // JPEG encoder and decoders. A libjpeg error or a failing djpeg throws.
 #pragma once
 
-#include <jpeglib.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+// clang-format off: jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+// clang-format on
 
 #include "graphics/raster_bitmap.h"
 #include "tests/codec/codec_test_util.h"
