@@ -56,7 +56,7 @@ class LargestRequestWatcher {
   static bool WatchEveryMalloc() {
 #if defined(__SANITIZE_ADDRESS__)
     static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(AfterMalloc, nullptr) != 0;
+        __sanitizer_install_malloc_and_free_hooks(AfterMalloc, BeforeFreeOfMalloc) != 0;
     return installed;
 #else
     return false;
@@ -65,6 +65,7 @@ class LargestRequestWatcher {
   static void AfterMalloc(const volatile void*, size_t size) {
     if (current_ && current_->sees_every_malloc_) Note(size);
   }
+  static void BeforeFreeOfMalloc(const volatile void*) {}
 
   static inline LargestRequestWatcher* current_ = nullptr;
   size_t largest_ = 0;
