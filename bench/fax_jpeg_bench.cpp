@@ -1,7 +1,9 @@
 // The fax and JPEG codecs on large images, each step a run of its own so
-// that bench/fax-jpeg.sh can time it beside the tools that do the same
-// work (file reading and writing included on both sides). Built by
-// bench/fax-jpeg.sh.
+// that bench/fax-jpeg.sh can measure it beside the tools that do the same
+// work. The coding steps print the seconds of the codec work alone: from
+// the input in memory (as a caller holds its bitmap or stream data) to the
+// output in memory, or, for the decoders, rows written to the file as they
+// come, as the tools write theirs. Built by bench/fax-jpeg.sh.
 //   fax_jpeg_bench make-pages RAW TIFF  twenty A4 pages at 300 dpi of
 //                                       text-like blocks: our rows (1 = white)
 //                                       and an uncompressed TIFF of them
@@ -9,19 +11,29 @@
 //   fax_jpeg_bench wrap-g4 G4 TIFF      the coded pages as a Group 4 TIFF
 //   fax_jpeg_bench decode-g4 G4 RAW     every row of every page through the
 //                                       fax decoder
+//   fax_jpeg_bench make-photo PPM BGR   a 6000 x 4000 photo-like image: a PPM
+//                                       and our bitmap's rows (B, G, R)
+//   fax_jpeg_bench encode-jpeg BGR JPG  JpegModule::Encode at quality 40
+//   fax_jpeg_bench decode-jpeg JPG RAW  every row through the JPEG decoder
 #include <tiffio.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/memory_manager.h"
 #include "codec/fax_module.h"
+#include "codec/jpeg_module.h"
 #include "codec/scanline_decoder.h"
+#include "graphics/raster_bitmap.h"
 
 namespace {
 
@@ -31,6 +43,17 @@ constexpr int kPageWidth = 2480;  // A4 at 300 dpi
 constexpr int kPageHeight = 3508;
 constexpr int kPageCount = 20;
 constexpr int kPagePitch = (kPageWidth + 7) / 8;
+
+class Stopwatch {
+ public:
+  void Print() const {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    std::printf("%.3f\n", elapsed.count());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 Bytes ReadFile(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -108,6 +131,7 @@ int EncodeG4(const char* raw_path, const char* out_path) {
   if (raw.size() != page_bytes * kPageCount) return 1;
   FaxModule fax;
   Bytes coded;
+  const Stopwatch stopwatch;
   for (int page = 0; page < kPageCount; page++) {
     uint8_t* out = nullptr;
     uint32_t size = 0;
@@ -119,6 +143,7 @@ int EncodeG4(const char* raw_path, const char* out_path) {
     coded.insert(coded.end(), out, out + size);
     MemFree(out);
   }
+  stopwatch.Print();
   return WriteFile(out_path, coded) ? 0 : 1;
 }
 
@@ -164,6 +189,7 @@ int DecodeG4(const char* coded_path, const char* raw_path) {
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(raw_path, "wb"), std::fclose);
   if (!out) return 1;
   FaxModule fax;
+  const Stopwatch stopwatch;
   const bool ok = ForEachCodedPage(coded, [&](const uint8_t* data, uint32_t size) {
     std::unique_ptr<ScanlineDecoder> decoder(
         fax.CreateDecoder(data, size, kPageWidth, kPageHeight, -1, 0, 0, 0, 0, 0));
@@ -174,7 +200,94 @@ int DecodeG4(const char* coded_path, const char* raw_path) {
     }
     return true;
   });
-  return ok ? 0 : 1;
+  if (!ok || std::fflush(out.get()) != 0) return 1;
+  stopwatch.Print();
+  return 0;
+}
+
+constexpr int kPhotoWidth = 6000;
+constexpr int kPhotoHeight = 4000;
+constexpr size_t kPhotoRowBytes = size_t{kPhotoWidth} * 3;  // a multiple of 4: no padding
+
+// Smooth gradients, soft discs, hard edges, fine texture and grain, as in a
+// photograph.
+void PhotoPixel(int x, int y, uint32_t grain, uint8_t rgb[3]) {
+  const double fx = double(x) / kPhotoWidth, fy = double(y) / kPhotoHeight;
+  const double dx = fx - 0.6, dy = fy - 0.45;
+  const double disc = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy) * 3);
+  const double texture = 18 * std::sin(x * 0.21 + std::sin(y * 0.05) * 4) * std::cos(y * 0.17) +
+                         10 * std::sin((x + y) * 0.9);
+  const bool edge = ((x / 300) + (y / 220)) % 4 == 0;
+  const double base[3] = {60 + 120 * fx + 50 * disc, 40 + 90 * fy + 70 * disc,
+                          150 - 80 * fx + 30 * fy - 40 * disc};
+  for (int c = 0; c < 3; c++) {
+    const double value =
+        base[c] + texture * (c + 2) / 3 + (edge ? 30 : 0) + double(grain >> (8 * c) & 31) - 15.5;
+    rgb[c] = uint8_t(std::lround(std::min(255.0, std::max(0.0, value))));
+  }
+}
+
+int MakePhoto(const char* ppm_path, const char* bgr_path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> ppm(std::fopen(ppm_path, "wb"), std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> bgr(std::fopen(bgr_path, "wb"), std::fclose);
+  if (!ppm || !bgr) return 1;
+  std::fprintf(ppm.get(), "P6\n%d %d\n255\n", kPhotoWidth, kPhotoHeight);
+  std::mt19937 random(1);
+  Bytes rgb_row(kPhotoRowBytes), bgr_row(kPhotoRowBytes);
+  for (int y = 0; y < kPhotoHeight; y++) {
+    for (int x = 0; x < kPhotoWidth; x++) {
+      uint8_t* rgb = &rgb_row[size_t(x) * 3];
+      PhotoPixel(x, y, uint32_t(random()), rgb);
+      bgr_row[size_t(x) * 3] = rgb[2];
+      bgr_row[size_t(x) * 3 + 1] = rgb[1];
+      bgr_row[size_t(x) * 3 + 2] = rgb[0];
+    }
+    if (std::fwrite(rgb_row.data(), 1, kPhotoRowBytes, ppm.get()) != kPhotoRowBytes ||
+        std::fwrite(bgr_row.data(), 1, kPhotoRowBytes, bgr.get()) != kPhotoRowBytes) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The rows are read straight into the bitmap, as cjpeg reads its PPM.
+int EncodeJpeg(const char* bgr_path, const char* jpeg_path) {
+  RasterBitmap bitmap;
+  uint8_t* pixels = bitmap.Allocate(kPhotoWidth, kPhotoHeight, kFormat24);
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(bgr_path, "rb"), std::fclose);
+  if (!pixels || !in || bitmap.GetPitch() != int(kPhotoRowBytes) ||
+      std::fread(pixels, 1, kPhotoRowBytes * kPhotoHeight, in.get()) !=
+          kPhotoRowBytes * kPhotoHeight) {
+    return 1;
+  }
+  JpegModule jpeg;
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  const Stopwatch stopwatch;
+  if (!jpeg.Encode(&bitmap, &out, &size, 40)) return 1;
+  stopwatch.Print();
+  const bool written = WriteFile(jpeg_path, Bytes(out, out + size));
+  MemFree(out);
+  return written ? 0 : 1;
+}
+
+int DecodeJpeg(const char* jpeg_path, const char* raw_path) {
+  const Bytes data = ReadFile(jpeg_path);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(raw_path, "wb"), std::fclose);
+  if (!out) return 1;
+  JpegModule jpeg;
+  const Stopwatch stopwatch;
+  std::unique_ptr<ScanlineDecoder> decoder(
+      jpeg.CreateDecoder(data.data(), uint32_t(data.size()), 0, 0, 3, 1));
+  if (!decoder) return 1;
+  const size_t row_bytes = size_t(decoder->GetWidth()) * 3;
+  for (int y = 0; y < decoder->GetHeight(); y++) {
+    const uint8_t* row = decoder->GetScanline(y);
+    if (!row || std::fwrite(row, 1, row_bytes, out.get()) != row_bytes) return 1;
+  }
+  if (std::fflush(out.get()) != 0) return 1;
+  stopwatch.Print();
+  return 0;
 }
 
 }  // namespace
@@ -187,7 +300,12 @@ int main(int argc, char** argv) {
     if (command == "encode-g4") return EncodeG4(argv[2], argv[3]);
     if (command == "wrap-g4") return WrapG4(argv[2], argv[3]);
     if (command == "decode-g4") return DecodeG4(argv[2], argv[3]);
+    if (command == "make-photo") return MakePhoto(argv[2], argv[3]);
+    if (command == "encode-jpeg") return EncodeJpeg(argv[2], argv[3]);
+    if (command == "decode-jpeg") return DecodeJpeg(argv[2], argv[3]);
   }
-  std::fprintf(stderr, "usage: fax_jpeg_bench make-pages|encode-g4|wrap-g4|decode-g4 IN OUT\n");
+  std::fprintf(stderr,
+               "usage: fax_jpeg_bench make-pages|encode-g4|wrap-g4|decode-g4|make-photo|"
+               "encode-jpeg|decode-jpeg IN OUT\n");
   return 2;
 }
