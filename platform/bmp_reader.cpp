@@ -82,8 +82,9 @@ bool IsValidCoding(int bits, uint32_t compression) {
 // follow an info header; `*consumed` counts the bytes read.
 GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
   uint8_t bytes[kFileHeaderSize + kLargestHeaderSize + 12];
-  if (!input.ReadExactly(bytes, kFileHeaderSize + 4)) return GpStatus::InvalidParameter;
-  if (bytes[0] != 'B' || bytes[1] != 'M') return GpStatus::UnknownImageFormat;
+  const size_t got = input.Read(bytes, kFileHeaderSize + 4);
+  if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M') return GpStatus::UnknownImageFormat;
+  if (got < kFileHeaderSize + 4) return GpStatus::InvalidParameter;
   header->data_offset = U32(bytes + 10);
   header->header_size = U32(bytes + kFileHeaderSize);
   if (!IsKnownHeaderSize(header->header_size)) return GpStatus::InvalidParameter;
@@ -128,6 +129,11 @@ GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
     header->blue = MaskChannel(0xFF);
   }
   return CheckImageSize(header->width, header->height);
+}
+
+// Uncompressed rows are padded to 32 bits.
+uint64_t FileRowBytes(const BmpHeader& header) {
+  return (static_cast<uint64_t>(header.bits) * header.width + 31) / 32 * 4;
 }
 
 PixelFormat FormatOf(const BmpHeader& header) {
@@ -258,7 +264,7 @@ void ConvertFileRow(const BmpHeader& header, const uint8_t* file_row, uint8_t* r
 }
 
 GpStatus DecodeRows(ImageInput& input, const BmpHeader& header, const PixelRows& rows) {
-  const size_t file_row_bytes = (static_cast<size_t>(header.bits) * header.width + 31) / 32 * 4;
+  const size_t file_row_bytes = FileRowBytes(header);
   const bool same_bytes = header.bits == 1 || header.bits == 8 || header.bits == 24;
   std::vector<uint8_t> file_row(same_bytes ? 0 : file_row_bytes);
   for (uint32_t line = 0; line < header.height; ++line) {
@@ -284,6 +290,14 @@ GpStatus ReadBmpImage(ImageInput& input, ImageLayout* layout, const PixelRows* r
   status = ReadPalette(input, header, &consumed, &found.palette);
   if (status != GpStatus::Ok) return status;
   if (!rows) {
+    // Uncompressed rows that the file cannot hold are refused before
+    // anyone allocates room for them.
+    const uint64_t size = input.Size();
+    if (size != 0 && header.compression != BI_RLE8 && header.compression != BI_RLE4 &&
+        std::max<uint64_t>(header.data_offset, consumed) + FileRowBytes(header) * header.height >
+            size) {
+      return GpStatus::InvalidParameter;
+    }
     *layout = std::move(found);
     return GpStatus::Ok;
   }

@@ -90,10 +90,10 @@ TEST(JpegHostile, HugeClaimedSizes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes jpeg = WithClaimedSize(Fixture(3, c.progressive), 60000, 60000);
-    LargestRequestWatcher watcher(LargestRequestWatcher::Scope::kEveryMalloc);
+    LargestRequestWatcher watcher;
     EXPECT_EQ(RunEveryEntry(jpeg.data(), uint32_t(jpeg.size())) > 0, c.rows_expected);
 #if defined(__SANITIZE_ADDRESS__)
-    EXPECT_TRUE(watcher.sees_every_malloc());
+    EXPECT_TRUE(LargestRequestWatcher::SeesHeap());
 #endif
     EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
   }
@@ -101,7 +101,7 @@ TEST(JpegHostile, HugeClaimedSizes) {
 
 TEST(JpegHostile, MutantsThroughEveryEntry) {
   const Bytes fixtures[] = {Fixture(3, false), Fixture(3, true), Fixture(1, false)};
-  LargestRequestWatcher watcher(LargestRequestWatcher::Scope::kEveryMalloc);
+  LargestRequestWatcher watcher;
   uint64_t seed = 40;
   for (const Bytes& fixture : fixtures) {
     for (const kqtest::Mutant& mutant :

@@ -1,21 +1,21 @@
-// Watches the memory manager while it lives for the largest single request
-// (allocation or resize), for tests that hostile input never asks for a
-// huge block. Libraries that allocate on their own (libjpeg) are seen too
-// when asked for, in sanitizer builds, through the sanitizer's malloc hook;
-// every malloc of the process then counts, the test's own included.
+// Watches, while it lives, for the largest single request for memory, for
+// tests that hostile input never asks for a huge block: the library's memory
+// manager (allocation or resize), and under the sanitizers also the C heap,
+// where the image libraries and the platform allocate.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/memory_manager.h"
 #include "tests/support/memory_guard.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
-                                                                             size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
+// The sanitizer runtime's hooks on every malloc and free; absent (null)
+// without the sanitizers. It takes a few hook pairs per process only.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t),
+    void (*free_hook)(const volatile void*)) __attribute__((weak));
 
 namespace kqtest {
 
@@ -24,52 +24,47 @@ class LargestRequestWatcher {
   // More than any small file should ever make the library ask for at once.
   static constexpr size_t kHugeRequest = size_t{128} << 20;
 
-  enum class Scope { kMemoryManager, kEveryMalloc };
-
-  explicit LargestRequestWatcher(Scope scope = Scope::kMemoryManager) {
+  LargestRequestWatcher() {
+    InstallHeapHooksOnce();
     current_ = this;
-    if (scope == Scope::kEveryMalloc) sees_every_malloc_ = WatchEveryMalloc();
   }
   ~LargestRequestWatcher() { current_ = nullptr; }
   LargestRequestWatcher(const LargestRequestWatcher&) = delete;
   LargestRequestWatcher& operator=(const LargestRequestWatcher&) = delete;
 
   size_t largest() const { return largest_; }
-  // Whether mallocs outside the memory manager are seen (sanitizer builds).
-  bool sees_every_malloc() const { return sees_every_malloc_; }
   // Starts over, for the next case of a table.
   void Reset() { largest_ = 0; }
+  // Whether C heap requests are seen too (only under the sanitizers).
+  static bool SeesHeap() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
 
  private:
   static void Note(size_t size) {
-    if (size > current_->largest_) current_->largest_ = size;
+    LargestRequestWatcher* watcher = current_;
+    if (!watcher) return;
+    size_t seen = watcher->largest_.load(std::memory_order_relaxed);
+    while (size > seen && !watcher->largest_.compare_exchange_weak(seen, size)) {
+    }
   }
   static void AfterAlloc(MemoryManager*, void*, size_t size, uint32_t) { Note(size); }
-  static void AfterAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t, uintptr_t) {
+  static void AfterAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t,
+                               uintptr_t) {
     Note(size);
   }
   static void AfterRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) { Note(size); }
   static void BeforeFree(MemoryManager*, void*, uint32_t) {}
 
-  // The hook stays installed (it cannot be removed) and notes requests only
-  // while a watcher lives.
-  static bool WatchEveryMalloc() {
-#if defined(__SANITIZE_ADDRESS__)
+  static void OnHeapAlloc(const volatile void*, size_t size) { Note(size); }
+  static void OnHeapFree(const volatile void*) {}
+  // The hooks stay for the process; they note only while a watcher lives.
+  static void InstallHeapHooksOnce() {
     static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(AfterMalloc, BeforeFreeOfMalloc) != 0;
-    return installed;
-#else
-    return false;
-#endif
+        SeesHeap() && __sanitizer_install_malloc_and_free_hooks(OnHeapAlloc, OnHeapFree) != 0;
+    (void)installed;
   }
-  static void AfterMalloc(const volatile void*, size_t size) {
-    if (current_ && current_->sees_every_malloc_) Note(size);
-  }
-  static void BeforeFreeOfMalloc(const volatile void*) {}
 
-  static inline LargestRequestWatcher* current_ = nullptr;
-  size_t largest_ = 0;
-  bool sees_every_malloc_ = false;
+  static inline std::atomic<LargestRequestWatcher*> current_{nullptr};
+  std::atomic<size_t> largest_{0};
   AllocationHook hook_ = {AfterAlloc, AfterAllocTagged, AfterRealloc, nullptr, BeforeFree};
   MemoryManagerGuard guard_{nullptr, &hook_};
 };
