@@ -68,6 +68,14 @@ void SetFaxTags(TIFF* tiff, int width, int height, int compression) {
 
 }  // namespace
 
+const TiffFaxCoding kTiffFaxCodings[5] = {
+    {"modified Huffman", TiffFax::kRle, 0, false, true},
+    {"group 3, one-dimensional", TiffFax::kGroup3OneD, 0, true, false},
+    {"group 3, two-dimensional", TiffFax::kGroup3TwoD, 4, true, false},
+    {"group 3, two-dimensional with fill bits", TiffFax::kGroup3TwoDFillBits, 4, true, true},
+    {"group 4", TiffFax::kGroup4, -1, false, false},
+};
+
 std::string PatternName(FaxPattern pattern) {
   static const char* const names[] = {"white",       "black", "sparse noise",
                                       "dense noise", "text",  "checkerboard"};

@@ -33,6 +33,16 @@ Bytes InvertedRows(const FaxImage& image);
 // The compressions through which libtiff writes fax data.
 enum class TiffFax { kRle, kGroup3OneD, kGroup3TwoD, kGroup3TwoDFillBits, kGroup4 };
 
+// Each of libtiff's fax compressions with the DecodeParms that read it.
+struct TiffFaxCoding {
+  const char* name;
+  TiffFax kind;
+  int k;
+  bool end_of_line;
+  bool encoded_byte_align;
+};
+extern const TiffFaxCoding kTiffFaxCodings[5];
+
 // libtiff's coded data of the image, as one strip.
 Bytes TiffFaxEncode(const FaxImage& image, TiffFax kind);
 

@@ -20,7 +20,6 @@ namespace {
 
 using kqtest::Bytes;
 using kqtest::FaxPattern;
-using kqtest::TiffFax;
 
 // Reads every row in order, then a few out of order.
 void ReadRows(ScanlineDecoder* decoder) {
@@ -110,25 +109,11 @@ TEST(FaxHostile, FloodsOfMakeUpCodes) {
 }
 
 TEST(FaxHostile, MutantsOfEveryKindDecodeCleanly) {
-  struct Fixture {
-    const char* name;
-    TiffFax kind;
-    int k;
-    bool end_of_line;
-    bool encoded_byte_align;
-  };
-  const Fixture fixtures[] = {
-      {"modified Huffman", TiffFax::kRle, 0, false, true},
-      {"group 3, one-dimensional", TiffFax::kGroup3OneD, 0, true, false},
-      {"group 3, two-dimensional", TiffFax::kGroup3TwoD, 2, true, false},
-      {"group 3, two-dimensional with fill bits", TiffFax::kGroup3TwoDFillBits, 2, true, true},
-      {"group 4", TiffFax::kGroup4, -1, false, false},
-  };
   const kqtest::FaxImage image = kqtest::MakeFaxImage(FaxPattern::kText, 203, 40, 6);
   FaxModule fax;
   kqtest::LargestRequestWatcher watcher;
   uint64_t seed = 1;
-  for (const Fixture& fixture : fixtures) {
+  for (const kqtest::TiffFaxCoding& fixture : kqtest::kTiffFaxCodings) {
     const Bytes coded = kqtest::TiffFaxEncode(image, fixture.kind);
     for (const kqtest::Mutant& mutant :
          kqtest::MakeMutants(std::string(coded.begin(), coded.end()), seed++, 150)) {

@@ -18,7 +18,6 @@ using kqtest::Bytes;
 using kqtest::FaxImage;
 using kqtest::FaxPattern;
 using kqtest::OutBuffer;
-using kqtest::TiffFax;
 
 Bytes EncodeG4(const FaxImage& image) {
   FaxModule fax;
@@ -147,25 +146,11 @@ TEST(FaxEncoder, RefusesUnusableArgumentsAndFailedAllocations) {
 }
 
 TEST(FaxDecoder, DecodesWhatLibtiffEncodes) {
-  struct Case {
-    const char* name;
-    TiffFax kind;
-    int k;
-    bool end_of_line;
-    bool encoded_byte_align;
-  };
-  const Case cases[] = {
-      {"modified Huffman", TiffFax::kRle, 0, false, true},
-      {"group 3, one-dimensional", TiffFax::kGroup3OneD, 0, true, false},
-      {"group 3, two-dimensional", TiffFax::kGroup3TwoD, 4, true, false},
-      {"group 3, two-dimensional with fill bits", TiffFax::kGroup3TwoDFillBits, 4, true, true},
-      {"group 4", TiffFax::kGroup4, -1, false, false},
-  };
   const FaxPattern patterns[] = {FaxPattern::kText, FaxPattern::kSparseNoise,
                                  FaxPattern::kDenseNoise, FaxPattern::kBlack};
   const int widths[] = {1, 31, 1728, 2561};
   FaxModule fax;
-  for (const Case& c : cases) {
+  for (const kqtest::TiffFaxCoding& c : kqtest::kTiffFaxCodings) {
     for (FaxPattern pattern : patterns) {
       for (int width : widths) {
         const FaxImage image = kqtest::MakeFaxImage(pattern, width, 30, uint32_t(width));
