@@ -22,11 +22,10 @@ JpegContext* StartJpegContext() {
   auto* context = static_cast<JpegContext*>(MemAllocEx(sizeof(JpegContext), 0));
   if (!context) return nullptr;
   std::memset(context, 0, sizeof *context);
-  context->allocate = MemAllocEx;
-  context->free = MemFreeEx;
+  context->free_block = MemFreeEx;
   context->info.err = InitJpegErrors(&context->errors);
   if (!CreateDecompress(context)) {
-    context->free(context, 0);
+    context->free_block(context, 0);
     return nullptr;
   }
   InitJpegBlockSource(&context->source);
@@ -36,7 +35,7 @@ JpegContext* StartJpegContext() {
 
 void FinishJpegContext(JpegContext* context) {
   jpeg_destroy_decompress(&context->info);
-  context->free(context, 0);
+  context->free_block(context, 0);
 }
 
 int ReadJpegContextHeader(JpegContext* context, int* width, int* height, int* n_comps) {

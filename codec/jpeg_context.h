@@ -10,8 +10,7 @@ struct JpegContext {
   JpegErrorManager errors;  // holds the jump point
   jpeg_decompress_struct info;
   JpegBlockSource source;
-  void* (*allocate)(size_t size, uint32_t flags);
-  void (*free)(void* block, uint32_t flags);
+  void (*free_block)(void* block, uint32_t flags);  // frees the context itself
 };
 
 // Null when the context cannot be allocated or libjpeg fails to start.
