@@ -246,7 +246,8 @@ void ConvertFileRow(const BmpHeader& header, const uint8_t* file_row, uint8_t* r
       break;
     case 16:
     case 32: {
-      const bool alpha = header.alpha.present();
+      // 16-bit pixels with an alpha mask still decode without alpha.
+      const bool alpha = FormatOf(header) == PixelFormat32bppARGB;
       for (uint32_t x = 0; x < header.width; ++x) {
         const uint32_t pixel = header.bits == 16 ? U16(file_row + 2 * x) : U32(file_row + 4 * x);
         uint8_t* out = row + (alpha ? 4 : 3) * static_cast<size_t>(x);

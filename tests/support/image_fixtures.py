@@ -199,7 +199,8 @@ def bmp_fixtures(f):
           opaque(rows))
 
     for name, compression, header, masks in (("bmp-16-555", 0, 40, (0x7C00, 0x3E0, 0x1F, 0)),
-                                             ("bmp-16-565", 3, 40, (0xF800, 0x7E0, 0x1F, 0))):
+                                             ("bmp-16-565", 3, 40, (0xF800, 0x7E0, 0x1F, 0)),
+                                             ("bmp-16-v4", 3, 108, (0xF800, 0x7E0, 0x1F, 0))):
         MASKS[(compression, 16)] = masks
         r = rng(name)
         values = [[r.randrange(65536) & (masks[0] | masks[1] | masks[2]) for _ in range(WIDTH)]
@@ -333,6 +334,16 @@ def png_fixtures(f):
               for _ in range(HEIGHT)]
     f.add("png-rgb16", "png", png_file(WIDTH, HEIGHT, 16, 2, values), RGB24, 24, 0,
           [[(p[0] >> 8, p[1] >> 8, p[2] >> 8, 255) for p in row] for row in values])
+
+    # 16-bit samples with alpha, grey and colour.
+    for name, colour_type, channels in (("png-la16", 4, 2), ("png-rgba16", 6, 4)):
+        r = rng(name)
+        values = [[tuple(r.randrange(65536) for _ in range(channels)) for _ in range(WIDTH)]
+                  for _ in range(HEIGHT)]
+        colour = (lambda p: (p[0] >> 8,) * 3) if channels == 2 else (
+            lambda p: (p[0] >> 8, p[1] >> 8, p[2] >> 8))
+        f.add(name, "png", png_file(WIDTH, HEIGHT, 16, colour_type, values), ARGB32, 32, 0,
+              [[colour(p) + (p[-1] >> 8,) for p in row] for row in values])
 
     image, rows = rgb_image("png-adam7")
     f.add("png-adam7", "png", png_file(WIDTH, HEIGHT, 8, 2, rows, interlace=True), RGB24, 24, 0,
