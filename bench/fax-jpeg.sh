@@ -7,8 +7,9 @@
 #   quality-40 Encode of a 6000 x 4000 photo  against  cjpeg -quality 40 -baseline (at most 1.2)
 #   JpegDecoder rows of that JPEG             against  djpeg          (at most 1.2)
 #
-# Each step runs as a process of its own; peak memory is its maximum
-# resident set. A tool's time is its whole process: starting, reading its
+# Each step runs as a process of its own, three times, and the fastest run
+# counts (the machine may be shared); peak memory is its maximum resident
+# set. A tool's time is its whole process: starting, reading its
 # input file and writing its output file. Ours is the codec work alone, from
 # the input already in memory (as a caller holds its bitmap or stream data)
 # to the coded data in memory, or, for the decoders, to the rows written to
@@ -37,15 +38,22 @@ g++ -std=c++17 -O2 -DNDEBUG -Wall -Wextra -Wno-unused-parameter -I"$repo" -o "$w
   "$repo/bench/fax_jpeg_bench.cpp" "${sources[@]}" "$repo/base/memory_manager.cpp" \
   -ltiff -ljpeg
 
-# Runs a command; prints "SECONDS PEAK_KIB FIRST_OUTPUT_LINE" (the last
-# empty for the tools).
-measure() {
+# Runs a command once; prints "SECONDS PEAK_KIB FIRST_OUTPUT_LINE" (the
+# last empty for the tools).
+measure_once() {
   local start end
   start="$(date +%s%N)"
   /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/said"
   end="$(date +%s%N)"
   awk -v ns="$((end - start))" -v kib="$(tail -n1 "$work/peak")" -v said="$(head -n1 "$work/said")" \
     'BEGIN { printf "%.3f %d %s\n", ns / 1e9, kib, said }'
+}
+
+# The fastest of three runs, by the codec time where the command says one.
+measure() {
+  for _ in 1 2 3; do measure_once "$@"; done |
+    awk '{ t = NF > 2 ? $3 : $1; if (!seen || t < best) { best = t; line = $0; seen = 1 } }
+         END { print line }'
 }
 
 # report NAME OURS_CODEC_S OURS_PROCESS_S OURS_KIB TOOL TOOL_S TOOL_KIB LIMIT
