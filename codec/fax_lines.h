@@ -17,7 +17,8 @@ void FaxFillRun(uint8_t* line, int32_t width, int32_t start, int32_t end);
 // The reference line of two-dimensional coding, with the search for b1 and
 // b2 remembered between calls: along a row the searches move forward, and a
 // search that starts inside the stretch the last one crossed is answered at
-// once, so a row costs no more than one pass over its reference line.
+// once, so that a row costs about one pass over its reference line (and
+// many short runs below one long one do not rescan it).
 class FaxReferenceLine {
  public:
   // A null line is all white.
