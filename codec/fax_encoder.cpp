@@ -69,11 +69,12 @@ void FaxEncoder::EncodeLine(const uint8_t* row, FaxReferenceLine& reference) {
   // Vertical codes by a1 − b1 + 3: VL3 … V0 … VR3.
   static constexpr FaxCode kVertical[7] = {{0b0000010, 7}, {0b000010, 6}, {0b010, 3},    {0b1, 1},
                                            {0b011, 3},     {0b000011, 6}, {0b0000011, 7}};
+  FaxLineSearch coding(row, width_);
   int32_t a0 = -1;
   bool white = true;
   while (a0 < width_) {
     // a1: the first pixel after a0 of the other colour.
-    const int32_t a1 = FaxFindChangingElement(row, width_, a0 + 1, white ? 0 : 1);
+    const int32_t a1 = coding.Find(a0 + 1, white ? 0 : 1);
     int32_t b1 = 0;
     int32_t b2 = 0;
     reference.FindB1B2(a0, white, &b1, &b2);
@@ -86,7 +87,7 @@ void FaxEncoder::EncodeLine(const uint8_t* row, FaxReferenceLine& reference) {
       a0 = a1;
       white = !white;
     } else {
-      const int32_t a2 = FaxFindChangingElement(row, width_, a1 + 1, white ? 1 : 0);
+      const int32_t a2 = coding.Find(a1 + 1, white ? 1 : 0);
       WriteCode(0b001, 3);  // horizontal
       WriteRun(a1 - std::max(a0, 0), white);
       WriteRun(a2 - a1, !white);

@@ -52,15 +52,15 @@ void FaxFillRun(uint8_t* line, int32_t width, int32_t start, int32_t end) {
   line[last] &= uint8_t(~last_mask);
 }
 
-FaxReferenceLine::FaxReferenceLine(const uint8_t* line, int32_t width)
-    : line_(line), width_(width) {}
-
-int32_t FaxReferenceLine::Find(int32_t start, int value) {
+int32_t FaxLineSearch::Find(int32_t start, int value) {
   if (searched_from_[value] <= start && start <= found_[value]) return found_[value];
   searched_from_[value] = start;
   found_[value] = FaxFindChangingElement(line_, width_, start, value);
   return found_[value];
 }
+
+FaxReferenceLine::FaxReferenceLine(const uint8_t* line, int32_t width)
+    : line_(line), width_(width), search_(line, width) {}
 
 void FaxReferenceLine::FindB1B2(int32_t a0, bool white, int32_t* b1, int32_t* b2) {
   if (!line_ || a0 >= width_) {
@@ -71,8 +71,8 @@ void FaxReferenceLine::FindB1B2(int32_t a0, bool white, int32_t* b1, int32_t* b2
   const int colour_at_a0 = a0 < 0 ? 1 : PixelAt(line_, a0);
   // The first change after a0 goes away from the colour at a0. When that
   // makes it a change to our own colour, b1 is the change after it.
-  int32_t first = Find(a0 + 1, 1 - colour_at_a0);
-  if (colour_at_a0 != colour) first = Find(first, 1 - colour);
+  int32_t first = search_.Find(a0 + 1, 1 - colour_at_a0);
+  if (colour_at_a0 != colour) first = search_.Find(first, 1 - colour);
   *b1 = first;
-  *b2 = Find(first, colour);
+  *b2 = search_.Find(first, colour);
 }

@@ -14,11 +14,25 @@ int32_t FaxFindChangingElement(const uint8_t* line, int32_t width, int32_t start
 // the width; an empty or reversed range changes nothing.
 void FaxFillRun(uint8_t* line, int32_t width, int32_t start, int32_t end);
 
-// The reference line of two-dimensional coding, with the search for b1 and
-// b2 remembered between calls: along a row the searches move forward, and a
-// search that starts inside the stretch the last one crossed is answered at
-// once, so that a row costs about one pass over its reference line (and
-// many short runs below one long one do not rescan it).
+// FaxFindChangingElement on one line, remembered per value: a search that
+// starts inside the stretch the last one for that value crossed is answered
+// at once. Along a row the searches move forward, so a row costs about one
+// pass over the line, however many short runs meet one long one.
+class FaxLineSearch {
+ public:
+  FaxLineSearch(const uint8_t* line, int32_t width) : line_(line), width_(width) {}
+
+  int32_t Find(int32_t start, int value);
+
+ private:
+  const uint8_t* line_;
+  int32_t width_;
+  // For each value: no bit of that value lies in [searched_from_, found_).
+  int32_t searched_from_[2] = {INT32_MAX, INT32_MAX};
+  int32_t found_[2] = {-1, -1};
+};
+
+// The reference line of two-dimensional coding.
 class FaxReferenceLine {
  public:
   // A null line is all white.
@@ -31,12 +45,7 @@ class FaxReferenceLine {
   void FindB1B2(int32_t a0, bool white, int32_t* b1, int32_t* b2);
 
  private:
-  // FaxFindChangingElement on the line, remembered per value.
-  int32_t Find(int32_t start, int value);
-
   const uint8_t* line_;
   int32_t width_;
-  // For each value: no bit of that value lies in [searched_from_, found_).
-  int32_t searched_from_[2] = {INT32_MAX, INT32_MAX};
-  int32_t found_[2] = {-1, -1};
+  FaxLineSearch search_;
 };

@@ -3,6 +3,7 @@
 // UBSan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -106,6 +107,30 @@ TEST(FaxHostile, FloodsOfMakeUpCodes) {
     EXPECT_LE(position, uint64_t{data.size()} * 8);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
+}
+
+// Rows of single pixels under long runs and long runs under single pixels,
+// across the widest page: each search for a change must not rescan the long
+// run, or such a page takes minutes.
+TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
+  const int width = 1 << 20, height = 6, pitch = width / 8;
+  kqtest::FaxImage image;
+  image.width = width;
+  image.height = height;
+  image.pitch = pitch;
+  image.rows.assign(size_t(pitch) * height, 0xFF);
+  for (int y = 1; y < height; y += 2) {
+    std::fill_n(image.rows.begin() + long(y) * pitch, pitch, uint8_t(0xAA));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  FaxModule fax;
+  kqtest::OutBuffer coded;
+  ASSERT_EQ(fax.EncodeG4(image.rows.data(), width, height, pitch, &coded.data, &coded.size), 1);
+  Bytes decoded(image.rows.size());
+  uint64_t position = 0;
+  FaxDecodeG4Image(coded.data, coded.size, &position, decoded.data(), width, height, pitch);
+  EXPECT_EQ(decoded, image.rows);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(FaxHostile, MutantsOfEveryKindDecodeCleanly) {
