@@ -24,12 +24,14 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesBasicAndFlateAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
+  EXPECT_NE(manager->fax_module, nullptr);
+  EXPECT_NE(manager->jpeg_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 9);
+  EXPECT_EQ(NullModuleCount(*manager), 7);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -39,20 +41,25 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record, 2 the basic module, 3 the flate module.
+// Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
+// JPEG module, 5 the flate module.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
     bool has_manager;
     bool has_basic;
+    bool has_fax;
+    bool has_jpeg;
     bool has_flate;
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false},
-      {"the record", 1, false, false, false},
-      {"the basic module", 2, true, false, true},
-      {"the flate module", 3, true, true, false},
+      {"every allocation", 0, false, false, false, false, false},
+      {"the record", 1, false, false, false, false, false},
+      {"the basic module", 2, true, false, true, true, true},
+      {"the fax module", 3, true, true, false, true, true},
+      {"the JPEG module", 4, true, true, true, false, true},
+      {"the flate module", 5, true, true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,8 +73,10 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     ASSERT_EQ(manager != nullptr, c.has_manager);
     if (manager) {
       EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
+      EXPECT_EQ(manager->fax_module != nullptr, c.has_fax);
+      EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_flate);
+      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
