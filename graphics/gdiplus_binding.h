@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/gdiplus.h"
-#include "platform/module_table.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "platform/modules/module_table.h"
 
 class GdiplusBinding {
  public:
@@ -36,7 +36,7 @@ class GdiplusBinding {
   // library stays loaded); the start-up result is not kept.
   static void Bind(GdiplusBinding* binding);
 
-  // The names in binding order.
+  // The names in binding order; `index` below kEntryCount.
   static const char* EntryName(size_t index);
 
   bool IsBound() const { return library_ != nullptr; }

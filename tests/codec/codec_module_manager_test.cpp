@@ -29,15 +29,17 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesBasicAndFlateAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
+  EXPECT_NE(manager->fax_module, nullptr);
+  EXPECT_NE(manager->jpeg_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
   EXPECT_NE(manager->png_module, nullptr);
   EXPECT_NE(manager->gif_module, nullptr);
   EXPECT_NE(manager->bmp_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 6);
+  EXPECT_EQ(NullModuleCount(*manager), 4);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -47,23 +49,27 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record, 2 the basic module, 3 to 5 the PNG, GIF and BMP
-// modules, 6 the flate module.
+// Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
+// JPEG module, 5 to 7 the PNG, GIF and BMP modules, 8 the flate module.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
     bool has_manager;
     bool has_basic;
+    bool has_fax;
+    bool has_jpeg;
     bool has_flate;
-    int null_modules;
+    bool has_gif;
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false, 0},
-      {"the record", 1, false, false, false, 0},
-      {"the basic module", 2, true, false, true, 7},
-      {"the GIF module", 4, true, true, true, 7},
-      {"the flate module", 6, true, true, false, 7},
+      {"every allocation", 0, false, false, false, false, false, false},
+      {"the record", 1, false, false, false, false, false, false},
+      {"the basic module", 2, true, false, true, true, true, true},
+      {"the fax module", 3, true, true, false, true, true, true},
+      {"the JPEG module", 4, true, true, true, false, true, true},
+      {"the GIF module", 6, true, true, true, true, true, false},
+      {"the flate module", 8, true, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +83,13 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     ASSERT_EQ(manager != nullptr, c.has_manager);
     if (manager) {
       EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
+      EXPECT_EQ(manager->fax_module != nullptr, c.has_fax);
+      EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), c.null_modules);
+      EXPECT_EQ(manager->gif_module != nullptr, c.has_gif);
+      // The PNG and BMP modules are there in every case with a manager.
+      EXPECT_EQ(NullModuleCount(*manager),
+                11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate - c.has_gif - 2);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
