@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/codec_limits.h"
+#include "codec/growable_output.h"
 #include "codec/png_structs.h"
 #include "graphics/raster_bitmap.h"
 
@@ -13,29 +14,13 @@ namespace {
 constexpr uint32_t kMaxRows = 0x3FFFFFFF;
 constexpr char kNoMemory[] = "Not Enough Memory";
 
-struct MemorySink {
-  uint8_t* data;
-  uint64_t size;
-  uint64_t capacity;
-  uint64_t first_capacity;  // the bitmap's size and a little more
-};
-
-// The output grows by doubling up to the codec limit.
+// The output grows up to the codec limit.
 void WriteToMemory(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<MemorySink*>(png_get_io_ptr(png));
-  const uint64_t needed = sink->size + length;
-  if (needed > sink->capacity) {
-    if (needed > kMaxCodecBufferSize) PngFail(png, "Write Error, Not Enough Buffer");
-    uint64_t capacity = sink->capacity ? 2 * sink->capacity : sink->first_capacity;
-    if (capacity > kMaxCodecBufferSize) capacity = kMaxCodecBufferSize;
-    if (capacity < needed) capacity = needed;
-    void* grown = MemReallocEx(sink->data, capacity, kMemMayFail);
-    if (!grown) PngFail(png, kNoMemory);
-    sink->data = static_cast<uint8_t*>(grown);
-    sink->capacity = capacity;
-  }
-  std::memcpy(sink->data + sink->size, data, length);
-  sink->size = needed;
+  auto* output = static_cast<GrowableOutput*>(png_get_io_ptr(png));
+  if (length > kMaxCodecBufferSize - output->size()) PngFail(png, "Write Error, Not Enough Buffer");
+  if (!output->Reserve(length)) PngFail(png, kNoMemory);
+  std::memcpy(output->End(), data, length);
+  output->Commit(length);
 }
 
 void WriteToFile(png_structp png, png_bytep data, size_t length) {
@@ -134,14 +119,9 @@ int EncodePngToMemory(char (&error_text)[kErrorTextSize], const RasterBitmap& bi
                       uint8_t** out, uint32_t* out_size, bool interlaced) {
   *out = nullptr;
   *out_size = 0;
-  MemorySink sink = {};
-  sink.first_capacity = uint64_t(bitmap.GetPitch()) * uint64_t(bitmap.GetHeight()) + 1024;
-  if (!Encode(error_text, bitmap, interlaced, &sink, WriteToMemory, nullptr)) {
-    MemFree(sink.data);
-    return 0;
-  }
-  *out = sink.data;
-  *out_size = uint32_t(sink.size);
+  GrowableOutput output;
+  if (!Encode(error_text, bitmap, interlaced, &output, WriteToMemory, nullptr)) return 0;
+  *out = output.Detach(out_size);
   return 1;
 }
 
