@@ -31,6 +31,7 @@ class PpmWriter {
   PpmWriter(const char* path, int width, int height)
       : file_(std::fopen(path, "wb")), row_bytes_(size_t(width) * 3) {
     if (!file_) Fail(std::string("cannot create ") + path);
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // whole rows go out at once
     header_size_ = std::fprintf(file_, "P6\n%d %d\n255\n", width, height);
   }
   ~PpmWriter() {
@@ -76,6 +77,7 @@ class PieceReader {
  public:
   explicit PieceReader(const char* path) : file_(std::fopen(path, "rb")) {
     if (!file_) Fail(std::string("cannot open ") + path);
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // pieces come in at once
   }
   ~PieceReader() { std::fclose(file_); }
 
