@@ -2,6 +2,7 @@
 
 #include "codec/basic_module.h"
 #include "codec/flate_module.h"
+#include "codec/icc_module.h"
 #include "codec/module_allocation.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
@@ -13,6 +14,7 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 // its place in that order.
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
+  icc_module = CreateModule<IccModule>();
   flate_module = CreateModule<FlateModule>();
 }
 

@@ -24,12 +24,13 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesBasicAndFlateAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheModulesOfThisBuildAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
+  EXPECT_NE(manager->icc_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 9);
+  EXPECT_EQ(NullModuleCount(*manager), 8);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -39,8 +40,14 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record, 2 the basic module, 3 the flate module.
+// Request 1 is the record; the basic module is created first and the flate
+// module last.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
+  CodecModuleManager* complete = CodecModuleManager::Create();
+  ASSERT_NE(complete, nullptr);
+  const long modules = 11 - NullModuleCount(*complete);
+  CodecModuleManager::Destroy(complete);
+
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
@@ -52,7 +59,7 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       {"every allocation", 0, false, false, false},
       {"the record", 1, false, false, false},
       {"the basic module", 2, true, false, true},
-      {"the flate module", 3, true, true, false},
+      {"the flate module", 1 + modules, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +74,7 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     if (manager) {
       EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_flate);
+      EXPECT_EQ(NullModuleCount(*manager), 11 - modules + 1);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
