@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/crypt32.h"
+#include "platform/gdiplus_exports.h"
 #include "platform/last_error.h"
 #include "platform/machine_settings.h"
+#include "platform/module_export.h"
 #include "platform/setting_list.h"
 #include "platform/spooler.h"
 #include "platform/wide_case.h"
@@ -16,10 +18,8 @@
 
 namespace {
 
-struct Export {
-  const char* name;
-  FARPROC entry;
-};
+using kq::AsExport;
+using Export = kq::ModuleExport;
 
 struct BuiltInModule {
   std::u16string_view upper_name;  // how LoadLibraryW's names are matched
@@ -27,12 +27,6 @@ struct BuiltInModule {
   const Export* exports;
   size_t export_count;
 };
-
-// Through void (*)(), the type that stands for any function.
-template <typename Function>
-FARPROC AsExport(Function* function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
 
 const Export kWinspoolExports[] = {
     {"GetDefaultPrinterW", AsExport(&GetDefaultPrinterW)},
@@ -54,6 +48,7 @@ const Export kCrypt32Exports[] = {
 const BuiltInModule kModules[] = {
     {u"WINSPOOL.DRV", "winspool.drv", kWinspoolExports, std::size(kWinspoolExports)},
     {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
+    {u"GDIPLUS.DLL", "gdiplus.dll", kq::kGdiplusExports, kq::kGdiplusExportCount},
 };
 
 // How often each loaded module was loaded and not yet freed.

@@ -1,8 +1,8 @@
 // Modules: LoadLibraryW, LoadLibraryA, GetProcAddress and FreeLibrary over
 // the modules built into this platform. "winspool.drv" exports
 // GetDefaultPrinterW and SetDefaultPrinterW; "crypt32.dll" the calls of
-// crypt32.h. Module names compare without regard to case; a name
-// without an extension means ".dll", as on Windows.
+// crypt32.h; "gdiplus.dll" those of gdiplus.h. Module names compare without
+// regard to case; a name without an extension means ".dll", as on Windows.
 //
 // The `hidden-modules` setting lists what a test wants missing: a module
 // ("winspool.drv") or one export of it ("winspool.drv!SetDefaultPrinterW"),

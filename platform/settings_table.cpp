@@ -1,6 +1,7 @@
 #include "platform/settings_table.h"
 
 #include "platform/code_page.h"
+#include "platform/gdiplus.h"
 #include "platform/module_table.h"
 #include "platform/registry.h"
 #include "platform/setting_values.h"
@@ -47,6 +48,10 @@ const SettingDefinition kDefinitions[] = {
      "modules or exports that are missing, separated by ';', each MODULE or MODULE!EXPORT such "
      "as winspool.drv!SetDefaultPrinterW",
      IsValidHiddenModules},
+    {kGdiplusFailSetting, "",
+     "imaging calls that fail, separated by ';', each EXPORT=STATUS with a status from 1 to 21 "
+     "such as GdipBitmapLockBits=3",
+     IsValidGdiplusFail},
 };
 
 }  // namespace
