@@ -4,6 +4,7 @@
 #include "codec/flate_module.h"
 #include "codec/icc_module.h"
 #include "codec/module_allocation.h"
+#include "codec/tiff_module.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
 
@@ -15,6 +16,7 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   icc_module = CreateModule<IccModule>();
+  tiff_module = CreateModule<TiffModule>();
   flate_module = CreateModule<FlateModule>();
 }
 

@@ -29,8 +29,9 @@ TEST(CodecModuleManager, CreatesTheModulesOfThisBuildAndLeavesTheOthersNull) {
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
   EXPECT_NE(manager->icc_module, nullptr);
+  EXPECT_NE(manager->tiff_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 8);
+  EXPECT_EQ(NullModuleCount(*manager), 7);
   CodecModuleManager::Destroy(manager);
 }
 
