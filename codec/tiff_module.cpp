@@ -78,7 +78,8 @@ int TiffModule::LoadFrameInfo(TiffContext* context, int frame, int* width, int* 
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &frame_width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &frame_height);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profile_size, &profile) && samples == kCmykInks) {
+  // Four inks, and any extra samples (such as alpha) beside them.
+  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profile_size, &profile) && samples >= kCmykInks) {
     IccModule icc;
     context->icc_transform = icc.CreateTransformSrgb(static_cast<const uint8_t*>(profile),
                                                      profile_size, kCmykInks, kPerceptual);
