@@ -27,9 +27,11 @@ RGBQUAD* ColorTable(BITMAPINFO* info) {
 BITMAPINFO* MakeBitmapInfo(const RasterSource& bitmap, size_t* size) {
   int colors = ColorTableSize(bitmap.GetBitsPerPixel());
   size_t block_size = sizeof(BITMAPINFOHEADER) + colors * sizeof(RGBQUAD);
-  auto* info = static_cast<BITMAPINFO*>(MemAllocEx(std::max(block_size, sizeof(BITMAPINFO)), kMemMayFail));
+  // Never shorter than the declared structure, whose colour table has one entry.
+  size_t allocated = std::max(block_size, sizeof(BITMAPINFO));
+  auto* info = static_cast<BITMAPINFO*>(MemAllocEx(allocated, kMemMayFail));
   if (!info) return nullptr;
-  std::memset(info, 0, block_size);
+  std::memset(info, 0, allocated);
   BITMAPINFOHEADER& header = info->bmiHeader;
   header.biSize = sizeof(BITMAPINFOHEADER);
   header.biWidth = bitmap.GetWidth();

@@ -116,6 +116,10 @@ bool RasterBitmap::ChangeFormat(int format) {
   std::memset(buffer, 0, size + 4);
   uint32_t* palette = nullptr;
   ConvertRows(format, buffer, static_cast<int>(pitch), width_, height_, *this, 0, 0, &palette);
+  if (format == kFormat8 && !palette) {  // indices without their colours
+    MemFree(buffer);
+    return false;
+  }
   ReleaseBuffer();
   buffer_ = buffer;
   pitch_ = static_cast<int32_t>(pitch);

@@ -82,8 +82,9 @@ bool IsValidCoding(int bits, uint32_t compression) {
 // follow an info header; `*consumed` counts the bytes read.
 GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
   uint8_t bytes[kFileHeaderSize + kLargestHeaderSize + 12];
-  if (!input.ReadExactly(bytes, kFileHeaderSize + 4)) return GpStatus::InvalidParameter;
-  if (bytes[0] != 'B' || bytes[1] != 'M') return GpStatus::UnknownImageFormat;
+  const size_t got = input.Read(bytes, kFileHeaderSize + 4);
+  if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M') return GpStatus::UnknownImageFormat;
+  if (got < kFileHeaderSize + 4) return GpStatus::InvalidParameter;
   header->data_offset = U32(bytes + 10);
   header->header_size = U32(bytes + kFileHeaderSize);
   if (!IsKnownHeaderSize(header->header_size)) return GpStatus::InvalidParameter;

@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
+
+#include "tests/graphics/path_points.h"
 
 namespace {
 
-void SetPoints(PointPath& path, std::initializer_list<PathPoint> points) {
-  path.SetPointCount(static_cast<int>(points.size()));
-  int i = 0;
-  for (const PathPoint& point : points) path.GetPoints()[i++] = point;
-}
+using kqtest::SetPoints;
 
 std::vector<PathPoint> PointsOf(const PointPath& path) {
   return std::vector<PathPoint>(path.GetPoints(), path.GetPoints() + path.GetPointCount());
@@ -35,7 +32,7 @@ TEST(PointPath, AppendRectMakesAClosedRectangle) {
 TEST(PointPath, IsRectTellsRectanglesApart) {
   struct Case {
     const char* what;
-    std::initializer_list<PathPoint> points;
+    std::vector<PathPoint> points;
     bool is_rect;
   } const cases[] = {
       {"four points closed", {{0, 0, 6}, {0, 5, 2}, {10, 5, 2}, {10, 0, 3}}, true},

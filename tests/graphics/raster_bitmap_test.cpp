@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/codec_limits.h"
+#include "tests/support/memory_guard.h"
 
 namespace {
 
@@ -137,6 +138,24 @@ TEST(RasterBitmap, ChangeFormatAboveTheLimitKeepsTheBitmap) {
   EXPECT_FALSE(bitmap.ChangeFormat(32));
   EXPECT_EQ(bitmap.GetFormat(), 24);
   EXPECT_EQ(bitmap.BufferPointer(), external);
+}
+
+TEST(RasterBitmap, ChangeFormatWithoutMemoryKeepsTheBitmap) {
+  // Request 0 is the new rows, request 1 the quantised palette.
+  for (long failing : {0L, 1L}) {
+    auto bitmap = PatternBitmap(9, 2, 24);
+    uint8_t* before = bitmap->BufferPointer();
+    kqtest::TestAllocator allocator;
+    allocator.fail_only = failing;
+    {
+      kqtest::MemoryManagerGuard guard(allocator.table());
+      EXPECT_FALSE(bitmap->ChangeFormat(8)) << failing;
+    }
+    EXPECT_EQ(allocator.failures, 1);
+    EXPECT_EQ(allocator.live_blocks, 0) << failing;
+    EXPECT_EQ(bitmap->GetFormat(), 24);
+    EXPECT_EQ(bitmap->BufferPointer(), before);
+  }
 }
 
 TEST(RasterBitmap, ChangeFormatRefusesUnsupportedPairs) {

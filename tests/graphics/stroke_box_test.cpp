@@ -8,14 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "graphics/point_path.h"
+#include "tests/graphics/path_points.h"
 
 namespace {
+
+using kqtest::SetPoints;
 
 struct Box {
   float left, right, bottom, top;
@@ -26,11 +28,6 @@ void ExpectBox(const FloatRect& actual, const Box& expected, const std::string& 
   EXPECT_FLOAT_EQ(actual.right, expected.right) << what;
   EXPECT_FLOAT_EQ(actual.bottom, expected.bottom) << what;
   EXPECT_FLOAT_EQ(actual.top, expected.top) << what;
-}
-
-void SetPoints(PointPath& path, const std::vector<PathPoint>& points) {
-  path.SetPointCount(static_cast<int>(points.size()));
-  for (size_t i = 0; i < points.size(); ++i) path.GetPoints()[i] = points[i];
 }
 
 TEST(StrokeBox, EdgeCases) {
