@@ -22,14 +22,11 @@ uint8_t InkToByte(float ink) {
   return uint8_t(std::lround(ink * 255.0f));
 }
 
-}  // namespace
-
-void CmykToRgbTable(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint8_t* g,
-                    uint8_t* b) {
-  const int inks[4] = {c, m, y, k};
-  int nearest = 0;       // entry index of the nearest node
-  int neighbour[4];      // entry index of the node one step away in each ink
-  int distance[4];       // ≤ 0: how far the ink lies from the nearest node
+// Always inlined: rows call it once per pixel.
+inline __attribute__((always_inline)) void Interpolate(const uint8_t inks[4], uint8_t rgb[3]) {
+  int nearest = 0;   // entry index of the nearest node
+  int neighbour[4];  // entry offset of the node one step away in each ink
+  int distance[4];   // ≤ 0: how far the ink lies from the nearest node
   for (int i = 0; i < 4; ++i) {
     const int scaled = inks[i] * 256;
     const int node = (scaled + kGridStep / 2) >> 13;
@@ -37,21 +34,41 @@ void CmykToRgbTable(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint
     // The neighbour lies on the other side of the ink, so it stays in 0-8.
     const int other = floor_node == node ? node + 1 : floor_node;
     nearest += node * kInkStride[i];
-    neighbour[i] = (other - node) * kInkStride[i];
+    neighbour[i] = (other - node) * kInkStride[i] * 3;
     distance[i] = (scaled - node * kGridStep) * (node - other);
   }
-  uint8_t* out[3] = {r, g, b};
+  const uint8_t* corner = kGrid + nearest * 3;
   for (int channel = 0; channel < 3; ++channel) {
-    const int corner = kGrid[nearest * 3 + channel];
-    int sum = corner * 256;
+    int sum = corner[channel] * 256;
     for (int i = 0; i < 4; ++i) {
-      const int next = kGrid[(nearest + neighbour[i]) * 3 + channel];
-      sum += (corner - next) * distance[i] / 32;
+      sum += (corner[channel] - corner[neighbour[i] + channel]) * distance[i] / 32;
     }
     // Interpolation may overshoot either end; clamp rather than wrap.
     if (sum < 0) sum = 0;
     if (sum > kMaxScaled) sum = kMaxScaled;
-    *out[channel] = uint8_t(sum >> 8);
+    rgb[channel] = uint8_t(sum >> 8);
+  }
+}
+
+}  // namespace
+
+void CmykToRgbTable(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint8_t* g,
+                    uint8_t* b) {
+  const uint8_t inks[4] = {c, m, y, k};
+  uint8_t rgb[3];
+  Interpolate(inks, rgb);
+  *r = rgb[0];
+  *g = rgb[1];
+  *b = rgb[2];
+}
+
+void CmykRowToBgr(const uint8_t* cmyk, int pixels, uint8_t* bgr) {
+  for (int i = 0; i < pixels; ++i, cmyk += 4, bgr += 3) {
+    uint8_t rgb[3];
+    Interpolate(cmyk, rgb);
+    bgr[0] = rgb[2];
+    bgr[1] = rgb[1];
+    bgr[2] = rgb[0];
   }
 }
 

@@ -8,5 +8,8 @@
 // Inks 0-255 in, R, G, B 0-255 out.
 void CmykToRgbTable(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint8_t* g, uint8_t* b);
 
+// `pixels` pixels of C, M, Y, K bytes to B, G, R bytes, as CmykToRgbTable.
+void CmykRowToBgr(const uint8_t* cmyk, int pixels, uint8_t* bgr);
+
 // Inks 0-1 in, R, G, B 0-1 out. Inks outside 0-1 are clamped (NaN as 0).
 void CmykToRgbFloat(float c, float m, float y, float k, float* r, float* g, float* b);

@@ -141,15 +141,19 @@ class SeparatedDecoder {
     const uint32_t columns = std::min(layout_.block_width, layout_.width - left);
     if (!ReadChunks(left, top, rows, columns)) return false;
     for (uint32_t row = 0; row < rows; ++row) {
-      GatherInks(row, columns);
-      TiffCmykToRgb(context_, cmyk_row_, int(columns), bgr_row_);
+      TiffCmykToRgb(context_, RowInks(row, columns), int(columns), bgr_row_);
       StoreRow(left, top + row, columns);
     }
     return true;
   }
 
-  void GatherInks(uint32_t row, uint32_t columns) {
+  // The row's C, M, Y, K bytes: straight from the chunk when it holds just
+  // those, else gathered into the row buffer.
+  const uint8_t* RowInks(uint32_t row, uint32_t columns) {
     const uint64_t row_start = uint64_t(row) * layout_.block_width;
+    if (!layout_.planar && layout_.sample_bytes == 1 && layout_.samples == kInks) {
+      return chunks_ + row_start * kInks;
+    }
     for (uint32_t x = 0; x < columns; ++x) {
       uint8_t* inks = cmyk_row_ + size_t(x) * kInks;
       for (int ink = 0; ink < kInks; ++ink) {
@@ -159,6 +163,7 @@ class SeparatedDecoder {
                         : InkAt(chunks_, pixel * layout_.samples + ink, layout_.sample_bytes);
       }
     }
+    return cmyk_row_;
   }
 
   void StoreRow(uint32_t left, uint32_t y, uint32_t columns) {
@@ -195,9 +200,7 @@ void TiffCmykToRgb(TiffContext* context, const uint8_t* cmyk, int pixels, uint8_
     icc.TranslateScanline(context->icc_transform, bgr, cmyk, pixels);
     return;
   }
-  for (int i = 0; i < pixels; ++i, cmyk += kInks, bgr += 3) {
-    CmykToRgbTable(cmyk[0], cmyk[1], cmyk[2], cmyk[3], &bgr[2], &bgr[1], &bgr[0]);
-  }
+  CmykRowToBgr(cmyk, pixels, bgr);
 }
 
 bool DecodeSeparatedFrame(TiffContext* context, RasterBitmap* bitmap) {
