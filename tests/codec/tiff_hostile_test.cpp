@@ -24,11 +24,7 @@ using kqtest::TiffFrame;
 constexpr double kSecondsPerFile = 10.0;
 
 TiffFrame NoiseFrame(uint16_t samples, uint16_t photometric, uint32_t seed) {
-  TiffFrame frame;
-  frame.width = 40;
-  frame.height = 30;
-  frame.samples = samples;
-  frame.photometric = photometric;
+  TiffFrame frame = TiffFrame::Of(samples, 8, photometric);
   frame.compression = COMPRESSION_LZW;
   frame.rows_per_strip = 7;
   frame.WithNoise(seed);

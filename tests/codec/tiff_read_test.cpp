@@ -20,16 +20,6 @@ namespace {
 using kqtest::Bytes;
 using kqtest::TiffFrame;
 
-TiffFrame Frame(uint16_t samples, uint16_t bits, uint16_t photometric) {
-  TiffFrame frame;
-  frame.width = 37;
-  frame.height = 23;
-  frame.samples = samples;
-  frame.bits = bits;
-  frame.photometric = photometric;
-  return frame;
-}
-
 void ExpectLikeLibtiff(const Bytes& file, int frames) {
   const kqtest::ModuleDecoded decoded = kqtest::DecodeWithModule(file);
   ASSERT_TRUE(decoded.opened);
@@ -51,43 +41,43 @@ TEST(TiffRead, FramesMatchLibtiffsRgbaReader) {
   const auto add = [&](const std::string& name, TiffFrame frame) {
     cases.push_back({name, frame.WithNoise(uint32_t(cases.size() + 1))});
   };
-  add("8-bit RGB", Frame(3, 8, PHOTOMETRIC_RGB));
-  TiffFrame associated = Frame(4, 8, PHOTOMETRIC_RGB);
+  add("8-bit RGB", TiffFrame::Of(3, 8, PHOTOMETRIC_RGB));
+  TiffFrame associated = TiffFrame::Of(4, 8, PHOTOMETRIC_RGB);
   associated.extra_samples = {EXTRASAMPLE_ASSOCALPHA};
   add("associated RGBA", associated);
-  TiffFrame unassociated = Frame(4, 8, PHOTOMETRIC_RGB);
+  TiffFrame unassociated = TiffFrame::Of(4, 8, PHOTOMETRIC_RGB);
   unassociated.extra_samples = {EXTRASAMPLE_UNASSALPHA};
   add("unassociated RGBA", unassociated);
-  TiffFrame palette = Frame(1, 8, PHOTOMETRIC_PALETTE);
+  TiffFrame palette = TiffFrame::Of(1, 8, PHOTOMETRIC_PALETTE);
   palette.color_map = true;
   add("palette", palette);
-  add("1-bit min-is-white", Frame(1, 1, PHOTOMETRIC_MINISWHITE));
-  add("1-bit min-is-black", Frame(1, 1, PHOTOMETRIC_MINISBLACK));
-  add("8-bit grey", Frame(1, 8, PHOTOMETRIC_MINISBLACK));
-  add("16-bit grey", Frame(1, 16, PHOTOMETRIC_MINISBLACK));
-  add("16-bit RGB", Frame(3, 16, PHOTOMETRIC_RGB));
+  add("1-bit min-is-white", TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE));
+  add("1-bit min-is-black", TiffFrame::Of(1, 1, PHOTOMETRIC_MINISBLACK));
+  add("8-bit grey", TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK));
+  add("16-bit grey", TiffFrame::Of(1, 16, PHOTOMETRIC_MINISBLACK));
+  add("16-bit RGB", TiffFrame::Of(3, 16, PHOTOMETRIC_RGB));
   for (uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
                                COMPRESSION_PACKBITS, COMPRESSION_JPEG}) {
-    TiffFrame compressed = Frame(3, 8, PHOTOMETRIC_RGB);
+    TiffFrame compressed = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
     compressed.compression = compression;
     add("compression " + std::to_string(compression), compressed);
   }
-  TiffFrame g4 = Frame(1, 1, PHOTOMETRIC_MINISWHITE);
+  TiffFrame g4 = TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE);
   g4.compression = COMPRESSION_CCITTFAX4;
   add("G4", g4);
   // (libtiff's RGBA reader refuses uncompressed tiles under 1024 bytes when
   // it reads through procedures rather than a mapped file.)
-  TiffFrame tiled = Frame(3, 8, PHOTOMETRIC_RGB);
+  TiffFrame tiled = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
   tiled.tile = 16;
   tiled.compression = COMPRESSION_LZW;
   add("tiles", tiled);
   for (uint16_t orientation : {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTTOP,
                                ORIENTATION_LEFTBOT}) {
-    TiffFrame oriented = Frame(3, 8, PHOTOMETRIC_RGB);
+    TiffFrame oriented = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
     oriented.orientation = orientation;
     add("orientation " + std::to_string(orientation), oriented);
   }
-  TiffFrame tall_strips = Frame(3, 8, PHOTOMETRIC_RGB);
+  TiffFrame tall_strips = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
   tall_strips.rows_per_strip = 1000;
   add("RowsPerStrip above the height", tall_strips);
 
@@ -102,8 +92,8 @@ TEST(TiffRead, FrameInfoAndDirectoriesJoinedByTiffcp) {
   ASSERT_FALSE(tiffcp.empty()) << "tiffcp (libtiff-tools) is missing";
   kqtest::TempDir dir;
   std::vector<std::string> arguments;
-  const TiffFrame frames[] = {Frame(3, 8, PHOTOMETRIC_RGB), Frame(1, 8, PHOTOMETRIC_MINISBLACK),
-                              Frame(4, 8, PHOTOMETRIC_RGB)};
+  const TiffFrame frames[] = {TiffFrame::Of(3, 8, PHOTOMETRIC_RGB), TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK),
+                              TiffFrame::Of(4, 8, PHOTOMETRIC_RGB)};
   for (size_t i = 0; i < std::size(frames); ++i) {
     TiffFrame frame = frames[i];
     frame.width += uint32_t(i);
@@ -137,7 +127,7 @@ TEST(TiffRead, BadFilesAndBitmapsAreRefused) {
   EXPECT_EQ(module.CreateDecoder(nullptr), nullptr);
   module.DestroyDecoder(nullptr);
 
-  const Bytes file = kqtest::WriteTiff({Frame(3, 8, PHOTOMETRIC_RGB).WithNoise(5)});
+  const Bytes file = kqtest::WriteTiff({TiffFrame::Of(3, 8, PHOTOMETRIC_RGB).WithNoise(5)});
   FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
   TiffContext* context = module.CreateDecoder(read);
   ASSERT_NE(context, nullptr);

@@ -16,15 +16,7 @@ namespace {
 using kqtest::Bytes;
 using kqtest::TiffFrame;
 
-TiffFrame CmykFrame(uint16_t bits) {
-  TiffFrame frame;
-  frame.width = 37;
-  frame.height = 23;
-  frame.samples = 4;
-  frame.bits = bits;
-  frame.photometric = PHOTOMETRIC_SEPARATED;
-  return frame;
-}
+TiffFrame CmykFrame(uint16_t bits) { return TiffFrame::Of(4, bits, PHOTOMETRIC_SEPARATED); }
 
 // The inks of every pixel, top-left first: the high byte of 16-bit samples.
 Bytes InksOf(const TiffFrame& frame) {

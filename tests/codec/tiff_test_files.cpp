@@ -103,6 +103,16 @@ void WriteTiles(TIFF* tiff, const TiffFrame& frame) {
 
 }  // namespace
 
+TiffFrame TiffFrame::Of(uint16_t samples, uint16_t bits, uint16_t photometric) {
+  TiffFrame frame;
+  frame.width = 37;
+  frame.height = 23;
+  frame.samples = samples;
+  frame.bits = bits;
+  frame.photometric = photometric;
+  return frame;
+}
+
 size_t TiffFrame::RowBytes() const {
   const size_t samples_per_row = size_t(width) * (planar == PLANARCONFIG_SEPARATE ? 1 : samples);
   return (samples_per_row * bits + 7) / 8;

@@ -30,6 +30,9 @@ struct TiffFrame {
   Bytes icc_profile;
   Bytes pixels;
 
+  // A 37 × 23 frame of those samples, uncompressed, without pixels.
+  static TiffFrame Of(uint16_t samples, uint16_t bits, uint16_t photometric);
+
   // Bytes of one row of one plane (or of all samples when contiguous).
   size_t RowBytes() const;
   // Fills `pixels` with seeded noise of the right size.
