@@ -88,6 +88,17 @@ uint8_t InkAt(const uint8_t* chunk, uint64_t sample_index, int sample_bytes) {
   return uint8_t(value >> 8);
 }
 
+// `pixels` pixels of C, M, Y, K bytes to B, G, R bytes: through the frame's
+// ICC transform when it has one, else through the CMYK grid.
+void TiffCmykToRgb(TiffContext* context, const uint8_t* cmyk, int pixels, uint8_t* bgr) {
+  if (context->icc_transform) {
+    IccModule icc;
+    icc.TranslateScanline(context->icc_transform, bgr, cmyk, pixels);
+    return;
+  }
+  CmykRowToBgr(cmyk, pixels, bgr);
+}
+
 class SeparatedDecoder {
  public:
   SeparatedDecoder(TiffContext* context, RasterBitmap* bitmap, const SeparatedLayout& layout)
@@ -194,22 +205,9 @@ bool IsSeparatedFrame(TiffContext* context) {
          photometric == PHOTOMETRIC_SEPARATED;
 }
 
-void TiffCmykToRgb(TiffContext* context, const uint8_t* cmyk, int pixels, uint8_t* bgr) {
-  if (context->icc_transform) {
-    IccModule icc;
-    icc.TranslateScanline(context->icc_transform, bgr, cmyk, pixels);
-    return;
-  }
-  CmykRowToBgr(cmyk, pixels, bgr);
-}
-
 bool DecodeSeparatedFrame(TiffContext* context, RasterBitmap* bitmap) {
   SeparatedLayout layout;
   if (!ReadLayout(context->tiff, &layout)) return false;
-  if (uint32_t(bitmap->GetWidth()) != layout.width ||
-      uint32_t(bitmap->GetHeight()) != layout.height) {
-    return false;
-  }
   SeparatedDecoder decoder(context, bitmap, layout);
   return decoder.Run();
 }

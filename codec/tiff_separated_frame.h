@@ -3,7 +3,6 @@
 // plain ink formula.
 #pragma once
 
-#include <cstdint>
 
 class RasterBitmap;
 struct TiffContext;
@@ -12,12 +11,9 @@ struct TiffContext;
 // DecodeSeparatedFrame.
 bool IsSeparatedFrame(TiffContext* context);
 
-// `pixels` pixels of C, M, Y, K bytes to B, G, R bytes: through the frame's
-// ICC transform when it has one, else through the CMYK grid.
-void TiffCmykToRgb(TiffContext* context, const uint8_t* cmyk, int pixels, uint8_t* bgr);
-
 // Decodes the selected frame (8 or 16 bits per sample, at least four
-// samples, contiguous or planar, strips or tiles) into the 32-bit `bitmap`
-// of its size, top-left first, alpha 255. False when the frame is not of
-// that kind or its data does not decode.
+// samples, contiguous or planar, strips or tiles) into `bitmap`, which the
+// caller has checked to be 32-bit and of the frame's size: top-left first,
+// alpha 255. False when the frame is not of that kind or its data does not
+// decode.
 bool DecodeSeparatedFrame(TiffContext* context, RasterBitmap* bitmap);

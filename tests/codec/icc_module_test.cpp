@@ -4,14 +4,16 @@
 #include <lcms2.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 
+#include "base/codec_limits.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/icc_test_profiles.h"
+#include "tests/support/largest_request_watcher.h"
+#include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -267,6 +269,26 @@ TEST(IccModule, LittleCmsAllocatesThroughTheMemoryManager) {
     EXPECT_GT(allocator.requests, 10);
     module.DestroyTransform(transform);
     EXPECT_EQ(allocator.live_blocks, 0);
+  }
+}
+
+TEST(IccModule, DamagedProfilesFailCleanly) {
+  IccModule module;
+  kqtest::LargestRequestWatcher watcher;
+  uint64_t seed = 77;
+  for (const Bytes& profile : {kqtest::CmykProfile(), kqtest::SrgbProfile(), kqtest::GrayProfile()}) {
+    const std::string original(profile.begin(), profile.end());
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, ++seed, 300)) {
+      const Bytes bytes(mutant.bytes.begin(), mutant.bytes.end());
+      const int space = module.GetProfileColorSpace(bytes.data(), SizeOf(bytes));
+      const int channels = space == kIccSpaceCmyk ? 4 : space == kIccSpaceGray ? 1 : 3;
+      IccTransform* transform = module.CreateTransformSrgb(bytes.data(), SizeOf(bytes), channels, 0);
+      const float in[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+      float out[3];
+      module.TranslateColor(transform, in, out);
+      module.DestroyTransform(transform);
+      EXPECT_LE(watcher.largest(), kMaxCodecBufferSize) << mutant.description;
+    }
   }
 }
 

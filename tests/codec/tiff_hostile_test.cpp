@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,19 @@ TEST(TiffHostile, CraftedDirectories) {
     module.DestroyDecoder(context);
   }
   read->Release();
+}
+
+// A BigTIFF whose first directory lies 2^32 bytes past a real one: the
+// 32-bit stream has no such place, and the real one must not be read instead.
+TEST(TiffHostile, OffsetsBeyondFourGigabytesAreNotWrapped) {
+  const Bytes file = kqtest::WriteTiff({NoiseFrame(3, PHOTOMETRIC_RGB, 9)}, "w8");
+  ASSERT_TRUE(kqtest::DecodeWithModule(file).opened);
+  Bytes far = file;
+  uint64_t directory = 0;
+  std::memcpy(&directory, &far[8], 8);
+  directory += uint64_t(1) << 32;
+  std::memcpy(&far[8], &directory, 8);
+  EXPECT_FALSE(kqtest::DecodeWithModule(far).opened);
 }
 
 }  // namespace
