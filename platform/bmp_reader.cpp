@@ -131,6 +131,11 @@ GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
   return CheckImageSize(header->width, header->height);
 }
 
+// Uncompressed rows are padded to 32 bits.
+uint64_t FileRowBytes(const BmpHeader& header) {
+  return (static_cast<uint64_t>(header.bits) * header.width + 31) / 32 * 4;
+}
+
 PixelFormat FormatOf(const BmpHeader& header) {
   if (header.bits == 1) return PixelFormat1bppIndexed;
   if (header.bits <= 8) return PixelFormat8bppIndexed;
@@ -241,7 +246,8 @@ void ConvertFileRow(const BmpHeader& header, const uint8_t* file_row, uint8_t* r
       break;
     case 16:
     case 32: {
-      const bool alpha = header.alpha.present();
+      // 16-bit pixels with an alpha mask still decode without alpha.
+      const bool alpha = FormatOf(header) == PixelFormat32bppARGB;
       for (uint32_t x = 0; x < header.width; ++x) {
         const uint32_t pixel = header.bits == 16 ? U16(file_row + 2 * x) : U32(file_row + 4 * x);
         uint8_t* out = row + (alpha ? 4 : 3) * static_cast<size_t>(x);
@@ -259,7 +265,7 @@ void ConvertFileRow(const BmpHeader& header, const uint8_t* file_row, uint8_t* r
 }
 
 GpStatus DecodeRows(ImageInput& input, const BmpHeader& header, const PixelRows& rows) {
-  const size_t file_row_bytes = (static_cast<size_t>(header.bits) * header.width + 31) / 32 * 4;
+  const size_t file_row_bytes = FileRowBytes(header);
   const bool same_bytes = header.bits == 1 || header.bits == 8 || header.bits == 24;
   std::vector<uint8_t> file_row(same_bytes ? 0 : file_row_bytes);
   for (uint32_t line = 0; line < header.height; ++line) {
@@ -285,6 +291,14 @@ GpStatus ReadBmpImage(ImageInput& input, ImageLayout* layout, const PixelRows* r
   status = ReadPalette(input, header, &consumed, &found.palette);
   if (status != GpStatus::Ok) return status;
   if (!rows) {
+    // Uncompressed rows that the file cannot hold are refused before
+    // anyone allocates room for them.
+    const uint64_t size = input.Size();
+    if (size != 0 && header.compression != BI_RLE8 && header.compression != BI_RLE4 &&
+        std::max<uint64_t>(header.data_offset, consumed) + FileRowBytes(header) * header.height >
+            size) {
+      return GpStatus::InvalidParameter;
+    }
     *layout = std::move(found);
     return GpStatus::Ok;
   }

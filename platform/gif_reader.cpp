@@ -56,11 +56,39 @@ std::vector<ARGB> FramePalette(const GifFileType* gif, int transparent) {
   return palette;
 }
 
+// The frame's part of the screen, clipped to it.
+struct ScreenArea {
+  uint32_t left, top, right, bottom;
+};
+
+ScreenArea FrameArea(const GifImageDesc& frame, const ImageLayout& layout) {
+  const auto clip = [](int64_t value, uint32_t limit) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, limit));
+  };
+  return {clip(frame.Left, layout.width), clip(frame.Top, layout.height),
+          clip(int64_t{frame.Left} + frame.Width, layout.width),
+          clip(int64_t{frame.Top} + frame.Height, layout.height)};
+}
+
+// The background colour where the frame does not reach; filled after the
+// frame has decoded, so that a damaged file touches no more than it wrote.
+void FillAroundFrame(const ScreenArea& area, uint8_t background, const ImageLayout& layout,
+                     const PixelRows& rows) {
+  for (uint32_t y = 0; y < layout.height; ++y) {
+    uint8_t* row = rows.Row(y);
+    if (y < area.top || y >= area.bottom || area.left >= area.right) {
+      std::memset(row, background, layout.width);
+      continue;
+    }
+    std::memset(row, background, area.left);
+    std::memset(row + area.right, background, layout.width - area.right);
+  }
+}
+
 GpStatus DecodeFrame(GifFileType* gif, const ImageLayout& layout, const PixelRows& rows) {
-  const uint8_t background = static_cast<uint8_t>(gif->SBackGroundColor);
-  for (uint32_t y = 0; y < layout.height; ++y) std::memset(rows.Row(y), background, layout.width);
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0) return GpStatus::InvalidParameter;
+  const ScreenArea area = FrameArea(frame, layout);
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   // Interlaced frames come in four passes of rows.
   static const int kFirstRow[4] = {0, 4, 2, 1};
@@ -70,15 +98,15 @@ GpStatus DecodeFrame(GifFileType* gif, const ImageLayout& layout, const PixelRow
     const int step = frame.Interlace ? kRowStep[pass] : 1;
     for (int row = frame.Interlace ? kFirstRow[pass] : 0; row < frame.Height; row += step) {
       if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return GpStatus::InvalidParameter;
-      const int64_t y = static_cast<int64_t>(frame.Top) + row;
-      if (y < 0 || y >= layout.height || frame.Left < 0 ||
-          static_cast<uint32_t>(frame.Left) >= layout.width) {
-        continue;
-      }
-      const size_t count = std::min<size_t>(line.size(), layout.width - frame.Left);
-      std::memcpy(rows.Row(static_cast<uint32_t>(y)) + frame.Left, line.data(), count);
+      const int64_t y = int64_t{frame.Top} + row;
+      // A frame starts at or right of the screen's left edge (its offsets
+      // are unsigned), so its visible part is its first columns.
+      if (y < area.top || y >= area.bottom || area.left >= area.right) continue;
+      std::memcpy(rows.Row(static_cast<uint32_t>(y)) + area.left, line.data(),
+                  area.right - area.left);
     }
   }
+  FillAroundFrame(area, static_cast<uint8_t>(gif->SBackGroundColor), layout, rows);
   return GpStatus::Ok;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/image_input.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace kq {
@@ -12,6 +14,10 @@ class FileInput final : public ImageInput {
 
   size_t Read(void* buffer, size_t size) override { return std::fread(buffer, 1, size, file_); }
   bool Rewind() override { return std::fseek(file_, 0, SEEK_SET) == 0; }
+  uint64_t Size() override {
+    struct stat status;
+    return fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : 0;
+  }
 
  private:
   FILE* file_;
@@ -43,6 +49,13 @@ class StreamInput final : public ImageInput {
     LARGE_INTEGER start;
     start.QuadPart = static_cast<int64_t>(start_);
     return SUCCEEDED(stream_->lpVtbl->Seek(stream_, start, STREAM_SEEK_SET, nullptr));
+  }
+
+  uint64_t Size() override {
+    STATSTG description = {};
+    if (FAILED(stream_->lpVtbl->Stat(stream_, &description, STATFLAG_NONAME))) return 0;
+    const uint64_t size = description.cbSize.QuadPart;
+    return size > start_ ? size - start_ : 0;
   }
 
  private:

@@ -18,6 +18,9 @@ class ImageInput {
   virtual size_t Read(void* buffer, size_t size) = 0;
   // Back to the first byte, for the next decoding pass.
   virtual bool Rewind() = 0;
+  // Bytes from the first to the end, so that a header may be checked
+  // against the data it promises; 0 when unknown.
+  virtual uint64_t Size() = 0;
 
   // Whether exactly `size` bytes came.
   bool ReadExactly(void* buffer, size_t size) { return Read(buffer, size) == size; }

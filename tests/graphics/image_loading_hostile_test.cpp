@@ -16,7 +16,7 @@
 
 namespace image_loading_test {
 
-constexpr size_t kMutantsPerFixture = 60;
+constexpr size_t kMutantsPerFixture = 150;
 
 // Loads each input from a file through both paths; null or a bitmap will
 // do. A small file may still claim a large image that PNG or JPEG could

@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "graphics/graphics_module.h"
+#include "tests/graphics/image_loading_test.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/image_fixtures.h"
-#include "tests/graphics/image_loading_test.h"
 
 namespace image_loading_test {
 
@@ -80,6 +81,23 @@ TEST_F(ImageLoading, WithoutTheLibraryBmpLoadsAs24BitsAndOtherFormatsFail) {
       EXPECT_EQ(BgraOf(*bitmap), Opaque(fixture.bgra));
     }
   }
+}
+
+TEST_F(ImageLoading, WithoutArgumentsTheGraphicsModulesBindingIsUsed) {
+  const std::u16string png = Wide(kqtest::SharedImageFixture("png-rgb").path);
+  const std::u16string bmp = Wide(kqtest::SharedImageFixture("bmp-8").path);
+  if (!GraphicsModule::Get()) {
+    EXPECT_EQ(LoadBitmapFile(png.c_str()), nullptr) << "no module, no binding";
+    const std::unique_ptr<RasterBitmap> loaded(LoadBitmapFile(bmp.c_str()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetFormat(), kFormat24) << "through the Windows loader";
+    GraphicsModule::Create();
+  }
+  const std::unique_ptr<RasterBitmap> loaded(LoadBitmapFile(png.c_str()));
+  ASSERT_NE(loaded, nullptr);
+  const std::unique_ptr<RasterBitmap> indexed(LoadBitmapFile(bmp.c_str()));
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(indexed->GetFormat(), kFormat8);
 }
 
 TEST_F(ImageLoading, AFailingCallGivesNullAndLeaksNothing) {

@@ -210,6 +210,21 @@ TEST_F(BmpReader, PaletteCountsAreBoundedByTheDepthAndThePixelOffset) {
   EXPECT_EQ(pixels, std::string(12, '\x01'));
 }
 
+TEST_F(BmpReader, SixteenBitsWithAnAlphaMaskDecodeWithoutAlpha) {
+  // A 56-byte header holding four masks: 1-5-5-5 with the alpha bit, 2 × 1.
+  const std::string info = Le32(56) + Le32(2) + Le32(1) + Le16(1) + Le16(16) +
+                           Le32(BI_BITFIELDS) + Le32(4) + Le32(0) + Le32(0) + Le32(0) + Le32(0) +
+                           Le32(0x7C00) + Le32(0x03E0) + Le32(0x001F) + Le32(0x8000);
+  const std::string pixels = Le16(0xFC00) + Le16(0x001F);  // opaque red, transparent blue
+  const std::string file = "BM" + Le32(14 + 56 + 4) + Le32(0) + Le32(14 + 56) + info + pixels;
+  kq::ImageLayout layout;
+  std::string rows;
+  ASSERT_EQ(Read(file, &layout, &rows), GpStatus::Ok);
+  EXPECT_EQ(layout.format, PixelFormat24bppRGB);
+  EXPECT_EQ(rows.substr(0, 6), std::string("\x00\x00\xFF\xFF\x00\x00", 6));
+  EXPECT_EQ(rows.substr(6, 2), "\x55\x55") << "nothing written past the row";
+}
+
 TEST_F(BmpReader, GdiRefusesWhatItDoesNotLoad) {
   const kqtest::ImageFixture& png = kqtest::SharedImageFixture("png-rgb");
   SetLastError(0);

@@ -66,7 +66,7 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
   EXPECT_EQ(listing.out,
             "screen-dpi = 96\nwindows-version = 6.1.7601\nansi-code-page = 65001\n"
             "administrator = 1\ntick-count = real\nregistry-denied-keys = \n"
-            "hidden-modules = \n");
+            "hidden-modules = \ngdiplus-fail = \n");
   ExpectValidListing(listing.out);
 
   // Again on a root that exists: nothing changes.
@@ -82,6 +82,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"tick-count", "4294967295+1000"},
       {"registry-denied-keys", "HKLM; HKCU\\Software"},
       {"hidden-modules", "winspool.drv!SetDefaultPrinterW"},
+      {"gdiplus-fail", "GdipBitmapLockBits=3"},
   };
   ASSERT_TRUE(Run({"init"}).ExitedWith(0));
   for (const auto& [key, value] : values) {
@@ -97,7 +98,8 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "screen-dpi = 144\nwindows-version = 10.0.19045\nansi-code-page = 936\n"
             "administrator = 0\ntick-count = 4294967295+1000\n"
             "registry-denied-keys = HKLM; HKCU\\Software\n"
-            "hidden-modules = winspool.drv!SetDefaultPrinterW\n");
+            "hidden-modules = winspool.drv!SetDefaultPrinterW\n"
+            "gdiplus-fail = GdipBitmapLockBits=3\n");
 }
 
 TEST_F(KqMachine, InitTakesSettingsAndChecksThemAllFirst) {

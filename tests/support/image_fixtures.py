@@ -199,7 +199,8 @@ def bmp_fixtures(f):
           opaque(rows))
 
     for name, compression, header, masks in (("bmp-16-555", 0, 40, (0x7C00, 0x3E0, 0x1F, 0)),
-                                             ("bmp-16-565", 3, 40, (0xF800, 0x7E0, 0x1F, 0))):
+                                             ("bmp-16-565", 3, 40, (0xF800, 0x7E0, 0x1F, 0)),
+                                             ("bmp-16-v4", 3, 108, (0xF800, 0x7E0, 0x1F, 0))):
         MASKS[(compression, 16)] = masks
         r = rng(name)
         values = [[r.randrange(65536) & (masks[0] | masks[1] | masks[2]) for _ in range(WIDTH)]
@@ -334,6 +335,16 @@ def png_fixtures(f):
     f.add("png-rgb16", "png", png_file(WIDTH, HEIGHT, 16, 2, values), RGB24, 24, 0,
           [[(p[0] >> 8, p[1] >> 8, p[2] >> 8, 255) for p in row] for row in values])
 
+    # 16-bit samples with alpha, grey and colour.
+    for name, colour_type, channels in (("png-la16", 4, 2), ("png-rgba16", 6, 4)):
+        r = rng(name)
+        values = [[tuple(r.randrange(65536) for _ in range(channels)) for _ in range(WIDTH)]
+                  for _ in range(HEIGHT)]
+        colour = (lambda p: (p[0] >> 8,) * 3) if channels == 2 else (
+            lambda p: (p[0] >> 8, p[1] >> 8, p[2] >> 8))
+        f.add(name, "png", png_file(WIDTH, HEIGHT, 16, colour_type, values), ARGB32, 32, 0,
+              [[colour(p) + (p[-1] >> 8,) for p in row] for row in values])
+
     image, rows = rgb_image("png-adam7")
     f.add("png-adam7", "png", png_file(WIDTH, HEIGHT, 8, 2, rows, interlace=True), RGB24, 24, 0,
           opaque(rows))
@@ -361,6 +372,17 @@ def gif_palette_count(data):
     return 2 << (flags & 7) if flags & 0x80 else 0
 
 
+def first_image_descriptor(data, at):
+    """Where the first image descriptor starts, past the extensions before it."""
+    while data[at] == 0x21:  # an extension: label, then sub-blocks up to an empty one
+        at += 2
+        while data[at]:
+            at += data[at] + 1
+        at += 1
+    assert data[at] == 0x2C
+    return at
+
+
 def gif_fixtures(f):
     # The Python imaging library interlaces only images of 16 rows and columns or more.
     for name, size, interlace in (("gif-16", (WIDTH, HEIGHT), 0),
@@ -369,6 +391,19 @@ def gif_fixtures(f):
         data = saved(image, "GIF", optimize=False, interlace=interlace)
         f.add(name, "gif", data, INDEXED, 8, gif_palette_count(data),
               opaque([[table[i] for i in row] for row in idx]))
+
+    # A first frame smaller than the logical screen: the background shows around it.
+    image, table, idx = palette_image("gif-framed", 16, 5, 4)
+    data = bytearray(saved(image, "GIF", optimize=False, interlace=0))
+    count = gif_palette_count(data)
+    data[6:10] = struct.pack("<HH", 9, 7)
+    background = table[data[11]]
+    descriptor = first_image_descriptor(data, 13 + 3 * count)
+    data[descriptor + 1:descriptor + 5] = struct.pack("<HH", 2, 1)
+    rows = [[idx[y - 1][x - 2] if 2 <= x < 7 and 1 <= y < 5 else None for x in range(9)]
+            for y in range(7)]
+    f.add("gif-framed", "gif", bytes(data), INDEXED, 8, count,
+          opaque([[background if i is None else table[i] for i in row] for row in rows]))
 
     first, table, idx = palette_image("gif-animated", 32)
     second, _, _ = palette_image("gif-animated-2", 32)
