@@ -25,7 +25,7 @@ uint8_t InkToByte(float ink) {
 // Always inlined: rows call it once per pixel.
 inline __attribute__((always_inline)) void Interpolate(const uint8_t inks[4], uint8_t rgb[3]) {
   int nearest = 0;   // entry index of the nearest node
-  int neighbour[4];  // entry offset of the node one step away in each ink
+  int neighbour[4];  // byte offset of the node one step away in each ink
   int distance[4];   // ≤ 0: how far the ink lies from the nearest node
   for (int i = 0; i < 4; ++i) {
     const int scaled = inks[i] * 256;

@@ -32,9 +32,7 @@ void CloseContext(TiffContext* context) {
 bool DecodeThroughRgbaReader(TIFF* tiff, RasterBitmap* bitmap) {
   const int width = bitmap->GetWidth();
   const int height = bitmap->GetHeight();
-  char message[1024];
-  if (!TIFFRGBAImageOK(tiff, message) ||
-      !TIFFReadRGBAImageOriented(tiff, uint32_t(width), uint32_t(height),
+  if (!TIFFReadRGBAImageOriented(tiff, uint32_t(width), uint32_t(height),
                                  reinterpret_cast<uint32_t*>(bitmap->BufferPointer()),
                                  ORIENTATION_TOPLEFT, 1)) {
     return false;
