@@ -9,10 +9,13 @@ model is fitted through nine measured colours (paper, the four inks, three-ink
 and four-ink overprints, half black, half of the three colour inks), and more
 ink never raises luminance anywhere on the grid.
 
-A few nodes are then set by hand so that interpolation between nodes gives
-known colours exactly: (4,4,4,4) is the colour of half of every ink, and the
-nodes one step below full cyan, magenta and black are the model's colours
-moved into the band that makes ink 255 come out as the measured result.
+Two things are then set so that interpolation between nodes gives known
+colours exactly. Node (4,4,4,4) is the colour of half of every ink. And ink
+255 lies between the full node and the node one step below it; where the
+model puts that lower node of full cyan, magenta or black outside the band
+that makes ink 255 come out as wanted, that ink's coverage at that step is
+moved to the band's nearest edge, for every node of that step alike so that
+overprints stay smooth.
 
 Usage: make_cmyk_to_rgb_grid.py > codec/cmyk_to_rgb_grid.inc
 """
@@ -188,6 +191,10 @@ def check(grid):
     }
     for node, rgb in measured.items():
         assert grid[node] == rgb, (node, grid[node], rgb)
+    for ink, wanted in INK_255.items():
+        below = tuple(7 if i == ink else 0 for i in INKS)
+        full = FULL_INK[ink]
+        assert all(f + (b - f) // 32 == w for b, f, w in zip(grid[below], full, wanted)), ink
     # The mix is monotone when every overprint is at most as light as the
     # overprint of fewer inks; the stored nodes may then differ by rounding.
     for mask, colour in OVERPRINTS.items():
