@@ -29,6 +29,14 @@ void CloseContext(TiffContext* context) {
   delete context;
 }
 
+// Frames read in order step to the next directory; only others walk the
+// chain from the first directory, so reading every frame stays linear.
+bool SelectDirectory(TIFF* tiff, int frame) {
+  if (frame < 0) return false;
+  if (int64_t(TIFFCurrentDirectory(tiff)) + 1 == frame) return TIFFReadDirectory(tiff);
+  return TIFFSetDirectory(tiff, tdir_t(frame));
+}
+
 bool DecodeThroughRgbaReader(TIFF* tiff, RasterBitmap* bitmap) {
   const int width = bitmap->GetWidth();
   const int height = bitmap->GetHeight();
@@ -66,7 +74,7 @@ void TiffModule::GetFrameCount(TiffContext* context, uint16_t* count) {
 
 int TiffModule::LoadFrameInfo(TiffContext* context, int frame, int* width, int* height,
                               int* n_comps) {
-  if (frame < 0 || !TIFFSetDirectory(context->tiff, tdir_t(frame))) return 0;
+  if (!SelectDirectory(context->tiff, frame)) return 0;
   *width = *height = *n_comps = 0;
   DropIccTransform(context);
   TIFF* tiff = context->tiff;

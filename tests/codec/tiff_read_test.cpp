@@ -132,8 +132,16 @@ TEST(TiffRead, BadFilesAndBitmapsAreRefused) {
   TiffContext* context = module.CreateDecoder(read);
   ASSERT_NE(context, nullptr);
   int width = -1, height = -1, n_comps = -1;
+  ASSERT_EQ(module.LoadFrameInfo(context, 0, &width, &height, &n_comps), 1);
   EXPECT_EQ(module.LoadFrameInfo(context, 1, &width, &height, &n_comps), 0);
   EXPECT_EQ(module.LoadFrameInfo(context, -1, &width, &height, &n_comps), 0);
+  {
+    // After a frame that could not be selected, decoding must not touch
+    // freed state, whatever it gives.
+    RasterBitmap bitmap;
+    ASSERT_NE(bitmap.Allocate(37, 23, kFormatArgb32), nullptr);
+    module.Decode(context, &bitmap);
+  }
   ASSERT_EQ(module.LoadFrameInfo(context, 0, &width, &height, &n_comps), 1);
   struct Case {
     const char* name;
