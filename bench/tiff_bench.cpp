@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
   if (job == "make-plain") return Make(argv[2], 3, 3, COMPRESSION_NONE);
   if (job == "decode") return Decode(argv[2]);
   if (job == "encode" && argc > 3) return Encode(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: tiff_bench make-rgb|make-cmyk|make-plain|decode FILE\n"
-                       "       tiff_bench encode IN OUT\n");
+  std::fprintf(stderr,
+               "usage: tiff_bench make-rgb|make-cmyk|make-plain|decode FILE\n"
+               "       tiff_bench encode IN OUT\n");
   return 2;
 }

@@ -13,7 +13,7 @@ const uint8_t kGrid[kGridSize * kGridSize * kGridSize * kGridSize * 3] = {
 };
 
 // Node coordinates step by this many grid entries per ink (c, m, y, k).
-constexpr int kInkStride[4] = {kGridSize * kGridSize * kGridSize, kGridSize * kGridSize, kGridSize,
+constexpr int kInkStride[4] = {kGridSize * kGridSize * kGridSize, kGridSize* kGridSize, kGridSize,
                                1};
 
 uint8_t InkToByte(float ink) {
@@ -74,8 +74,7 @@ void CmykRowToBgr(const uint8_t* cmyk, int pixels, uint8_t* bgr) {
 
 void CmykToRgbFloat(float c, float m, float y, float k, float* r, float* g, float* b) {
   uint8_t rgb[3];
-  CmykToRgbTable(InkToByte(c), InkToByte(m), InkToByte(y), InkToByte(k), &rgb[0], &rgb[1],
-                 &rgb[2]);
+  CmykToRgbTable(InkToByte(c), InkToByte(m), InkToByte(y), InkToByte(k), &rgb[0], &rgb[1], &rgb[2]);
   *r = rgb[0] / 255.0f;
   *g = rgb[1] / 255.0f;
   *b = rgb[2] / 255.0f;

@@ -21,30 +21,42 @@ cmsHPROFILE OpenProfile(const uint8_t* data, uint32_t size) {
 }
 
 int ColorSpaceCode(cmsColorSpaceSignature space) {
-  switch (space) {
-    case cmsSigXYZData: return kIccSpaceXyz;
-    case cmsSigLabData: return kIccSpaceLab;
-    case cmsSigYCbCrData: return kIccSpaceYcbcr;
-    case cmsSigYxyData: return kIccSpaceYxy;
-    case cmsSigHsvData: return kIccSpaceHsv;
-    case cmsSigHlsData: return kIccSpaceHls;
-    case cmsSigGrayData: return kIccSpaceGray;
-    case cmsSigRgbData: return kIccSpaceRgb;
-    case cmsSigCmykData: return kIccSpaceCmyk;
-    case cmsSigCmyData: return kIccSpaceCmy;
-    default: return kIccSpaceUnknown;
+  static constexpr struct {
+    cmsColorSpaceSignature space;
+    int code;
+  } kCodes[] = {
+      {cmsSigXYZData, kIccSpaceXyz},     {cmsSigLabData, kIccSpaceLab},
+      {cmsSigYCbCrData, kIccSpaceYcbcr}, {cmsSigYxyData, kIccSpaceYxy},
+      {cmsSigHsvData, kIccSpaceHsv},     {cmsSigHlsData, kIccSpaceHls},
+      {cmsSigGrayData, kIccSpaceGray},   {cmsSigRgbData, kIccSpaceRgb},
+      {cmsSigCmykData, kIccSpaceCmyk},   {cmsSigCmyData, kIccSpaceCmy},
+  };
+  for (const auto& entry : kCodes) {
+    if (entry.space == space) return entry.code;
   }
+  return kIccSpaceUnknown;
 }
 
 // The byte format of a destination space and its bytes per pixel; false for
 // a space that cannot be written.
 bool OutputFormat(cmsColorSpaceSignature space, cmsUInt32Number* format, int32_t* components) {
-  switch (space) {
-    case cmsSigCmykData: *format = TYPE_CMYK_8; *components = 4; return true;
-    case cmsSigGrayData: *format = TYPE_GRAY_8; *components = 1; return true;
-    case cmsSigRgbData: *format = TYPE_BGR_8; *components = 3; return true;
-    default: return false;
+  static constexpr struct {
+    cmsColorSpaceSignature space;
+    cmsUInt32Number format;
+    int32_t components;
+  } kFormats[] = {
+      {cmsSigCmykData, TYPE_CMYK_8, 4},
+      {cmsSigGrayData, TYPE_GRAY_8, 1},
+      {cmsSigRgbData, TYPE_BGR_8, 3},
+  };
+  for (const auto& entry : kFormats) {
+    if (entry.space == space) {
+      *format = entry.format;
+      *components = entry.components;
+      return true;
+    }
   }
+  return false;
 }
 
 // Takes over both profiles (the destination may be null): they end up in the
@@ -101,9 +113,9 @@ IccTransform* IccModule::CreateTransformSrgb(const uint8_t* profile, uint32_t si
   return CreateTransformBetween(src, srgb, n_comps, intent);
 }
 
-IccTransform* IccModule::CreateTransform(const uint8_t* src_profile, uint32_t src_size,
-                                         int n_comps, const uint8_t* dst_profile,
-                                         uint32_t dst_size, int intent) {
+IccTransform* IccModule::CreateTransform(const uint8_t* src_profile, uint32_t src_size, int n_comps,
+                                         const uint8_t* dst_profile, uint32_t dst_size,
+                                         int intent) {
   cmsHPROFILE src = OpenProfile(src_profile, src_size);
   if (!src) return nullptr;
   return CreateTransformBetween(src, OpenProfile(dst_profile, dst_size), n_comps, intent);

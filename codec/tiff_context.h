@@ -12,13 +12,13 @@ struct IccTransform;
 struct tiff;
 
 struct TiffContext : ManagedObject {
-  FileRead* file = nullptr;                   // reading; not owned
-  TiffWriteStream* write_stream = nullptr;    // writing; not owned
-  uint32_t position = 0;                      // byte position of the procedures
+  FileRead* file = nullptr;                 // reading; not owned
+  TiffWriteStream* write_stream = nullptr;  // writing; not owned
+  uint32_t position = 0;                    // byte position of the procedures
   struct tiff* tiff = nullptr;
-  IccTransform* icc_transform = nullptr;      // the selected frame's profile, owned
-  int frame_count = 0;  // reading: directories; writing: frames to be written
-  int frame_index = 0;  // writing: frames begun so far
+  IccTransform* icc_transform = nullptr;  // the selected frame's profile, owned
+  int frame_count = 0;                    // reading: directories; writing: frames to be written
+  int frame_index = 0;                    // writing: frames begun so far
   bool reading = true;
 };
 

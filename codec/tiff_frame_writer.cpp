@@ -48,6 +48,12 @@ bool SetPageTags(TiffContext* context) {
                       uint16_t(context->frame_count));
 }
 
+bool SetCompression(TIFF* tiff, int bits_per_sample) {
+  if (bits_per_sample == 1) return TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+  return TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
+         TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+}
+
 bool SetTags(TiffContext* context, const RasterBitmap& bitmap, int bits_per_sample) {
   TIFF* tiff = context->tiff;
   const int samples = bitmap.GetBitsPerPixel() / bits_per_sample;
@@ -64,10 +70,7 @@ bool SetTags(TiffContext* context, const RasterBitmap& bitmap, int bits_per_samp
          TIFFSetField(tiff, TIFFTAG_XRESOLUTION, kResolution) &&
          TIFFSetField(tiff, TIFFTAG_YRESOLUTION, kResolution) &&
          (!palette || SetColorMap(tiff, bitmap, bits_per_sample)) && SetPageTags(context) &&
-         (bits_per_sample == 1
-              ? TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS)
-              : TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
-                    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL));
+         SetCompression(tiff, bits_per_sample);
 }
 
 bool WriteRows(TIFF* tiff, const RasterBitmap& bitmap) {
@@ -104,7 +107,8 @@ bool IsWritableFormat(int format) {
 }  // namespace
 
 bool WriteTiffFrame(TiffContext* context, const RasterBitmap& bitmap) {
-  if (!IsWritableFormat(bitmap.GetFormat()) || !bitmap.BufferPointer() || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) {
+  if (!IsWritableFormat(bitmap.GetFormat()) || !bitmap.BufferPointer() || bitmap.GetWidth() <= 0 ||
+      bitmap.GetHeight() <= 0) {
     return false;
   }
   const int bits_per_sample = bitmap.GetFormat() == kFormatBilevel ? 1 : 8;

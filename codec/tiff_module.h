@@ -20,8 +20,7 @@ class TiffModule {
 
   // Selects frame `frame` (from 0) and gives its size and samples per
   // pixel; 0 when the frame cannot be selected.
-  virtual int LoadFrameInfo(TiffContext* context, int frame, int* width, int* height,
-                            int* n_comps);
+  virtual int LoadFrameInfo(TiffContext* context, int frame, int* width, int* height, int* n_comps);
 
   // Decodes the selected frame into `bitmap`, which must have 32 bits per
   // pixel, the frame's size and rows of width × 4 bytes: B, G, R, A, top row

@@ -19,15 +19,15 @@ constexpr int kInks = 4;
 struct SeparatedLayout {
   uint32_t width = 0;
   uint32_t height = 0;
-  int sample_bytes = 0;      // 1 or 2
-  int samples = 0;           // per pixel, extra samples included
-  bool planar = false;       // one plane per sample
+  int sample_bytes = 0;  // 1 or 2
+  int samples = 0;       // per pixel, extra samples included
+  bool planar = false;   // one plane per sample
   bool tiled = false;
-  uint32_t block_width = 0;  // of a tile, or the width for strips
+  uint32_t block_width = 0;   // of a tile, or the width for strips
   uint32_t block_height = 0;  // of a tile, or rows per strip
-  uint64_t chunk_bytes = 0;  // of one strip or tile (of one plane)
-  bool flip_x = false;       // stored right to left
-  bool flip_y = false;       // stored bottom to top
+  uint64_t chunk_bytes = 0;   // of one strip or tile (of one plane)
+  bool flip_x = false;        // stored right to left
+  bool flip_y = false;        // stored bottom to top
 };
 
 bool ReadLayout(TIFF* tiff, SeparatedLayout* layout) {
@@ -75,8 +75,7 @@ bool ReadLayout(TIFF* tiff, SeparatedLayout* layout) {
 // The bytes a block must deliver: its rows at the block's full width, but
 // the last row only up to the pixels that lie in the image.
 uint64_t BytesNeeded(const SeparatedLayout& layout, uint32_t rows, uint32_t columns) {
-  const uint64_t pixel_bytes =
-      uint64_t(layout.sample_bytes) * (layout.planar ? 1 : layout.samples);
+  const uint64_t pixel_bytes = uint64_t(layout.sample_bytes) * (layout.planar ? 1 : layout.samples);
   return (uint64_t(rows) - 1) * layout.block_width * pixel_bytes + columns * pixel_bytes;
 }
 

@@ -3,7 +3,6 @@
 // plain ink formula.
 #pragma once
 
-
 class RasterBitmap;
 struct TiffContext;
 

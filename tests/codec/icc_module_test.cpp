@@ -106,8 +106,7 @@ TEST(IccModule, TranslateColorMatchesLittleCms) {
       for (int i = 0; i < channels; ++i) in[i] = (pixel[i] + 0.5f) / 255.0f;
       float out[3];
       module.TranslateColor(t.transform, in, out);
-      EXPECT_EQ(FloatsToBytes(out, 3),
-                DirectTransform(source.profile, nullptr, TYPE_RGB_8, pixel));
+      EXPECT_EQ(FloatsToBytes(out, 3), DirectTransform(source.profile, nullptr, TYPE_RGB_8, pixel));
     }
   }
 }
@@ -120,12 +119,10 @@ TEST(IccModule, FloatsTruncateToBytesAndComeBackInRgbOrder) {
   const float in[] = {1.0f, 0.9999f, -0.5f};
   float out[3];
   module.TranslateColor(t.transform, in, out);
-  EXPECT_EQ(FloatsToBytes(out, 3),
-            DirectTransform(srgb, nullptr, TYPE_RGB_8, Bytes{255, 254, 0}));
+  EXPECT_EQ(FloatsToBytes(out, 3), DirectTransform(srgb, nullptr, TYPE_RGB_8, Bytes{255, 254, 0}));
   const float beyond[] = {7.0f, std::numeric_limits<float>::quiet_NaN(), 0.2f};
   module.TranslateColor(t.transform, beyond, out);
-  EXPECT_EQ(FloatsToBytes(out, 3),
-            DirectTransform(srgb, nullptr, TYPE_RGB_8, Bytes{255, 0, 51}));
+  EXPECT_EQ(FloatsToBytes(out, 3), DirectTransform(srgb, nullptr, TYPE_RGB_8, Bytes{255, 0, 51}));
 
   // The row interface keeps Little CMS's B, G, R output.
   const uint8_t red[] = {255, 0, 0};
@@ -192,14 +189,10 @@ TEST(IccModule, RefusesWhatDoesNotOpenOrFit) {
     int n_comps;
     const Bytes* dst;  // null: to sRGB
   } cases[] = {
-      {"RGB with 4 components", &srgb, 4, nullptr},
-      {"CMYK with 3", &cmyk, 3, nullptr},
-      {"CMYK with 0", &cmyk, 0, nullptr},
-      {"CMYK with 20", &cmyk, 20, nullptr},
-      {"CMYK with -4", &cmyk, -4, nullptr},
-      {"Lab with 4", &lab, 4, nullptr},
-      {"garbage source", &garbage, 3, nullptr},
-      {"garbage destination", &srgb, 3, &garbage},
+      {"RGB with 4 components", &srgb, 4, nullptr}, {"CMYK with 3", &cmyk, 3, nullptr},
+      {"CMYK with 0", &cmyk, 0, nullptr},           {"CMYK with 20", &cmyk, 20, nullptr},
+      {"CMYK with -4", &cmyk, -4, nullptr},         {"Lab with 4", &lab, 4, nullptr},
+      {"garbage source", &garbage, 3, nullptr},     {"garbage destination", &srgb, 3, &garbage},
       {"Lab destination", &srgb, 3, &lab},
   };
   for (const Case& c : cases) {
@@ -233,9 +226,12 @@ TEST(IccModule, CmykRowsAgreeWithTransicc) {
   std::ofstream(dir.Join("cmyk.icc"), std::ios::binary)
       .write(reinterpret_cast<const char*>(cmyk.data()), cmyk.size());
 
-  const Bytes inks = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0,
-                      0, 0, 0, 255, 51, 102, 153, 204, 255, 255, 255, 255};
-  const int pixels = int(inks.size() / 4);
+  // Paper, each ink alone, a mix and all inks.
+  const uint8_t ink_pixels[][4] = {{0, 0, 0, 0},        {255, 0, 0, 0}, {0, 255, 0, 0},
+                                   {0, 0, 255, 0},      {0, 0, 0, 255}, {51, 102, 153, 204},
+                                   {255, 255, 255, 255}};
+  const Bytes inks(&ink_pixels[0][0], &ink_pixels[0][0] + sizeof ink_pixels);
+  const int pixels = int(std::size(ink_pixels));
   std::string input;
   for (uint8_t ink : inks) input += std::to_string(ink * 100.0 / 255) + "\n";
   const kqtest::ProcessResult result = kqtest::RunProgram(
@@ -276,13 +272,15 @@ TEST(IccModule, DamagedProfilesFailCleanly) {
   IccModule module;
   kqtest::LargestRequestWatcher watcher;
   uint64_t seed = 77;
-  for (const Bytes& profile : {kqtest::CmykProfile(), kqtest::SrgbProfile(), kqtest::GrayProfile()}) {
+  for (const Bytes& profile :
+       {kqtest::CmykProfile(), kqtest::SrgbProfile(), kqtest::GrayProfile()}) {
     const std::string original(profile.begin(), profile.end());
     for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, ++seed, 300)) {
       const Bytes bytes(mutant.bytes.begin(), mutant.bytes.end());
       const int space = module.GetProfileColorSpace(bytes.data(), SizeOf(bytes));
       const int channels = space == kIccSpaceCmyk ? 4 : space == kIccSpaceGray ? 1 : 3;
-      IccTransform* transform = module.CreateTransformSrgb(bytes.data(), SizeOf(bytes), channels, 0);
+      IccTransform* transform =
+          module.CreateTransformSrgb(bytes.data(), SizeOf(bytes), channels, 0);
       const float in[4] = {0.2f, 0.4f, 0.6f, 0.8f};
       float out[3];
       module.TranslateColor(transform, in, out);

@@ -73,8 +73,8 @@ Bytes CmykProfile() {
   cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
   // Grid values are encoded Lab: L / 100, (a + 128) / 255, (b + 128) / 255.
   cmsPipeline* to_lab = GridPipeline(4, 3, [](const double* ink, double* lab) {
-    const double light = (1 - 0.75 * ink[0]) * (1 - 0.7 * ink[1]) * (1 - 0.5 * ink[2]) *
-                         (1 - 0.9 * ink[3]);
+    const double light =
+        (1 - 0.75 * ink[0]) * (1 - 0.7 * ink[1]) * (1 - 0.5 * ink[2]) * (1 - 0.9 * ink[3]);
     lab[0] = light;
     lab[1] = (128 + 60 * ink[1] - 40 * ink[0]) / 255;
     lab[2] = (128 + 70 * ink[2] - 50 * ink[0]) / 255;

@@ -6,7 +6,7 @@
 namespace kqtest {
 
 Bytes SrgbProfile();
-Bytes GrayProfile();  // gamma 2.2, D50
+Bytes GrayProfile();            // gamma 2.2, D50
 Bytes LabProfile(int version);  // 2 or 4
 Bytes XyzProfile();
 // An output-class CMYK profile whose AToB0 and BToA0 tags are small grids:

@@ -76,9 +76,9 @@ TEST(TiffHostile, MutantsOfEveryKindOfFile) {
 // A 16 × 16 frame of one strip, with the entries a case changes.
 std::vector<kqtest::IfdEntry> Entries(uint32_t width, uint32_t height, uint16_t bits,
                                       uint32_t strip_offset, uint32_t strip_bytes) {
-  return {{256, 4, 1, width},        {257, 4, 1, height},     {258, 3, 1, bits},
-          {259, 3, 1, 1},            {262, 3, 1, 1},          {273, 4, 1, strip_offset},
-          {277, 3, 1, 1},            {278, 4, 1, height},     {279, 4, 1, strip_bytes}};
+  return {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, bits},
+          {259, 3, 1, 1},     {262, 3, 1, 1},      {273, 4, 1, strip_offset},
+          {277, 3, 1, 1},     {278, 4, 1, height}, {279, 4, 1, strip_bytes}};
 }
 
 TEST(TiffHostile, CraftedDirectories) {
@@ -86,20 +86,23 @@ TEST(TiffHostile, CraftedDirectories) {
   const Bytes strip(256, 0x55);
   // Tiled CMYK frame whose tiles claim 65536 × 65536 pixels.
   const std::vector<kqtest::IfdEntry> huge_tiles = {
-      {256, 4, 1, 16}, {257, 4, 1, 16},       {258, 3, 1, 8},  {259, 3, 1, 1},
-      {262, 3, 1, 5},  {277, 3, 1, 4},        {322, 4, 1, 65536}, {323, 4, 1, 65536},
-      {324, 4, 1, kqtest::CraftedDataOffset(10)}, {325, 4, 1, 1024}};
+      {256, 4, 1, 16},    {257, 4, 1, 16},    {258, 3, 1, 8},
+      {259, 3, 1, 1},     {262, 3, 1, 5},     {277, 3, 1, 4},
+      {322, 4, 1, 65536}, {323, 4, 1, 65536}, {324, 4, 1, kqtest::CraftedDataOffset(10)},
+      {325, 4, 1, 1024}};
   std::vector<kqtest::IfdEntry> zero_tiles = huge_tiles;
   zero_tiles[6].value = zero_tiles[7].value = 0;
   struct Case {
     const char* name;
     Bytes file;
   } cases[] = {
-      {"directory pointing at itself", kqtest::CraftedTiff(Entries(16, 16, 8, data_at, 256), strip, 8)},
+      {"directory pointing at itself",
+       kqtest::CraftedTiff(Entries(16, 16, 8, data_at, 256), strip, 8)},
       {"strip offset past the end", kqtest::CraftedTiff(Entries(16, 16, 8, 1000000, 256), strip)},
       {"strip byte count past the end",
        kqtest::CraftedTiff(Entries(16, 16, 8, data_at, 0x7FFFFFFF), strip)},
-      {"2^31 - 1 square", kqtest::CraftedTiff(Entries(0x7FFFFFFF, 0x7FFFFFFF, 8, data_at, 256), strip)},
+      {"2^31 - 1 square",
+       kqtest::CraftedTiff(Entries(0x7FFFFFFF, 0x7FFFFFFF, 8, data_at, 256), strip)},
       {"0 bits per sample", kqtest::CraftedTiff(Entries(16, 16, 0, data_at, 256), strip)},
       {"tiles of 65536 × 65536", kqtest::CraftedTiff(huge_tiles, strip)},
       {"tiles of 0 × 0", kqtest::CraftedTiff(zero_tiles, strip)},

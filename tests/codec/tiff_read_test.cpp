@@ -56,8 +56,8 @@ TEST(TiffRead, FramesMatchLibtiffsRgbaReader) {
   add("8-bit grey", TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK));
   add("16-bit grey", TiffFrame::Of(1, 16, PHOTOMETRIC_MINISBLACK));
   add("16-bit RGB", TiffFrame::Of(3, 16, PHOTOMETRIC_RGB));
-  for (uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
-                               COMPRESSION_PACKBITS, COMPRESSION_JPEG}) {
+  for (uint16_t compression :
+       {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS, COMPRESSION_JPEG}) {
     TiffFrame compressed = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
     compressed.compression = compression;
     add("compression " + std::to_string(compression), compressed);
@@ -71,8 +71,7 @@ TEST(TiffRead, FramesMatchLibtiffsRgbaReader) {
   tiled.tile = 16;
   tiled.compression = COMPRESSION_LZW;
   add("tiles", tiled);
-  for (uint16_t orientation : {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTTOP,
-                               ORIENTATION_LEFTBOT}) {
+  for (uint16_t orientation : {ORIENTATION_BOTRIGHT, ORIENTATION_RIGHTTOP, ORIENTATION_LEFTBOT}) {
     TiffFrame oriented = TiffFrame::Of(3, 8, PHOTOMETRIC_RGB);
     oriented.orientation = orientation;
     add("orientation " + std::to_string(orientation), oriented);
@@ -92,7 +91,8 @@ TEST(TiffRead, FrameInfoAndDirectoriesJoinedByTiffcp) {
   ASSERT_FALSE(tiffcp.empty()) << "tiffcp (libtiff-tools) is missing";
   kqtest::TempDir dir;
   std::vector<std::string> arguments;
-  const TiffFrame frames[] = {TiffFrame::Of(3, 8, PHOTOMETRIC_RGB), TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK),
+  const TiffFrame frames[] = {TiffFrame::Of(3, 8, PHOTOMETRIC_RGB),
+                              TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK),
                               TiffFrame::Of(4, 8, PHOTOMETRIC_RGB)};
   for (size_t i = 0; i < std::size(frames); ++i) {
     TiffFrame frame = frames[i];
@@ -167,9 +167,9 @@ TEST(TiffRead, BadFilesAndBitmapsAreRefused) {
 
 // A 16 × 16 grey frame of one uncompressed strip of 256 bytes.
 std::vector<kqtest::IfdEntry> GreyStripEntries(uint16_t compression, uint32_t strip_offset) {
-  return {{256, 3, 1, 16},          {257, 3, 1, 16},  {258, 3, 1, 8},
-          {259, 3, 1, compression}, {262, 3, 1, 1},   {273, 4, 1, strip_offset},
-          {277, 3, 1, 1},           {278, 4, 1, 16},  {279, 4, 1, 256}};
+  return {{256, 3, 1, 16},          {257, 3, 1, 16}, {258, 3, 1, 8},
+          {259, 3, 1, compression}, {262, 3, 1, 1},  {273, 4, 1, strip_offset},
+          {277, 3, 1, 1},           {278, 4, 1, 16}, {279, 4, 1, 256}};
 }
 
 TEST(TiffRead, FramesWhoseDataDoesNotDecodeGiveZero) {

@@ -25,8 +25,8 @@ Bytes InksOf(const TiffFrame& frame) {
   Bytes inks(pixels * 4);
   for (size_t p = 0; p < pixels; ++p) {
     for (int ink = 0; ink < 4; ++ink) {
-      const size_t sample = frame.planar == PLANARCONFIG_SEPARATE ? ink * pixels + p
-                                                                  : p * frame.samples + ink;
+      const size_t sample =
+          frame.planar == PLANARCONFIG_SEPARATE ? ink * pixels + p : p * frame.samples + ink;
       inks[p * 4 + ink] = frame.pixels[sample * sample_bytes + sample_bytes - 1];
     }
   }
@@ -66,8 +66,8 @@ TEST(TiffSeparated, EveryLayoutConvertsThroughTheGridOrTheProfile) {
           for (bool with_profile : {false, true}) {
             const std::string name = std::to_string(bits) + " bits, " +
                                      (planar == PLANARCONFIG_CONTIG ? "contiguous" : "planar") +
-                                     (tile ? ", tiles" : ", strips") +
-                                     (alpha ? ", alpha" : "") + (with_profile ? ", profile" : "");
+                                     (tile ? ", tiles" : ", strips") + (alpha ? ", alpha" : "") +
+                                     (with_profile ? ", profile" : "");
             SCOPED_TRACE(name);
             TiffFrame frame = CmykFrame(bits);
             frame.planar = planar;
@@ -80,7 +80,8 @@ TEST(TiffSeparated, EveryLayoutConvertsThroughTheGridOrTheProfile) {
             }
             if (with_profile) frame.icc_profile = profile;
             frame.WithNoise(++seed);
-            const kqtest::ModuleDecoded decoded = kqtest::DecodeWithModule(kqtest::WriteTiff({frame}));
+            const kqtest::ModuleDecoded decoded =
+                kqtest::DecodeWithModule(kqtest::WriteTiff({frame}));
             ASSERT_EQ(decoded.frames.size(), 1u);
             EXPECT_EQ(decoded.frames[0].n_comps, frame.samples);
             const Bytes inks = InksOf(frame);
@@ -115,7 +116,8 @@ TEST(TiffSeparated, OrientationPlacesPixelsAsLibtiffsReaderDoes) {
   indices.width = cmyk.width;
   indices.height = cmyk.height;
   const uint32_t pixels = cmyk.width * cmyk.height;
-  for (uint32_t p = 0; p < pixels; ++p) indices.pixels.insert(indices.pixels.end(), {uint8_t(p), uint8_t(p >> 8), 0});
+  for (uint32_t p = 0; p < pixels; ++p)
+    indices.pixels.insert(indices.pixels.end(), {uint8_t(p), uint8_t(p >> 8), 0});
   const Bytes upright = kqtest::DecodeWithModule(kqtest::WriteTiff({cmyk})).frames[0].pixels;
   for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));

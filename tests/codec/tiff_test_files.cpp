@@ -58,9 +58,8 @@ void SetTags(TIFF* tiff, const TiffFrame& frame) {
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, frame.tile);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, frame.tile);
   } else {
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, frame.rows_per_strip
-                                                 ? frame.rows_per_strip
-                                                 : TIFFDefaultStripSize(tiff, 0));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                 frame.rows_per_strip ? frame.rows_per_strip : TIFFDefaultStripSize(tiff, 0));
   }
 }
 

@@ -19,14 +19,14 @@ struct TiffFrame {
   uint32_t height = 3;
   uint16_t samples = 3;
   uint16_t bits = 8;
-  uint16_t photometric = 2;   // RGB
-  uint16_t compression = 1;   // none
-  uint16_t planar = 1;        // contiguous
+  uint16_t photometric = 2;  // RGB
+  uint16_t compression = 1;  // none
+  uint16_t planar = 1;       // contiguous
   uint16_t orientation = 1;
   uint32_t rows_per_strip = 0;  // 0: libtiff's default
   uint32_t tile = 0;            // tile width and length; 0: strips
   std::vector<uint16_t> extra_samples;
-  bool color_map = false;       // a fixed palette of 2^bits entries
+  bool color_map = false;  // a fixed palette of 2^bits entries
   Bytes icc_profile;
   Bytes pixels;
 

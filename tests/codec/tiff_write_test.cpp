@@ -22,9 +22,12 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"1-bit", kFormatBilevel, false}, {"1-bit palette", kFormatBilevel, true},
-    {"8-bit", kFormat8, false},       {"8-bit palette", kFormat8, true},
-    {"24-bit", kFormat24, false},     {"32-bit", kFormat32, false},
+    {"1-bit", kFormatBilevel, false},
+    {"1-bit palette", kFormatBilevel, true},
+    {"8-bit", kFormat8, false},
+    {"8-bit palette", kFormat8, true},
+    {"24-bit", kFormat24, false},
+    {"32-bit", kFormat32, false},
     {"32-bit alpha", kFormatArgb32, false},
 };
 
@@ -57,9 +60,9 @@ void ExpectFrame(TIFF* tiff, const RasterBitmap& bitmap, const Format& format, i
   EXPECT_EQ(Tag<uint32_t>(tiff, TIFFTAG_IMAGELENGTH), uint32_t(bitmap.GetHeight()));
   EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL), samples);
   EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE), bits);
-  EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC),
-            samples >= 3 ? PHOTOMETRIC_RGB
-                         : format.palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_MINISBLACK);
+  EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC), samples >= 3     ? PHOTOMETRIC_RGB
+                                                      : format.palette ? PHOTOMETRIC_PALETTE
+                                                                       : PHOTOMETRIC_MINISBLACK);
   EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_PLANARCONFIG), PLANARCONFIG_CONTIG);
   EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_ORIENTATION), ORIENTATION_TOPLEFT);
   EXPECT_EQ(Tag<uint16_t>(tiff, TIFFTAG_RESOLUTIONUNIT), RESUNIT_INCH);
@@ -77,8 +80,8 @@ void ExpectFrame(TIFF* tiff, const RasterBitmap& bitmap, const Format& format, i
   TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
   if (samples == 4) {
     ASSERT_EQ(extra_count, 1);
-    EXPECT_EQ(extra[0], format.format == kFormatArgb32 ? EXTRASAMPLE_ASSOCALPHA
-                                                       : EXTRASAMPLE_UNSPECIFIED);
+    EXPECT_EQ(extra[0],
+              format.format == kFormatArgb32 ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNSPECIFIED);
   } else {
     EXPECT_EQ(extra_count, 0);
   }
