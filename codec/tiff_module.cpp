@@ -37,6 +37,16 @@ bool SelectDirectory(TIFF* tiff, int frame) {
   return TIFFSetDirectory(tiff, tdir_t(frame));
 }
 
+// Tiles may overhang the frame, but a tile far larger than the whole frame
+// (and than any ordinary tile) only comes from a damaged file, and would make
+// a small file ask for a huge buffer.
+bool TileOutgrowsFrame(TIFF* tiff, uint32_t height) {
+  constexpr uint64_t kLargeTileBytes = uint64_t{4} << 20;
+  if (!TIFFIsTiled(tiff)) return false;
+  const uint64_t frame_bytes = uint64_t(TIFFScanlineSize64(tiff)) * height;
+  return uint64_t(TIFFTileSize64(tiff)) > std::max(frame_bytes, kLargeTileBytes);
+}
+
 bool DecodeThroughRgbaReader(TIFF* tiff, RasterBitmap* bitmap) {
   const int width = bitmap->GetWidth();
   const int height = bitmap->GetHeight();
@@ -106,7 +116,8 @@ int TiffModule::Decode(TiffContext* context, RasterBitmap* bitmap) {
   TIFFGetField(context->tiff, TIFFTAG_IMAGELENGTH, &height);
   if (!bitmap || bitmap->GetBitsPerPixel() != 32 || !bitmap->BufferPointer() || width == 0 ||
       uint32_t(bitmap->GetWidth()) != width || uint32_t(bitmap->GetHeight()) != height ||
-      int64_t(bitmap->GetPitch()) != int64_t(width) * 4) {
+      int64_t(bitmap->GetPitch()) != int64_t(width) * 4 ||
+      TileOutgrowsFrame(context->tiff, height)) {
     return 0;
   }
   if (IsSeparatedFrame(context)) return DecodeSeparatedFrame(context, bitmap);

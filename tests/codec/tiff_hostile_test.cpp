@@ -40,7 +40,7 @@ void ExpectSurvives(const Bytes& file, const std::string& what,
   kqtest::DecodeWithModule(file);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took.count(), kSecondsPerFile) << what;
-  EXPECT_LE(watcher.largest(), kMaxCodecBufferSize) << what;
+  EXPECT_LE(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest) << what;
 }
 
 TEST(TiffHostile, MutantsOfEveryKindOfFile) {
@@ -92,6 +92,11 @@ TEST(TiffHostile, CraftedDirectories) {
       {325, 4, 1, 1024}};
   std::vector<kqtest::IfdEntry> zero_tiles = huge_tiles;
   zero_tiles[6].value = zero_tiles[7].value = 0;
+  std::vector<kqtest::IfdEntry> large_tiles = huge_tiles;
+  large_tiles[6].value = large_tiles[7].value = 8192;
+  std::vector<kqtest::IfdEntry> large_rgb_tiles = large_tiles;
+  large_rgb_tiles[4].value = PHOTOMETRIC_RGB;
+  large_rgb_tiles[5].value = 3;
   struct Case {
     const char* name;
     Bytes file;
@@ -106,6 +111,8 @@ TEST(TiffHostile, CraftedDirectories) {
       {"0 bits per sample", kqtest::CraftedTiff(Entries(16, 16, 0, data_at, 256), strip)},
       {"tiles of 65536 × 65536", kqtest::CraftedTiff(huge_tiles, strip)},
       {"tiles of 0 × 0", kqtest::CraftedTiff(zero_tiles, strip)},
+      {"CMYK tiles of 8192 × 8192 on 16 × 16 pixels", kqtest::CraftedTiff(large_tiles, strip)},
+      {"RGB tiles of 8192 × 8192 on 16 × 16 pixels", kqtest::CraftedTiff(large_rgb_tiles, strip)},
   };
   kqtest::LargestRequestWatcher watcher;
   for (const Case& c : cases) ExpectSurvives(c.file, c.name, watcher);
