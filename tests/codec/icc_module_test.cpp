@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "base/codec_limits.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/icc_test_profiles.h"
 #include "tests/support/largest_request_watcher.h"
@@ -285,7 +284,8 @@ TEST(IccModule, DamagedProfilesFailCleanly) {
       float out[3];
       module.TranslateColor(transform, in, out);
       module.DestroyTransform(transform);
-      EXPECT_LE(watcher.largest(), kMaxCodecBufferSize) << mutant.description;
+      EXPECT_LE(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest)
+          << mutant.description;
     }
   }
 }

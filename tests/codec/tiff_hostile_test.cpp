@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/codec_limits.h"
 #include "base/pdf_memory_file_read.h"
 #include "codec/tiff_module.h"
 #include "graphics/raster_bitmap.h"
