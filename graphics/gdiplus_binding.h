@@ -36,7 +36,7 @@ class GdiplusBinding {
   // library stays loaded); the start-up result is not kept.
   static void Bind(GdiplusBinding* binding);
 
-  // The names in binding order.
+  // The names in binding order; `index` below kEntryCount.
   static const char* EntryName(size_t index);
 
   bool IsBound() const { return library_ != nullptr; }

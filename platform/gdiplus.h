@@ -107,7 +107,7 @@ class GpImage {
 };
 class GpBitmap : public GpImage {};
 
-// Every call but this one answers GdiplusNotInitialized until it has run.
+// Every image call answers GdiplusNotInitialized until this one has run.
 GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                         GdiplusStartupOutput* output);
 
