@@ -3,8 +3,10 @@
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/icc_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/module_allocation.h"
+#include "codec/tiff_module.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
 
@@ -17,6 +19,8 @@ CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
+  icc_module = CreateModule<IccModule>();
+  tiff_module = CreateModule<TiffModule>();
   flate_module = CreateModule<FlateModule>();
 }
 

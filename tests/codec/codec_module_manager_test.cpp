@@ -24,14 +24,16 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheModulesOfThisBuildAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
   EXPECT_NE(manager->fax_module, nullptr);
   EXPECT_NE(manager->jpeg_module, nullptr);
+  EXPECT_NE(manager->icc_module, nullptr);
+  EXPECT_NE(manager->tiff_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 7);
+  EXPECT_EQ(NullModuleCount(*manager), 5);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -42,8 +44,13 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
 }
 
 // Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
-// JPEG module, 5 the flate module.
+// JPEG module; the flate module is created last.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
+  CodecModuleManager* complete = CodecModuleManager::Create();
+  ASSERT_NE(complete, nullptr);
+  const long modules = 11 - NullModuleCount(*complete);
+  CodecModuleManager::Destroy(complete);
+
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
@@ -59,7 +66,7 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       {"the basic module", 2, true, false, true, true, true},
       {"the fax module", 3, true, true, false, true, true},
       {"the JPEG module", 4, true, true, true, false, true},
-      {"the flate module", 5, true, true, true, true, false},
+      {"the flate module", 1 + modules, true, true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +83,7 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       EXPECT_EQ(manager->fax_module != nullptr, c.has_fax);
       EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate);
+      EXPECT_EQ(NullModuleCount(*manager), 11 - modules + 1);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
