@@ -61,11 +61,11 @@ class ModuleManager : public ManagedObject {
   void SetPageModule(PageModuleBase* module);
   void SetRenderModule(RenderModuleBase* module);
   PageModuleBase* GetPageModule() const { return page_module_; }
+  RenderModuleBase* GetRenderModule() const { return render_module_; }
   // Install the page model's page and render modules (defined by the page
   // model library, which library start links in).
   void InitPageModule();
   void InitRenderModule();
-  RenderModuleBase* GetRenderModule() const { return render_module_; }
 
   void SetMissingPackageCallback(MissingPackageCallback callback) { missing_package_ = callback; }
   void SetUnsupportedFeatureCallback(UnsupportedFeatureCallback callback) {
@@ -111,7 +111,7 @@ class ModuleManager : public ManagedObject {
   UnsupportedFeatureCallback unsupported_feature_ = nullptr;
   MissingSecurityHandlerCallback missing_security_handler_ = nullptr;
   ByteString default_folder_;
-  CompactStringMap folders_;          // package name -> ResourceFolder
+  CompactStringMap folders_;  // package name -> ResourceFolder
   StringToPtrMap security_handlers_;  // filter name -> creator, "_param_" + name -> parameter
   MemoryManager* memory_manager_;
   CRITICAL_SECTION lock_;
