@@ -180,12 +180,9 @@ TEST(PageHolder, InsertionOrderAndOwnership) {
 // Catalog 1, page tree 2 over an intermediate node 4, page 3 inheriting
 // everything, page 5 with its own values.
 std::string InheritingFile() {
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2,
-                    "<< /Type /Pages /Kids [4 0 R] /Count 2 /MediaBox [0 0 500 400] /Rotate 90 "
-                    "/Resources 6 0 R >>");
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder(
+      "<< /Type /Pages /Kids [4 0 R] /Count 2 /MediaBox [0 0 500 400] /Rotate 90 "
+      "/Resources 6 0 R >>");
   builder.AddObject(4,
                     "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 "
                     "/CropBox [10 20 300 350] >>");
@@ -275,10 +272,8 @@ TEST(PageHolder, AttributesInheritedFromPageTreeNodesAgreeWithPdfinfo) {
 }
 
 TEST(PageHolder, ParentLoopsEndWithNoValue) {
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  kqtest::PdfFileBuilder builder =
+      pagetest::CatalogBuilder("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.AddObject(3, "<< /Type /Page /Parent 4 0 R >>");
   builder.AddObject(4, "<< /Type /Pages /Parent 5 0 R >>");
   builder.AddObject(5, "<< /Type /Pages /Parent 4 0 R >>");
@@ -300,12 +295,9 @@ TEST(PageHolder, ParentLoopsEndWithNoValue) {
 
 TEST(PageHolder, HostilePageTreesAndPageDictionaries) {
   pagetest::PageModules modules;
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2,
-                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 270 "
-                    "/MediaBox [0 0 100000000000000000000000000000000000000 1e38] >>");
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder(
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 270 "
+      "/MediaBox [0 0 100000000000000000000000000000000000000 1e38] >>");
   builder.AddObject(3,
                     "<< /Type /Page /Parent 2 0 R /CropBox [-1e38 -5 "
                     "1000000000000000000000000000000000000000000000000000 9] "

@@ -87,10 +87,7 @@ TEST(DocCache, DocumentsCreateAndClearTheirCaches) {
     pdftest::ObjectPtr name = Parse("/DeviceRGB");
     EXPECT_EQ(cache->GetColorSpace(name.get(), nullptr), ColorSpaceByName("DeviceRGB"));
   }
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder();
   builder.AddStream(3, "/Length1 5", "font!", true);
   builder.EndSection();
   pagetest::ParsedDocument parsed(builder.Finish());
@@ -143,10 +140,7 @@ TEST(DocCache, ColorSpacesOfNamesWithDefaultSpaces) {
 
 TEST(DocCache, ArraysThatHoldThemselvesGiveNoSpace) {
   pagetest::PageModules modules;
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder();
   builder.AddObject(5, "[5 0 R]");
   builder.AddObject(6, "[7 0 R]");
   builder.AddObject(7, "[6 0 R]");
@@ -190,10 +184,7 @@ TEST(DocCache, FontFileLengthsAreNoTrustedSize) {
       "/Length1 -5 /Length2 5000",
       "/Length1 5000",
   };
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder();
   for (uint32_t i = 0; i < std::size(lengths); ++i)
     builder.AddStream(10 + i, lengths[i], program, true);
   builder.EndSection();
@@ -213,11 +204,9 @@ TEST(DocCache, FontFileLengthsAreNoTrustedSize) {
 }
 
 std::string BuilderFile() {
-  kqtest::PdfFileBuilder builder;
-  builder.SetTrailer("Root", "1 0 R");
+  kqtest::PdfFileBuilder builder =
+      pagetest::CatalogBuilder("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.SetTrailer("Info", "6 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
   builder.AddStream(4, "", "0 0 m 10 10 l S", true);
   builder.AddObject(6, "<< /Producer (builder) >>");

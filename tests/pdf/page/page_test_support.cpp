@@ -10,6 +10,14 @@ PageModules::PageModules() {
   ModuleManager::Get()->InitRenderModule();
 }
 
+kqtest::PdfFileBuilder CatalogBuilder(const std::string& page_tree) {
+  kqtest::PdfFileBuilder builder;
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, page_tree);
+  return builder;
+}
+
 ParsedDocument::ParsedDocument(std::string bytes)
     : bytes_(std::move(bytes)), parser_(new PdfParser()) {
   auto* file = new PdfMemoryFileRead(reinterpret_cast<const uint8_t*>(bytes_.data()),

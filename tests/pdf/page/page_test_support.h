@@ -8,6 +8,7 @@
 
 #include "pdf/core/pdf_parser.h"
 #include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/pdf_file_builder.h"
 
 class PdfDocument;
 
@@ -23,6 +24,11 @@ class PageModules {
  private:
   pdftest::ModuleScope modules_;
 };
+
+// A builder whose trailer names the catalog 1 as Root, holding the catalog
+// and the page tree 2 of `page_tree` (its dictionary's text).
+kqtest::PdfFileBuilder CatalogBuilder(
+    const std::string& page_tree = "<< /Type /Pages /Kids [] /Count 0 >>");
 
 // A document parsed from bytes held for its whole life.
 class ParsedDocument {
