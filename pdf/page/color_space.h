@@ -40,8 +40,6 @@ class PdfColorSpace : public ManagedObject {
 
   int32_t GetFamily() const { return family_; }
   int32_t CountComponents() const { return components_; }
-  // The array the space was loaded from; null for the stock spaces.
-  const PdfArray* GetArray() const { return array_; }
   bool IsStock() const { return stock_; }
 
   // The component's default value and its range.
@@ -73,7 +71,6 @@ class PdfColorSpace : public ManagedObject {
  private:
   int32_t family_;
   int32_t components_;
-  const PdfArray* array_ = nullptr;  // not owned
   bool stock_;
 };
 

@@ -53,7 +53,6 @@ struct PdfGeneralState {
   float stroke_alpha = 1.0f;
   float fill_alpha = 1.0f;
   PdfObject* transfer = nullptr;  // null also for a name
-  int32_t reserved = 0;
   int32_t rendering_intent = 0;
   int32_t stroke_adjust = 0;
   int32_t alpha_is_shape = 0;
