@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,15 @@ TEST(PageHolder, BoxesAndTheirDefaults) {
     PageOf page(c.dict);
     EXPECT_EQ(page.page.GetPageWidth(), c.width);
     EXPECT_EQ(page.page.GetPageHeight(), c.height);
+  }
+  // Numbers no file can spell: a box that is not finite is no box.
+  for (const float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+    pdftest::ObjectPtr dict = Parse("<< /CropBox [0 0 300 300] >>");
+    dict->AsDictionary()->SetAtRect("MediaBox", FloatRect(0, bad, 0, 100));
+    PdfPage page;
+    page.Load(nullptr, dict->AsDictionary(), false);
+    EXPECT_EQ(page.GetPageWidth(), 300);
+    EXPECT_EQ(page.GetPageHeight(), 300);
   }
   PdfPage no_dict;
   no_dict.Load(nullptr, nullptr, false);
