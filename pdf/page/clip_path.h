@@ -29,7 +29,6 @@ class PdfClipPath {
 
   int CountPaths() const { return static_cast<int>(paths_.size()); }
   const PathRef& GetPath(int index) const { return paths_[index]; }
-  PathRef& GetPath(int index) { return paths_[index]; }
   uint8_t GetFillType(int index) const { return fill_types_[index]; }
   int CountTexts() const { return static_cast<int>(texts_.size()); }
   // Null entries close a group.

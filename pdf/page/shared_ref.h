@@ -42,12 +42,6 @@ class SharedRef {
     }
     return &block_->value;
   }
-  // A fresh default block in place of the current one.
-  Value* New() {
-    Release();
-    block_ = NewBlock();
-    return &block_->value;
-  }
   void Release() {
     if (block_ && --block_->ref_count < 1) delete block_;
     block_ = nullptr;
