@@ -29,17 +29,19 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheModulesOfThisBuildAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
   EXPECT_NE(manager->fax_module, nullptr);
   EXPECT_NE(manager->jpeg_module, nullptr);
+  EXPECT_NE(manager->icc_module, nullptr);
+  EXPECT_NE(manager->tiff_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
   EXPECT_NE(manager->png_module, nullptr);
   EXPECT_NE(manager->gif_module, nullptr);
   EXPECT_NE(manager->bmp_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 4);
+  EXPECT_EQ(NullModuleCount(*manager), 2);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -50,8 +52,14 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
 }
 
 // Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
-// JPEG module, 5 to 7 the PNG, GIF and BMP modules, 8 the flate module.
+// JPEG module, 5 the ICC module, 6 to 8 the PNG, GIF and BMP modules, 9 the
+// TIFF module; the flate module is created last.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
+  CodecModuleManager* complete = CodecModuleManager::Create();
+  ASSERT_NE(complete, nullptr);
+  const long modules = 11 - NullModuleCount(*complete);
+  CodecModuleManager::Destroy(complete);
+
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
@@ -68,8 +76,8 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       {"the basic module", 2, true, false, true, true, true, true},
       {"the fax module", 3, true, true, false, true, true, true},
       {"the JPEG module", 4, true, true, true, false, true, true},
-      {"the GIF module", 6, true, true, true, true, true, false},
-      {"the flate module", 8, true, true, true, true, false, true},
+      {"the GIF module", 7, true, true, true, true, true, false},
+      {"the flate module", 1 + modules, true, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,9 +95,9 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
       EXPECT_EQ(manager->gif_module != nullptr, c.has_gif);
-      // The PNG and BMP modules are there in every case with a manager.
+      // The ICC, PNG, BMP and TIFF modules are there in every case with a manager.
       EXPECT_EQ(NullModuleCount(*manager),
-                11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate - c.has_gif - 2);
+                11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate - c.has_gif - 4);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
