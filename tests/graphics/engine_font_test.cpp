@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "graphics/engine_font.h"
@@ -10,8 +12,10 @@
 #include <ft2build.h>
 #include FT_MODULE_H
 
+#include "graphics/font_manager.h"
 #include "graphics/freetype_memory.h"
 #include "graphics/glyph_width.h"
+#include "graphics/graphics_module.h"
 #include "graphics/subst_font_record.h"
 #include "tests/graphics/font_fixtures.h"
 #include "tests/support/memory_guard.h"
@@ -70,6 +74,27 @@ TEST_F(EngineFont, WithoutAFaceMeasuresZero) {
 
   ::EngineFont empty;
   EXPECT_EQ(empty.GetGlyphWidth(0), 0);
+}
+
+// Runs in a child process of its own, where no module was ever made.
+[[noreturn]] void UseFontsWithoutAModule() {
+  const std::string& program = SharedFontFixtures().truetype_2048;
+  const auto* data = reinterpret_cast<const uint8_t*>(program.data());
+  bool no_face = GraphicsModule::Get() == nullptr;
+  ::EngineFont embedded;
+  no_face &= !embedded.LoadEmbedded(data, program.size()) && !embedded.GetFace();
+  ::EngineFont substitute;
+  no_face &= substitute.LoadSubst("Arial", true, 0, 400, 0, 0, 0) && !substitute.GetFace();
+  static FontManager manager;
+  no_face &= !manager.LoadFaceFromMemory(data, program.size(), 0);
+  no_face &= !manager.AddFace("Arial", 400, false, kqtest::CopyToLibraryMemory(program),
+                              program.size(), 0);
+  std::fprintf(stderr, "no face=%d\n", no_face);
+  std::exit(0);
+}
+
+TEST(EngineFontWithoutModule, NothingGetsAFace) {
+  EXPECT_EXIT(UseFontsWithoutAModule(), testing::ExitedWithCode(0), "no face=1");
 }
 
 TEST_F(EngineFont, WidthArithmeticNeitherOverflowsNorDividesByZero) {

@@ -2,6 +2,7 @@
 // Whether an entry is gone is seen in the memory it gives back.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "graphics/font_collection.h"
@@ -21,7 +22,16 @@ class FaceCache : public testing::Test {
   void SetUp() override {
     kqtest::EnsureGraphicsModule();
     manager_ = GraphicsModule::Get()->GetFontManager();
-    ASSERT_NE(manager_->GetFreeTypeLibrary(), nullptr);  // made before counting starts
+    // The library, and what FreeType keeps for the process once it has
+    // opened (or refused) a font, are made before counting starts.
+    const std::string garbage = "not a font program at all";
+    for (const std::string* program : {&SharedFontFixtures().truetype_2048, &garbage}) {
+      FT_Face face = manager_->LoadFaceFromMemory(
+          reinterpret_cast<const uint8_t*>(program->data()), program->size(), 0);
+      kq::CriticalSectionGuard lock(GraphicsModule::Get()->GetLock());
+      if (face) FT_Done_Face(face);
+    }
+    guard_.emplace(counter_.table());
   }
 
   uint32_t Checksum(const std::string& collection) {
@@ -31,7 +41,7 @@ class FaceCache : public testing::Test {
 
   FontManager* manager_ = nullptr;
   kqtest::CountingAllocator counter_;
-  kqtest::MemoryManagerGuard guard_{counter_.table()};
+  std::optional<kqtest::MemoryManagerGuard> guard_;
 };
 
 TEST_F(FaceCache, SingleFaceIsSharedUntilItsLastRelease) {
@@ -144,7 +154,7 @@ TEST_F(FaceCache, SeventeenthFaceOfACollectionIsRefused) {
 }
 
 TEST_F(FaceCache, RefusedFontCachesAndKeepsNothing) {
-  const std::string garbage = "not a font program at all";
+  const std::string garbage = "not a font program either";
   EXPECT_EQ(manager_->AddFace("Garbage", 400, false, CopyToLibraryMemory(garbage),
                               garbage.size(), 0),
             nullptr);
