@@ -60,8 +60,8 @@ FT_Face FontManager::FindFace(ByteStringView name, int32_t weight, bool italic,
   return entry->faces[0];
 }
 
-FT_Face FontManager::AddFace(ByteStringView name, int32_t weight, bool italic,
-                             uint8_t* font_data, uint32_t size, int32_t face_index) {
+FT_Face FontManager::AddFace(ByteStringView name, int32_t weight, bool italic, uint8_t* font_data,
+                             uint32_t size, int32_t face_index) {
   kq::CriticalSectionGuard lock(&lock_);
   const ByteString key = SingleFaceKey(name, weight, italic);
   if (LookupEntry(key)) {

@@ -48,8 +48,8 @@ class FontManager : public ManagedObject {
   // Takes `collection_data` (from MemAlloc) also on failure, caches the
   // collection and returns the face at `face_offset`; null, with nothing
   // cached and the data freed, when that face cannot be had.
-  FT_Face CacheCollectionFace(uint32_t collection_size, uint32_t checksum,
-                              uint8_t* collection_data, uint32_t face_offset);
+  FT_Face CacheCollectionFace(uint32_t collection_size, uint32_t checksum, uint8_t* collection_data,
+                              uint32_t face_offset);
 
   // Opens a face from memory at 64 x 64 pixels under the module's lock;
   // null when FreeType refuses the data or the size, or there is no module.

@@ -34,6 +34,6 @@ int32_t InterpolateWidthCoordinate(int32_t minimum, int32_t maximum, int32_t at_
   const int64_t span = int64_t{maximum} - minimum;
   const int64_t coordinate =
       minimum + span * (int64_t{wanted} - at_minimum) / (int64_t{at_maximum} - at_minimum);
-  return static_cast<int32_t>(std::clamp<int64_t>(coordinate, std::min(minimum, maximum),
-                                                  std::max(minimum, maximum)));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(coordinate, std::min(minimum, maximum), std::max(minimum, maximum)));
 }

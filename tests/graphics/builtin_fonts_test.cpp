@@ -95,8 +95,7 @@ struct Measure {
 
 Measure MeasureUnscaled(FT_Face face, FT_UInt glyph) {
   Measure measure{};
-  EXPECT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH),
-            0);
+  EXPECT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH), 0);
   measure.advance = face->glyph->metrics.horiAdvance;
   FT_Outline_Get_CBox(&face->glyph->outline, &measure.box);
   return measure;
@@ -144,8 +143,10 @@ TEST_F(BuiltinFonts, SymbolAndDingbatsEncodingsLeadToTheirNamedGlyphs) {
     const Builtin& font;
     int code;
     const char* name;
-  } const spot_checks[] = {{kSymbol, 0x61, "alpha"}, {kSymbol, 0xD5, "product"},
-                           {kDingbats, 0x21, "a1"}, {kDingbats, 0xFE, "a191"}};
+  } const spot_checks[] = {{kSymbol, 0x61, "alpha"},
+                           {kSymbol, 0xD5, "product"},
+                           {kDingbats, 0x21, "a1"},
+                           {kDingbats, 0xFE, "a191"}};
   for (const Builtin* font : {&kSymbol, &kDingbats}) {
     // The built-in encoding as cfftot1 and t1disasm read it: "dup 97 /alpha put".
     const std::string type1 = folder_.Join(std::string(font->file) + ".pfb");
@@ -246,8 +247,8 @@ TEST_F(BuiltinFonts, WidthAxisIsFittedToAWantedWidth) {
       SetDesign(face, 400, 700);
       const int32_t widest = MeasureGlyphAdvance(face, glyph);
       ASSERT_LT(narrowest, widest) << name;
-      for (const int32_t wanted : {narrowest + (widest - narrowest) / 3, (narrowest + widest) / 2,
-                                   widest - 1}) {
+      for (const int32_t wanted :
+           {narrowest + (widest - narrowest) / 3, (narrowest + widest) / 2, widest - 1}) {
         engine_font.AdjustMultipleMasterWidth(glyph, wanted, 0);
         EXPECT_NEAR(MeasureGlyphAdvance(face, glyph), wanted, 2) << font->file << " " << name;
       }
@@ -328,10 +329,10 @@ bool HasCharacter(const std::string& font_path, unsigned long unicode) {
 }
 
 TEST_F(BuiltinFonts, GeneratorReproducesTheProgramsAndLeavesOutOnlyWhatNoSourceHas) {
-  const ProcessResult result =
-      RunProgram("/usr/bin/python3", {KQ_BUILTIN_FONT_FOLDER "/make_builtin_fonts.py", "--out",
-                                      folder_.path(), "--compare", KQ_BUILTIN_FONT_FOLDER},
-                 {{}, "", std::chrono::milliseconds(120000)});
+  const ProcessResult result = RunProgram("/usr/bin/python3",
+                                          {KQ_BUILTIN_FONT_FOLDER "/make_builtin_fonts.py", "--out",
+                                           folder_.path(), "--compare", KQ_BUILTIN_FONT_FOLDER},
+                                          {{}, "", std::chrono::milliseconds(120000)});
   ASSERT_TRUE(result.ExitedWith(0)) << result.out << result.err;
   EXPECT_NE(result.out.find("unchanged"), std::string::npos);
 

@@ -1,13 +1,13 @@
 // The engine font over fontTools-made programs, its width arithmetic, and
 // FreeType's memory going through the library's memory manager.
+#include "graphics/engine_font.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-
-#include "graphics/engine_font.h"
 
 #include <ft2build.h>
 #include FT_MODULE_H
@@ -43,8 +43,8 @@ TEST_F(EngineFont, MeasuresEmbeddedProgramsInThousandths) {
   };
   for (const Case& c : cases) {
     ::EngineFont font;
-    ASSERT_TRUE(font.LoadEmbedded(reinterpret_cast<const uint8_t*>(c.program.data()),
-                                  c.program.size()))
+    ASSERT_TRUE(
+        font.LoadEmbedded(reinterpret_cast<const uint8_t*>(c.program.data()), c.program.size()))
         << c.what;
     EXPECT_TRUE(font.IsEmbedded());
     EXPECT_EQ(font.GetSubstFont(), nullptr);
@@ -67,8 +67,8 @@ TEST_F(EngineFont, WithoutAFaceMeasuresZero) {
 
   const std::string garbage = "%!PS-AdobeFont-1.0: but nothing follows";
   ::EngineFont embedded;
-  EXPECT_FALSE(embedded.LoadEmbedded(reinterpret_cast<const uint8_t*>(garbage.data()),
-                                     garbage.size()));
+  EXPECT_FALSE(
+      embedded.LoadEmbedded(reinterpret_cast<const uint8_t*>(garbage.data()), garbage.size()));
   EXPECT_TRUE(embedded.IsEmbedded());
   EXPECT_EQ(embedded.GetGlyphWidth(0), 0);
 
@@ -104,7 +104,7 @@ TEST_F(EngineFont, WidthArithmeticNeitherOverflowsNorDividesByZero) {
     int32_t width;
   } const cases[] = {
       {1229, 2048, 600},
-      {-1229, 2048, -600},  // truncated toward zero
+      {-1229, 2048, -600},       // truncated toward zero
       {2147484, 1000, 2147484},  // the product passes 2^31
       {2147484, 2048, 1048576},
       {3000000, 1, kMax},
@@ -124,13 +124,11 @@ TEST_F(EngineFont, WidthCoordinateStaysOnTheAxis) {
   struct Case {
     int32_t at_minimum, at_maximum, wanted, coordinate;
   } const cases[] = {
-      {400, 600, 500, 500},       // half way along 300..700
-      {400, 600, 450, 400},
-      {500, 500, 450, 700},       // equal measures keep the maximum
-      {400, 600, 100, 300},       // below the narrowest: the minimum
-      {400, 600, kMax, 700},      // a document's huge width: the maximum
-      {400, 600, kMin, 300},
-      {kMin, kMax, 0, 500},       // measures far apart, no overflow
+      {400, 600, 500, 500},                         // half way along 300..700
+      {400, 600, 450, 400},  {500, 500, 450, 700},  // equal measures keep the maximum
+      {400, 600, 100, 300},                         // below the narrowest: the minimum
+      {400, 600, kMax, 700},                        // a document's huge width: the maximum
+      {400, 600, kMin, 300}, {kMin, kMax, 0, 500},  // measures far apart, no overflow
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InterpolateWidthCoordinate(300, 700, c.at_minimum, c.at_maximum, c.wanted),

@@ -26,8 +26,8 @@ class FaceCache : public testing::Test {
     // opened (or refused) a font, are made before counting starts.
     const std::string garbage = "not a font program at all";
     for (const std::string* program : {&SharedFontFixtures().truetype_2048, &garbage}) {
-      FT_Face face = manager_->LoadFaceFromMemory(
-          reinterpret_cast<const uint8_t*>(program->data()), program->size(), 0);
+      FT_Face face = manager_->LoadFaceFromMemory(reinterpret_cast<const uint8_t*>(program->data()),
+                                                  program->size(), 0);
       kq::CriticalSectionGuard lock(GraphicsModule::Get()->GetLock());
       if (face) FT_Done_Face(face);
     }
@@ -88,23 +88,22 @@ TEST_F(FaceCache, FacesOfOneCollectionShareOneEntry) {
   const uint32_t size = collection.size();
   const uint32_t checksum = Checksum(collection);
   uint8_t* data = CopyToLibraryMemory(collection);
-  FT_Face second = manager_->CacheCollectionFace(size, checksum, data,
-                                                 CollectionFaceOffset(collection, 1));
+  FT_Face second =
+      manager_->CacheCollectionFace(size, checksum, data, CollectionFaceOffset(collection, 1));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->face_index, 1);
 
   uint8_t* found_data = nullptr;
-  FT_Face first = manager_->FindCachedCollectionFace(size, checksum,
-                                                     CollectionFaceOffset(collection, 0),
-                                                     &found_data);
+  FT_Face first = manager_->FindCachedCollectionFace(
+      size, checksum, CollectionFaceOffset(collection, 0), &found_data);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->face_index, 0);
   EXPECT_EQ(found_data, data);
   EXPECT_STREQ(first->family_name, "Face0");
   EXPECT_STREQ(second->family_name, "Face1");
   // The same offset again finds the loaded slot.
-  EXPECT_EQ(manager_->FindCachedCollectionFace(size, checksum,
-                                               CollectionFaceOffset(collection, 1), &found_data),
+  EXPECT_EQ(manager_->FindCachedCollectionFace(size, checksum, CollectionFaceOffset(collection, 1),
+                                               &found_data),
             second);
 
   // Another checksum is another collection.
@@ -130,10 +129,10 @@ TEST_F(FaceCache, UnlistedOffsetGivesTheFirstFaceAndNullIsIgnored) {
 TEST_F(FaceCache, SeventeenthFaceOfACollectionIsRefused) {
   const std::string& collection = SharedFontFixtures().collection_17;
   const uint32_t checksum = Checksum(collection);
-  EXPECT_EQ(manager_->CacheCollectionFace(collection.size(), checksum,
-                                          CopyToLibraryMemory(collection),
-                                          CollectionFaceOffset(collection, 16)),
-            nullptr);
+  EXPECT_EQ(
+      manager_->CacheCollectionFace(collection.size(), checksum, CopyToLibraryMemory(collection),
+                                    CollectionFaceOffset(collection, 16)),
+      nullptr);
   uint8_t* found_data = nullptr;
   EXPECT_EQ(manager_->FindCachedCollectionFace(collection.size(), checksum,
                                                CollectionFaceOffset(collection, 0), &found_data),
@@ -141,9 +140,9 @@ TEST_F(FaceCache, SeventeenthFaceOfACollectionIsRefused) {
   EXPECT_EQ(counter_.live_blocks, 0);
 
   // Face 15 is the last one cached; a cached collection refuses face 16 too.
-  FT_Face last = manager_->CacheCollectionFace(collection.size(), checksum,
-                                               CopyToLibraryMemory(collection),
-                                               CollectionFaceOffset(collection, 15));
+  FT_Face last =
+      manager_->CacheCollectionFace(collection.size(), checksum, CopyToLibraryMemory(collection),
+                                    CollectionFaceOffset(collection, 15));
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->face_index, 15);
   EXPECT_EQ(manager_->FindCachedCollectionFace(collection.size(), checksum,
@@ -155,9 +154,9 @@ TEST_F(FaceCache, SeventeenthFaceOfACollectionIsRefused) {
 
 TEST_F(FaceCache, RefusedFontCachesAndKeepsNothing) {
   const std::string garbage = "not a font program either";
-  EXPECT_EQ(manager_->AddFace("Garbage", 400, false, CopyToLibraryMemory(garbage),
-                              garbage.size(), 0),
-            nullptr);
+  EXPECT_EQ(
+      manager_->AddFace("Garbage", 400, false, CopyToLibraryMemory(garbage), garbage.size(), 0),
+      nullptr);
   uint8_t* found_data = nullptr;
   EXPECT_EQ(manager_->FindFace("Garbage", 400, false, &found_data), nullptr);
 

@@ -94,9 +94,9 @@ std::vector<kqtest::Mutant> InnerMutants(const std::string& pfb, uint64_t seed) 
   }
   const std::string plain = Eexec(segments.encrypted, false);
   for (kqtest::Mutant& mutant : kqtest::MakeMutants(plain, seed + 1, kMutantsPerProgram)) {
-    mutants.push_back({"private part " + mutant.description,
-                       JoinSegments({segments.clear, Eexec(mutant.bytes, true),
-                                     segments.trailer})});
+    mutants.push_back(
+        {"private part " + mutant.description,
+         JoinSegments({segments.clear, Eexec(mutant.bytes, true), segments.trailer})});
   }
   return mutants;
 }
@@ -124,12 +124,12 @@ TEST_F(FontHostile, MutatedProgramsLoadOrFailCleanly) {
   } const programs[] = {
       {"TrueType", kqtest::SharedFontFixtures().truetype_2048},
       {"CFF", kqtest::SharedFontFixtures().cff_1000},
-      {"multiple-master sans", std::string(reinterpret_cast<const char*>(
-                                               kBuiltinSansMultipleMaster.data),
-                                           kBuiltinSansMultipleMaster.size)},
-      {"multiple-master serif", std::string(reinterpret_cast<const char*>(
-                                                kBuiltinSerifMultipleMaster.data),
-                                            kBuiltinSerifMultipleMaster.size)},
+      {"multiple-master sans",
+       std::string(reinterpret_cast<const char*>(kBuiltinSansMultipleMaster.data),
+                   kBuiltinSansMultipleMaster.size)},
+      {"multiple-master serif",
+       std::string(reinterpret_cast<const char*>(kBuiltinSerifMultipleMaster.data),
+                   kBuiltinSerifMultipleMaster.size)},
   };
   kqtest::LargestRequestWatcher requests;
   uint64_t seed = 30;
@@ -148,8 +148,8 @@ TEST_F(FontHostile, MutatedCollectionHeadersFindAFaceOrNone) {
   const std::string& collection = kqtest::SharedFontFixtures().collection_2;
   const uint32_t second_offset = kqtest::CollectionFaceOffset(collection, 1);
   std::vector<kqtest::Mutant> headers = kqtest::MakeMutants(collection, 300, kMutantsPerProgram);
-  headers.push_back({"claims 2^32 - 1 faces",
-                     std::string("ttcf\0\1\0\0\xff\xff\xff\xff\0\0\0\20", 16)});
+  headers.push_back(
+      {"claims 2^32 - 1 faces", std::string("ttcf\0\1\0\0\xff\xff\xff\xff\0\0\0\20", 16)});
   FontManager* manager = GraphicsModule::Get()->GetFontManager();
   kqtest::LargestRequestWatcher requests;
   for (const kqtest::Mutant& header : headers) {
@@ -159,9 +159,8 @@ TEST_F(FontHostile, MutatedCollectionHeadersFindAFaceOrNone) {
     const uint32_t size = header.bytes.size();
     EXPECT_LT(CollectionFaceIndex(bytes, size, second_offset), size / 4 + 1);
     const uint32_t checksum = CollectionChecksum(bytes, size);
-    FT_Face cached = manager->CacheCollectionFace(size, checksum,
-                                                  kqtest::CopyToLibraryMemory(header.bytes),
-                                                  second_offset);
+    FT_Face cached = manager->CacheCollectionFace(
+        size, checksum, kqtest::CopyToLibraryMemory(header.bytes), second_offset);
     uint8_t* data = nullptr;
     FT_Face found = manager->FindCachedCollectionFace(size, checksum, 0, &data);
     if (!cached) EXPECT_EQ(found, nullptr);  // nothing was cached
