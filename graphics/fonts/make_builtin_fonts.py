@@ -450,9 +450,10 @@ def make_mm_type1(font_name, full_name, notice, source):
     left_out = []
     bbox = [0, 0, 0, 0]
     for name in latin_text_names():
-        source_glyph = source.glyph_name(glyph_list_unicode(name))
+        unicode = glyph_list_unicode(name)
+        source_glyph = source.glyph_name(unicode)
         if not source_glyph:
-            left_out.append((name, glyph_list_unicode(name)))
+            left_out.append((name, unicode))
             continue
         masters = master_contours(source, source_glyph)
         for contours in masters:
@@ -560,9 +561,8 @@ def build_all():
     sans = Source(f"{DEJAVU}/DejaVuSans.ttf")
     liberation_sans = Source(f"{LIBERATION}/LiberationSans-Regular.ttf")
     liberation_serif = Source(f"{LIBERATION}/LiberationSerif-Regular.ttf")
-    symbol_encoding = SYMBOL_ENCODING
     yield ("kovra-symbol.cff",) + make_cff(
-        "KovraSymbol", "Kovra Symbol", credit(serif), symbol_encoding,
+        "KovraSymbol", "Kovra Symbol", credit(serif), SYMBOL_ENCODING,
         lambda code, name: glyph_list_unicode(name), [serif, sans])
     yield ("kovra-dingbats.cff",) + make_cff(
         "KovraDingbats", "Kovra Dingbats", credit(sans), dingbats_encoding(),
@@ -587,9 +587,11 @@ def main():
         if left_out:
             print(f"left out: {name} {describe_left_out(left_out)}")
     if arguments.compare:
-        changed = [name for name in names
-                   if not filecmp.cmp(os.path.join(arguments.out, name),
-                                      os.path.join(arguments.compare, name), shallow=False)]
+        def same(name):
+            committed = os.path.join(arguments.compare, name)
+            return os.path.exists(committed) and filecmp.cmp(
+                os.path.join(arguments.out, name), committed, shallow=False)
+        changed = [name for name in names if not same(name)]
         if changed:
             print("changed: " + " ".join(changed))
             return 1
