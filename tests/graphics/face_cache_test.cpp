@@ -115,6 +115,53 @@ TEST_F(FaceCache, FacesOfOneCollectionShareOneEntry) {
   EXPECT_EQ(counter_.live_blocks, 0);
 }
 
+TEST_F(FaceCache, AddingACachedKeyAgainKeepsTheFirstEntry) {
+  const std::string& font = SharedFontFixtures().truetype_2048;
+  const std::string& collection = SharedFontFixtures().collection_2;
+  const uint32_t checksum = Checksum(collection);
+  uint8_t* data = CopyToLibraryMemory(font);
+  FT_Face face = manager_->AddFace("Twice", 400, false, data, font.size(), 0);
+  FT_Face member = manager_->CacheCollectionFace(collection.size(), checksum,
+                                                 CopyToLibraryMemory(collection), 0);
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(member, nullptr);
+  const size_t cached_bytes = counter_.live_bytes;
+  // The second copies are not kept; the first entries are counted again.
+  EXPECT_EQ(manager_->AddFace("Twice", 400, false, CopyToLibraryMemory(font), font.size(), 0),
+            face);
+  EXPECT_EQ(manager_->CacheCollectionFace(collection.size(), checksum,
+                                          CopyToLibraryMemory(collection), 0),
+            member);
+  EXPECT_EQ(counter_.live_bytes, cached_bytes);
+  uint8_t* found_data = nullptr;
+  EXPECT_EQ(manager_->FindFace("Twice", 400, false, &found_data), face);
+  EXPECT_EQ(found_data, data);
+  manager_->ReleaseFace(face);
+  manager_->ReleaseFace(face);
+  EXPECT_EQ(FT_Get_Char_Index(face, 'A'), 1u);  // one user left
+  manager_->ReleaseFace(face);
+  manager_->ReleaseFace(member);
+  EXPECT_EQ(FT_Get_Char_Index(member, 'A'), 1u);
+  manager_->ReleaseFace(member);
+  EXPECT_EQ(counter_.live_blocks, 0);
+}
+
+TEST_F(FaceCache, AFaceThatCannotBeLoadedIsNotCounted) {
+  // The header's second offset points into the header itself.
+  std::string collection = SharedFontFixtures().collection_2;
+  collection.replace(16, 4, std::string("\0\0\0\x0c", 4));
+  const uint32_t checksum = Checksum(collection);
+  FT_Face first =
+      manager_->CacheCollectionFace(collection.size(), checksum, CopyToLibraryMemory(collection),
+                                    CollectionFaceOffset(collection, 0));
+  ASSERT_NE(first, nullptr);
+  uint8_t* found_data = nullptr;
+  EXPECT_EQ(manager_->FindCachedCollectionFace(collection.size(), checksum, 12, &found_data),
+            nullptr);
+  manager_->ReleaseFace(first);  // the only user
+  EXPECT_EQ(counter_.live_blocks, 0);
+}
+
 TEST_F(FaceCache, UnlistedOffsetGivesTheFirstFaceAndNullIsIgnored) {
   const std::string& collection = SharedFontFixtures().collection_2;
   FT_Face face = manager_->CacheCollectionFace(collection.size(), Checksum(collection),
