@@ -553,7 +553,7 @@ def make_mm_type1(font_name, full_name, notice, source):
 
 def credit(*sources):
     return ("Outlines derived from fonts under the licences shipped beside "
-            "this font: " + " ".join(source.notice for source in sources))
+            "this font: " + " ".join(dict.fromkeys(source.notice for source in sources)))
 
 
 def build_all():
@@ -562,7 +562,7 @@ def build_all():
     liberation_sans = Source(f"{LIBERATION}/LiberationSans-Regular.ttf")
     liberation_serif = Source(f"{LIBERATION}/LiberationSerif-Regular.ttf")
     yield ("kovra-symbol.cff",) + make_cff(
-        "KovraSymbol", "Kovra Symbol", credit(serif), SYMBOL_ENCODING,
+        "KovraSymbol", "Kovra Symbol", credit(serif, sans), SYMBOL_ENCODING,
         lambda code, name: glyph_list_unicode(name), [serif, sans])
     yield ("kovra-dingbats.cff",) + make_cff(
         "KovraDingbats", "Kovra Dingbats", credit(sans), dingbats_encoding(),
