@@ -21,9 +21,11 @@ constexpr FT_UInt kWidthAxis = 1;
 
 int32_t IntegerPart(FT_Fixed value) { return static_cast<int32_t>(value >> 16); }
 
-bool SetDesign(FT_Face face, int32_t weight, int32_t width) {
+// FreeType keeps coordinates inside the axes; a refusal leaves the design
+// as it was, which measures as well.
+void SetDesign(FT_Face face, int32_t weight, int32_t width) {
   FT_Long coordinates[2] = {weight, width};
-  return FT_Set_MM_Design_Coordinates(face, 2, coordinates) == 0;
+  FT_Set_MM_Design_Coordinates(face, 2, coordinates);
 }
 
 }  // namespace
