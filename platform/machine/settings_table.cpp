@@ -9,6 +9,7 @@
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
 #include "platform/text/code_page.h"
+#include "platform/user/screen.h"
 
 namespace kq {
 namespace {
@@ -64,6 +65,8 @@ const SettingDefinition kDefinitions[] = {
     {kExtendedVersionInfoSetting, "1",
      "1, or 0 (GetVersionExA refuses the extended record)", IsValidFlag},
     {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
+    {kScreenSizeSetting, "1024x768", "WIDTHxHEIGHT in pixels such as 1024x768, each up to 16384",
+     IsValidScreenSize},
     {"env.COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe", kEnvironmentExpected,
      IsValidEnvironmentValue},
     {"env.TEMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
