@@ -48,9 +48,10 @@ std::vector<HWND> ControlsOf(HWND dialog) {
   return window->children;
 }
 
+// The dialog itself may not be shown yet: the control's own style counts.
 bool IsTabStop(HWND control) {
-  return (GetWindowLongPtrA(control, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(control) &&
-         IsWindowEnabled(control);
+  const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+  return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 // The id Enter presses: the default button's, else IDOK.
@@ -222,7 +223,7 @@ LRESULT DialogWindowProc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam
       std::lock_guard<std::recursive_mutex> lock(WindowLock());
       window->control = state;
     }
-    return TRUE;
+    return DefWindowProcA(handle, message, wparam, lparam);
   }
   if (const DLGPROC procedure = DialogProcedureOf(handle)) {
     const INT_PTR answer = procedure(handle, message, wparam, lparam);

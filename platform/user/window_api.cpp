@@ -145,7 +145,6 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (window_name) SendMessageA(window->handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(window_name));
   if (SendMessageA(window->handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window->handle);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -354,8 +353,14 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) 
   const std::shared_ptr<Window> window = kq::FindWindowObject(handle);
   if (!window) return 0;
   switch (message) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
+      // The first text is no change: neither transcript nor notice.
+      const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+      if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName)) {
+        kq::StoreWindowText(handle, create->lpszName);
+      }
       return TRUE;
+    }
     case WM_SETTEXT: {
       const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
       if (!kq::StoreWindowText(handle, text)) return TRUE;
