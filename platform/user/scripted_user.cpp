@@ -55,9 +55,12 @@ POINT CentreOf(HWND control) {
 
 void Move(HWND top, POINT point) { PostInput(top, {InputEvent::kMouseMove, point}); }
 
+// As a hand clicks: the window settles (and paints) while the button is
+// down.
 void Click(HWND top, POINT point) {
   Move(top, point);
   PostInput(top, {InputEvent::kMouseDown, point});
+  AwaitIdle(top, Clock::now() + kUserWaitLimit);
   PostInput(top, {InputEvent::kMouseUp, point});
 }
 

@@ -90,6 +90,12 @@ INT_PTR DemoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
       return TRUE;
     case WM_COMMAND:
       Note(dialog, "command " + std::to_string(LOWORD(wparam)));
+      if (LOWORD(wparam) == IDOK) {
+        char text[256];
+        GetDlgItemTextA(dialog, kDemoEdit, text, sizeof text);
+        Note(dialog, std::string("edit ") + text);
+        Note(dialog, "check " + std::to_string(IsDlgButtonChecked(dialog, kDemoCheck)));
+      }
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) EndDialog(dialog, LOWORD(wparam));
       return TRUE;
     case WM_NOTIFY: {
@@ -105,6 +111,9 @@ INT_PTR DemoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_LBUTTONDOWN:
       Note(dialog, "dialog click");
       return TRUE;
+    case WM_CTLCOLORSTATIC:
+      Note(dialog, "colour " + std::to_string(GetWindowLongPtrA(reinterpret_cast<HWND>(lparam), GWLP_ID)));
+      return FALSE;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
       char state[16];

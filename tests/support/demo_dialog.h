@@ -35,8 +35,9 @@ constexpr int kDemoBitmapResource = 202;
 // The table that holds dialog 100 and its images.
 const kq::ProgramResources& DemoResources();
 
-// What the dialog saw, one line a notice: "command ID", "click ROW" (a
-// list row click, the selected row), "dialog click", "draw ID STATE".
+// What the dialog saw, one line a notice: "command ID", "click ROW
+// selected ROW" (a list row click), "dialog click", "draw ID STATE",
+// "colour ID" (WM_CTLCOLORSTATIC); on OK also "edit TEXT" and "check 0|1".
 class DemoObserver {
  public:
   void Note(const std::string& line);
