@@ -64,8 +64,15 @@ PIDLIST_ABSOLUTE SHBrowseForFolderA(LPBROWSEINFOA browse) {
   }
   const std::string title = browse->lpszTitle ? browse->lpszTitle : kDefaultTitle;
   const kq::DialogTemplate picker{
-      0, title, WS_POPUP | WS_CAPTION | DS_CENTER | DS_MODALFRAME, 0, 0, 220, 62,
-      "MS Shell Dlg", 8,
+      0,
+      title,
+      WS_POPUP | WS_CAPTION | DS_CENTER | DS_MODALFRAME,
+      0,
+      0,
+      220,
+      62,
+      "MS Shell Dlg",
+      8,
       {{"Static", title, 0xFFFF, WS_VISIBLE, 7, 7, 206, 10},
        {"Edit", "", kFolderPickerEditId, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7,
         20, 206, 12},

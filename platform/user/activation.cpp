@@ -40,8 +40,7 @@ void ActivateNext(HWND gone, HWND owner) {
     } else {
       for (HWND candidate : TopLevelWindowsLocked()) {
         const auto found = AllWindowsLocked().find(candidate);
-        if (candidate != gone && found != AllWindowsLocked().end() &&
-            found->second->visible()) {
+        if (candidate != gone && found != AllWindowsLocked().end() && found->second->visible()) {
           next = candidate;
           break;
         }

@@ -189,8 +189,7 @@ std::optional<DesktopWindow> DesktopForeground() {
 bool RequestForeground(const DesktopWindow& window) {
   const std::string path = RequestPath(window.pid);
   std::string error;
-  return !path.empty() &&
-         AppendToFile(path, std::to_string(window.value) + "\n", &error);
+  return !path.empty() && AppendToFile(path, std::to_string(window.value) + "\n", &error);
 }
 
 std::vector<HWND> TakeForegroundRequests() {

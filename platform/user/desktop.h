@@ -19,7 +19,7 @@ namespace kq {
 
 struct DesktopWindow {
   pid_t pid = 0;
-  uint64_t start = 0;  // the process's start time, so a dead one holds nothing
+  uint64_t start = 0;   // the process's start time, so a dead one holds nothing
   uintptr_t value = 0;  // the handle's value in its own process
   bool visible = false;
   std::string class_name;

@@ -61,7 +61,8 @@ int DefaultButtonId(HWND dialog) {
 }
 
 void SendCommand(HWND dialog, int id) {
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 void MoveFocus(HWND dialog) {
@@ -164,8 +165,8 @@ bool DialogEnded(HWND handle) {
 
 }  // namespace
 
-INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
-                  DLGPROC procedure, LPARAM param, bool is_message_box) {
+INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, DLGPROC procedure,
+                  LPARAM param, bool is_message_box) {
   if (owner && !FindWindowObject(owner)) return -1;
   const HFONT font = static_cast<HFONT>(
       RegisterHandle(std::make_shared<DialogFont>(dialog.font, dialog.font_size)));

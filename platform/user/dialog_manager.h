@@ -10,8 +10,8 @@ namespace kq {
 // to the controls and WM_INITDIALOG, and runs the modal loop until
 // EndDialog. `is_message_box` marks the window for the user's
 // "wait msgbox".
-INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
-                  DLGPROC procedure, LPARAM param, bool is_message_box);
+INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, DLGPROC procedure,
+                  LPARAM param, bool is_message_box);
 
 // The "#32770" class's procedure.
 LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -58,7 +58,8 @@ INT_PTR BoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  const auto* parameters = reinterpret_cast<const BoxParameters*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+  const auto* parameters =
+      reinterpret_cast<const BoxParameters*>(GetWindowLongPtrA(box, GWLP_USERDATA));
   if (!parameters) return FALSE;
   int id = LOWORD(wparam);
   if (id == IDCANCEL) id = EscapeAnswer(parameters->type);
@@ -86,10 +87,18 @@ DialogTemplate BoxTemplate(std::string_view text, std::string_view caption, UINT
   const int text_height = static_cast<int>(std::min<size_t>(lines, 40)) * 8;
   const int width = std::max(text_width, buttons_width) + 2 * kMargin;
   const int height = text_height + kButtonHeight + 3 * kMargin;
-  DialogTemplate box{0, caption, WS_POPUP | WS_CAPTION | DS_CENTER | DS_MODALFRAME,
-                     0, 0, width, height, "MS Shell Dlg", 8, {}};
-  box.controls.push_back({"Static", text, kTextId, WS_VISIBLE | SS_LEFT, kMargin, kMargin,
-                          text_width, text_height});
+  DialogTemplate box{0,
+                     caption,
+                     WS_POPUP | WS_CAPTION | DS_CENTER | DS_MODALFRAME,
+                     0,
+                     0,
+                     width,
+                     height,
+                     "MS Shell Dlg",
+                     8,
+                     {}};
+  box.controls.push_back(
+      {"Static", text, kTextId, WS_VISIBLE | SS_LEFT, kMargin, kMargin, text_width, text_height});
   int x = (width - buttons_width) / 2;
   for (const Button& button : buttons) {
     const DWORD kind = &button == &buttons.front() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;

@@ -30,8 +30,8 @@ void AnswerSent(MessageQueue& queue, Lock& lock) {
   const std::shared_ptr<SentMessage> message = queue.sent.front();
   queue.sent.pop_front();
   lock.unlock();
-  const LRESULT result = Deliver(message->window, message->message, message->wparam,
-                                 message->lparam);
+  const LRESULT result =
+      Deliver(message->window, message->message, message->wparam, message->lparam);
   lock.lock();
   message->result = result;
   message->done = true;

@@ -90,8 +90,8 @@ void HandleInput(const InputEvent& event, const std::function<bool(const InputEv
       std::lock_guard<std::recursive_mutex> lock(WindowLock());
       focus = queue->focus;
     }
-    if (focus) SendMessageA(focus, event.kind == InputEvent::kKeyDown ? WM_KEYDOWN : WM_CHAR,
-                            event.key, 1);
+    if (focus)
+      SendMessageA(focus, event.kind == InputEvent::kKeyDown ? WM_KEYDOWN : WM_CHAR, event.key, 1);
     return;
   }
   const HWND hit = WindowAtPoint(event.point);
@@ -159,8 +159,8 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   if (queue.tracked != track->hwndTrack) queue.track_flags = 0;
   queue.tracked = track->hwndTrack;
   queue.track_flags |= kinds;
-  queue.hover_time = std::chrono::milliseconds(
-      track->dwHoverTime == HOVER_DEFAULT ? 400 : track->dwHoverTime);
+  queue.hover_time =
+      std::chrono::milliseconds(track->dwHoverTime == HOVER_DEFAULT ? 400 : track->dwHoverTime);
   if ((kinds & TME_HOVER) && queue.under_mouse == track->hwndTrack) {
     queue.hover_due = std::chrono::steady_clock::now() + queue.hover_time;
   }

@@ -10,8 +10,7 @@
 
 namespace kq {
 
-void HandleInput(const InputEvent& event,
-                 const std::function<bool(const InputEvent&)>& filter);
+void HandleInput(const InputEvent& event, const std::function<bool(const InputEvent&)>& filter);
 
 // The window that a click at this screen point reaches, among this
 // process's windows (null: none).

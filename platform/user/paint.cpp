@@ -79,8 +79,8 @@ HDC BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
   }
   paint->hdc = kq::NewDeviceContext(window);
   // fErase tells the window to erase itself: WM_ERASEBKGND answered 0.
-  paint->fErase = erase && !SendMessageA(handle, WM_ERASEBKGND,
-                                         reinterpret_cast<WPARAM>(paint->hdc), 0);
+  paint->fErase =
+      erase && !SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
   return paint->hdc;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 std::mutex resources_mutex;
 std::map<HINSTANCE, const ProgramResources*> registered;  // guarded by resources_mutex
-std::map<const IconResource*, HICON> loaded_icons;       // guarded by resources_mutex
+std::map<const IconResource*, HICON> loaded_icons;        // guarded by resources_mutex
 
 const ProgramResources* ResourcesOf(HINSTANCE instance) {
   std::lock_guard<std::mutex> lock(resources_mutex);
@@ -71,6 +71,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
   }
   std::lock_guard<std::mutex> lock(kq::resources_mutex);
   HICON& handle = kq::loaded_icons[icon];
-  if (!handle) handle = static_cast<HICON>(kq::RegisterHandle(std::make_shared<kq::IconObject>(*icon)));
+  if (!handle)
+    handle = static_cast<HICON>(kq::RegisterHandle(std::make_shared<kq::IconObject>(*icon)));
   return handle;
 }

@@ -14,7 +14,7 @@ struct DialogControl {
   std::string_view class_name;  // "Button", "Static", "Edit", ...
   std::string_view text;        // for SS_BITMAP and SS_ICON, "#" and the resource id
   int id;
-  DWORD style;  // WS_CHILD is implied
+  DWORD style;              // WS_CHILD is implied
   int x, y, width, height;  // dialog units
 };
 

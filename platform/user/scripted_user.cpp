@@ -43,9 +43,7 @@ Foreground Look(HWND handle) {
 
 bool IsIdle(HWND window) { return AwaitIdle(window, Clock::now()); }
 
-std::string WindowName(const Foreground& window) {
-  return "window '" + window.title + "'";
-}
+std::string WindowName(const Foreground& window) { return "window '" + window.title + "'"; }
 
 POINT CentreOf(HWND control) {
   RECT rect;
@@ -66,7 +64,9 @@ void Click(HWND top, POINT point) {
 
 void Key(HWND top, WPARAM key, char character) {
   PostInput(top, {InputEvent::kKeyDown, {}, key});
-  if (character) PostInput(top, {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
+  if (character)
+    PostInput(top,
+              {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
 }
 
 HWND Control(const Foreground& window, int id, std::string* error) {
@@ -120,8 +120,8 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error) {
       }
       RECT rect;
       GetWindowRect(control, &rect);
-      Click(top, {rect.left + 4, rect.top + kListHeaderHeight + step.row * kListRowHeight +
-                                     kListRowHeight / 2});
+      Click(top, {rect.left + 4,
+                  rect.top + kListHeaderHeight + step.row * kListRowHeight + kListRowHeight / 2});
       return true;
     }
     case UserStep::kType: {
@@ -135,7 +135,9 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error) {
       SendMessageA(control, EM_SETSEL, 0, -1);
       PostInput(top, {InputEvent::kKeyDown, {}, VK_DELETE});
       for (char character : step.text) {
-        PostInput(top, {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
+        PostInput(
+            top,
+            {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
       }
       return true;
     }
@@ -198,61 +200,63 @@ bool ScriptedUser::Turn() {
   if (!foreground || !script_->MayAct(foreground)) return true;
   std::string failure;
   size_t step_number = 0;
-  script_->Hold([&](const std::vector<std::string>& steps, bool ended, StepScript::Position* position) {
-    if (!script_->MayAct(foreground)) return;
-    const Foreground window = Look(foreground);
-    if (!window.handle) return;
-    const bool idle = IsIdle(foreground);
-    const bool overdue = SystemMilliseconds() - position->since_ms > wait_limit_.count();
-    if (describe_ && idle && (described_ != foreground || described_step_ != position->next)) {
-      std::fprintf(stderr, "%s", DescribeWindow(foreground).c_str());
-      described_ = foreground;
-      described_step_ = position->next;
-    }
-    if (position->next >= steps.size()) {
-      if (ended && idle && overdue) {
-        failure = "no step left for " + WindowName(window) + ", which waits";
-      }
-      return;
-    }
-    step_number = position->next + 1;
-    const std::string& line = steps[position->next];
-    std::string error;
-    const std::optional<UserStep> step = ParseUserStep(line, &error);
-    if (!step) {
-      failure = error;
-      return;
-    }
-    if (!idle) {
-      if (overdue) failure = "timed out on '" + line + "': " + WindowName(window) + " is busy";
-      return;
-    }
-    if (step->is_wait()) {
-      if (!WaitMet(*step, window)) {
-        if (overdue) failure = "timed out on '" + line + "': the foreground is " + WindowName(window);
-        return;
-      }
-    } else {
-      if (!Act(*step, window, &error)) {
-        failure = error + " ('" + line + "')";
-        return;
-      }
-      if (!AwaitIdle(foreground, Clock::now() + wait_limit_)) {
-        failure = "timed out on '" + line + "': " + WindowName(window) + " did not settle";
-        return;
-      }
-    }
-    RecordWindowEvent("user", {line});
-    if (step->kind == UserStep::kType) {
-      if (const HWND control = GetDlgItem(foreground, step->id)) {
-        char text[4096];
-        GetWindowTextA(control, text, sizeof text);
-        RecordWindowEvent("text", {std::to_string(step->id), text});
-      }
-    }
-    ++position->next;
-    position->since_ms = SystemMilliseconds();
-  });
+  script_->Hold(
+      [&](const std::vector<std::string>& steps, bool ended, StepScript::Position* position) {
+        if (!script_->MayAct(foreground)) return;
+        const Foreground window = Look(foreground);
+        if (!window.handle) return;
+        const bool idle = IsIdle(foreground);
+        const bool overdue = SystemMilliseconds() - position->since_ms > wait_limit_.count();
+        if (describe_ && idle && (described_ != foreground || described_step_ != position->next)) {
+          std::fprintf(stderr, "%s", DescribeWindow(foreground).c_str());
+          described_ = foreground;
+          described_step_ = position->next;
+        }
+        if (position->next >= steps.size()) {
+          if (ended && idle && overdue) {
+            failure = "no step left for " + WindowName(window) + ", which waits";
+          }
+          return;
+        }
+        step_number = position->next + 1;
+        const std::string& line = steps[position->next];
+        std::string error;
+        const std::optional<UserStep> step = ParseUserStep(line, &error);
+        if (!step) {
+          failure = error;
+          return;
+        }
+        if (!idle) {
+          if (overdue) failure = "timed out on '" + line + "': " + WindowName(window) + " is busy";
+          return;
+        }
+        if (step->is_wait()) {
+          if (!WaitMet(*step, window)) {
+            if (overdue)
+              failure = "timed out on '" + line + "': the foreground is " + WindowName(window);
+            return;
+          }
+        } else {
+          if (!Act(*step, window, &error)) {
+            failure = error + " ('" + line + "')";
+            return;
+          }
+          if (!AwaitIdle(foreground, Clock::now() + wait_limit_)) {
+            failure = "timed out on '" + line + "': " + WindowName(window) + " did not settle";
+            return;
+          }
+        }
+        RecordWindowEvent("user", {line});
+        if (step->kind == UserStep::kType) {
+          if (const HWND control = GetDlgItem(foreground, step->id)) {
+            char text[4096];
+            GetWindowTextA(control, text, sizeof text);
+            RecordWindowEvent("text", {std::to_string(step->id), text});
+          }
+        }
+        ++position->next;
+        position->since_ms = SystemMilliseconds();
+      });
   if (failure.empty()) return true;
   script_->Fail("step " + std::to_string(step_number) + ": " + failure);
   return false;

@@ -24,11 +24,11 @@ inline constexpr std::chrono::milliseconds kUserWaitLimit{30000};
 class StepScript {
  public:
   struct Position {
-    size_t next = 0;  // the next step, counted among the step lines
+    size_t next = 0;       // the next step, counted among the step lines
     int64_t since_ms = 0;  // when it became the next one, on the system clock
   };
-  using Holder = std::function<void(const std::vector<std::string>& steps, bool ended,
-                                    Position* position)>;
+  using Holder =
+      std::function<void(const std::vector<std::string>& steps, bool ended, Position* position)>;
 
   virtual ~StepScript() = default;
   // Calls `act` with the script held, so that one step is taken by one

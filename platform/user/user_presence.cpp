@@ -59,7 +59,8 @@ class FileScript : public StepScript {
     std::fprintf(stderr, "user: %s\n", message.c_str());
     std::string path;
     std::string error;
-    if (MachineStorePath(kUserFailureStore, &path, &error)) ReplaceFile(path, message + "\n", &error);
+    if (MachineStorePath(kUserFailureStore, &path, &error))
+      ReplaceFile(path, message + "\n", &error);
     RecordWindowEvent("user-failed", {message});
     RecordWindowEvent("exit", {std::to_string(kUserFailureStatus)});
     std::fflush(nullptr);
@@ -76,7 +77,9 @@ class FileScript : public StepScript {
     const auto next = ParseWholeNumber(std::string_view(text).substr(0, blank), 0, SIZE_MAX);
     const auto since = blank == std::string::npos
                            ? std::nullopt
-                           : ParseWholeNumber(std::string_view(text).substr(blank + 1, text.find('\n') - blank - 1), 0, INT64_MAX);
+                           : ParseWholeNumber(std::string_view(text).substr(
+                                                  blank + 1, text.find('\n') - blank - 1),
+                                              0, INT64_MAX);
     if (next && since) position = {static_cast<size_t>(*next), static_cast<int64_t>(*since)};
     return position;
   }
@@ -117,8 +120,8 @@ bool StartScriptUser() {
   std::string session;
   if (const char* inherited = std::getenv(kUiSessionVariable)) session = inherited;
   if (session.empty()) {
-    session = std::to_string(::getpid()) + "-" +
-              std::to_string(ProcessStartTime(::getpid()).value_or(0));
+    session =
+        std::to_string(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid()).value_or(0));
     ::setenv(kUiSessionVariable, session.c_str(), 1);
   }
   // What the user's thread uses must outlive it: made before the exit

@@ -137,9 +137,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
       top.insert(top.begin(), window->handle);
     }
   }
-  CREATESTRUCTA create{param,    instance, menu,   parent,     height, width,
-                       y,        x,        static_cast<LONG>(style), window_name,
-                       class_name, ex_style};
+  CREATESTRUCTA create{
+      param,       instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
+      window_name, class_name, ex_style};
   if (!SendMessageA(window->handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
     kq::ForgetWindow(window->handle);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -197,8 +197,8 @@ BOOL ShowWindow(HWND handle, int command) {
   if (!window->is_child()) {
     PublishTopLevel(*window);
     if (show) {
-      kq::RecordWindowEvent("window", {window->class_name, window->text,
-                                       std::to_string(window->dialog_id)});
+      kq::RecordWindowEvent("window",
+                            {window->class_name, window->text, std::to_string(window->dialog_id)});
       kq::Activate(handle);
     } else {
       kq::ActivateNext(handle, window->owner);

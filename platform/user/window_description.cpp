@@ -42,8 +42,8 @@ std::string StateOf(HWND control, const Window& window) {
       item.cchTextMax = sizeof text;
       SendMessageA(control, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
       const bool selected = SendMessageA(control, LVM_GETITEMSTATE, row, LVIS_SELECTED);
-      state += "\n      row " + std::to_string(row) + " " + Quoted(text) +
-               (selected ? " selected" : "");
+      state +=
+          "\n      row " + std::to_string(row) + " " + Quoted(text) + (selected ? " selected" : "");
     }
   }
   return state;
@@ -54,7 +54,9 @@ std::string StateOf(HWND control, const Window& window) {
 std::string DescribeWindow(HWND handle) {
   const std::shared_ptr<Window> window = FindWindowObject(handle);
   if (!window) return "(no window)\n";
-  std::string text = window->is_message_box ? "message box " : window->dialog_id ? "dialog " + std::to_string(window->dialog_id) + " " : "window ";
+  std::string text = window->is_message_box ? "message box "
+                     : window->dialog_id    ? "dialog " + std::to_string(window->dialog_id) + " "
+                                            : "window ";
   text += Quoted(window->text) + "\n";
   std::vector<HWND> children;
   {

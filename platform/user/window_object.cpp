@@ -67,8 +67,12 @@ bool Region::Contains(POINT point) const {
   if (rx <= 0 || ry <= 0) return true;
   const double x = point.x + 0.5;
   const double y = point.y + 0.5;
-  const double cx = x < bounds.left + rx ? bounds.left + rx : x > bounds.right - rx ? bounds.right - rx : x;
-  const double cy = y < bounds.top + ry ? bounds.top + ry : y > bounds.bottom - ry ? bounds.bottom - ry : y;
+  const double cx = x < bounds.left + rx    ? bounds.left + rx
+                    : x > bounds.right - rx ? bounds.right - rx
+                                            : x;
+  const double cy = y < bounds.top + ry      ? bounds.top + ry
+                    : y > bounds.bottom - ry ? bounds.bottom - ry
+                                             : y;
   if (cx == x || cy == y) return true;
   const double dx = (x - cx) / rx;
   const double dy = (y - cy) / ry;
@@ -124,8 +128,8 @@ void ForgetWindow(HWND handle) {
       siblings.erase(std::remove(siblings.begin(), siblings.end(), handle), siblings.end());
     }
     MessageQueue& queue = *window->queue;
-    for (HWND* held : {&queue.focus, &queue.active, &queue.capture, &queue.under_mouse,
-                       &queue.tracked}) {
+    for (HWND* held :
+         {&queue.focus, &queue.active, &queue.capture, &queue.under_mouse, &queue.tracked}) {
       if (*held == handle) *held = nullptr;
     }
   }

@@ -28,8 +28,7 @@ bool PlaceInZOrder(const Window& window, HWND insert_after) {
   std::vector<HWND>* siblings = SiblingsLocked(window);
   if (!siblings) return false;
   siblings->erase(std::remove(siblings->begin(), siblings->end(), window.handle), siblings->end());
-  if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST ||
-      insert_after == HWND_NOTOPMOST) {
+  if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST) {
     siblings->insert(siblings->begin(), window.handle);
   } else if (insert_after == HWND_BOTTOM) {
     siblings->push_back(window.handle);
@@ -47,8 +46,7 @@ bool PlaceInZOrder(const Window& window, HWND insert_after) {
 
 }  // namespace
 
-BOOL SetWindowPos(HWND handle, HWND insert_after, int x, int y, int width, int height,
-                  UINT flags) {
+BOOL SetWindowPos(HWND handle, HWND insert_after, int x, int y, int width, int height, UINT flags) {
   const std::shared_ptr<Window> window = kq::FindWindowObject(handle);
   if (!window) return FALSE;
   if (!(flags & SWP_NOSIZE) && (width < 0 || height < 0)) {
@@ -236,8 +234,10 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int
   auto region = std::make_shared<kq::Region>();
   region->bounds = {std::min(left, right), std::min(top, bottom), std::max(left, right),
                     std::max(top, bottom)};
-  region->ellipse_width = std::max(0, std::min(width, static_cast<int>(region->bounds.right - region->bounds.left)));
-  region->ellipse_height = std::max(0, std::min(height, static_cast<int>(region->bounds.bottom - region->bounds.top)));
+  region->ellipse_width =
+      std::max(0, std::min(width, static_cast<int>(region->bounds.right - region->bounds.left)));
+  region->ellipse_height =
+      std::max(0, std::min(height, static_cast<int>(region->bounds.bottom - region->bounds.top)));
   return static_cast<HRGN>(kq::RegisterHandle(region));
 }
 

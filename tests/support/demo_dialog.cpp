@@ -10,22 +10,35 @@ namespace kqtest {
 namespace {
 
 const kq::ProgramResources kResources = {
-    {{kDemoDialog, kDemoTitle, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER, 0, 0, 220, 220,
-      "MS Shell Dlg", 8,
+    {{kDemoDialog,
+      kDemoTitle,
+      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+      0,
+      0,
+      220,
+      220,
+      "MS Shell Dlg",
+      8,
       {
-          {"Edit", "", kDemoEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 7, 120, 12},
+          {"Edit", "", kDemoEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7, 7, 120,
+           12},
           {"Static", "#201", kDemoIcon, WS_VISIBLE | SS_ICON, 190, 7, 20, 20},
-          {"Button", "Remember", kDemoCheck, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 24, 80, 10},
-          {"Button", "Draw", kDemoOwnerDraw, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 100, 22, 50, 14},
+          {"Button", "Remember", kDemoCheck, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 24, 80,
+           10},
+          {"Button", "Draw", kDemoOwnerDraw, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 100, 22, 50,
+           14},
           {"Button", "Group", kDemoGroup, WS_VISIBLE | BS_GROUPBOX, 7, 40, 140, 30},
           {"Static", "Label", kDemoLabel, WS_VISIBLE | SS_LEFT, 7, 76, 60, 10},
           {"Button", "Hidden", kDemoHidden, WS_TABSTOP | BS_PUSHBUTTON, 80, 76, 50, 10},
           {"Static", "#202", kDemoBitmap, WS_VISIBLE | SS_BITMAP, 160, 40, 40, 30},
-          {"Edit", "", kDemoLog, WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 7, 90, 140, 30},
+          {"Edit", "", kDemoLog, WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 7, 90, 140,
+           30},
           {"msctls_progress32", "", kDemoProgress, WS_VISIBLE, 7, 125, 140, 8},
-          {"SysListView32", "", kDemoList, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT, 7, 138, 200, 50},
+          {"SysListView32", "", kDemoList, WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT, 7, 138,
+           200, 50},
           {"Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 100, 196, 50, 14},
-          {"Button", "Apply", kDemoApply, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 157, 196, 50, 14},
+          {"Button", "Apply", kDemoApply, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 157, 196, 50,
+           14},
       }}},
     {{kDemoBitmapResource, 60, 45}},
     {{kDemoIconResource, 32}},
@@ -101,9 +114,10 @@ INT_PTR DemoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_NOTIFY: {
       const auto* notice = reinterpret_cast<const NMHDR*>(lparam);
       if (notice->code == NM_CLICK) {
-        const LRESULT selected = SendMessageA(notice->hwndFrom, LVM_GETNEXTITEM,
-                                              static_cast<WPARAM>(-1), LVNI_SELECTED);
-        Note(dialog, "click " + std::to_string(reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem) +
+        const LRESULT selected =
+            SendMessageA(notice->hwndFrom, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        Note(dialog, "click " +
+                         std::to_string(reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem) +
                          " selected " + std::to_string(selected));
       }
       return TRUE;
@@ -112,7 +126,8 @@ INT_PTR DemoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) 
       Note(dialog, "dialog click");
       return TRUE;
     case WM_CTLCOLORSTATIC:
-      Note(dialog, "colour " + std::to_string(GetWindowLongPtrA(reinterpret_cast<HWND>(lparam), GWLP_ID)));
+      Note(dialog,
+           "colour " + std::to_string(GetWindowLongPtrA(reinterpret_cast<HWND>(lparam), GWLP_ID)));
       return FALSE;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);

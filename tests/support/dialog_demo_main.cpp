@@ -33,7 +33,8 @@ void StartAndWait(std::string line) {
 int WinMain(HINSTANCE, HINSTANCE, LPSTR command_line, int) {
   std::string tail = command_line;
   // One argument with blanks comes quoted.
-  if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"') tail = tail.substr(1, tail.size() - 2);
+  if (tail.size() >= 2 && tail.front() == '"' && tail.back() == '"')
+    tail = tail.substr(1, tail.size() - 2);
   if (tail == "ask") return MessageBoxA(nullptr, "Go on?", "Demo", MB_YESNO);
   if (tail.rfind("find=", 0) == 0) {
     const HWND window = FindWindowA(nullptr, tail.substr(5).c_str());

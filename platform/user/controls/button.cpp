@@ -47,7 +47,8 @@ void Paint(HWND button, const ButtonState& state) {
     GetClientRect(button, &item.rcItem);
     SendMessageA(GetParent(button), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
   } else {
-    AskParentForColours(button, ButtonType(button) == BS_GROUPBOX ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, dc);
+    AskParentForColours(button,
+                        ButtonType(button) == BS_GROUPBOX ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, dc);
   }
   EndPaint(button, &paint);
 }

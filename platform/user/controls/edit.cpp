@@ -63,13 +63,27 @@ void Scroll(HWND edit, EditState& state, WORD request, int position) {
   const int last_first = std::max(0, LineCount(edit) - visible);
   int line = state.first_line;
   switch (request) {
-    case SB_LINEUP: line -= 1; break;
-    case SB_LINEDOWN: line += 1; break;
-    case SB_PAGEUP: line -= visible; break;
-    case SB_PAGEDOWN: line += visible; break;
-    case SB_THUMBPOSITION: line = position; break;
-    case SB_TOP: line = 0; break;
-    case SB_BOTTOM: line = last_first; break;
+    case SB_LINEUP:
+      line -= 1;
+      break;
+    case SB_LINEDOWN:
+      line += 1;
+      break;
+    case SB_PAGEUP:
+      line -= visible;
+      break;
+    case SB_PAGEDOWN:
+      line += visible;
+      break;
+    case SB_THUMBPOSITION:
+      line = position;
+      break;
+    case SB_TOP:
+      line = 0;
+      break;
+    case SB_BOTTOM:
+      line = last_first;
+      break;
   }
   state.first_line = std::clamp(line, 0, last_first);
   InvalidateRect(edit, nullptr, TRUE);
@@ -97,10 +111,18 @@ void Type(HWND edit, EditState& state, WPARAM character) {
 void MoveCaret(HWND edit, EditState& state, WPARAM key) {
   const size_t length = TextOf(edit).size();
   switch (key) {
-    case VK_LEFT: state.caret = state.caret > 0 ? state.caret - 1 : 0; break;
-    case VK_RIGHT: state.caret = std::min(state.caret + 1, length); break;
-    case VK_HOME: state.caret = 0; break;
-    case VK_END: state.caret = length; break;
+    case VK_LEFT:
+      state.caret = state.caret > 0 ? state.caret - 1 : 0;
+      break;
+    case VK_RIGHT:
+      state.caret = std::min(state.caret + 1, length);
+      break;
+    case VK_HOME:
+      state.caret = 0;
+      break;
+    case VK_END:
+      state.caret = length;
+      break;
     case VK_DELETE:
       if (IsReadOnly(edit)) return;
       if (state.anchor == state.caret) state.anchor = std::min(state.caret + 1, length);
@@ -151,8 +173,9 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
       ReplaceSelection(edit, *state, lparam ? reinterpret_cast<const char*>(lparam) : "");
       return 0;
     case EM_SETREADONLY:
-      SetWindowLongPtrA(edit, GWL_STYLE,
-                        wparam ? ControlStyle(edit) | ES_READONLY : ControlStyle(edit) & ~ES_READONLY);
+      SetWindowLongPtrA(
+          edit, GWL_STYLE,
+          wparam ? ControlStyle(edit) | ES_READONLY : ControlStyle(edit) & ~ES_READONLY);
       return TRUE;
     case EM_GETLINECOUNT:
       return LineCount(edit);

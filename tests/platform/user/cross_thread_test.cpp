@@ -29,7 +29,8 @@ LRESULT EchoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void RegisterEcho() {
-  static const WNDCLASSA echo{0, EchoProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "Echo"};
+  static const WNDCLASSA echo{0,       EchoProc, 0,       0,       nullptr,
+                              nullptr, nullptr,  nullptr, nullptr, "Echo"};
   RegisterClassA(&echo);
 }
 
@@ -49,7 +50,8 @@ TEST(CrossThread, WorkersDriveDialogsInTheirLoop) {
     std::string expected;
   };
   const Case cases[] = {
-      {"progress and title", {},
+      {"progress and title",
+       {},
        [](HWND dialog) {
          const HWND bar = GetDlgItem(dialog, kqtest::kDemoProgress);
          SendMessageA(bar, PBM_SETPOS, 60, 0);
@@ -60,25 +62,30 @@ TEST(CrossThread, WorkersDriveDialogsInTheirLoop) {
          EndDialog(dialog, 7);
          return std::string(title) + " " + std::to_string(position);
        },
-       7, "Working 60"},
-      {"message box owned by the dialog", {"wait msgbox Sure", "answer no"},
+       7,
+       "Working 60"},
+      {"message box owned by the dialog",
+       {"wait msgbox Sure", "answer no"},
        [](HWND dialog) {
          const int answer = MessageBoxA(dialog, "Sure?", "Worker", MB_YESNO);
          const bool enabled_after = IsWindowEnabled(dialog);
          EndDialog(dialog, 3);
          return std::to_string(answer) + (enabled_after ? " enabled" : " disabled");
        },
-       3, "7 enabled"},
-      {"two threads sending to each other", {},
+       3,
+       "7 enabled"},
+      {"two threads sending to each other",
+       {},
        [](HWND dialog) {
          const HWND own = MakeEcho(nullptr);
-         const LRESULT answer = SendMessageA(GetDlgItem(dialog, 92), kAskBack,
-                                             reinterpret_cast<WPARAM>(own), 0);
+         const LRESULT answer =
+             SendMessageA(GetDlgItem(dialog, 92), kAskBack, reinterpret_cast<WPARAM>(own), 0);
          DestroyWindow(own);
          EndDialog(dialog, 4);
          return std::to_string(answer);
        },
-       4, "43"},
+       4,
+       "43"},
   };
   for (const Case& tried : cases) {
     std::string outcome;

@@ -32,10 +32,12 @@ TEST(DialogManager, KeysAndClicksGiveTheirCommandsAndResults) {
       {{"key TAB", "key SPACE", "key ESC"}, "command 11", IDCANCEL},
       {{"key TAB", "key TAB", "key SPACE", "key ESC"}, "command 12", IDCANCEL},
       {{"key TAB", "key TAB", "key TAB", "key TAB", "key TAB", "key ENTER", "key ESC"},
-       "command 21", IDCANCEL},
+       "command 21",
+       IDCANCEL},
       {{"key TAB", "key TAB", "key TAB", "key TAB", "key TAB", "key TAB", "key TAB", "key SPACE",
         "key ESC"},
-       "command 11", IDCANCEL},
+       "command 11",
+       IDCANCEL},
   };
   for (const Case& tried : cases) {
     std::vector<std::string> steps = {"wait dialog 100"};

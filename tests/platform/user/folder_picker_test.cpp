@@ -1,14 +1,15 @@
 // The folder picker: an existing folder is taken, a missing one refused,
 // Cancel gives nothing.
+#include "platform/shell/folder_picker.h"
+
 #include <gtest/gtest.h>
 
+#include "platform/com/task_memory.h"
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
-#include "platform/com/task_memory.h"
 #include "platform/files/file_system.h"
-#include "platform/shell/folder_picker.h"
-#include "tests/support/seeded_machine.h"
 #include "tests/support/scripted_user_driver.h"
+#include "tests/support/seeded_machine.h"
 
 namespace {
 

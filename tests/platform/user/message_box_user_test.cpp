@@ -21,12 +21,9 @@ TEST_F(MessageBoxUser, TheUserAnswersWithTheButtonsOfTheStyle) {
     int answer;
   };
   const Case cases[] = {
-      {MB_OK, "answer ok", IDOK},
-      {MB_OK, "key ESC", IDOK},
-      {MB_OKCANCEL, "key ESC", IDCANCEL},
-      {MB_OKCANCEL, "answer cancel", IDCANCEL},
-      {MB_YESNO, "answer no", IDNO},
-      {MB_YESNO, "key ENTER", IDYES},
+      {MB_OK, "answer ok", IDOK},         {MB_OK, "key ESC", IDOK},
+      {MB_OKCANCEL, "key ESC", IDCANCEL}, {MB_OKCANCEL, "answer cancel", IDCANCEL},
+      {MB_YESNO, "answer no", IDNO},      {MB_YESNO, "key ENTER", IDYES},
   };
   for (const Case& tried : cases) {
     const uint64_t first = kq::LastTranscriptSequence();

@@ -15,7 +15,11 @@
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
 #include "platform/machine/transcript.h"
+#include "platform/processes/process_records.h"
+#include "platform/user/desktop.h"
+#include "platform/user/user_steps.h"
 #include "tests/support/demo_dialog.h"
+#include "tests/support/mutation.h"
 #include "tests/support/own_machine_root.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scripted_user_driver.h"
@@ -54,8 +58,9 @@ TEST_F(ScriptedUser, StepsFromStandardInputOrAFileDriveTheProgram) {
   EXPECT_TRUE(piped.ExitedWith(1)) << piped.err;
   EXPECT_EQ(piped.out, "demo.exe 1\n");
   const std::string transcript = Transcript();
-  for (const char* event : {"window \"#32770\" \"Demo dialog\" \"100\"", "user \"type 10 hello\"",
-                            "text \"10\" \"hello\"", "ended \"#32770\" \"Demo dialog\" \"100\" \"1\""}) {
+  for (const char* event :
+       {"window \"#32770\" \"Demo dialog\" \"100\"", "user \"type 10 hello\"",
+        "text \"10\" \"hello\"", "ended \"#32770\" \"Demo dialog\" \"100\" \"1\""}) {
     EXPECT_NE(transcript.find(event), std::string::npos) << event << "\n" << transcript;
   }
 
@@ -186,6 +191,37 @@ TEST_F(ScriptedUser, APersonAtATerminalClicksThrough) {
   ::waitpid(child, &status, 0);
   ::close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptedUser, DamagedScriptsAndDesktopsAreReadSafely) {
+  const std::string script =
+      "wait dialog 100\nwait title Demo dialog\nwait msgbox Sure\nclick 1\nselect 19 2\n"
+      "type 10 some text\nkey ESC\nhover 12\nleave\nanswer yes\n";
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(script, 22, 300)) {
+    std::string_view rest = mutant.bytes;
+    while (!rest.empty()) {
+      const size_t end = std::min(rest.find('\n'), rest.size());
+      std::string error;
+      const std::optional<kq::UserStep> step = kq::ParseUserStep(rest.substr(0, end), &error);
+      EXPECT_TRUE(step.has_value() || !error.empty()) << mutant.description;
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
+  // A desktop written by a damaged process lists only whole entries of
+  // live processes.
+  const std::string desktop =
+      "window " + std::to_string(::getpid()) + " 0 4 1 \"#32770\" \"T\"\n" + "foreground 1 2 3\n";
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(desktop, 23, 200)) {
+    std::ofstream(root() + "/desktop", std::ios::binary | std::ios::trunc) << mutant.bytes;
+    for (const kq::DesktopWindow& window : kq::DesktopWindows()) {
+      EXPECT_TRUE(kq::IsProcessAlive(window.pid, window.start)) << mutant.description;
+    }
+    kq::DesktopForeground();
+  }
 }
 
 }  // namespace

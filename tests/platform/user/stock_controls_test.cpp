@@ -2,6 +2,8 @@
 // edit typing and selection, read-only scrolling, progress range, list
 // rows, owner-drawn states, labels and hidden controls that let clicks
 // through.
+#include "platform/user/controls/stock_controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
 #include "platform/processes/entry.h"
-#include "platform/user/controls/stock_controls.h"
 #include "tests/support/demo_dialog.h"
 #include "tests/support/scripted_user_driver.h"
 
@@ -28,9 +29,8 @@ class StockControls : public testing::Test {
   void TearDown() override { DestroyWindow(parent_); }
 
   HWND Make(const char* class_name, DWORD style, int id) {
-    return CreateWindowExA(0, class_name, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 200, 40,
-                           parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr,
-                           nullptr);
+    return CreateWindowExA(0, class_name, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 200, 40, parent_,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
   }
 
   static std::string Text(HWND window) {
@@ -88,9 +88,9 @@ TEST_F(StockControls, ProgressPositionStaysInItsRange) {
 
 TEST_F(StockControls, ListRowsAnswerAndMissingRowsFail) {
   const HWND list = Make("SysListView32", LVS_REPORT, 4);
-  EXPECT_EQ(SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                         LVS_EX_FULLROWSELECT),
-            0);
+  EXPECT_EQ(
+      SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT),
+      0);
   EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT);
   char name[] = "Name";
   LVCOLUMNA column{LVCF_TEXT | LVCF_WIDTH, 0, 50, name, 0, 0};
@@ -164,7 +164,8 @@ TEST_F(StockControls, StaticsTakeTheirImagesAndAskTheirParent) {
     const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kqtest::kDemoIconResource));
     has_icon = icon && SendMessageA(GetDlgItem(dialog, kqtest::kDemoIcon), STM_GETICON, 0, 0) ==
                            reinterpret_cast<LRESULT>(icon);
-    has_bitmap = SendMessageA(GetDlgItem(dialog, kqtest::kDemoBitmap), STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+    has_bitmap =
+        SendMessageA(GetDlgItem(dialog, kqtest::kDemoBitmap), STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
     EnableWindow(GetDlgItem(dialog, kqtest::kDemoOwnerDraw), FALSE);
   };
   ScriptedUserDriver user({"wait dialog 100", "click 1"});

@@ -6,9 +6,9 @@
 #include <atomic>
 
 #include "platform/core/last_error.h"
+#include "platform/core/show_window.h"
 #include "platform/core/windows_errors.h"
 #include "platform/modules/module_table.h"
-#include "platform/core/show_window.h"
 #include "platform/processes/entry.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_box.h"
@@ -144,8 +144,9 @@ LRESULT SelfInvalidatingProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 }
 
 TEST_F(WindowManager, InvalidateInsidePaintBeforeBeginPaintPaintsOnce) {
-  static const WNDCLASSA painter{0, SelfInvalidatingProc, 0, 0, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, "SelfInvalidating"};
+  static const WNDCLASSA painter{
+      0,       SelfInvalidatingProc, 0, 0, nullptr, nullptr, nullptr, nullptr,
+      nullptr, "SelfInvalidating"};
   RegisterClassA(&painter);
   kqtest::DemoObserver observer;
   observer.on_init = [](HWND dialog) {
@@ -169,7 +170,8 @@ LRESULT HoverProbeProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       if (track && !tracking) {
         const HMODULE comctl = LoadLibraryA("comctl32.dll");
         using TrackFunction = BOOL (*)(LPTRACKMOUSEEVENT);
-        auto track_mouse = reinterpret_cast<TrackFunction>(GetProcAddress(comctl, "_TrackMouseEvent"));
+        auto track_mouse =
+            reinterpret_cast<TrackFunction>(GetProcAddress(comctl, "_TrackMouseEvent"));
         TRACKMOUSEEVENT request{sizeof request, TME_HOVER | TME_LEAVE, window, 1};
         tracking = track_mouse && track_mouse(&request);
         FreeLibrary(comctl);
@@ -187,8 +189,8 @@ LRESULT HoverProbeProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 TEST_F(WindowManager, TrackedMouseHoversOnceAndLeavesOnce) {
-  static const WNDCLASSA probe{0, HoverProbeProc, 0, 0, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, "HoverProbe"};
+  static const WNDCLASSA probe{0,       HoverProbeProc, 0,       0,       nullptr,
+                               nullptr, nullptr,        nullptr, nullptr, "HoverProbe"};
   RegisterClassA(&probe);
   struct Case {
     bool track;
@@ -205,7 +207,8 @@ TEST_F(WindowManager, TrackedMouseHoversOnceAndLeavesOnce) {
       CreateWindowExA(0, "HoverProbe", "", WS_CHILD | WS_VISIBLE, 312, 150, 15, 30, dialog,
                       reinterpret_cast<HMENU>(91), nullptr, nullptr);
     };
-    kqtest::ScriptedUserDriver user({"wait dialog 100", "hover 91", "hover 91", "leave", "click 1"});
+    kqtest::ScriptedUserDriver user(
+        {"wait dialog 100", "hover 91", "hover 91", "leave", "click 1"});
     EXPECT_EQ(kqtest::ShowDemoDialog(&observer), IDOK);
     EXPECT_EQ(user.failure(), "");
     EXPECT_EQ(hovers, tried.hovers) << "tracked: " << tried.track;
