@@ -37,8 +37,10 @@ class FileScript : public StepScript {
     if (!MachineStorePath("user-cursor." + session_, &cursor_path, &error)) return;
     StoreLock lock(cursor_path);
     if (!lock.held(&error)) return;
-    Position position = ReadPosition(cursor_path);
-    const Position before = position;
+    bool known = false;
+    Position position = ReadPosition(cursor_path, &known);
+    // A new place is kept at once, so that its time runs from now.
+    const Position before = known ? position : Position{SIZE_MAX, 0};
     struct stat status;
     const bool ended = ::stat((path_ + std::string(kScriptOpenSuffix)).c_str(), &status) != 0;
     act(ReadSteps(), ended, &position);
@@ -68,10 +70,11 @@ class FileScript : public StepScript {
   }
 
  private:
-  Position ReadPosition(const std::string& cursor_path) {
+  Position ReadPosition(const std::string& cursor_path, bool* known) {
     Position position{0, SystemMilliseconds()};
     std::string text;
     std::string error;
+    *known = false;
     if (!ReadStore(cursor_path, 128, &text, &error) || text.empty()) return position;
     const size_t blank = text.find(' ');
     const auto next = ParseWholeNumber(std::string_view(text).substr(0, blank), 0, SIZE_MAX);
@@ -80,7 +83,10 @@ class FileScript : public StepScript {
                            : ParseWholeNumber(std::string_view(text).substr(
                                                   blank + 1, text.find('\n') - blank - 1),
                                               0, INT64_MAX);
-    if (next && since) position = {static_cast<size_t>(*next), static_cast<int64_t>(*since)};
+    if (next && since) {
+      position = {static_cast<size_t>(*next), static_cast<int64_t>(*since)};
+      *known = true;
+    }
     return position;
   }
 

@@ -168,7 +168,12 @@ BOOL DestroyWindow(HWND handle) {
     window->destroying = true;
   }
   SendDestroyMessages(handle);
-  if (!window->is_child()) kq::ActivateNext(handle, window->owner);
+  if (window->is_child()) return TRUE;
+  // Dialogs and message boxes tell their own end, with their result.
+  if (window->visible() && window->class_name != "#32770") {
+    kq::RecordWindowEvent("ended", {window->class_name, window->text, "0", "0"});
+  }
+  kq::ActivateNext(handle, window->owner);
   return TRUE;
 }
 

@@ -21,11 +21,18 @@ std::string Quoted(const std::string& text) {
 std::string StateOf(HWND control, const Window& window) {
   std::string state;
   const auto add = [&state](const std::string& word) { state += " " + word; };
-  if (!window.visible()) add("hidden");
-  if (!window.enabled()) add("disabled");
-  if (window.queue->focus == control) add("focused");
+  DWORD style;
+  bool focused;
+  {
+    std::lock_guard<std::recursive_mutex> lock(WindowLock());
+    style = window.style;
+    focused = window.queue->focus == control;
+  }
+  if (!(style & WS_VISIBLE)) add("hidden");
+  if (style & WS_DISABLED) add("disabled");
+  if (focused) add("focused");
   if (window.class_name == "Button") {
-    const DWORD type = window.style & BS_TYPEMASK;
+    const DWORD type = style & BS_TYPEMASK;
     if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
       add(SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked");
     }
@@ -66,8 +73,15 @@ std::string DescribeWindow(HWND handle) {
   for (HWND child : children) {
     const std::shared_ptr<Window> control = FindWindowObject(child);
     if (!control) continue;
-    text += "  " + std::to_string(control->id) + " " + control->class_name + " " +
-            Quoted(control->text) + StateOf(child, *control) + "\n";
+    std::string control_text;
+    int id;
+    {
+      std::lock_guard<std::recursive_mutex> lock(WindowLock());
+      control_text = control->text;
+      id = control->id;
+    }
+    text += "  " + std::to_string(id) + " " + control->class_name + " " + Quoted(control_text) +
+            StateOf(child, *control) + "\n";
   }
   return text;
 }

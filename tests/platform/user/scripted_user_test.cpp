@@ -99,6 +99,16 @@ TEST_F(ScriptedUser, StepsThatCannotBeDoneEndTheRunWith99) {
   }
 }
 
+TEST_F(ScriptedUser, AWaitEndsTheRunAfterThirtySeconds) {
+  const auto started = std::chrono::steady_clock::now();
+  const kqtest::ProcessResult run = Run({"C:\\Tools\\demo.exe"}, "wait dialog 555\n");
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(run.ExitedWith(99)) << run.err;
+  EXPECT_NE(run.err.find("step 1: timed out on 'wait dialog 555'"), std::string::npos) << run.err;
+  EXPECT_GE(took, std::chrono::seconds(29));
+  EXPECT_LT(took, std::chrono::seconds(50));
+}
+
 TEST_F(ScriptedUser, WaitsEndAfterTheirTime) {
   struct Case {
     std::vector<std::string> steps;
