@@ -61,13 +61,14 @@ std::string StateOf(HWND control, const Window& window) {
 std::string DescribeWindow(HWND handle) {
   const std::shared_ptr<Window> window = FindWindowObject(handle);
   if (!window) return "(no window)\n";
-  std::string text = window->is_message_box ? "message box "
-                     : window->dialog_id    ? "dialog " + std::to_string(window->dialog_id) + " "
-                                            : "window ";
-  text += Quoted(window->text) + "\n";
+  std::string text;
   std::vector<HWND> children;
   {
     std::lock_guard<std::recursive_mutex> lock(WindowLock());
+    text = window->is_message_box ? "message box "
+           : window->dialog_id    ? "dialog " + std::to_string(window->dialog_id) + " "
+                                  : "window ";
+    text += Quoted(window->text) + "\n";
     children = window->children;
   }
   for (HWND child : children) {
