@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kTurnPause = std::chrono::milliseconds(5);
+constexpr auto kTurnPause = std::chrono::milliseconds(10);
 // The id of a message box's text.
 constexpr int kMessageBoxTextId = 0xFFFF;
 

@@ -52,7 +52,13 @@ class FileScript : public StepScript {
   }
 
   bool MayAct(HWND foreground) override {
-    const std::optional<DesktopWindow> machine_foreground = DesktopForeground();
+    std::optional<DesktopWindow> machine_foreground = DesktopForeground();
+    // When the machine's foreground went with its process, a shown window
+    // of this one comes forward, as Windows activates another window.
+    if (!machine_foreground) {
+      PublishForeground(foreground);
+      machine_foreground = DesktopForeground();
+    }
     return machine_foreground && machine_foreground->pid == ::getpid() &&
            machine_foreground->value == reinterpret_cast<uintptr_t>(foreground);
   }

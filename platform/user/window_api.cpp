@@ -173,7 +173,6 @@ BOOL DestroyWindow(HWND handle) {
   if (window->visible() && window->class_name != "#32770") {
     kq::RecordWindowEvent("ended", {window->class_name, window->text, "0", "0"});
   }
-  kq::ActivateNext(handle, window->owner);
   return TRUE;
 }
 

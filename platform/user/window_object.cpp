@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/core/last_error.h"
+#include "platform/user/activation.h"
 #include "platform/user/desktop.h"
 
 namespace kq {
@@ -134,7 +135,10 @@ void ForgetWindow(HWND handle) {
     }
   }
   CloseHandle(reinterpret_cast<HANDLE>(handle));
-  if (!window->is_child()) WithdrawFromDesktop(handle);
+  if (!window->is_child()) {
+    WithdrawFromDesktop(handle);
+    ActivateNext(handle, window->owner);
+  }
 }
 
 RECT ScreenRectLocked(const Window& window) {
