@@ -71,6 +71,27 @@ TEST_F(ScriptedUser, StepsFromStandardInputOrAFileDriveTheProgram) {
   EXPECT_EQ(scripted.out, "demo.exe 2\n");
 }
 
+TEST_F(ScriptedUser, AProgramStartedByHandReadsTheFileItIsGiven) {
+  struct Case {
+    std::string steps;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wait dialog 100\nselect 19 2\nclick 1\n", 1, ""},
+      {"wait dialog 100\nselect 19 9\n", 99, "step 2: no row 9 in list 19"},
+  };
+  for (const Case& tried : cases) {
+    std::ofstream(host_.Join("by-hand"), std::ios::trunc) << tried.steps;
+    kqtest::ProcessOptions options;
+    options.environment = {{"KQ_MACHINE_ROOT", root()}, {"KQ_UI_SCRIPT", host_.Join("by-hand")}};
+    const kqtest::ProcessResult run =
+        kqtest::RunProgram(kqtest::BuiltProgram("dialog-demo"), {}, options);
+    EXPECT_TRUE(run.ExitedWith(tried.status)) << run.err;
+    EXPECT_NE(run.err.find(tried.message), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(ScriptedUser, OneScriptDrivesAProgramAndTheOneItStarts) {
   const kqtest::ProcessResult run =
       Run({"C:\\Tools\\demo.exe then=C:\\Tools\\demo.exe"},
