@@ -120,8 +120,7 @@ bool jp2_channels::get_mapping(int colour, int function, int& component, int& lu
   return true;
 }
 
-bool jp2_channels::get_colour_mapping(int colour, int& component, int& lut,
-                                      int& codestream) const {
+bool jp2_channels::get_colour_mapping(int colour, int& component, int& lut, int& codestream) const {
   return get_mapping(colour, 0, component, lut, codestream);
 }
 

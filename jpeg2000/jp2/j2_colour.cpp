@@ -50,8 +50,8 @@ int colours_of_enumerated_space(uint32_t space) {
 void j2_colour::read(jp2_input_box& box) {
   uint8_t method = 0, approximation = 0;
   int signed_precedence = 0;
-  if (!read_u8(box, method) || !read_s8(box, signed_precedence) ||
-      !read_u8(box, approximation) || approximation > 4 || method == 0 || method > 4) {
+  if (!read_u8(box, method) || !read_s8(box, signed_precedence) || !read_u8(box, approximation) ||
+      approximation > 4 || method == 0 || method > 4) {
     report_jp2_error(
         "Malformed colour description (colr) box found in JP2-family data source.  Insufficient "
         "fields, or illegal `approx' or `meth' field found in box.");

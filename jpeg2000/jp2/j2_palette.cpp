@@ -14,8 +14,8 @@ constexpr int kMaxStoredDepth = 32;
 // A value of `depth` bits, left-justified in 32 bits and centred on zero.
 int32_t stored_entry(uint64_t value, int depth) {
   const int magnitude = std::abs(depth);
-  uint32_t word = magnitude <= 32 ? uint32_t(value << (32 - magnitude))
-                                  : uint32_t(value >> (magnitude - 32));
+  uint32_t word =
+      magnitude <= 32 ? uint32_t(value << (32 - magnitude)) : uint32_t(value >> (magnitude - 32));
   if (depth > 0) word += 0x80000000u;
   return int32_t(word);
 }

@@ -52,10 +52,9 @@ void j2_resolution::read(jp2_input_box& box) {
 void j2_resolution::read_sub_box(jp2_input_box& box, bool capture) {
   int v_numerator = 0, v_denominator = 0, h_numerator = 0, h_denominator = 0;
   int v_exponent = 0, h_exponent = 0;
-  if (!read_u16(box, v_numerator) || !read_u16(box, v_denominator) ||
-      !read_u16(box, h_numerator) || !read_u16(box, h_denominator) ||
-      !read_s8(box, v_exponent) || !read_s8(box, h_exponent) || v_numerator == 0 ||
-      v_denominator == 0 || h_numerator == 0 || h_denominator == 0) {
+  if (!read_u16(box, v_numerator) || !read_u16(box, v_denominator) || !read_u16(box, h_numerator) ||
+      !read_u16(box, h_denominator) || !read_s8(box, v_exponent) || !read_s8(box, h_exponent) ||
+      v_numerator == 0 || v_denominator == 0 || h_numerator == 0 || h_denominator == 0) {
     report_jp2_error(
         "Malformed capture or display resolution sub-box found in JP2-family data source.  "
         "Insufficient or illegal data fields.");

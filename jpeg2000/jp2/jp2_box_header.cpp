@@ -11,8 +11,7 @@ namespace {
 const char kIllegalLength[] = "Illegal box length field encountered in JP2 file.";
 
 uint32_t big_endian_u32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
-         bytes[3];
+  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
 uint64_t big_endian_u64(const uint8_t* bytes) {
@@ -85,8 +84,8 @@ bool jp2_input_box::parse_header() {
 
   contents_start_ = read_position_;
   if (!rubber_length_) {
-    contents_limit_ = int(std::min<int64_t>(contents_limit_,
-                                            int64_t(contents_start_) + length - header_length_));
+    contents_limit_ =
+        int(std::min<int64_t>(contents_limit_, int64_t(contents_start_) + length - header_length_));
   }
   return true;
 }
@@ -175,8 +174,8 @@ bool jp2_input_box::read_stream_equivalent(uint32_t flags) {
     }
     codestream_count = big_endian_u32(count);
   }
-  codestream_lim_ = int(std::min<int64_t>(int64_t(codestream_min_) + codestream_count,
-                                          kJp2UnboundedLimit));
+  codestream_lim_ =
+      int(std::min<int64_t>(int64_t(codestream_min_) + codestream_count, kJp2UnboundedLimit));
   box_type_ = jp2_codestream_4cc;
   data_bin_class_ = 3;
   read_position_ = contents_start_ = 0;

@@ -235,8 +235,8 @@ bool jp2_input_box::seek(int offset) {
         "with an open sub-box.");
   }
   if (!family_->seekable_) return false;
-  read_position_ = int(std::clamp<int64_t>(int64_t(contents_start_) + offset, contents_start_,
-                                           contents_limit_));
+  read_position_ =
+      int(std::clamp<int64_t>(int64_t(contents_start_) + offset, contents_start_, contents_limit_));
   partial_word_count_ = 0;
   return true;
 }

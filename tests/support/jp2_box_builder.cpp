@@ -119,13 +119,14 @@ std::string CmapBox(const std::vector<CmapChannel>& channels) {
 
 std::string CdefBox(const std::vector<CdefChannel>& channels) {
   std::string body = Be16(uint32_t(channels.size()));
-  for (const CdefChannel& c : channels) body += Be16(c.channel) + Be16(c.type) + Be16(c.association);
+  for (const CdefChannel& c : channels)
+    body += Be16(c.channel) + Be16(c.type) + Be16(c.association);
   return Jp2Box("cdef", body);
 }
 
 std::string ResolutionSubBox(std::string_view type, const ResolutionFields& f) {
-  std::string body = Be16(f.v_numerator) + Be16(f.v_denominator) + Be16(f.h_numerator) +
-                     Be16(f.h_denominator);
+  std::string body =
+      Be16(f.v_numerator) + Be16(f.v_denominator) + Be16(f.h_numerator) + Be16(f.h_denominator);
   body.push_back(char(f.v_exponent));
   body.push_back(char(f.h_exponent));
   return Jp2Box(type, body);

@@ -24,8 +24,7 @@ std::string Jp2ExtendedBox(std::string_view type, std::string_view body);
 std::string Jp2RubberBox(std::string_view type, std::string_view body);
 // Any length field, true or not.
 std::string Jp2BoxWithLength(uint32_t length, std::string_view type, std::string_view body);
-std::string Jp2BoxWithExtendedLength(uint64_t length, std::string_view type,
-                                     std::string_view body);
+std::string Jp2BoxWithExtendedLength(uint64_t length, std::string_view type, std::string_view body);
 // A placeholder ("phld") for an original box of `original_length` and
 // `original_type`; `rest` follows (the stream-equivalent header and
 // code-stream fields that flag bits 1 to 3 call for).
@@ -83,8 +82,8 @@ std::string Jp2File(std::string_view header_sub_boxes, std::string_view codestre
 
 // ICC profiles.
 struct IccTag {
-  std::string signature;  // such as "rTRC"
-  std::string data;       // the tag's element, placed after the tag table
+  std::string signature;                   // such as "rTRC"
+  std::string data;                        // the tag's element, placed after the tag table
   std::optional<uint32_t> offset, length;  // written instead of the true ones
 };
 struct IccProfileFields {

@@ -58,8 +58,8 @@ struct BoxCase {
   const char* name;
   std::string file;
   std::function<void(BoxFixture&)> check;
-  const char* error = nullptr;  // the JP2 error the check ends in
-  size_t visible = SIZE_MAX;    // bytes that have arrived at the start
+  const char* error = nullptr;             // the JP2 error the check ends in
+  size_t visible = SIZE_MAX;               // bytes that have arrived at the start
   const char* sequential_error = nullptr;  // the error on the sequential source, if another
 };
 
@@ -120,15 +120,13 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          ASSERT_TRUE(box.open_next());
          EXPECT_EQ(ReadAll(box), "n");
        }},
-      {"a length of 4 is shorter than the header",
-       Jp2BoxWithLength(4, "shrt", "abcd"),
+      {"a length of 4 is shorter than the header", Jp2BoxWithLength(4, "shrt", "abcd"),
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
        },
        "Illegal box length field encountered in JP2 file."},
-      {"a length of 8 is an empty box",
-       Jp2Box("empt", "") + Jp2Box("next", "x"),
+      {"a length of 8 is an empty box", Jp2Box("empt", "") + Jp2Box("next", "x"),
        [](BoxFixture& f) {
          jp2_input_box box;
          ASSERT_TRUE(f.Open(box));
@@ -137,8 +135,7 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          ASSERT_TRUE(box.open_next());
          EXPECT_EQ(ReadAll(box), "x");
        }},
-      {"an incomplete header opens nothing",
-       Jp2Box("full", "") + std::string("\0\0\0", 3),
+      {"an incomplete header opens nothing", Jp2Box("full", "") + std::string("\0\0\0", 3),
        [](BoxFixture& f) {
          jp2_input_box box;
          ASSERT_TRUE(f.Open(box));
@@ -146,8 +143,7 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          EXPECT_FALSE(box.open_next());
          EXPECT_FALSE(box.is_open());
        }},
-      {"extended length of 2^31",
-       Jp2BoxWithExtendedLength(uint64_t(1) << 31, "huge", "abcd"),
+      {"extended length of 2^31", Jp2BoxWithExtendedLength(uint64_t(1) << 31, "huge", "abcd"),
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
@@ -172,8 +168,7 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          box.close();
          EXPECT_FALSE(box.open_next());
        }},
-      {"a box of type 0 cannot be opened directly",
-       Jp2Box(kZeroType, "xx"),
+      {"a box of type 0 cannot be opened directly", Jp2Box(kZeroType, "xx"),
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
@@ -203,8 +198,7 @@ TEST(Jp2BoxReader, SubBoxesStayWithinTheirParents) {
          EXPECT_FALSE(sub.open_next());
          EXPECT_TRUE(parent.close());
        }},
-      {"a parent cannot be read while a sub-box is open",
-       Jp2Box("pare", Jp2Box("sub1", "abcdef")),
+      {"a parent cannot be read while a sub-box is open", Jp2Box("pare", Jp2Box("sub1", "abcdef")),
        [](BoxFixture& f) {
          jp2_input_box parent, sub;
          f.Open(parent);
@@ -272,8 +266,7 @@ TEST(Jp2BoxReader, SubBoxesStayWithinTheirParents) {
 TEST(Jp2BoxReader, WordsSeeksAndOrder) {
   const std::string word_box = Jp2Box("word", "\x01\x02\x03\x04\x05\x06");
   const std::vector<BoxCase> cases = {
-      {"a 4-byte word found in part is completed by the next call",
-       word_box,
+      {"a 4-byte word found in part is completed by the next call", word_box,
        [](BoxFixture& f) {
          jp2_input_box box;
          ASSERT_TRUE(f.Open(box));
@@ -288,8 +281,7 @@ TEST(Jp2BoxReader, WordsSeeksAndOrder) {
          EXPECT_EQ(half, 0x0506);
        },
        nullptr, 10},
-      {"a 2-byte read after a partial 4-byte word",
-       word_box,
+      {"a 2-byte read after a partial 4-byte word", word_box,
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
@@ -301,8 +293,7 @@ TEST(Jp2BoxReader, WordsSeeksAndOrder) {
        "Attempting to read a 2-byte word from a JP2 box, after first reading a partial 4-byte "
        "word!",
        10},
-      {"seeks clamp to the body, and a sequential source refuses them",
-       Jp2Box("seek", "abcdef"),
+      {"seeks clamp to the body, and a sequential source refuses them", Jp2Box("seek", "abcdef"),
        [](BoxFixture& f) {
          jp2_input_box box;
          ASSERT_TRUE(f.Open(box));
@@ -321,16 +312,14 @@ TEST(Jp2BoxReader, WordsSeeksAndOrder) {
          ASSERT_TRUE(box.seek(4));
          EXPECT_EQ(ReadAll(box), "ef");
        }},
-      {"opening an open box",
-       Jp2Box("once", ""),
+      {"opening an open box", Jp2Box("once", ""),
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
          f.Open(box);
        },
        "Attempting to call `jp2_input_box::open' without first closing the box."},
-      {"reading two boxes out of order",
-       Jp2Box("frst", "abcd") + Jp2Box("scnd", "efgh"),
+      {"reading two boxes out of order", Jp2Box("frst", "abcd") + Jp2Box("scnd", "efgh"),
        [](BoxFixture& f) {
          jp2_input_box first, second;
          ASSERT_TRUE(f.Open(first));
@@ -363,8 +352,7 @@ TEST(Jp2BoxReader, Placeholders) {
     };
   };
   const std::vector<BoxCase> cases = {
-      {"flag bits clear: the walk steps over it",
-       before + Jp2PlaceholderBox(0, 20, "xml ") + after,
+      {"flag bits clear: the walk steps over it", before + Jp2PlaceholderBox(0, 20, "xml ") + after,
        [](BoxFixture& f) {
          jp2_input_box box;
          ASSERT_TRUE(f.Open(box));
@@ -374,8 +362,8 @@ TEST(Jp2BoxReader, Placeholders) {
        }},
       {"flag bit 0: the original box", before + Jp2PlaceholderBox(1, 12, "xml ") + after,
        opens_as(Type("xml "), 4)},
-      {"flag bit 1: the stream equivalent", before + Jp2PlaceholderBox(2, 20, "xml ", equivalent) + after,
-       opens_as(Type("equi"), 8)},
+      {"flag bit 1: the stream equivalent",
+       before + Jp2PlaceholderBox(2, 20, "xml ", equivalent) + after, opens_as(Type("equi"), 8)},
       {"flag bit 2: a contiguous code-stream",
        before + Jp2PlaceholderBox(4, 20, "xml ", equivalent + Be64(5)) + after,
        opens_as(Type("jp2c"), INT_MAX)},
@@ -387,8 +375,7 @@ TEST(Jp2BoxReader, Placeholders) {
        },
        "Illegal box length field encountered in stream equivalent box header embedded within a "
        "JP2 placeholder box."},
-      {"a placeholder shorter than 28 bytes",
-       Jp2BoxWithLength(20, "phld", std::string(12, '\0')),
+      {"a placeholder shorter than 28 bytes", Jp2BoxWithLength(20, "phld", std::string(12, '\0')),
        [](BoxFixture& f) {
          jp2_input_box box;
          f.Open(box);
