@@ -14,18 +14,6 @@ namespace {
 
 using namespace kqtest;
 
-// The profile's bytes as Little CMS saves them at `version`; the profile
-// is closed.
-std::string Saved(cmsHPROFILE profile, double version) {
-  cmsSetProfileVersion(profile, version);
-  cmsUInt32Number size = 0;
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
-  std::string bytes(size, '\0');
-  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 cmsHPROFILE DisplayRgbWithGamma22() {
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
@@ -73,12 +61,12 @@ struct ProfileCase {
 TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
   const ProfileCase cases[] = {
       {"RGB display profile, gamma 2.2",
-       Saved(DisplayRgbWithGamma22(), 2.1),
+       SavedProfile(DisplayRgbWithGamma22(), 2.1),
        {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}},
       {"sRGB, 4096-entry curves",
-       Saved(cmsCreate_sRGBProfile(), 2.1),
+       SavedProfile(cmsCreate_sRGBProfile(), 2.1),
        {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}},
-      {"grey, gamma 1.8", Saved(GreyWithGamma18(), 2.1), {cmsSigGrayTRCTag}},
+      {"grey, gamma 1.8", SavedProfile(GreyWithGamma18(), 2.1), {cmsSigGrayTRCTag}},
   };
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +95,7 @@ TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
 
 TEST(Jp2Profile, ColorantMatrixHoldsTheColorantsLittleCmsReads) {
   for (const std::string& bytes :
-       {Saved(DisplayRgbWithGamma22(), 2.1), Saved(cmsCreate_sRGBProfile(), 2.1)}) {
+       {SavedProfile(DisplayRgbWithGamma22(), 2.1), SavedProfile(cmsCreate_sRGBProfile(), 2.1)}) {
     ReadProfile read(bytes, 3);
     const j2_icc_profile* profile = read.Get();
     ASSERT_NE(profile, nullptr);
@@ -128,7 +116,7 @@ TEST(Jp2Profile, ColorantMatrixHoldsTheColorantsLittleCmsReads) {
 }
 
 TEST(Jp2Profile, ParametricCurvesOfVersion4AreRefused) {
-  const std::string bytes = Saved(DisplayRgbWithGamma22(), 4.3);
+  const std::string bytes = SavedProfile(DisplayRgbWithGamma22(), 4.3);
   ReadProfile read(bytes, 3);
   EXPECT_EQ(Jp2ErrorOf([&] { read.Get(); }),
             std::optional<std::string>(

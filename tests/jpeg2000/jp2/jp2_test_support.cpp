@@ -23,6 +23,16 @@ std::optional<std::string> Jp2ErrorOf(const std::function<void()>& action) {
   return std::nullopt;
 }
 
+std::string SavedProfile(cmsHPROFILE profile, double version) {
+  cmsSetProfileVersion(profile, version);
+  cmsUInt32Number size = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
 bool Jp2Reader::OpenAndReadHeader() {
   return source.open(&family, jp2_locator(0, -1, 0)) && source.read_header();
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <lcms2.h>
+
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
 #include "tests/support/j2k_memory_source.h"
@@ -16,6 +18,10 @@ namespace kqtest {
 // (the whole text for an error of another lead-in), or nothing when it
 // returns.
 std::optional<std::string> Jp2ErrorOf(const std::function<void()>& action);
+
+// The bytes of a Little CMS profile saved at `version`; the profile is
+// closed.
+std::string SavedProfile(cmsHPROFILE profile, double version);
 
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};
