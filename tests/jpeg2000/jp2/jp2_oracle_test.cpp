@@ -53,16 +53,16 @@ TEST(Jp2Oracle, TheCodestreamStartsWhereTheIndependentReaderFindsIt) {
   one_component.components = 1;
   std::vector<uint64_t> palette;
   for (uint64_t v = 0; v < 256; ++v) palette.insert(palette.end(), {v, 255 - v, v / 2});
-  const std::string palette_header = Jp2HeaderBox(
-      IhdrBox(one_component) + ColrEnumeratedBox(16) + PclrBox(256, {7, 7, 7}, palette) +
-      CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}));
+  const std::string palette_header =
+      Jp2HeaderBox(IhdrBox(one_component) + ColrEnumeratedBox(16) +
+                   PclrBox(256, {7, 7, 7}, palette) + CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}));
 
   const std::vector<OracleCase> cases = {
       {"extended-length code-stream box", start + header + Jp2ExtendedBox("jp2c", colour)},
       {"rubber-length code-stream box", start + header + Jp2RubberBox("jp2c", colour)},
-      {"unknown and repeated boxes",
-       start + Jp2Box("uuid", std::string(24, 'u')) + Jp2Box("xml ", "<a/>") + header + header +
-           Jp2Box("free", "") + Jp2CodestreamBox(colour)},
+      {"unknown and repeated boxes", start + Jp2Box("uuid", std::string(24, 'u')) +
+                                         Jp2Box("xml ", "<a/>") + header + header +
+                                         Jp2Box("free", "") + Jp2CodestreamBox(colour)},
       {"palette through cmap", start + palette_header + Jp2CodestreamBox(grey)},
       {"channel definitions",
        start + Jp2HeaderBox(BasicHeaderSubBoxes() + CdefBox({{0, 0, 3}, {1, 0, 2}, {2, 0, 1}})) +
@@ -99,8 +99,7 @@ TEST(Jp2Oracle, TheCodestreamStartsWhereTheIndependentReaderFindsIt) {
       Jp2Reader reader(c.file, seekable);
       ASSERT_TRUE(reader.OpenAndReadHeader());
       EXPECT_EQ(reader.source.get_box_type(), jp2_codestream_4cc);
-      EXPECT_EQ(reader.source.get_locator().file_offset +
-                    reader.source.get_box_header_length(),
+      EXPECT_EQ(reader.source.get_locator().file_offset + reader.source.get_box_header_length(),
                 offset);
       uint8_t marker[2] = {};
       ASSERT_EQ(reader.source.read(marker, 2), 2);

@@ -2,11 +2,11 @@
 // over bytes with the sources it reads through.
 #pragma once
 
+#include <lcms2.h>
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <lcms2.h>
 
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
