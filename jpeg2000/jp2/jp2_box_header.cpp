@@ -31,9 +31,18 @@ int body_limit(int64_t body_length) {
 
 }  // namespace
 
-bool jp2_input_box::read_extended_length(int64_t& length) {
+bool jp2_input_box::read_header_bytes(uint8_t* bytes, int count) {
+  if (read(bytes, count) == count) return true;
+  reset_closed();
+  return false;
+}
+
+bool jp2_input_box::read_length(int64_t& length, int& header_length) {
+  header_length = 8;
+  if (length != 1) return true;
+  header_length = 16;
   uint8_t bytes[8];
-  if (read(bytes, 8) < 8) return false;
+  if (!read_header_bytes(bytes, 8)) return false;
   const uint64_t value = big_endian_u64(bytes);
   // Anything beyond the 32-bit offsets is as illegal as a short length.
   length = value > uint64_t(kJp2UnboundedLimit) ? -1 : int64_t(value);
@@ -41,25 +50,17 @@ bool jp2_input_box::read_extended_length(int64_t& length) {
 }
 
 bool jp2_input_box::parse_header() {
-  box_type_ = 0;
-  box_length_ = 0;
-  header_length_ = 0;
-  length_in_parent_ = 0;
-  rubber_length_ = false;
+  reset_closed();
   data_bin_id_ = codestream_min_ = codestream_lim_ = data_bin_class_ = codestream_id_ = -1;
   can_dereference_ = locator_.file_offset >= 0;
   // A sub-box starts where its parent stands and ends no later than it.
   read_position_ = parent_ ? parent_->read_position_ : locator_.file_offset;
   contents_start_ = read_position_;
   contents_limit_ = parent_ ? parent_->contents_limit_ : kJp2UnboundedLimit;
-  partial_word_count_ = 0;
   is_open_ = true;
 
   uint8_t header[8];
-  if (read(header, 8) < 8) {
-    reset_closed();
-    return false;
-  }
+  if (!read_header_bytes(header, 8)) return false;
   int64_t length = big_endian_u32(header);
   box_type_ = big_endian_u32(header + 4);
   const bool placeholder = box_type_ == jp2_placeholder_4cc;
@@ -68,14 +69,7 @@ bool jp2_input_box::parse_header() {
         "Illegal placeholder box encountered.  Placeholders must not use the extended length "
         "field and must have a length of at least 28 bytes!");
   }
-  header_length_ = 8;
-  if (length == 1) {
-    header_length_ = 16;
-    if (!read_extended_length(length)) {
-      reset_closed();
-      return false;
-    }
-  }
+  if (!read_length(length, header_length_)) return false;
   if (!legal_box_length(length, header_length_)) fail(kIllegalLength);
   rubber_length_ = length == 0;
   box_length_ = length;
@@ -93,22 +87,12 @@ bool jp2_input_box::parse_header() {
 bool jp2_input_box::parse_placeholder() {
   // Flags, original box identifier, then the original box's length and type.
   uint8_t fields[20];
-  if (read(fields, 20) < 20) {
-    reset_closed();
-    return false;
-  }
+  if (!read_header_bytes(fields, 20)) return false;
   const uint32_t flags = fields[3];
   const int original_id = int(big_endian_u32(fields + 8));
   int64_t length = big_endian_u32(fields + 12);
   box_type_ = big_endian_u32(fields + 16);
-  header_length_ = 8;
-  if (length == 1) {
-    header_length_ = 16;
-    if (!read_extended_length(length)) {
-      reset_closed();
-      return false;
-    }
-  }
+  if (!read_length(length, header_length_)) return false;
   if (!legal_box_length(length, header_length_)) fail(kIllegalLength);
   box_length_ = length;
   if (flags & 6) return read_stream_equivalent(flags);
@@ -128,21 +112,12 @@ bool jp2_input_box::parse_placeholder() {
 bool jp2_input_box::read_stream_equivalent(uint32_t flags) {
   can_dereference_ = false;
   uint8_t fields[16];
-  if (read(fields, 16) < 16) {
-    reset_closed();
-    return false;
-  }
+  if (!read_header_bytes(fields, 16)) return false;
   const int equivalent_id = int(big_endian_u32(fields + 4));
   int64_t length = big_endian_u32(fields + 8);
   box_type_ = big_endian_u32(fields + 12);
   int equivalent_header_length = 8;
-  if (length == 1) {
-    equivalent_header_length = 16;
-    if (!read_extended_length(length)) {
-      reset_closed();
-      return false;
-    }
-  }
+  if (!read_length(length, equivalent_header_length)) return false;
   const int64_t body_length = length - equivalent_header_length;
   if (!(flags & 2)) {
     box_type_ = 0;
@@ -160,18 +135,12 @@ bool jp2_input_box::read_stream_equivalent(uint32_t flags) {
 
   // A contiguous code-stream box standing for one or more code-streams.
   uint8_t identifier[8];
-  if (read(identifier, 8) < 8) {
-    reset_closed();
-    return false;
-  }
+  if (!read_header_bytes(identifier, 8)) return false;
   codestream_min_ = int(big_endian_u32(identifier + 4));
   int64_t codestream_count = 1;
   if (flags & 8) {
     uint8_t count[4];
-    if (read(count, 4) < 4) {
-      reset_closed();
-      return false;
-    }
+    if (!read_header_bytes(count, 4)) return false;
     codestream_count = big_endian_u32(count);
   }
   codestream_lim_ =

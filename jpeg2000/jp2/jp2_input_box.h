@@ -58,7 +58,10 @@ class jp2_input_box : public j2k_compressed_source {
   // Reads the header at the read position (see open): false, with the box
   // closed, when the header is incomplete.
   bool parse_header();
-  bool read_extended_length(int64_t& length);
+  // Header fields: false, with the box closed, when they are cut short.
+  bool read_header_bytes(uint8_t* bytes, int count);
+  // Completes a 32-bit length field: 1 means the 64-bit length follows.
+  bool read_length(int64_t& length, int& header_length);
   bool parse_placeholder();
   bool read_stream_equivalent(uint32_t flags);
   void reset_closed();
