@@ -113,13 +113,15 @@ bool jp2_input_box::open_next() {
 
 bool jp2_input_box::open_at_locator() {
   for (;;) {
-    // A box of rubber length runs to the end of the file; so does one whose
-    // header could not be read.
-    if (length_in_parent_ == 0) return false;
-    if (locator_.file_offset >= 0) {
-      const int64_t next = int64_t(locator_.file_offset) + length_in_parent_;
-      if (next > kJp2UnboundedLimit) return false;
-      locator_.file_offset = int(next);
+    // Step past the box last read here; after a header that could not be
+    // read, try the same place again.
+    if (header_length_ != 0) {
+      if (length_in_parent_ == 0) return false;  // rubber length: it ran to the end
+      if (locator_.file_offset >= 0) {
+        const int64_t next = int64_t(locator_.file_offset) + length_in_parent_;
+        if (next > kJp2UnboundedLimit) return false;
+        locator_.file_offset = int(next);
+      }
     }
     if (!parse_header()) return false;
     if (box_type_ != 0) break;

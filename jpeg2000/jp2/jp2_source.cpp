@@ -24,10 +24,10 @@ void jp2_source::forget_header() {
 }
 
 bool jp2_source::open(jp2_family_src* family, jp2_locator locator) {
-  if (family != family_seen_ || family->open_count() != family_open_count_) {
+  if (family != family_seen_ || (family && family->open_count() != family_open_count_)) {
     forget_header();
     family_seen_ = family;
-    family_open_count_ = family->open_count();
+    family_open_count_ = family ? family->open_count() : 0;
   }
   return jp2_input_box::open(family, locator);
 }

@@ -252,6 +252,23 @@ TEST(Jp2Header, DimensionsPaletteAndChannels) {
   RunHeaderCases(cases);
 }
 
+TEST(Jp2Header, ReadingGoesOnWhenMoreOfTheFileArrives) {
+  const std::string boxes = Jp2SignatureBox() + Jp2FileTypeBox() + Header();
+  for (bool seekable : kSourceKinds) {
+    SCOPED_TRACE(SourceKindName(seekable));
+    ArrivingSource source(boxes + Codestream(), seekable, boxes.size());
+    jp2_family_src family;
+    family.open(&source);
+    jp2_source jp2;
+    ASSERT_TRUE(jp2.open(&family, jp2_locator(0, -1, 0)));
+    EXPECT_FALSE(jp2.read_header());
+    source.Reveal();
+    ASSERT_TRUE(jp2.read_header());
+    EXPECT_EQ(jp2.get_dimensions().get_num_components(), 3);
+    EXPECT_EQ(jp2.get_locator().file_offset, int(boxes.size()));
+  }
+}
+
 TEST(Jp2Header, HandlesAreEmptyUntilTheHeaderBoxIsRead) {
   Jp2Reader reader(Jp2SignatureBox() + Jp2FileTypeBox(), true);
   ASSERT_TRUE(reader.source.open(&reader.family, jp2_locator(0, -1, 0)));

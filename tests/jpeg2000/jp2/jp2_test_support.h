@@ -4,6 +4,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +28,33 @@ std::string SavedProfile(cmsHPROFILE profile, double version);
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};
 inline const char* SourceKindName(bool seekable) { return seekable ? "seekable" : "sequential"; }
+
+// A memory source whose bytes beyond `visible` have not arrived yet.
+class ArrivingSource : public j2k_compressed_source {
+ public:
+  ArrivingSource(const std::string& bytes, bool seekable, size_t visible)
+      : memory_(bytes, seekable), visible_(visible) {}
+  void Reveal() { visible_ = SIZE_MAX; }
+
+  int query_capabilities() override { return memory_.query_capabilities(); }
+  int read(uint8_t* buffer, int count) override {
+    const size_t arrived = visible_ > position_ ? visible_ - position_ : 0;
+    const int delivered = memory_.read(buffer, int(std::min<size_t>(size_t(count), arrived)));
+    position_ += size_t(delivered);
+    return delivered;
+  }
+  bool seek(int offset) override {
+    if (!memory_.seek(offset)) return false;
+    position_ = size_t(offset);
+    return true;
+  }
+  int tell() override { return memory_.tell(); }
+
+ private:
+  j2k_memory_source memory_;
+  size_t visible_;
+  size_t position_ = 0;
+};
 
 // A JP2 source over bytes, opened at the start of the file.
 class Jp2Reader {
