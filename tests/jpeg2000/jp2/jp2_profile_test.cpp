@@ -56,17 +56,20 @@ struct ProfileCase {
   const char* name;
   std::string bytes;
   std::vector<cmsTagSignature> curves;  // one per colour
+  uint32_t table_entries;               // of each curve, 0 for a gamma value
 };
 
 TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
   const ProfileCase cases[] = {
       {"RGB display profile, gamma 2.2",
        SavedProfile(DisplayRgbWithGamma22(), 2.1),
-       {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}},
+       {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag},
+       0},
       {"sRGB, 4096-entry curves",
        SavedProfile(cmsCreate_sRGBProfile(), 2.1),
-       {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}},
-      {"grey, gamma 1.8", SavedProfile(GreyWithGamma18(), 2.1), {cmsSigGrayTRCTag}},
+       {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag},
+       4096},
+      {"grey, gamma 1.8", SavedProfile(GreyWithGamma18(), 2.1), {cmsSigGrayTRCTag}, 0},
   };
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +81,7 @@ TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
     for (size_t channel = 0; channel < c.curves.size(); ++channel) {
       const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(oracle, c.curves[channel]));
       ASSERT_NE(curve, nullptr);
+      if (c.table_entries) EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(curve), c.table_entries);
       for (int bits : {8, 12}) {
         const int count = 1 << bits;
         std::vector<float> values(size_t(count), -1.0F);
