@@ -82,9 +82,10 @@ std::string Jp2File(std::string_view header_sub_boxes, std::string_view codestre
 
 // ICC profiles.
 struct IccTag {
-  std::string signature;                   // such as "rTRC"
-  std::string data;                        // the tag's element, placed after the tag table
-  std::optional<uint32_t> offset, length;  // written instead of the true ones
+  std::string signature;                          // such as "rTRC"
+  std::string data;                               // the tag's element, placed after the tag table
+  std::optional<uint32_t> offset = std::nullopt;  // written instead of the true one
+  std::optional<uint32_t> length = std::nullopt;  // written instead of the true one
 };
 struct IccProfileFields {
   std::string device_class = "mntr";

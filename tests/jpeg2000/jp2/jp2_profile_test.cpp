@@ -81,7 +81,9 @@ TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
     for (size_t channel = 0; channel < c.curves.size(); ++channel) {
       const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(oracle, c.curves[channel]));
       ASSERT_NE(curve, nullptr);
-      if (c.table_entries) EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(curve), c.table_entries);
+      if (c.table_entries) {
+        EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(curve), c.table_entries);
+      }
       for (int bits : {8, 12}) {
         const int count = 1 << bits;
         std::vector<float> values(size_t(count), -1.0F);
