@@ -116,6 +116,13 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          EXPECT_FALSE(box.open_next());
          EXPECT_FALSE(box.is_open());
        }},
+      {"a box past the end of the source reads nothing from elsewhere",
+       Jp2Box("only", "x"),
+       [](BoxFixture& f) {
+         jp2_input_box box;
+         EXPECT_FALSE(f.Open(box, 1000));
+         EXPECT_FALSE(box.is_open());
+       }},
       {"extended length of 2^31", Jp2BoxWithExtendedLength(uint64_t(1) << 31, "huge", "abcd"),
        [](BoxFixture& f) {
          jp2_input_box box;
