@@ -273,6 +273,20 @@ TEST(Jp2BoxReader, WordsSeeksAndOrder) {
        "Attempting to read a 2-byte word from a JP2 box, after first reading a partial 4-byte "
        "word!",
        10},
+      {"a partial word survives skipping over an unread sub-box",
+       Jp2Box("pare", "\x01\x02" + Jp2Box("subx", "abcdefgh") + "\x03\x04"),
+       [](BoxFixture& f) {
+         jp2_input_box parent, sub;
+         ASSERT_TRUE(f.Open(parent));
+         uint32_t word = 0;
+         EXPECT_FALSE(parent.read_big_endian_u32(word));
+         f.source.Reveal();
+         ASSERT_TRUE(sub.open_sub_box(parent));
+         EXPECT_FALSE(sub.close());
+         ASSERT_TRUE(parent.read_big_endian_u32(word));
+         EXPECT_EQ(word, 0x01020304u);
+       },
+       nullptr, 10},
       {"seeks clamp to the body, and a sequential source refuses them", Jp2Box("seek", "abcdef"),
        [](BoxFixture& f) {
          jp2_input_box box;
