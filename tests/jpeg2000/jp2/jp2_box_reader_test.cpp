@@ -123,6 +123,15 @@ TEST(Jp2BoxReader, BoxFormsAndTheirLimits) {
          EXPECT_FALSE(f.Open(box, 1000));
          EXPECT_FALSE(box.is_open());
        }},
+      {"a box claiming 2 GB is stepped over without reading up to its claimed end",
+       Jp2BoxWithLength(0x7FFFFF00u, "huge", "abcd"),
+       [](BoxFixture& f) {
+         jp2_input_box box;
+         ASSERT_TRUE(f.Open(box));
+         EXPECT_FALSE(box.close());
+         EXPECT_FALSE(box.open_next());
+         EXPECT_LT(f.source.reads, 10);
+       }},
       {"extended length of 2^31", Jp2BoxWithExtendedLength(uint64_t(1) << 31, "huge", "abcd"),
        [](BoxFixture& f) {
          jp2_input_box box;

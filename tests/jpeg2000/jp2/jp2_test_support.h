@@ -38,6 +38,7 @@ class ArrivingSource : public j2k_compressed_source {
 
   int query_capabilities() override { return memory_.query_capabilities(); }
   int read(uint8_t* buffer, int count) override {
+    ++reads;
     const size_t arrived = visible_ > position_ ? visible_ - position_ : 0;
     const int delivered = memory_.read(buffer, int(std::min<size_t>(size_t(count), arrived)));
     position_ += size_t(delivered);
@@ -49,6 +50,8 @@ class ArrivingSource : public j2k_compressed_source {
     return true;
   }
   int tell() override { return memory_.tell(); }
+
+  int reads = 0;  // calls of `read`
 
  private:
   j2k_memory_source memory_;
