@@ -2,7 +2,7 @@
 
 #include "base/memory_manager.h"
 #include "codec/basic_encoders.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 
 namespace {
 

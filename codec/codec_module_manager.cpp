@@ -1,7 +1,12 @@
 #include "codec/codec_module_manager.h"
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/gif_module.h"
+#include "codec/jpeg_module.h"
+#include "codec/png_module.h"
 #include "codec/module_allocation.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
@@ -13,6 +18,11 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 // its place in that order.
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
+  fax_module = CreateModule<FaxModule>();
+  jpeg_module = CreateModule<JpegModule>();
+  png_module = CreateModule<PngModule>();
+  gif_module = CreateModule<GifModule>();
+  bmp_module = CreateModule<BmpModule>();
   flate_module = CreateModule<FlateModule>();
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 #include "codec/zlib_streams.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include "base/memory_manager.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 #include "codec/flate_decoder.h"
 #include "codec/inflate_to_buffer.h"
 #include "codec/lzw_decoder.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "base/memory_manager.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 #include "codec/zlib_streams.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/memory_manager.h"
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codec/codec_limits.h"
+#include "base/codec_limits.h"
 #include "codec/pause_indicator.h"
 
 namespace {

@@ -82,3 +82,71 @@ struct IDispatch {
 };
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000,
                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+// A stream's description, as IStream::Stat fills it.
+struct STATSTG {
+  LPOLESTR pwcsName;
+  DWORD type;
+  ULARGE_INTEGER cbSize;
+  FILETIME mtime;
+  FILETIME ctime;
+  FILETIME atime;
+  DWORD grfMode;
+  DWORD grfLocksSupported;
+  CLSID clsid;
+  DWORD grfStateBits;
+  DWORD reserved;
+};
+
+constexpr DWORD STREAM_SEEK_SET = 0;
+constexpr DWORD STREAM_SEEK_CUR = 1;
+constexpr DWORD STREAM_SEEK_END = 2;
+constexpr DWORD STATFLAG_DEFAULT = 0;
+constexpr DWORD STATFLAG_NONAME = 1;
+constexpr DWORD STGTY_STREAM = 2;
+constexpr HRESULT STG_E_INVALIDFUNCTION = static_cast<HRESULT>(0x80030001);
+constexpr HRESULT STG_E_SEEKERROR = static_cast<HRESULT>(0x80030019);
+
+namespace kq {
+
+// ISequentialStream's slots 3 and 4, which IStream's table begins with too.
+template <typename Self>
+struct SequentialStreamMethods : UnknownMethods<Self> {
+  HRESULT (*Read)(Self* self, void* buffer, ULONG count, ULONG* read);
+  HRESULT (*Write)(Self* self, const void* data, ULONG count, ULONG* written);
+};
+
+}  // namespace kq
+
+struct ISequentialStream;
+struct ISequentialStreamVtbl : kq::SequentialStreamMethods<ISequentialStream> {};
+struct ISequentialStream {
+  const ISequentialStreamVtbl* lpVtbl;
+};
+inline constexpr IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE,
+                                              {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+
+struct IStream;
+struct IStreamVtbl : kq::SequentialStreamMethods<IStream> {
+  HRESULT (*Seek)(IStream* self, LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position);
+  HRESULT (*SetSize)(IStream* self, ULARGE_INTEGER size);
+  HRESULT (*CopyTo)(IStream* self, IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read,
+                    ULARGE_INTEGER* written);
+  HRESULT (*Commit)(IStream* self, DWORD flags);
+  HRESULT (*Revert)(IStream* self);
+  HRESULT (*LockRegion)(IStream* self, ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type);
+  HRESULT (*UnlockRegion)(IStream* self, ULARGE_INTEGER offset, ULARGE_INTEGER count,
+                          DWORD type);
+  HRESULT (*Stat)(IStream* self, STATSTG* description, DWORD flags);
+  HRESULT (*Clone)(IStream* self, IStream** copy);
+};
+struct IStream {
+  const IStreamVtbl* lpVtbl;
+};
+inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000,
+                                    {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -41,6 +41,23 @@ struct SECURITY_ATTRIBUTES {
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using PSECURITY_DESCRIPTOR = void*;
 
+// 64-bit offsets and sizes, as streams and disk-space calls pass them.
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  int64_t QuadPart;
+};
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  uint64_t QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+
 // Macros, as on Windows, so that libraries that define them only when
 // missing (#ifndef TRUE) keep working.
 #ifndef TRUE

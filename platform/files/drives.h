@@ -16,15 +16,6 @@ constexpr UINT DRIVE_NO_ROOT_DIR = 1;
 constexpr UINT DRIVE_FIXED = 3;
 constexpr UINT DRIVE_CDROM = 5;
 
-union ULARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    DWORD HighPart;
-  } u;
-  uint64_t QuadPart;
-};
-using PULARGE_INTEGER = ULARGE_INTEGER*;
-
 // "A:\<NUL>C:\<NUL>...<NUL>" with the length without the last NUL; a
 // buffer too small gets nothing and the result is the size needed.
 DWORD GetLogicalDriveStringsA(DWORD size, LPSTR buffer);

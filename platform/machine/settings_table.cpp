@@ -3,6 +3,7 @@
 #include "platform/core/tick_count.h"
 #include "platform/core/windows_version.h"
 #include "platform/files/drives.h"
+#include "platform/gdiplus/gdiplus.h"
 #include "platform/machine/setting_values.h"
 #include "platform/modules/module_table.h"
 #include "platform/processes/environment.h"
@@ -54,6 +55,10 @@ const SettingDefinition kDefinitions[] = {
      "modules or exports that are missing, separated by ';', each MODULE or MODULE!EXPORT such "
      "as winspool.drv!SetDefaultPrinterW",
      IsValidHiddenModules},
+    {kGdiplusFailSetting, "",
+     "imaging calls that fail, separated by ';', each EXPORT=STATUS with a status from 1 to 21 "
+     "such as GdipBitmapLockBits=3",
+     IsValidGdiplusFail},
     {kDrivesSetting, "C fixed 81920 40960; D fixed 40960 30720; E cdrom",
      "drives separated by ';', each LETTER fixed|cdrom [TOTAL FREE] in MB, such as "
      "C fixed 81920 40960",

@@ -13,8 +13,10 @@
 #include "platform/core/last_error.h"
 #include "platform/crypt/crypt32.h"
 #include "platform/files/windows_path.h"
+#include "platform/gdiplus/gdiplus_exports.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_list.h"
+#include "platform/modules/module_export.h"
 #include "platform/processes/wow64.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/wide_case.h"
@@ -22,10 +24,8 @@
 
 namespace {
 
-struct Export {
-  const char* name;
-  FARPROC entry;
-};
+using kq::AsExport;
+using Export = kq::ModuleExport;
 
 struct BuiltInModule {
   std::u16string_view upper_name;  // how LoadLibraryW's names are matched
@@ -33,12 +33,6 @@ struct BuiltInModule {
   const Export* exports;
   size_t export_count;
 };
-
-// Through void (*)(), the type that stands for any function.
-template <typename Function>
-FARPROC AsExport(Function* function) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
-}
 
 const Export kWinspoolExports[] = {
     {"GetDefaultPrinterW", AsExport(&GetDefaultPrinterW)},
@@ -71,6 +65,7 @@ const BuiltInModule kModules[] = {
     {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
     {u"KERNEL32.DLL", "kernel32.dll", kKernel32Exports, std::size(kKernel32Exports)},
     {u"NETAPI32.DLL", "NetApi32.dll", kNetApi32Exports, std::size(kNetApi32Exports)},
+    {u"GDIPLUS.DLL", "gdiplus.dll", kq::kGdiplusExports, kq::kGdiplusExportCount},
 };
 
 // Shared objects loaded from files on the drives, by their dlopen handle,

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
+#include "codec/codec_failure.h"
 #include "codec/flate_module.h"
+#include "codec/gif_module.h"
+#include "codec/png_module.h"
 #include "codec/module_allocation.h"
 #include "tests/codec/codec_test_util.h"
 
@@ -24,12 +29,17 @@ int NullModuleCount(const CodecModuleManager& manager) {
   return count;
 }
 
-TEST(CodecModuleManager, CreatesBasicAndFlateAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   EXPECT_NE(manager->basic_module, nullptr);
+  EXPECT_NE(manager->fax_module, nullptr);
+  EXPECT_NE(manager->jpeg_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 9);
+  EXPECT_NE(manager->png_module, nullptr);
+  EXPECT_NE(manager->gif_module, nullptr);
+  EXPECT_NE(manager->bmp_module, nullptr);
+  EXPECT_EQ(NullModuleCount(*manager), 4);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -39,20 +49,27 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record, 2 the basic module, 3 the flate module.
+// Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
+// JPEG module, 5 to 7 the PNG, GIF and BMP modules, 8 the flate module.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
     bool has_manager;
     bool has_basic;
+    bool has_fax;
+    bool has_jpeg;
     bool has_flate;
+    bool has_gif;
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false},
-      {"the record", 1, false, false, false},
-      {"the basic module", 2, true, false, true},
-      {"the flate module", 3, true, true, false},
+      {"every allocation", 0, false, false, false, false, false, false},
+      {"the record", 1, false, false, false, false, false, false},
+      {"the basic module", 2, true, false, true, true, true, true},
+      {"the fax module", 3, true, true, false, true, true, true},
+      {"the JPEG module", 4, true, true, true, false, true, true},
+      {"the GIF module", 6, true, true, true, true, true, false},
+      {"the flate module", 8, true, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,8 +83,13 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     ASSERT_EQ(manager != nullptr, c.has_manager);
     if (manager) {
       EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
+      EXPECT_EQ(manager->fax_module != nullptr, c.has_fax);
+      EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_flate);
+      EXPECT_EQ(manager->gif_module != nullptr, c.has_gif);
+      // The PNG and BMP modules are there in every case with a manager.
+      EXPECT_EQ(NullModuleCount(*manager),
+                11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate - c.has_gif - 2);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);
@@ -153,6 +175,26 @@ TEST(CodecModuleManager, InflateAndDeflateAllocateThroughTheManager) {
   }
   EXPECT_EQ(allocator.live_blocks, 0);
   EXPECT_EQ(allocator.live_bytes, 0u);
+}
+
+// The PNG, GIF and BMP modules keep the first 255 characters of a longer
+// message, as every failure of theirs is copied.
+TEST(CodecModuleManager, LastErrorKeeps255Characters) {
+  CodecModuleManager* manager = CodecModuleManager::Create();
+  ASSERT_NE(manager, nullptr);
+  std::string message;
+  for (int i = 0; message.size() < 300; i++) message += "error " + std::to_string(i) + ", ";
+  const std::string kept = message.substr(0, 255);
+  CopyErrorText(manager->png_module->error_text, message.c_str());
+  CopyErrorText(manager->gif_module->error_text, message.c_str());
+  CopyErrorText(manager->bmp_module->error_text, message.c_str());
+  EXPECT_EQ(manager->png_module->GetLastError(), kept);
+  EXPECT_EQ(manager->gif_module->GetLastError(), kept);
+  EXPECT_EQ(manager->bmp_module->GetLastError(), kept);
+  // A short message replaces it whole.
+  CopyErrorText(manager->bmp_module->error_text, "Not A Bmp Image");
+  EXPECT_STREQ(manager->bmp_module->GetLastError(), "Not A Bmp Image");
+  CodecModuleManager::Destroy(manager);
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
-// Watches the memory manager while it lives for the largest single request
-// (allocation or resize), for tests that hostile input never asks for a
-// huge block.
+// Watches, while it lives, for the largest single request for memory, for
+// tests that hostile input never asks for a huge block: the library's memory
+// manager (allocation or resize), and under the sanitizers also the C heap,
+// where the image libraries and the platform allocate.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "base/memory_manager.h"
 #include "tests/support/memory_guard.h"
+
+// The sanitizer runtime's hooks on every malloc and free; absent (null)
+// without the sanitizers. It takes a few hook pairs per process only.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t),
+    void (*free_hook)(const volatile void*)) __attribute__((weak));
 
 namespace kqtest {
 
@@ -16,7 +24,10 @@ class LargestRequestWatcher {
   // More than any small file should ever make the library ask for at once.
   static constexpr size_t kHugeRequest = size_t{128} << 20;
 
-  LargestRequestWatcher() { current_ = this; }
+  LargestRequestWatcher() {
+    InstallHeapHooksOnce();
+    current_ = this;
+  }
   ~LargestRequestWatcher() { current_ = nullptr; }
   LargestRequestWatcher(const LargestRequestWatcher&) = delete;
   LargestRequestWatcher& operator=(const LargestRequestWatcher&) = delete;
@@ -24,10 +35,16 @@ class LargestRequestWatcher {
   size_t largest() const { return largest_; }
   // Starts over, for the next case of a table.
   void Reset() { largest_ = 0; }
+  // Whether C heap requests are seen too (only under the sanitizers).
+  static bool SeesHeap() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
 
  private:
   static void Note(size_t size) {
-    if (size > current_->largest_) current_->largest_ = size;
+    LargestRequestWatcher* watcher = current_;
+    if (!watcher) return;
+    size_t seen = watcher->largest_.load(std::memory_order_relaxed);
+    while (size > seen && !watcher->largest_.compare_exchange_weak(seen, size)) {
+    }
   }
   static void AfterAlloc(MemoryManager*, void*, size_t size, uint32_t) { Note(size); }
   static void AfterAllocTagged(MemoryManager*, void*, size_t size, uint32_t, uintptr_t,
@@ -37,8 +54,17 @@ class LargestRequestWatcher {
   static void AfterRealloc(MemoryManager*, void*, void*, size_t size, uint32_t) { Note(size); }
   static void BeforeFree(MemoryManager*, void*, uint32_t) {}
 
-  static inline LargestRequestWatcher* current_ = nullptr;
-  size_t largest_ = 0;
+  static void OnHeapAlloc(const volatile void*, size_t size) { Note(size); }
+  static void OnHeapFree(const volatile void*) {}
+  // The hooks stay for the process; they note only while a watcher lives.
+  static void InstallHeapHooksOnce() {
+    static const bool installed =
+        SeesHeap() && __sanitizer_install_malloc_and_free_hooks(OnHeapAlloc, OnHeapFree) != 0;
+    (void)installed;
+  }
+
+  static inline std::atomic<LargestRequestWatcher*> current_{nullptr};
+  std::atomic<size_t> largest_{0};
   AllocationHook hook_ = {AfterAlloc, AfterAllocTagged, AfterRealloc, nullptr, BeforeFree};
   MemoryManagerGuard guard_{nullptr, &hook_};
 };

@@ -67,7 +67,7 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
   EXPECT_EQ(listing.out,
             "screen-dpi = 96\nwindows-version = 6.1.7601\nansi-code-page = 65001\n"
             "administrator = 1\ntick-count = real\nregistry-denied-keys = \n"
-            "hidden-modules = \n"
+            "hidden-modules = \ngdiplus-fail = \n"
             "drives = C fixed 81920 40960; D fixed 40960 30720; E cdrom\nshort-names = 1\n"
             "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nsleep-scale = 1\n"
             "env.COMSPEC = C:\\WINDOWS\\system32\\cmd.exe\n"
@@ -88,6 +88,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"tick-count", "4294967295+1000"},
       {"registry-denied-keys", "HKLM; HKCU\\Software"},
       {"hidden-modules", "winspool.drv!SetDefaultPrinterW"},
+      {"gdiplus-fail", "GdipBitmapLockBits=3"},
       {"drives", "C fixed 100 50; Z cdrom"},
       {"short-names", "0"},
       {"wow64", "0"},
@@ -114,6 +115,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "administrator = 0\ntick-count = 4294967295+1000\n"
             "registry-denied-keys = HKLM; HKCU\\Software\n"
             "hidden-modules = winspool.drv!SetDefaultPrinterW\n"
+            "gdiplus-fail = GdipBitmapLockBits=3\n"
             "drives = C fixed 100 50; Z cdrom\nshort-names = 0\nwow64 = 0\n"
             "user-name = Someone Else\nextended-version-info = 0\nsleep-scale = 0.25\n"
             "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");

@@ -1,5 +1,6 @@
-// The one size limit of the codecs: every buffer whose size follows from
-// input data is computed in 64 bits and refused above this many bytes.
+// The one size limit of the codecs and bitmaps: every buffer whose size
+// follows from input data is computed in 64 bits and refused above this many
+// bytes.
 #pragma once
 
 #include <cstdint>
