@@ -8,6 +8,7 @@
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/text/code_page.h"
 
 namespace kq {
@@ -72,10 +73,21 @@ const SettingDefinition kDefinitions[] = {
      IsValidEnvironmentValue},
 };
 
-// Any other environment variable may be set as env.NAME.
-const SettingDefinition kOtherEnvironmentVariable = {kEnvironmentPrefix, "",
-                                                     kEnvironmentExpected,
-                                                     IsValidEnvironmentValue};
+// Families of keys that share a prefix, each key the prefix and a name:
+// any environment variable as env.NAME, a spooler call's injected failure as
+// fail.FUNCTION.
+struct SettingFamily {
+  SettingDefinition definition;  // its key is the prefix
+  std::string_view name_shown;   // for the list of settings
+  bool (*is_valid_key)(std::string_view key);
+};
+
+const SettingFamily kFamilies[] = {
+    {{kEnvironmentPrefix, "", kEnvironmentExpected, IsValidEnvironmentValue}, "NAME",
+     IsEnvironmentSettingKey},
+    {{kSpoolerFailurePrefix, "", kSpoolerFailureExpected, IsValidSpoolerFailure}, "FUNCTION",
+     IsSpoolerFailureKey},
+};
 
 }  // namespace
 
@@ -86,7 +98,9 @@ const SettingDefinition* FindSetting(std::string_view key) {
   for (const SettingDefinition& definition : kDefinitions) {
     if (definition.key == key) return &definition;
   }
-  if (IsEnvironmentSettingKey(key)) return &kOtherEnvironmentVariable;
+  for (const SettingFamily& family : kFamilies) {
+    if (family.is_valid_key(key)) return &family.definition;
+  }
   return nullptr;
 }
 
@@ -96,7 +110,9 @@ std::string UnknownSettingMessage(std::string_view key) {
     message += (&definition == kDefinitions ? " " : ", ");
     message += definition.key;
   }
-  message += ", " + std::string(kEnvironmentPrefix) + "NAME";
+  for (const SettingFamily& family : kFamilies) {
+    message += ", " + std::string(family.definition.key) + std::string(family.name_shown);
+  }
   return message;
 }
 

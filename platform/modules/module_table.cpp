@@ -16,7 +16,7 @@
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_list.h"
 #include "platform/processes/wow64.h"
-#include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_admin.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"
 
@@ -41,8 +41,11 @@ FARPROC AsExport(Function* function) {
 }
 
 const Export kWinspoolExports[] = {
+    {"GetDefaultPrinterA", AsExport(&GetDefaultPrinterA)},
     {"GetDefaultPrinterW", AsExport(&GetDefaultPrinterW)},
+    {"SetDefaultPrinterA", AsExport(&SetDefaultPrinterA)},
     {"SetDefaultPrinterW", AsExport(&SetDefaultPrinterW)},
+    {"XcvDataW", AsExport(&XcvDataW)},
 };
 
 const Export kCrypt32Exports[] = {
