@@ -1,5 +1,6 @@
-// kq-machine printer: adds and lists the spooler's printers and shows or
-// changes the default printer, as the machine's administrator.
+// kq-machine printer: adds and lists the spooler's printers, lists its ports
+// and drivers, and shows or changes the default printer, as the machine's
+// administrator.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -88,6 +89,30 @@ int RunList(const std::vector<std::string>& operands) {
   return kSuccess;
 }
 
+int RunPorts(const std::vector<std::string>& operands) {
+  if (operands.size() != 1) return UsageError("'printer ports' takes no arguments");
+  SpoolerStore store;
+  std::string error;
+  if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
+  for (const std::u16string& port : store.ports()) {
+    std::printf("%s\n", kq::Utf8FromWide(port).c_str());
+  }
+  return kSuccess;
+}
+
+int RunDrivers(const std::vector<std::string>& operands) {
+  if (operands.size() != 1) return UsageError("'printer drivers' takes no arguments");
+  SpoolerStore store;
+  std::string error;
+  if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
+  for (const kq::DriverRecord* driver : store.drivers()) {
+    std::printf("%s\t%s\t%u\t%s\n", kq::Utf8FromWide(driver->name).c_str(),
+                kq::Utf8FromWide(driver->environment).c_str(), driver->version,
+                kq::Utf8FromWide(driver->driver_path).c_str());
+  }
+  return kSuccess;
+}
+
 int RunDefault(const std::vector<std::string>& operands) {
   if (operands.size() > 2) return UsageError("'printer default' takes at most a NAME");
   std::string error;
@@ -111,8 +136,10 @@ int RunPrinter(const std::vector<std::string>& operands) {
   const std::string action = operands.empty() ? "" : operands[0];
   if (action == "add") return RunAdd(operands);
   if (action == "list") return RunList(operands);
+  if (action == "ports") return RunPorts(operands);
+  if (action == "drivers") return RunDrivers(operands);
   if (action == "default") return RunDefault(operands);
-  return UsageError("'printer' takes add, list or default");
+  return UsageError("'printer' takes add, list, ports, drivers or default");
 }
 
 }  // namespace kq_machine

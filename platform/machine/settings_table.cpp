@@ -8,6 +8,7 @@
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/special_folders.h"
 #include "platform/spooler/spooler_faults.h"
 #include "platform/text/code_page.h"
 
@@ -65,6 +66,11 @@ const SettingDefinition kDefinitions[] = {
     {kExtendedVersionInfoSetting, "1",
      "1, or 0 (GetVersionExA refuses the extended record)", IsValidFlag},
     {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
+    {kProgramsFolderSetting,
+     "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
+    {kCommonProgramsFolderSetting, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
     {"env.COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe", kEnvironmentExpected,
      IsValidEnvironmentValue},
     {"env.TEMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
