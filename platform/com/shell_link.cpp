@@ -136,7 +136,9 @@ IPersistFileVtbl MakePersistTable() {
   table.GetClassID = NotImplementedSlot(table.GetClassID);
   table.IsDirty = NotImplementedSlot(table.IsDirty);
   table.Load = NotImplementedSlot(table.Load);
-  table.Save = [](IPersistFile* self, LPCOLESTR file, BOOL) { return ShellLink::Of(self)->Save(file); };
+  table.Save = [](IPersistFile* self, LPCOLESTR file, BOOL) {
+    return ShellLink::Of(self)->Save(file);
+  };
   table.SaveCompleted = NotImplementedSlot(table.SaveCompleted);
   table.GetCurFile = NotImplementedSlot(table.GetCurFile);
   return table;
@@ -153,8 +155,8 @@ HRESULT ShellLink::Save(LPCOLESTR file) const {
   kq::MappedPath mapped;
   if (!path || !kq::MapWindowsPath(*path, &mapped)) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
   const std::string text = "[Shell link]\r\nTarget=" + kq::Utf8FromWide(kq::WideFromAnsi(target_)) +
-                           "\r\nDescription=" +
-                           kq::Utf8FromWide(kq::WideFromAnsi(description_)) + "\r\n";
+                           "\r\nDescription=" + kq::Utf8FromWide(kq::WideFromAnsi(description_)) +
+                           "\r\n";
   std::string error;
   return kq::ReplaceFile(mapped.host, text, &error) ? S_OK
                                                     : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);

@@ -21,13 +21,12 @@ struct HWND__;
 using HWND = HWND__*;
 struct ITEMIDLIST;
 
-inline constexpr CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000,
-                                          {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr CLSID CLSID_ShellLink = {
+    0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IShellLinkA;
 struct IShellLinkAVtbl : kq::UnknownMethods<IShellLinkA> {
-  HRESULT (*GetPath)(IShellLinkA* self, LPSTR file, int size, WIN32_FIND_DATAA* data,
-                     DWORD flags);
+  HRESULT (*GetPath)(IShellLinkA* self, LPSTR file, int size, WIN32_FIND_DATAA* data, DWORD flags);
   HRESULT (*GetIDList)(IShellLinkA* self, ITEMIDLIST** list);
   HRESULT (*SetIDList)(IShellLinkA* self, const ITEMIDLIST* list);
   HRESULT (*GetDescription)(IShellLinkA* self, LPSTR name, int size);
@@ -49,8 +48,8 @@ struct IShellLinkAVtbl : kq::UnknownMethods<IShellLinkA> {
 struct IShellLinkA {
   const IShellLinkAVtbl* lpVtbl;
 };
-inline constexpr IID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000,
-                                        {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IShellLinkA = {
+    0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IPersistFile;
 struct IPersistFileVtbl : kq::UnknownMethods<IPersistFile> {
@@ -64,8 +63,8 @@ struct IPersistFileVtbl : kq::UnknownMethods<IPersistFile> {
 struct IPersistFile {
   const IPersistFileVtbl* lpVtbl;
 };
-inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000,
-                                         {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IPersistFile = {
+    0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace kq {
 

@@ -85,8 +85,8 @@ constexpr SystemText kTexts[] = {
     {CRYPT_E_ASN1_BADTAG, "The encoded data has a wrong tag.\r\n"},
 };
 
-constexpr DWORD kKnownFlags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
-                              FORMAT_MESSAGE_FROM_SYSTEM;
+constexpr DWORD kKnownFlags =
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
 
 // What FormatMessageA allocated and LocalFree has not freed yet.
 std::mutex allocations_mutex;

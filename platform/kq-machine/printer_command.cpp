@@ -2,6 +2,7 @@
 // and drivers, and shows or changes the default printer, as the machine's
 // administrator.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,40 +78,43 @@ int RunAdd(const std::vector<std::string>& operands) {
   return status == ERROR_SUCCESS ? kSuccess : Refuse(Reason(status, operands[1], error));
 }
 
-int RunList(const std::vector<std::string>& operands) {
-  if (operands.size() != 1) return UsageError("'printer list' takes no arguments");
+// A listing of the store that takes no arguments.
+int ListStore(const std::vector<std::string>& operands,
+              const std::function<void(const SpoolerStore&)>& list) {
+  if (operands.size() != 1) return UsageError("'printer " + operands[0] + "' takes no arguments");
   SpoolerStore store;
   std::string error;
   if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
-  for (const kq::PrinterRecord& printer : store.printers()) {
-    std::printf("%s\t%s\t%s\n", kq::Utf8FromWide(printer.name).c_str(),
-                kq::Utf8FromWide(printer.driver).c_str(), kq::Utf8FromWide(printer.port).c_str());
-  }
+  list(store);
   return kSuccess;
+}
+
+int RunList(const std::vector<std::string>& operands) {
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const kq::PrinterRecord& printer : store.printers()) {
+      std::printf("%s\t%s\t%s\n", kq::Utf8FromWide(printer.name).c_str(),
+                  kq::Utf8FromWide(printer.driver).c_str(),
+                  kq::Utf8FromWide(printer.port).c_str());
+    }
+  });
 }
 
 int RunPorts(const std::vector<std::string>& operands) {
-  if (operands.size() != 1) return UsageError("'printer ports' takes no arguments");
-  SpoolerStore store;
-  std::string error;
-  if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
-  for (const std::u16string& port : store.ports()) {
-    std::printf("%s\n", kq::Utf8FromWide(port).c_str());
-  }
-  return kSuccess;
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const std::u16string& port : store.ports()) {
+      std::printf("%s\n", kq::Utf8FromWide(port).c_str());
+    }
+  });
 }
 
 int RunDrivers(const std::vector<std::string>& operands) {
-  if (operands.size() != 1) return UsageError("'printer drivers' takes no arguments");
-  SpoolerStore store;
-  std::string error;
-  if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
-  for (const kq::DriverRecord* driver : store.drivers()) {
-    std::printf("%s\t%s\t%u\t%s\n", kq::Utf8FromWide(driver->name).c_str(),
-                kq::Utf8FromWide(driver->environment).c_str(), driver->version,
-                kq::Utf8FromWide(driver->driver_path).c_str());
-  }
-  return kSuccess;
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const kq::DriverRecord* driver : store.drivers()) {
+      std::printf("%s\t%s\t%u\t%s\n", kq::Utf8FromWide(driver->name).c_str(),
+                  kq::Utf8FromWide(driver->environment).c_str(), driver->version,
+                  kq::Utf8FromWide(driver->driver_path).c_str());
+    }
+  });
 }
 
 int RunDefault(const std::vector<std::string>& operands) {

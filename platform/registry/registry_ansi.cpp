@@ -65,8 +65,8 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const 
   if (!IsTextType(type) || size == 0) {
     return RegSetValueExW(key, Pointer(wide_name), reserved, type, data, size);
   }
-  const std::vector<BYTE> wide_data = WideBytes(
-      kq::WideFromAnsi(std::string_view(reinterpret_cast<const char*>(data), size)));
+  const std::vector<BYTE> wide_data =
+      WideBytes(kq::WideFromAnsi(std::string_view(reinterpret_cast<const char*>(data), size)));
   return RegSetValueExW(key, Pointer(wide_name), reserved, type, wide_data.data(),
                         static_cast<DWORD>(wide_data.size()));
 }
@@ -83,17 +83,16 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, 
   // Another process may change the value between the two reads; the second
   // then reports the new size, and one more round reads it.
   while (status == ERROR_SUCCESS) {
-    status = RegQueryValueExW(key, Pointer(wide_name), nullptr, &value_type, stored.data(),
-                              &wide_size);
+    status =
+        RegQueryValueExW(key, Pointer(wide_name), nullptr, &value_type, stored.data(), &wide_size);
     if (status != ERROR_MORE_DATA) break;
     stored.resize(wide_size);
     status = ERROR_SUCCESS;
   }
   if (status != ERROR_SUCCESS) return status;
   stored.resize(wide_size);
-  const std::string ansi = IsTextType(value_type)
-                               ? kq::AnsiFromWide(WideFromBytes(stored))
-                               : std::string(stored.begin(), stored.end());
+  const std::string ansi = IsTextType(value_type) ? kq::AnsiFromWide(WideFromBytes(stored))
+                                                  : std::string(stored.begin(), stored.end());
   if (type) *type = value_type;
   const DWORD needed = static_cast<DWORD>(ansi.size());
   if (data) {

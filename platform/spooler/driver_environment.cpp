@@ -7,8 +7,7 @@
 namespace kq {
 
 std::u16string_view OwnEnvironment() {
-  return CurrentMachineSettings()->Value(kWow64Setting) == "1" ? kX64Environment
-                                                               : kX86Environment;
+  return CurrentMachineSettings()->Value(kWow64Setting) == "1" ? kX64Environment : kX86Environment;
 }
 
 std::optional<std::u16string_view> ResolveEnvironment(const char16_t* name) {

@@ -31,6 +31,16 @@ DWORD ResolveAnsiEnvironment(LPCSTR name, std::u16string_view* environment) {
   return ERROR_SUCCESS;
 }
 
+// What the calls on an environment's drivers check first: the server, the
+// level, an injected failure and the environment.
+DWORD BeginDriverCall(std::string_view function, LPCSTR server, DWORD level, DWORD served_level,
+                      LPCSTR environment, std::u16string_view* resolved) {
+  if (!kq::IsLocalServer(server)) return ERROR_INVALID_NAME;
+  if (level != served_level) return ERROR_INVALID_LEVEL;
+  if (const DWORD refused = kq::BeginSpoolerCall(function, false)) return refused;
+  return ResolveAnsiEnvironment(environment, resolved);
+}
+
 struct DriverTexts {
   std::string name, environment, driver_path, data_file, config_file, help_file, dependent_files,
       default_datatype;
@@ -48,8 +58,8 @@ struct DriverTexts {
         default_datatype(kq::AnsiFromWide(driver.default_datatype)) {}
 
   std::vector<const std::string*> All() const {
-    return {&name,      &environment, &driver_path,     &data_file,
-            &config_file, &help_file, &dependent_files, &default_datatype};
+    return {&name,        &environment, &driver_path,     &data_file,
+            &config_file, &help_file,   &dependent_files, &default_datatype};
   }
 };
 
@@ -62,9 +72,7 @@ std::vector<std::string> SplitFileList(LPCSTR list) {
   return names;
 }
 
-bool IsBareName(const std::string& name) {
-  return name.find_first_of("\\/:") == std::string::npos;
-}
+bool IsBareName(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
 
 std::string FinalPart(const std::string& path) {
   const size_t separator = path.find_last_of("\\/");
@@ -101,7 +109,8 @@ DWORD CopyDriverFiles(const DRIVER_INFO_3A& given, DriverRecord* driver) {
     if (IsBareName(source)) source = directory + "\\" + source;
     if (!IsFile(source)) return ERROR_FILE_NOT_FOUND;
   }
-  if (!CreateDirectoryA(version_folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!CreateDirectoryA(version_folder.c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
     return GetLastError();
   }
   for (const auto& [source, recorded] : sources) {
@@ -123,13 +132,9 @@ DWORD CopyDriverFiles(const DRIVER_INFO_3A& given, DriverRecord* driver) {
 BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE buffer,
                                 DWORD buffer_size, LPDWORD needed) {
   if (!needed) return FailSpoolerCall(ERROR_INVALID_PARAMETER);
-  if (!kq::IsLocalServer(name)) return FailSpoolerCall(ERROR_INVALID_NAME);
-  if (level != 1) return FailSpoolerCall(ERROR_INVALID_LEVEL);
-  if (const DWORD refused = kq::BeginSpoolerCall("GetPrinterDriverDirectoryA", false)) {
-    return FailSpoolerCall(refused);
-  }
   std::u16string_view resolved;
-  if (const DWORD refused = ResolveAnsiEnvironment(environment, &resolved)) {
+  if (const DWORD refused =
+          BeginDriverCall("GetPrinterDriverDirectoryA", name, level, 1, environment, &resolved)) {
     return FailSpoolerCall(refused);
   }
   const std::string directory = kq::DriverDirectory(resolved);
@@ -142,13 +147,9 @@ BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBY
 BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE buffer,
                          DWORD buffer_size, LPDWORD needed, LPDWORD returned) {
   if (!needed || !returned) return FailSpoolerCall(ERROR_INVALID_PARAMETER);
-  if (!kq::IsLocalServer(name)) return FailSpoolerCall(ERROR_INVALID_NAME);
-  if (level != 3) return FailSpoolerCall(ERROR_INVALID_LEVEL);
-  if (const DWORD refused = kq::BeginSpoolerCall("EnumPrinterDriversA", false)) {
-    return FailSpoolerCall(refused);
-  }
   std::u16string_view resolved;
-  if (const DWORD refused = ResolveAnsiEnvironment(environment, &resolved)) {
+  if (const DWORD refused =
+          BeginDriverCall("EnumPrinterDriversA", name, level, 3, environment, &resolved)) {
     return FailSpoolerCall(refused);
   }
   SpoolerStore store;

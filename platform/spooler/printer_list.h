@@ -29,8 +29,8 @@ struct PrinterTexts {
   }
 };
 
-// The local printers at level 2, for the call `function`; every field this platform does not keep is
-// null or 0.
+// The local printers at level 2, for the call `function`; every field this platform does not keep
+// is null or 0.
 template <typename Info, typename Char>
 BOOL EnumLocalPrinters(std::string_view function, DWORD flags, const Char* name, DWORD level,
                        LPBYTE buffer, DWORD buffer_size, LPDWORD needed, LPDWORD returned) {

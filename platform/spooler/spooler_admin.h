@@ -84,8 +84,8 @@ BOOL OpenPrinterA(LPSTR printer_name, LPHANDLE printer, LPPRINTER_DEFAULTSA defa
 // monitor's answer in `*status`: ERROR_SUCCESS for a new port,
 // ERROR_ALREADY_EXISTS for a known one, ERROR_INVALID_PARAMETER for an empty
 // name, a size that is not the name's, or another command.
-BOOL XcvDataW(HANDLE monitor, LPCWSTR data_name, const BYTE* input, DWORD input_size,
-              BYTE* output, DWORD output_size, LPDWORD output_needed, LPDWORD status);
+BOOL XcvDataW(HANDLE monitor, LPCWSTR data_name, const BYTE* input, DWORD input_size, BYTE* output,
+              DWORD output_size, LPDWORD output_needed, LPDWORD status);
 
 // Adds a printer (level 2) of a known port, a driver of the machine's own
 // environment and the print processor "WinPrint" (any case), with the data

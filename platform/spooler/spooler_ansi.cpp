@@ -90,6 +90,6 @@ HANDLE AddPrinterA(LPSTR name, DWORD level, LPBYTE info) {
     FailSpoolerCall(status);
     return nullptr;
   }
-  return kq::RegisterHandle(std::make_shared<kq::PrinterHandle>(
-      kq::PrinterHandle::Kind::kPrinter, printer.name, PRINTER_ALL_ACCESS));
+  return kq::RegisterHandle(std::make_shared<kq::PrinterHandle>(kq::PrinterHandle::Kind::kPrinter,
+                                                                printer.name, PRINTER_ALL_ACCESS));
 }

@@ -13,9 +13,7 @@ BOOL FailSpoolerCall(DWORD error) {
   return FALSE;
 }
 
-bool IsAdministrator() {
-  return CurrentMachineSettings()->Value(kAdministratorSetting) != "0";
-}
+bool IsAdministrator() { return CurrentMachineSettings()->Value(kAdministratorSetting) != "0"; }
 
 DWORD BeginSpoolerCall(std::string_view function, bool changes) {
   if (const DWORD injected = InjectedSpoolerFailure(function)) return injected;

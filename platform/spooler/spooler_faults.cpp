@@ -81,8 +81,7 @@ std::string FailureCountsText(const std::map<std::string, DWORD>& counts) {
 
 DWORD InjectedSpoolerFailure(std::string_view function) {
   const std::string key = std::string(kSpoolerFailurePrefix) + std::string(function);
-  const std::optional<InjectedFailure> failure =
-      ParseFailure(CurrentMachineSettings()->Value(key));
+  const std::optional<InjectedFailure> failure = ParseFailure(CurrentMachineSettings()->Value(key));
   if (!failure) return ERROR_SUCCESS;
   if (!failure->count) return failure->error;
 

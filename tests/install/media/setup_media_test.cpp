@@ -51,8 +51,8 @@ TEST_F(SetupMedia, EveryFileIsThere) {
         "KVX_ProxyProcess.exe", "KVX_ProxyProcess64.exe", "kvc_wordaddin.dll", "kvdfcjk.bin"}) {
     EXPECT_TRUE(fs::is_regular_file(MediaFolder() + "/" + name)) << name;
   }
-  for (const char* name : {"vpr_drv.dll", "vpr_ui.dll", "vpr_drv64.dll", "vpr_ui64.dll",
-                           "vpr_pnt.txt"}) {
+  for (const char* name :
+       {"vpr_drv.dll", "vpr_ui.dll", "vpr_drv64.dll", "vpr_ui64.dll", "vpr_pnt.txt"}) {
     EXPECT_EQ(ReadHostFile(MediaFolder() + "/" + name), name);
   }
   EXPECT_EQ(ReadHostFile(MediaFolder() + "/kvdfcjk.bin"),

@@ -59,8 +59,8 @@ class ShellLink : public SeededMachineTest {
 
 TEST_F(ShellLink, SaveWritesTheTargetAndDescription) {
   ASSERT_EQ(SaveLink("C:\\Program Files\\Product\\uninstall.exe", kLinkPath), S_OK);
-  EXPECT_EQ(ReadHostFile(Host(
-                "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Uninstall.lnk")),
+  EXPECT_EQ(ReadHostFile(
+                Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Uninstall.lnk")),
             "[Shell link]\r\nTarget=C:\\Program Files\\Product\\uninstall.exe\r\n"
             "Description=Product Uninstall\r\n");
   const kqtest::ProcessResult files = kqtest::RunKqMachine(root(), {"dump", "--files"});

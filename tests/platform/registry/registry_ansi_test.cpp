@@ -82,8 +82,7 @@ TEST_F(RegistryAnsi, TextPassesThroughTheCodePageBothWays) {
     ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(size, c.written.size() + 1) << c.settings << "sizes count A bytes";
-    ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                               &size),
+    ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::string(text), c.written);
     RegCloseKey(key);
@@ -95,15 +94,14 @@ TEST_F(RegistryAnsi, TextPassesThroughTheCodePageBothWays) {
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const char16_t wide[] = u"\u00F6\u03A9";
-  ASSERT_EQ(RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide),
-                           sizeof wide),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide), sizeof wide),
+      ERROR_SUCCESS);
   char text[8] = {};
   DWORD size = sizeof text;
   ASSERT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
             ERROR_SUCCESS);
-  EXPECT_EQ(std::string(text, size), std::string("\xF6?\0", 3))
-      << "the settings still say 1252";
+  EXPECT_EQ(std::string(text, size), std::string("\xF6?\0", 3)) << "the settings still say 1252";
   RegCloseKey(key);
 }
 
@@ -157,9 +155,9 @@ TEST_F(RegistryAnsi, DeletingKeysAsWindowsDoes) {
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Maker\\Missing"), ERROR_FILE_NOT_FOUND);
 
   HKEY child = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Maker\\Product\\Child", 0, KEY_READ,
-                          &child),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Maker\\Product\\Child", 0, KEY_READ, &child),
+      ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Maker\\Product\\CHILD"), ERROR_SUCCESS);
   DWORD size = 0;
   EXPECT_EQ(RegQueryValueExA(child, "V", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
@@ -182,9 +180,9 @@ TEST_F(RegistryAnsi, NonAdministratorsReadButNeverWriteTheMachineHive) {
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   char text[64];
   DWORD size = sizeof text;
-  EXPECT_EQ(RegQueryValueExA(key, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                             &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExA(key, "SetupPath", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+      ERROR_SUCCESS);
   EXPECT_STREQ(text, "C:\\Program Files\\Product\\");
   RegCloseKey(key);
 }

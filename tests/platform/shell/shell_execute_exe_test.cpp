@@ -24,8 +24,8 @@ class ShellExecuteExe : public SeededMachineTest {
  protected:
   // The stand-in that exits as "<its path>.exit" says, as `program`.
   void PlaceProgram(const std::string& program, const std::string& exit_line) {
-    ASSERT_EQ(kqtest::RunKqMachine(root(), {"put", "C:\\Partner",
-                                            kqtest::BuiltProgram("kq-exit-file-program")})
+    ASSERT_EQ(kqtest::RunKqMachine(
+                  root(), {"put", "C:\\Partner", kqtest::BuiltProgram("kq-exit-file-program")})
                   .exit_status,
               0);
     std::filesystem::rename(Host("C:\\Partner\\kq-exit-file-program"), Host(program));
@@ -86,8 +86,8 @@ TEST_F(ShellExecuteExe, AMissingProgramGivesNoHandle) {
   EXPECT_FALSE(ShellExecuteExA(&info));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(info.hProcess, nullptr);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "open", info.lpFile, "K-QT",
-                                                     nullptr, SW_SHOW)),
+  EXPECT_EQ(reinterpret_cast<intptr_t>(
+                ShellExecuteA(nullptr, "open", info.lpFile, "K-QT", nullptr, SW_SHOW)),
             SE_ERR_FNF);
   EXPECT_TRUE(Events("start").empty());
 }
@@ -103,8 +103,8 @@ TEST_F(ShellExecuteExe, WebAddressesOnlyReachTheTranscript) {
   info.lpVerb = "print";
   EXPECT_FALSE(ShellExecuteExA(&info));
   EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, "edit", "http://example.org/",
-                                                     nullptr, nullptr, SW_SHOW)),
+  EXPECT_EQ(reinterpret_cast<intptr_t>(
+                ShellExecuteA(nullptr, "edit", "http://example.org/", nullptr, nullptr, SW_SHOW)),
             SE_ERR_NOASSOC);
 
   const std::vector<kq::TranscriptEvent> opened = Events("open");

@@ -85,8 +85,8 @@ class SpoolerAdmin : public SeededMachineTest {
     EXPECT_NE(monitor, nullptr);
     DWORD needed = 0;
     DWORD status = 0xDEAD;
-    EXPECT_TRUE(XcvDataW(monitor, command, input.data(), static_cast<DWORD>(input.size()),
-                         nullptr, 0, &needed, &status));
+    EXPECT_TRUE(XcvDataW(monitor, command, input.data(), static_cast<DWORD>(input.size()), nullptr,
+                         0, &needed, &status));
     ClosePrinter(monitor);
     return status;
   }
@@ -125,7 +125,8 @@ BOOL HandleResult(HANDLE handle) {
 
 TEST_F(SpoolerAdmin, EveryRefusalHasItsWindowsCode) {
   const Case cases[] = {
-      {"directory, level 2", {},
+      {"directory, level 2",
+       {},
        [](SpoolerAdmin&) {
          char folder[300];
          DWORD needed = 0;
@@ -133,7 +134,8 @@ TEST_F(SpoolerAdmin, EveryRefusalHasItsWindowsCode) {
                                            sizeof folder, &needed);
        },
        ERROR_INVALID_LEVEL},
-      {"directory, unknown environment", {},
+      {"directory, unknown environment",
+       {},
        [](SpoolerAdmin&) {
          char folder[300];
          DWORD needed = 0;
@@ -142,84 +144,109 @@ TEST_F(SpoolerAdmin, EveryRefusalHasItsWindowsCode) {
                                            &needed);
        },
        ERROR_INVALID_ENVIRONMENT},
-      {"drivers, level 2", {},
+      {"drivers, level 2",
+       {},
        [](SpoolerAdmin&) {
          DWORD needed = 0, returned = 0;
          return EnumPrinterDriversA(nullptr, nullptr, 2, nullptr, 0, &needed, &returned);
        },
        ERROR_INVALID_LEVEL},
-      {"driver, version 2", {}, [](SpoolerAdmin& t) { return t.AddDriver(nullptr, 2); },
+      {"driver, version 2",
+       {},
+       [](SpoolerAdmin& t) { return t.AddDriver(nullptr, 2); },
        ERROR_INVALID_PARAMETER},
-      {"driver, file missing", {},
+      {"driver, file missing",
+       {},
        [](SpoolerAdmin& t) { return t.AddDriver(nullptr, 3, "missing.dll"); },
        ERROR_FILE_NOT_FOUND},
-      {"driver, not an administrator", {"administrator=0"},
-       [](SpoolerAdmin& t) { return t.AddDriver(nullptr); }, ERROR_ACCESS_DENIED},
-      {"delete driver, unknown", {},
+      {"driver, not an administrator",
+       {"administrator=0"},
+       [](SpoolerAdmin& t) { return t.AddDriver(nullptr); },
+       ERROR_ACCESS_DENIED},
+      {"delete driver, unknown",
+       {},
        [](SpoolerAdmin&) {
          return DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>("Other Driver"));
        },
        ERROR_UNKNOWN_PRINTER_DRIVER},
-      {"delete driver, unknown in that environment", {},
+      {"delete driver, unknown in that environment",
+       {},
        [](SpoolerAdmin&) {
          return DeletePrinterDriverA(nullptr, const_cast<LPSTR>(kX86), const_cast<LPSTR>(kDriver));
        },
        ERROR_UNKNOWN_PRINTER_DRIVER},
-      {"delete driver, a printer uses it", {},
+      {"delete driver, a printer uses it",
+       {},
        [](SpoolerAdmin&) {
          return DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
        },
        ERROR_PRINTER_DRIVER_IN_USE},
-      {"delete driver, not an administrator", {"administrator=0"},
+      {"delete driver, not an administrator",
+       {"administrator=0"},
        [](SpoolerAdmin&) {
          return DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>(kDriver));
        },
        ERROR_ACCESS_DENIED},
-      {"open, unknown printer", {},
+      {"open, unknown printer",
+       {},
        [](SpoolerAdmin&) {
          HANDLE printer = nullptr;
-         return HandleResult(OpenPrinterA(const_cast<LPSTR>("Nobody"), &printer, nullptr)
-                                 ? printer
-                                 : nullptr);
+         return HandleResult(
+             OpenPrinterA(const_cast<LPSTR>("Nobody"), &printer, nullptr) ? printer : nullptr);
        },
        ERROR_INVALID_PRINTER_NAME},
-      {"open monitor, not an administrator", {"administrator=0"},
-       [](SpoolerAdmin& t) { return HandleResult(t.OpenMonitor()); }, ERROR_ACCESS_DENIED},
-      {"open monitor, without administering", {},
+      {"open monitor, not an administrator",
+       {"administrator=0"},
+       [](SpoolerAdmin& t) { return HandleResult(t.OpenMonitor()); },
+       ERROR_ACCESS_DENIED},
+      {"open monitor, without administering",
+       {},
        [](SpoolerAdmin& t) {
          return HandleResult(t.OpenMonitor(",XcvMonitor Local Port", PRINTER_ACCESS_USE));
        },
        ERROR_ACCESS_DENIED},
-      {"open printer for all access, not an administrator", {"administrator=0"},
+      {"open printer for all access, not an administrator",
+       {"administrator=0"},
        [](SpoolerAdmin& t) { return HandleResult(t.OpenProductPrinter(PRINTER_ALL_ACCESS)); },
        ERROR_ACCESS_DENIED},
-      {"add printer, existing name", {},
+      {"add printer, existing name",
+       {},
        [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("product printer")); },
        ERROR_PRINTER_ALREADY_EXISTS},
-      {"add printer, bad name", {},
+      {"add printer, bad name",
+       {},
        [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("Left,Right")); },
        ERROR_INVALID_PRINTER_NAME},
-      {"add printer, unknown port", {},
+      {"add printer, unknown port",
+       {},
        [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("Second", "LPT9:")); },
        ERROR_UNKNOWN_PORT},
-      {"add printer, driver only of another environment", {},
+      {"add printer, driver only of another environment",
+       {},
        [](SpoolerAdmin& t) {
          t.PlaceDriverFiles(kX86Folder);
          EXPECT_TRUE(t.AddDriver(kX86, 3, "drv.dll", "x86 Only"));
          return HandleResult(t.AddPrinter("Second", kPort, "x86 Only"));
        },
        ERROR_UNKNOWN_PRINTER_DRIVER},
-      {"add printer, another print processor", {},
-       [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("Second", kPort, kDriver, "LPrint")); },
+      {"add printer, another print processor",
+       {},
+       [](SpoolerAdmin& t) {
+         return HandleResult(t.AddPrinter("Second", kPort, kDriver, "LPrint"));
+       },
        ERROR_UNKNOWN_PRINTPROCESSOR},
-      {"add printer, not an administrator", {"administrator=0"},
-       [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("Second")); }, ERROR_ACCESS_DENIED},
-      {"add printer, level 1", {},
+      {"add printer, not an administrator",
+       {"administrator=0"},
+       [](SpoolerAdmin& t) { return HandleResult(t.AddPrinter("Second")); },
+       ERROR_ACCESS_DENIED},
+      {"add printer, level 1",
+       {},
        [](SpoolerAdmin& t) {
          return HandleResult(t.AddPrinter("Second", kPort, kDriver, "WinPrint", 1));
        },
        ERROR_INVALID_LEVEL},
-      {"delete printer opened for use only", {},
+      {"delete printer opened for use only",
+       {},
        [](SpoolerAdmin& t) {
          HANDLE printer = t.OpenProductPrinter(PRINTER_ACCESS_USE);
          const BOOL deleted = DeletePrinter(printer);
@@ -229,7 +256,8 @@ TEST_F(SpoolerAdmin, EveryRefusalHasItsWindowsCode) {
          return deleted;
        },
        ERROR_ACCESS_DENIED},
-      {"monitor call on a printer handle", {},
+      {"monitor call on a printer handle",
+       {},
        [](SpoolerAdmin& t) {
          HANDLE printer = t.OpenProductPrinter(PRINTER_ACCESS_USE);
          DWORD needed = 0, status = 0;
@@ -240,7 +268,8 @@ TEST_F(SpoolerAdmin, EveryRefusalHasItsWindowsCode) {
          return done;
        },
        ERROR_INVALID_HANDLE},
-      {"a damaged store", {},
+      {"a damaged store",
+       {},
        [](SpoolerAdmin& t) {
          WriteHostFile(t.store_path(), "printer\n");
          DWORD needed = 0, returned = 0;
@@ -361,8 +390,8 @@ TEST_F(SpoolerAdmin, EnumerationsPackWithinTheBuffer) {
         return EnumPrinterDriversA(nullptr, nullptr, 3, buffer, size, needed, returned);
       },
       [](const DRIVER_INFO_3A& d) {
-        return std::vector<const char*>{d.pName,     d.pEnvironment, d.pDriverPath,
-                                        d.pDataFile, d.pConfigFile,  d.pHelpFile,
+        return std::vector<const char*>{d.pName,           d.pEnvironment,    d.pDriverPath,
+                                        d.pDataFile,       d.pConfigFile,     d.pHelpFile,
                                         d.pDependentFiles, d.pDefaultDataType};
       },
       &driver_buffer);
@@ -481,8 +510,7 @@ TEST_F(SpoolerAdmin, OldStoresReadAsTheyMeantAndAreRewrittenWhole) {
       [](LPBYTE buffer, DWORD size, DWORD* needed, DWORD* returned) {
         return EnumPrinterDriversA(nullptr, nullptr, 3, buffer, size, needed, returned);
       },
-      [](const DRIVER_INFO_3A& d) { return std::vector<const char*>{d.pName}; },
-      &driver_buffer);
+      [](const DRIVER_INFO_3A& d) { return std::vector<const char*>{d.pName}; }, &driver_buffer);
   ASSERT_EQ(drivers.size(), 1u) << "of the machine's own environment";
   EXPECT_STREQ(drivers[0].pDriverPath, "");
 
