@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules/module_table.h"
 #include "platform/spooler/spooler_store.h"
 #include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
@@ -303,6 +304,36 @@ TEST_F(SpoolerAdmin, PortMonitorAnswersInItsStatus) {
 
   const kqtest::ProcessResult ports = kqtest::RunKqMachine(root(), {"printer", "ports"});
   EXPECT_EQ(ports.out, "PRODUCT:\n");
+}
+
+// Installers look these up by name at the moment of use.
+TEST_F(SpoolerAdmin, WinspoolExportsWhatInstallersLookUp) {
+  InstallProduct();
+  HMODULE winspool = LoadLibraryA("winspool.drv");
+  ASSERT_NE(winspool, nullptr);
+  using SetDefault = BOOL (*)(LPCSTR);
+  using GetDefault = BOOL (*)(LPSTR, LPDWORD);
+  const auto set_default = reinterpret_cast<SetDefault>(
+      reinterpret_cast<void (*)()>(GetProcAddress(winspool, "SetDefaultPrinterA")));
+  const auto get_default = reinterpret_cast<GetDefault>(
+      reinterpret_cast<void (*)()>(GetProcAddress(winspool, "GetDefaultPrinterA")));
+  ASSERT_NE(set_default, nullptr);
+  ASSERT_NE(get_default, nullptr);
+  EXPECT_NE(GetProcAddress(winspool, "XcvDataW"), nullptr);
+  ASSERT_TRUE(set_default(kPrinter));
+  char name[64];
+  DWORD count = 3;
+  EXPECT_FALSE(get_default(name, &count));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(count, sizeof kPrinter) << "the size with its NUL";
+  ASSERT_TRUE(get_default(name, &count));
+  EXPECT_STREQ(name, kPrinter);
+  FreeLibrary(winspool);
+
+  Seed({"hidden-modules=winspool.drv!XcvDataW"});
+  winspool = LoadLibraryA("winspool.drv");
+  EXPECT_EQ(GetProcAddress(winspool, "XcvDataW"), nullptr);
+  FreeLibrary(winspool);
 }
 
 TEST_F(SpoolerAdmin, DriverDirectoryAndItsSize) {
