@@ -9,6 +9,8 @@
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/special_folders.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/text/code_page.h"
 #include "platform/user/screen.h"
 
@@ -68,6 +70,11 @@ const SettingDefinition kDefinitions[] = {
     {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
     {kScreenSizeSetting, "1024x768", "WIDTHxHEIGHT in pixels such as 1024x768, each up to 16384",
      IsValidScreenSize},
+    {kProgramsFolderSetting,
+     "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
+    {kCommonProgramsFolderSetting, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
     {"env.COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe", kEnvironmentExpected,
      IsValidEnvironmentValue},
     {"env.TEMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
@@ -76,9 +83,21 @@ const SettingDefinition kDefinitions[] = {
      IsValidEnvironmentValue},
 };
 
-// Any other environment variable may be set as env.NAME.
-const SettingDefinition kOtherEnvironmentVariable = {kEnvironmentPrefix, "", kEnvironmentExpected,
-                                                     IsValidEnvironmentValue};
+// Families of keys that share a prefix, each key the prefix and a name:
+// any environment variable as env.NAME, a spooler call's injected failure as
+// fail.FUNCTION.
+struct SettingFamily {
+  SettingDefinition definition;  // its key is the prefix
+  std::string_view name_shown;   // for the list of settings
+  bool (*is_valid_key)(std::string_view key);
+};
+
+const SettingFamily kFamilies[] = {
+    {{kEnvironmentPrefix, "", kEnvironmentExpected, IsValidEnvironmentValue}, "NAME",
+     IsEnvironmentSettingKey},
+    {{kSpoolerFailurePrefix, "", kSpoolerFailureExpected, IsValidSpoolerFailure}, "FUNCTION",
+     IsSpoolerFailureKey},
+};
 
 }  // namespace
 
@@ -89,7 +108,9 @@ const SettingDefinition* FindSetting(std::string_view key) {
   for (const SettingDefinition& definition : kDefinitions) {
     if (definition.key == key) return &definition;
   }
-  if (IsEnvironmentSettingKey(key)) return &kOtherEnvironmentVariable;
+  for (const SettingFamily& family : kFamilies) {
+    if (family.is_valid_key(key)) return &family.definition;
+  }
   return nullptr;
 }
 
@@ -99,7 +120,9 @@ std::string UnknownSettingMessage(std::string_view key) {
     message += (&definition == kDefinitions ? " " : ", ");
     message += definition.key;
   }
-  message += ", " + std::string(kEnvironmentPrefix) + "NAME";
+  for (const SettingFamily& family : kFamilies) {
+    message += ", " + std::string(family.definition.key) + std::string(family.name_shown);
+  }
   return message;
 }
 

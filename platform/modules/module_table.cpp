@@ -18,7 +18,7 @@
 #include "platform/machine/setting_list.h"
 #include "platform/modules/module_export.h"
 #include "platform/processes/wow64.h"
-#include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_admin.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"
 #include "platform/user/window.h"
@@ -36,8 +36,11 @@ struct BuiltInModule {
 };
 
 const Export kWinspoolExports[] = {
+    {"GetDefaultPrinterA", AsExport(&GetDefaultPrinterA)},
     {"GetDefaultPrinterW", AsExport(&GetDefaultPrinterW)},
+    {"SetDefaultPrinterA", AsExport(&SetDefaultPrinterA)},
     {"SetDefaultPrinterW", AsExport(&SetDefaultPrinterW)},
+    {"XcvDataW", AsExport(&XcvDataW)},
 };
 
 const Export kCrypt32Exports[] = {

@@ -1,7 +1,7 @@
 // Modules: LoadLibraryW, LoadLibraryA, GetProcAddress and FreeLibrary over
 // the modules built into this platform. "winspool.drv" exports
-// GetDefaultPrinterW and SetDefaultPrinterW; "crypt32.dll" the calls of
-// crypt32.h; "gdiplus.dll" those of gdiplus.h; "kernel32.dll"
+// GetDefaultPrinterA/W, SetDefaultPrinterA/W and XcvDataW; "crypt32.dll" the
+// calls of crypt32.h; "gdiplus.dll" those of gdiplus.h; "kernel32.dll"
 // IsWow64Process; "NetApi32.dll" NetUserGetInfo and NetApiBufferFree;
 // "comctl32.dll" _TrackMouseEvent. Module names compare without regard to
 // case; a name without an extension means ".dll", as on Windows. A path that
