@@ -1,9 +1,9 @@
 #include "app/application_object.h"
 
 #include "app/com_ptr.h"
-#include "platform/code_page.h"
-#include "platform/last_error.h"
-#include "platform/windows_errors.h"
+#include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
+#include "platform/text/code_page.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Creating an Office application's object by its ProgID.
 #pragma once
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 // Looks the class up (CLSIDFromProgID, or CLSIDFromString for text that
 // begins with "{"), creates the object for IUnknown in every class context,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/com_ptr.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 // A call that failed, with the interface it was made on. A call on a null
 // interface fails with E_POINTER.

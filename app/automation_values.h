@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 VARIANT MissingArgument();           // VT_ERROR, DISP_E_PARAMNOTFOUND
 VARIANT ShortArgument(SHORT value);  // VT_I2

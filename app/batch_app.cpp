@@ -2,10 +2,10 @@
 
 #include "app/convert_one_file.h"
 #include "app/save_dialog.h"
-#include "platform/dialogs.h"
+#include "platform/core/named_mutex.h"
+#include "platform/core/windows_version.h"
 #include "platform/mfc/file_dialog.h"
-#include "platform/named_mutex.h"
-#include "platform/windows_version.h"
+#include "platform/user/dialogs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Holds one reference on an interface and releases it when it goes.
 #pragma once
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 // The Office interfaces (vtable_slots.h) keep IUnknown's slots inside their
 // dispatch block; the platform's own interfaces have them at the top.

@@ -8,8 +8,8 @@
 #include "app/registry_values.h"
 #include "app/route_dispatch.h"
 #include "app/route_results.h"
-#include "platform/code_page.h"
-#include "platform/named_mutex.h"
+#include "platform/core/named_mutex.h"
+#include "platform/text/code_page.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // The conversion's path buffers, terminator included: a path has at most
 // kPathBufferLength - 1 characters (bytes for ANSI paths).

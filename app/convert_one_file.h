@@ -2,7 +2,7 @@
 // route, restoring the printer, library stop.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // The route's result. A path of kPathBufferLength bytes or more is refused
 // with kBadInput before anything runs: it is never cut.

@@ -1,6 +1,6 @@
 #include "app/default_printer_binding.h"
 
-#include "platform/module_table.h"
+#include "platform/modules/module_table.h"
 
 namespace {
 

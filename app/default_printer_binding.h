@@ -2,7 +2,7 @@
 // call, so that a system without them still runs the converter.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // GetDefaultPrinterW's and SetDefaultPrinterW's results, or FALSE when the
 // module or the export is missing.

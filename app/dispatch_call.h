@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "app/automation_values.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 void GetProperty(IDispatch* object, DISPID member, OwnedVariant* value);
 void PutProperty(IDispatch* object, DISPID member, VARIANT value);

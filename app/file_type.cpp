@@ -1,6 +1,6 @@
 #include "app/file_type.h"
 
-#include "platform/wide_case.h"
+#include "platform/text/wide_case.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "codec/codec_module_manager.h"
 #include "pdf/core/module_manager.h"
-#include "platform/named_mutex.h"
+#include "platform/core/named_mutex.h"
 
 namespace {
 

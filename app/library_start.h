@@ -2,7 +2,7 @@
 // serialise conversions among the product's processes.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // Creates "KVBC_COM_INIT", "KVBC_PPT_SINGLE" and "KVBC_SC_MUTEX" (none of them
 // owned), then the codec module manager and the library's module manager,

@@ -10,7 +10,7 @@
 #include "app/route_results.h"
 #include "app/routes.h"
 #include "app/version_rule.h"
-#include "platform/named_mutex.h"
+#include "platform/core/named_mutex.h"
 
 namespace {
 

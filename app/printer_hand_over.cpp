@@ -8,7 +8,7 @@
 #include "app/product_printer.h"
 #include "app/registry_values.h"
 #include "app/route_results.h"
-#include "platform/tick_count.h"
+#include "platform/core/tick_count.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/memory_manager.h"
-#include "platform/spooler.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

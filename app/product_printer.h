@@ -1,7 +1,7 @@
 // Finding the product's virtual printer among the local printers.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 inline constexpr WCHAR kProductDriverName[] = u"Kovra Quillet Printer Driver";
 

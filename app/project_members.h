@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 constexpr DISPID kProjectVisible = 0x138E;        // boolean property
 constexpr DISPID kProjectDisplayAlerts = 0x1425;  // boolean property

@@ -3,8 +3,8 @@
 // user's key and falls back to the machine's key when that cannot be opened.
 #pragma once
 
-#include "platform/registry.h"
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
+#include "platform/registry/registry.h"
 
 inline constexpr WCHAR kProductKey[] = u"Software\\Kovra Software\\Quillet";
 inline constexpr WCHAR kBatchValue[] = u"Batch";          // 1 while a conversion runs

@@ -12,7 +12,7 @@
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/route_dispatch.h"
 
 #include "app/routes.h"
-#include "platform/com.h"
-#include "platform/last_error.h"
+#include "platform/com/com.h"
+#include "platform/core/last_error.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/file_type.h"
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // Every route is called through this table, so that a test can put its own
 // entry points in and watch what a route sees while it runs.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/file_type.h"
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // Print the source to the default printer through the Office application,
 // or through the shell's "Print" verb.

@@ -1,8 +1,8 @@
 // The dialog that asks where the PDF goes.
 #pragma once
 
-#include "platform/dialogs.h"
 #include "platform/mfc/cstring.h"
+#include "platform/user/dialogs.h"
 
 inline constexpr char kSaveDialogTitle[] = "Print to PDF Document - Kovra Quillet Printer";
 inline constexpr char kPdfFilter[] = "PDF file(*.pdf)\0*.pdf\0";

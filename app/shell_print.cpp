@@ -5,10 +5,10 @@
 #include "app/convert_file.h"
 #include "app/route_results.h"
 #include "app/routes.h"
-#include "platform/last_error.h"
-#include "platform/shell_execute.h"
-#include "platform/wait.h"
-#include "platform/windows_errors.h"
+#include "platform/core/last_error.h"
+#include "platform/core/wait.h"
+#include "platform/core/windows_errors.h"
+#include "platform/shell/shell_execute.h"
 
 int ShellPrint(LPCWSTR source) {
   // A path cut to fit the buffer would name another file.

@@ -1,6 +1,6 @@
 #include "app/version_rule.h"
 
-#include "platform/wide_case.h"
+#include "platform/text/wide_case.h"
 
 namespace {
 

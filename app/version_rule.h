@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 // True when `version` is exactly "9.0", "10.0" or "11.0" and the text after
 // the source's last dot (one in its first character never counts) equals

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 // Slots 0 to 6, with the object's own type as `self`, so that a call
 // needs no cast.

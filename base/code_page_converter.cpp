@@ -1,6 +1,6 @@
 #include "base/code_page_converter.h"
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/hex_digit.h"
+#include "platform/core/hex_digit.h"
 
 enum class PdfCharClass : uint8_t {
   kWhiteSpace,  // NUL, TAB, LF, FF, CR, space, and 0x80

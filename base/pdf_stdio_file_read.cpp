@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "base/stdio_file_size.h"
+#include "platform/files/mapped_fopen.h"
 
 PdfStdioFileRead::PdfStdioFileRead(const char* path) {
-  file_ = std::fopen(path, "rb");
+  file_ = kq::OpenMappedFile(path, "rb");
   if (!file_) return;
   const int64_t size = MeasureFileSize(file_);
   if (size < 0 || size > INT32_MAX) {

@@ -1,6 +1,8 @@
 #include "base/pdf_stdio_file_write.h"
 
-PdfStdioFileWrite::PdfStdioFileWrite(const char* path) : file_(std::fopen(path, "wb")) {}
+#include "platform/files/mapped_fopen.h"
+
+PdfStdioFileWrite::PdfStdioFileWrite(const char* path) : file_(kq::OpenMappedFile(path, "wb")) {}
 
 PdfStdioFileWrite::~PdfStdioFileWrite() {
   if (file_) std::fclose(file_);

@@ -1,7 +1,7 @@
 #include "base/stdio_file_read.h"
 
 #include "base/stdio_file_size.h"
-#include "platform/wide_fopen.h"
+#include "platform/files/wide_fopen.h"
 
 StdioFileRead* OpenFileRead(const WCHAR* path) {
   StdioFileRead* reader = new StdioFileRead;

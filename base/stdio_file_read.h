@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/file_stream.h"
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 class StdioFileRead final : public FileRead {
  public:

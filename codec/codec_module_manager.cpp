@@ -1,8 +1,10 @@
 #include "codec/codec_module_manager.h"
 
 #include "codec/basic_module.h"
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/icc_module.h"
+#include "codec/jpeg_module.h"
 #include "codec/module_allocation.h"
 #include "codec/tiff_module.h"
 
@@ -15,6 +17,8 @@ void CodecModuleManager::Destroy(CodecModuleManager* manager) { delete manager; 
 // its place in that order.
 CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
+  fax_module = CreateModule<FaxModule>();
+  jpeg_module = CreateModule<JpegModule>();
   icc_module = CreateModule<IccModule>();
   tiff_module = CreateModule<TiffModule>();
   flate_module = CreateModule<FlateModule>();

@@ -42,6 +42,9 @@ class ScanlineDecoder : public ManagedObject {
   virtual const uint8_t* GetNextLine() = 0;
   // Adapts the output width, height and pitch to the requested size.
   virtual void ApplyDownScale(int32_t dest_width, int32_t dest_height) = 0;
+  // Makes the next row request rewind first, for a decoder whose rows
+  // changed.
+  void RewindBeforeNextRow() { next_line_ = -1; }
 
   int32_t orig_width_ = 0;
   int32_t orig_height_ = 0;

@@ -1,6 +1,6 @@
 #include "graphics/gdiplus_binding.h"
 
-#include "platform/gdiplus_exports.h"
+#include "platform/gdiplus/gdiplus_exports.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/gdiplus.h"
-#include "platform/module_table.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "platform/modules/module_table.h"
 
 class GdiplusBinding {
  public:

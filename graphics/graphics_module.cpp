@@ -1,6 +1,6 @@
 #include "graphics/graphics_module.h"
 
-#include "platform/windows_version.h"
+#include "platform/core/windows_version.h"
 
 namespace {
 

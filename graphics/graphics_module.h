@@ -7,7 +7,7 @@
 
 #include "base/memory_manager.h"
 #include "graphics/gdiplus_binding.h"
-#include "platform/critical_section.h"
+#include "platform/core/critical_section.h"
 
 class CodecModuleManager;
 class FontManager;

@@ -7,7 +7,7 @@
 
 #include "graphics/graphics_module.h"
 #include "graphics/memory_stream.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

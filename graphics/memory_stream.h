@@ -7,7 +7,7 @@
 
 #include "base/binary_buf.h"
 #include "base/memory_manager.h"
-#include "platform/com_interfaces.h"
+#include "platform/com/com_interfaces.h"
 
 // Read at the end of the data: the Windows error "reached the end of the file".
 constexpr HRESULT kStreamEndOfData = static_cast<HRESULT>(0x8007044C);

@@ -8,7 +8,7 @@
 
 #include "base/geometry.h"
 #include "base/memory_manager.h"
-#include "platform/bitmap_info.h"
+#include "platform/gdi/bitmap_info.h"
 
 // Format code: flags × 256 + bits per pixel (1, 8, 24 or 32). Pixels are
 // stored blue first (B, G, R[, A]).

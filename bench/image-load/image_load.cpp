@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/load_bitmap_file.h"
-#include "platform/wide_text.h"
+#include "platform/text/wide_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

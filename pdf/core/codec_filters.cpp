@@ -1,4 +1,5 @@
 // The filter steps that run in codec modules.
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_dictionary.h"
@@ -34,9 +35,20 @@ int32_t DecodeFlateOrLzw(bool is_lzw, const uint8_t* source, uint32_t size,
 
 ScanlineDecoder* CreateFaxDecoder(const uint8_t* source, uint32_t size, int width, int height,
                                   const PdfDictionary* params) {
-  // The codec layer has no fax module yet (GetFaxModule is always null), so
-  // no decoder can be made; the call to it comes with that module.
-  return nullptr;
+  ModuleManager* modules = ModuleManager::Get();
+  FaxModule* fax = modules ? modules->GetFaxModule() : nullptr;
+  if (!fax) return nullptr;
+  int k = 0, end_of_line = 0, encoded_byte_align = 0, black_is_1 = 0, columns = 1728, rows = 0;
+  if (params) {
+    k = params->GetIntegerWithDefault("K", 0);
+    end_of_line = params->GetIntegerWithDefault("EndOfLine", 0);
+    encoded_byte_align = params->GetIntegerWithDefault("EncodedByteAlign", 0);
+    black_is_1 = params->GetIntegerWithDefault("BlackIs1", 0);
+    columns = params->GetIntegerWithDefault("Columns", 1728);
+    rows = params->GetIntegerWithDefault("Rows", 0);
+  }
+  return fax->CreateDecoder(source, size, width, height, k, end_of_line, encoded_byte_align,
+                            black_is_1, columns, rows);
 }
 
 int FlateEncode(const uint8_t* source, uint32_t size, uint8_t** out, uint32_t* out_size) {

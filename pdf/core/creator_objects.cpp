@@ -1,5 +1,6 @@
 // The header and the objects of a write: copied raw from the parsed file
 // where that is safe, serialised from memory otherwise.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -99,8 +100,17 @@ void PdfCreator::WriteHeader() {
 void PdfCreator::WriteParserObjects() {
   const PdfXrefEntries& entries = parser_->GetXrefEntries();
   PdfObjectTable* table = document_->GetTable();
-  const bool copy_raw = !reserialize_ && !HasOtherGenerations(entries);
+  bool copy_raw = !reserialize_ && !HasOtherGenerations(entries);
+  bool rebuilt = parser_->GetLastXrefOffset() == 0;
   for (uint32_t objnum = 1; objnum < entries.GetCount() && !failed_; ++objnum) {
+    if (!rebuilt && parser_->GetLastXrefOffset() == 0) {
+      // An entry that led to another object made the parser rebuild its
+      // cross-reference data while we wrote: the rest is written from the
+      // rebuilt entries, which may know more objects and other generations.
+      rebuilt = true;
+      copy_raw = copy_raw && !HasOtherGenerations(entries);
+      object_offsets_.resize(std::max<size_t>(object_offsets_.size(), EntryCount()), 0);
+    }
     const uint8_t type = entries.GetType(objnum);
     if (type == kPdfXrefFree) continue;
     // Object streams are written as their members.
@@ -170,6 +180,17 @@ void PdfCreator::WriteObjects(bool modified_only) {
     const uint32_t start = static_cast<uint32_t>(offset_);
     WriteIndirectObject(object);
     RecordOffset(objnum, start);
+  }
+}
+
+void PdfCreator::WriteRebuiltMembers() {
+  const PdfXrefEntries& entries = parser_->GetXrefEntries();
+  for (uint32_t objnum = 1; objnum < entries.GetCount() && !failed_; ++objnum) {
+    if (entries.GetType(objnum) != kPdfXrefCompressed) continue;
+    // Written already when it was loaded.
+    if (objnum < object_offsets_.size() && object_offsets_[objnum] != 0) continue;
+    const uint32_t start = static_cast<uint32_t>(offset_);
+    if (WriteLoadedObject(objnum)) RecordOffset(objnum, start);
   }
 }
 

@@ -1,8 +1,8 @@
 #include "pdf/core/crypt_envelope.h"
 
 #include "base/memory_manager.h"
-#include "platform/crypt32.h"
-#include "platform/module_table.h"
+#include "platform/crypt/crypt32.h"
+#include "platform/modules/module_table.h"
 
 namespace {
 

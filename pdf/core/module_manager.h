@@ -9,7 +9,7 @@
 #include "base/byte_string.h"
 #include "base/compact_string_map.h"
 #include "base/string_to_ptr_map.h"
-#include "platform/critical_section.h"
+#include "platform/core/critical_section.h"
 
 struct CodecModuleManager;
 class FaxModule;

@@ -21,6 +21,10 @@ class PdfObjectStreamData : public ManagedObject {
   const uint8_t* GetData() const { return data_; }
   uint32_t GetSize() const { return size_; }
 
+  // The objects the stream lists, in stream order (a number may repeat).
+  uint32_t GetMemberCount() const { return static_cast<uint32_t>(members_.size()); }
+  uint32_t GetMemberObjNum(uint32_t index) const { return members_[index].objnum; }
+
   // Where the object's text begins in the data, and where the next object
   // of the stream begins (the data's end for the last); false when the
   // stream holds no such object. Both may lie past the data's end.

@@ -19,14 +19,31 @@ void* Key(uint32_t objnum) { return reinterpret_cast<void*>(uintptr_t{objnum}); 
 
 PdfObject* PdfParser::ParseIndirectObject(PdfObjectTable* table, uint32_t objnum,
                                           PdfParseContext* context) {
-  if (!entries_.Has(objnum)) return nullptr;
   PdfObject* object = nullptr;
+  if (ParseEntry(table, objnum, context, object) || rebuilt_) return object;
+  // The entry leads to another object or to none: the cross-reference data
+  // is broken, as a missing root shows it to be. Rebuilt once, and asked
+  // again; the parse that asked goes on where it stood.
+  const uint32_t saved_position = syntax_.GetPosition();
+  RebuildCrossRef();
+  syntax_.SetPosition(saved_position);
+  ParseEntry(table, objnum, context, object);
+  return object;
+}
+
+bool PdfParser::ParseEntry(PdfObjectTable* table, uint32_t objnum, PdfParseContext* context,
+                           PdfObject*& object) {
+  object = nullptr;
+  if (!entries_.Has(objnum)) return true;
+  bool header_found = true;
   parsing_.push_back(objnum);
   switch (entries_.GetType(objnum)) {
     case kPdfXrefInFile:
     case kPdfXrefObjectStream:
+      // Offset 0, the header, is how some writers list objects they never
+      // wrote: nothing, and nothing broken.
       if (const uint32_t offset = entries_.GetOffset(objnum)) {
-        object = ParseIndirectObjectAt(table, offset, objnum, context);
+        object = ParseIndirectObjectAt(table, offset, objnum, context, header_found);
       }
       break;
     case kPdfXrefCompressed:
@@ -36,11 +53,19 @@ PdfObject* PdfParser::ParseIndirectObject(PdfObjectTable* table, uint32_t objnum
       break;
   }
   parsing_.pop_back();
-  return object;
+  return header_found;
 }
 
 PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset,
                                             uint32_t objnum, PdfParseContext* context) {
+  bool header_found = false;
+  return ParseIndirectObjectAt(table, offset, objnum, context, header_found);
+}
+
+PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset,
+                                            uint32_t objnum, PdfParseContext* context,
+                                            bool& header_found) {
+  header_found = false;
   const uint32_t saved_position = syntax_.GetPosition();
   syntax_.SetPosition(offset);
   PdfObject* object = nullptr;
@@ -53,6 +78,7 @@ PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offs
     const ByteString generation_word = syntax_.GetNextWord(is_number);
     if (is_number && ParseUnsignedWord(generation_word, UINT32_MAX, generation) &&
         syntax_.GetNextWord() == "obj") {
+      header_found = true;
       object = syntax_.GetObject(table, objnum, static_cast<uint32_t>(generation), context);
     }
   }
@@ -79,10 +105,15 @@ PdfObjectStreamData* PdfParser::GetObjectStream(uint32_t objnum) {
 PdfObject* PdfParser::ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,
                                             PdfParseContext* context) {
   const PdfObjectStreamData* stream = GetObjectStream(entries_.GetOffset(objnum));
+  return stream ? ParseStreamMember(*stream, table, objnum, context) : nullptr;
+}
+
+PdfObject* PdfParser::ParseStreamMember(const PdfObjectStreamData& stream, PdfObjectTable* table,
+                                        uint32_t objnum, PdfParseContext* context) {
   uint64_t start = 0;
   uint64_t end = 0;
-  if (!stream || !stream->Find(objnum, start, end) || start >= stream->GetSize()) return nullptr;
-  auto* file = new PdfMemoryFileRead(stream->GetData(), stream->GetSize());
+  if (!stream.Find(objnum, start, end) || start >= stream.GetSize()) return nullptr;
+  auto* file = new PdfMemoryFileRead(stream.GetData(), stream.GetSize());
   if (!file) return nullptr;
   PdfSyntaxParser parser;
   parser.InitParser(file, 0);

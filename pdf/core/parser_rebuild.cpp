@@ -1,6 +1,6 @@
 // The rebuild of a damaged file's cross-reference data: one pass over the
 // whole file that records every "N G obj" and takes the dictionaries after
-// "trailer".
+// "trailer"; then the members of the object streams found.
 #include <algorithm>
 
 #include "base/file_stream.h"
@@ -51,6 +51,7 @@ void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
 void PdfParser::RebuildCrossRef() {
   entries_.Clear();
   object_starts_.clear();
+  later_definitions_.clear();
   // The replaced trailer stays alive: the encryption dictionary that the
   // security handler reads may stand in it.
   PdfDictionary* replaced = trailer_;
@@ -89,6 +90,11 @@ void PdfParser::RebuildCrossRef() {
     }
     position = next;
   }
+  ClassifyRebuiltObjects();
+  object_streams_pending_ = true;
+  if (CanReadObjectStreams()) IndexRebuiltObjectStreams();
+  // Sorted as opening leaves them: a rebuild may come after it.
+  std::sort(object_starts_.begin(), object_starts_.end());
   // A handler set up before the rebuild made its key with the replaced
   // trailer's file identifier: it stays the identifier, or a file written
   // from the document could not be decrypted again.
@@ -108,6 +114,10 @@ void PdfParser::AddRebuiltObject(uint32_t objnum, uint32_t generation, uint32_t 
   if (entries_.GetType(objnum) == kPdfXrefFree ||
       (after_trailer && generation16 >= entries_.GetGeneration(objnum))) {
     entries_.Set(objnum, kPdfXrefInFile, start, generation16);
+  } else if (!after_trailer) {
+    // A file of cross-reference streams has no "trailer": whether this is
+    // an update is known only once its streams are found.
+    later_definitions_.push_back({start, objnum, generation16});
   }
 }
 

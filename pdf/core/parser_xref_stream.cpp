@@ -1,5 +1,5 @@
 // Cross-reference streams: rows of W-sized big-endian fields for the object
-// numbers that Index lists, older streams through Prev.
+// numbers that Index lists.
 #include <algorithm>
 #include <memory>
 
@@ -11,10 +11,6 @@ namespace {
 
 // The widest field a row may have: 8 bytes fill a 64-bit value.
 constexpr int32_t kMaxFieldWidth = 8;
-
-struct ReleaseObject {
-  void operator()(PdfObject* object) const { PdfObject::Release(object); }
-};
 
 uint64_t ReadField(const uint8_t* bytes, int32_t width) {
   uint64_t value = 0;
@@ -38,42 +34,32 @@ bool ReadWidths(const PdfDictionary* dict, int32_t widths[3]) {
 
 }  // namespace
 
-bool PdfParser::LoadXrefStreamChain(uint32_t offset) {
-  uint32_t prev = 0;
-  if (!LoadXrefStreamAt(offset, prev, true)) return false;
-  OffsetSet visited{offset};
-  while (prev != 0) {
-    // A Prev that leads back would be followed forever.
-    if (!visited.insert(prev).second) return false;
-    if (!LoadXrefStreamAt(prev, prev, false)) return false;
-  }
-  object_streams_.InitHashTable(101, true);
-  xref_stream_ = true;
-  return true;
+PdfStream* PdfParser::ParseXrefStream(uint32_t offset, uint32_t& prev) {
+  std::unique_ptr<PdfObject, PdfObjectRelease> object(
+      ParseIndirectObjectAt(nullptr, offset, 0, nullptr));
+  PdfStream* stream = object ? object->AsStream() : nullptr;
+  const PdfDictionary* dict = stream ? stream->GetDict() : nullptr;
+  if (!dict) return nullptr;
+  const int32_t prev_value = dict->GetInteger("Prev");
+  if (prev_value < 0 || SectionSize(dict) == 0) return nullptr;
+  AddObjectStart(offset);
+  prev = static_cast<uint32_t>(prev_value);
+  object.release();
+  return stream;
 }
 
-bool PdfParser::LoadXrefStreamAt(uint32_t offset, uint32_t& prev, bool main) {
-  std::unique_ptr<PdfObject, ReleaseObject> object(
-      ParseIndirectObjectAt(nullptr, offset, 0, nullptr));
-  const PdfStream* stream = object ? object->AsStream() : nullptr;
-  const PdfDictionary* dict = stream ? stream->GetDict() : nullptr;
-  if (!dict) return false;
-  AddObjectStart(offset);
-
-  const int32_t prev_value = dict->GetInteger("Prev");
-  const uint32_t size = SectionSize(dict);
-  if (prev_value < 0 || size == 0) return false;
-  prev = static_cast<uint32_t>(prev_value);
-  PdfObject* copy = dict->Clone(false);
+bool PdfParser::LoadXrefStreamAt(uint32_t offset) {
+  uint32_t prev = 0;
+  std::unique_ptr<PdfObject, PdfObjectRelease> stream(ParseXrefStream(offset, prev));
+  if (!stream) return false;
+  PdfObject* copy = stream->GetDict()->Clone(false);
   if (!copy) return false;
-  if (main) {
-    PdfObject::Release(trailer_);
-    trailer_ = copy->AsDictionary();
-    if (!entries_.Reset(size)) return false;
-  } else {
-    older_trailers_.push_back(copy->AsDictionary());
-  }
+  older_trailers_.push_back(copy->AsDictionary());
+  return ReadXrefStreamRows(stream->AsStream(), false);
+}
 
+bool PdfParser::ReadXrefStreamRows(const PdfStream* stream, bool replace) {
+  const PdfDictionary* dict = stream->GetDict();
   int32_t widths[3];
   if (!ReadWidths(dict, widths)) return false;
   const uint32_t row_size = static_cast<uint32_t>(widths[0] + widths[1] + widths[2]);
@@ -88,7 +74,7 @@ bool PdfParser::LoadXrefStreamAt(uint32_t offset, uint32_t& prev, bool main) {
   const uint32_t pair_count = index ? index->GetCount() / 2 : 1;
   for (uint32_t pair = 0; pair < pair_count && rows_left > 0; ++pair) {
     const int64_t first = index ? index->GetInteger(2 * pair) : 0;
-    const int64_t count = index ? index->GetInteger(2 * pair + 1) : size;
+    const int64_t count = index ? index->GetInteger(2 * pair + 1) : SectionSize(dict);
     if (count <= 0) continue;
     const uint64_t rows = std::min<uint64_t>(static_cast<uint64_t>(count), rows_left);
     rows_left -= rows;
@@ -101,29 +87,37 @@ bool PdfParser::LoadXrefStreamAt(uint32_t offset, uint32_t& prev, bool main) {
       const uint32_t objnum = static_cast<uint32_t>(first + i);
       const uint64_t type = widths[0] ? ReadField(row, widths[0]) : uint64_t{kPdfXrefInFile};
       const uint64_t field2 = ReadField(row + widths[0], widths[1]);
-      if (!ReadStreamEntry(objnum, type, field2)) return false;
+      const uint64_t field3 = ReadField(row + widths[0] + widths[1], widths[2]);
+      if (!ReadStreamEntry(objnum, type, field2, field3, replace)) return false;
     }
   }
   return true;
 }
 
-bool PdfParser::ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2) {
+bool PdfParser::ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2,
+                                uint64_t field3, bool replace) {
+  // For an object in the file, field 3 is its generation, as in a classic
+  // table: references to it name that generation.
+  const auto generation = static_cast<uint16_t>(std::min<uint64_t>(field3, UINT16_MAX));
   const uint8_t current = entries_.GetType(objnum);
   if (current == kPdfXrefObjectStream) {
-    // Marked by a member before its own row: only the newest offset counts.
-    if (type == kPdfXrefInFile && entries_.GetOffset(objnum) == 0 && field2 <= UINT32_MAX) {
-      entries_.SetOffset(objnum, static_cast<uint32_t>(field2));
+    // Marked by a member: the stream keeps its mark and takes the newest
+    // offset its own rows give.
+    if (type == kPdfXrefInFile && (replace || entries_.GetOffset(objnum) == 0) &&
+        field2 <= UINT32_MAX) {
+      entries_.Set(objnum, kPdfXrefObjectStream, static_cast<uint32_t>(field2), generation);
       AddObjectStart(static_cast<uint32_t>(field2));
     }
     return true;
   }
-  // Set by a newer section.
-  if (current != kPdfXrefFree) return true;
+  // Sections are read oldest first and replace what older ones set; the
+  // stream of a classic section only fills what its table left free.
+  if (current != kPdfXrefFree && !replace) return true;
   switch (type) {
     case kPdfXrefInFile:
       // An offset past 32 bits is no place in this file: the entry stays free.
       if (field2 > UINT32_MAX) return true;
-      entries_.Set(objnum, kPdfXrefInFile, static_cast<uint32_t>(field2), 0);
+      entries_.Set(objnum, kPdfXrefInFile, static_cast<uint32_t>(field2), generation);
       AddObjectStart(static_cast<uint32_t>(field2));
       return true;
     case kPdfXrefCompressed: {

@@ -1,5 +1,5 @@
 // Classic cross-reference sections: "xref", subsections of 20-byte entries,
-// "trailer" and its dictionary, older sections through Prev.
+// "trailer" and its dictionary.
 #include <algorithm>
 
 #include "pdf/core/parser_numbers.h"
@@ -13,14 +13,6 @@ constexpr uint32_t kEntrySize = 20;
 // Entries are read this many at a time.
 constexpr uint32_t kEntriesPerBlock = 1024;
 
-// A Prev or XRefStm offset: 0 when absent; false when it cannot be one.
-bool SectionOffset(const PdfDictionary* trailer, const char* key, uint32_t& offset) {
-  const int32_t value = trailer->GetInteger(key);
-  if (value < 0) return false;
-  offset = static_cast<uint32_t>(value);
-  return true;
-}
-
 }  // namespace
 
 uint32_t PdfParser::SectionSize(const PdfDictionary* trailer) {
@@ -30,48 +22,6 @@ uint32_t PdfParser::SectionSize(const PdfDictionary* trailer) {
   const float value = number->GetFloat();
   if (!(value >= 1) || value > PdfXrefEntries::kMaxObjNum) return 0;
   return static_cast<uint32_t>(value);
-}
-
-bool PdfParser::LoadXrefSection(uint32_t offset) {
-  if (!ReadXrefTable(offset, 0, true, false)) return false;
-  trailer_ = ReadTrailer();
-  if (!trailer_) return false;
-  const uint32_t size = SectionSize(trailer_);
-  if (size == 0 || !entries_.Reset(size)) return false;
-
-  // Newest first, each with its XRefStm.
-  Array<uint32_t> sections{offset};
-  Array<uint32_t> xref_streams(1);
-  if (!SectionOffset(trailer_, "XRefStm", xref_streams[0])) return false;
-  OffsetSet visited{offset};
-  // Each stream is read once: sections that share one would read it again
-  // and again.
-  OffsetSet xref_streams_seen{xref_streams[0]};
-  const PdfDictionary* current = trailer_;
-  while (current->KeyExist("Prev")) {
-    uint32_t prev = 0;
-    uint32_t xref_stream = 0;
-    if (!SectionOffset(current, "Prev", prev)) return false;
-    // A Prev that leads back would be followed forever.
-    if (!visited.insert(prev).second) return false;
-    if (!ReadXrefTable(prev, 0, true, false)) return false;
-    PdfDictionary* older = ReadTrailer();
-    if (!older) return false;
-    older_trailers_.push_back(older);
-    if (!SectionOffset(older, "XRefStm", xref_stream)) return false;
-    if (!xref_streams_seen.insert(xref_stream).second) xref_stream = 0;
-    sections.push_back(prev);
-    xref_streams.push_back(xref_stream);
-    current = older;
-  }
-
-  // Read oldest first, so that newer entries replace older ones.
-  for (size_t i = sections.size(); i-- > 0;) {
-    if (!ReadXrefTable(sections[i], xref_streams[i], false, i + 1 == sections.size())) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool PdfParser::ReadXrefTable(uint32_t offset, uint32_t xref_stream_offset, bool skip_entries,
@@ -88,9 +38,7 @@ bool PdfParser::ReadXrefTable(uint32_t offset, uint32_t xref_stream_offset, bool
     if (!is_number) {
       // The trailer follows.
       syntax_.SetPosition(word_position);
-      if (!xref_stream_offset) return true;
-      uint32_t prev = 0;
-      return LoadXrefStreamAt(xref_stream_offset, prev, false);
+      return !xref_stream_offset || LoadXrefStreamAt(xref_stream_offset);
     }
     uint64_t first = 0;
     if (!ParseUnsignedWord(first_word, PdfXrefEntries::kMaxObjNum, first)) return false;

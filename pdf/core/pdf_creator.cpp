@@ -64,8 +64,10 @@ bool PdfCreator::WriteDocument(bool incremental, bool source_present) {
     // The source's offsets count from its header, past any bytes before
     // it; so do those of the update.
     offset_ -= parser_->GetHeaderOffset();
-    if (parser_->GetLastXrefOffset() == 0) TakeRebuiltOffsets();
+    const bool rebuilt = parser_->GetLastXrefOffset() == 0;
+    if (rebuilt) TakeRebuiltOffsets();
     WriteObjects(true);
+    if (rebuilt) WriteRebuiltMembers();
   } else {
     WriteHeader();
     if (parser_) WriteParserObjects();

@@ -71,6 +71,10 @@ class PdfCreator : public ManagedObject {
   // unloads the object; false when it cannot be loaded.
   bool WriteLoadedObject(uint32_t objnum);
   void WriteObjects(bool modified_only);
+  // An update over rebuilt cross-reference data lists every object in one
+  // classic table, which cannot point into object streams: the members the
+  // rebuild found are written into the update.
+  void WriteRebuiltMembers();
   void WriteIndirectObject(const PdfObject* object);
   void WriteStreamObject(const PdfStream* stream);
 

@@ -111,6 +111,11 @@ class PdfObject : public ManagedObject {
   uint32_t objnum_ = 0;
 };
 
+// Deleter for a std::unique_ptr that holds a direct object.
+struct PdfObjectRelease {
+  void operator()(PdfObject* object) const { PdfObject::Release(object); }
+};
+
 // The object at the end of a chain of references, each link loaded through
 // its reference's table with a parse context of `parse_flags`; null when a
 // link cannot be loaded or the chain passes kMaxReferenceChain links.

@@ -7,7 +7,7 @@
 
 #include "base/memory_manager.h"
 #include "base/ptr_to_ptr_map.h"
-#include "platform/critical_section.h"
+#include "platform/core/critical_section.h"
 
 class PdfObject;
 class PdfObjectSource;

@@ -61,11 +61,15 @@ int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
   if (!keep_document || !document_) document_ = new PdfDocument(this);
   if (!document_) return kPdfParseFormatError;
   if (const int result = SetUpEncryption()) return result;
+  if (object_streams_pending_) IndexRebuiltObjectStreams();
 
+  const bool rebuilt_before_load = rebuilt_;
   document_->LoadDoc();
   if (!document_->GetRoot() || document_->GetPageCount() == 0) {
-    if (rebuilt_) return kPdfParseFormatError;
-    RebuildCrossRef();
+    if (rebuilt_before_load) return kPdfParseFormatError;
+    // Loading may have found an entry broken and rebuilt already; the
+    // rebuilt trailer may name another root.
+    if (!rebuilt_) RebuildCrossRef();
     document_->LoadDoc();
     if (!document_->GetRoot()) return kPdfParseFormatError;
   }
@@ -105,6 +109,9 @@ void PdfParser::CloseParser(bool keep_document) {
 
   entries_.Clear();
   Array<uint32_t>().swap(object_starts_);
+  Array<uint32_t>().swap(rebuilt_object_streams_);
+  Array<RebuiltDefinition>().swap(later_definitions_);
+  object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);
 }
@@ -150,23 +157,11 @@ bool PdfParser::LoadCrossReference() {
     if (ParseUnsignedWord(word, UINT32_MAX, offset)) {
       last_xref_offset_ = static_cast<uint32_t>(offset);
       AddObjectStart(startxref);
-      if (LoadXrefSection(last_xref_offset_)) return true;
-      ForgetCrossReference();
-      AddObjectStart(startxref);
-      if (LoadXrefStreamChain(last_xref_offset_)) return true;
+      if (LoadXrefChain(last_xref_offset_)) return true;
     }
   }
   RebuildCrossRef();
   return true;
-}
-
-void PdfParser::ForgetCrossReference() {
-  entries_.Clear();
-  object_starts_.clear();
-  PdfObject::Release(trailer_);
-  trailer_ = nullptr;
-  for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
-  older_trailers_.clear();
 }
 
 uint32_t PdfParser::FileLength() const {

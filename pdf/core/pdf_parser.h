@@ -108,11 +108,23 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // Reads the cross-reference data that "startxref" leads to, or rebuilds
   // it; false only when "startxref" is followed by nothing.
   bool LoadCrossReference();
-  // Whatever a failed attempt at the cross-reference data left behind.
-  void ForgetCrossReference();
+
+  // One section of the Prev chain.
+  struct XrefSection {
+    uint32_t offset;
+    PdfStream* stream;     // the cross-reference stream there (owned); null for a table
+    uint32_t xref_stream;  // a table's XRefStm; 0 for none
+  };
+
+  // The chain (parser_xref_chain.cpp): every section from `offset` through
+  // Prev, each read by its kind.
+  bool LoadXrefChain(uint32_t offset);
+  // Collects the sections newest first, keeping their trailers.
+  bool FindXrefSections(uint32_t offset, Array<XrefSection>& sections);
+  void KeepSectionDictionary(PdfDictionary* dict, bool newest);
+  bool ReadXrefSections(const Array<XrefSection>& sections);
 
   // Classic sections (parser_xref_table.cpp).
-  bool LoadXrefSection(uint32_t offset);
   bool ReadXrefTable(uint32_t offset, uint32_t xref_stream_offset, bool skip_entries,
                      bool oldest);
   bool ReadXrefEntries(uint32_t first, uint32_t count);
@@ -122,10 +134,17 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   static uint32_t SectionSize(const PdfDictionary* trailer);
 
   // Cross-reference streams (parser_xref_stream.cpp).
-  bool LoadXrefStreamChain(uint32_t offset);
-  bool LoadXrefStreamAt(uint32_t offset, uint32_t& prev, bool main);
+  // The stream object at `offset` (released by the caller) and its Prev;
+  // null when no usable cross-reference stream stands there.
+  PdfStream* ParseXrefStream(uint32_t offset, uint32_t& prev);
+  // A classic section's XRefStm, read after its table.
+  bool LoadXrefStreamAt(uint32_t offset);
+  // With `replace`, rows replace older entries; without, they fill only
+  // free ones.
+  bool ReadXrefStreamRows(const PdfStream* stream, bool replace);
   // One row; false when it fails the section.
-  bool ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2);
+  bool ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2, uint64_t field3,
+                       bool replace);
 
   // The scan of a damaged file (parser_rebuild.cpp).
   void RebuildCrossRef();
@@ -133,6 +152,17 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // Parses the dictionary after a "trailer" at `position`; returns where
   // the scan goes on, or 0 to go on after the keyword.
   uint32_t AddRebuiltTrailer(uint32_t position, bool& unclosed);
+  // After the scan (parser_rebuild_streams.cpp): a definition after a
+  // cross-reference stream replaces an older one of at least its generation,
+  // as one after "trailer" does; then notes the object streams, the catalog
+  // and, for a file without "trailer", the newest cross-reference stream's
+  // dictionary as the trailer.
+  void ClassifyRebuiltObjects();
+  bool CanReadObjectStreams() const;
+  // Enters the members of the object streams found where nothing in the
+  // file defines them, and a catalog found as the root when no trailer
+  // names one.
+  void IndexRebuiltObjectStreams();
 
   // Encryption (parser_security.cpp).
   int SetUpEncryption();
@@ -140,9 +170,18 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   void ExemptMetadata();
 
   // Objects (parser_objects.cpp).
+  // The object that the entry names; false when the entry leads to no
+  // "objnum gen obj" of that number, which only broken cross-reference data
+  // does.
+  bool ParseEntry(PdfObjectTable* table, uint32_t objnum, PdfParseContext* context,
+                  PdfObject*& object);
+  PdfObject* ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset, uint32_t objnum,
+                                   PdfParseContext* context, bool& header_found);
   PdfObjectStreamData* GetObjectStream(uint32_t objnum);
   PdfObject* ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,
                                    PdfParseContext* context);
+  PdfObject* ParseStreamMember(const PdfObjectStreamData& stream, PdfObjectTable* table,
+                               uint32_t objnum, PdfParseContext* context);
   void AddObjectStart(uint32_t offset) { object_starts_.push_back(offset); }
   // The file size counted from the header.
   uint32_t FileLength() const;
@@ -167,6 +206,19 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // once the file is open.
   Array<uint32_t> object_starts_;
   Array<PdfDictionary*> older_trailers_;
+  // A definition the scan met of a number it already knew, before any
+  // "trailer".
+  struct RebuiltDefinition {
+    uint32_t offset;
+    uint32_t objnum;
+    uint16_t generation;
+  };
+  Array<RebuiltDefinition> later_definitions_;
+  // Object streams the rebuild found, in file order; indexed once their
+  // data can be decrypted.
+  Array<uint32_t> rebuilt_object_streams_;
+  bool object_streams_pending_ = false;
+  uint32_t rebuilt_catalog_ = 0;
   // The objects being parsed, innermost last: an object stream asked for
   // while it is being parsed itself finds nothing.
   Array<uint32_t> parsing_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/module_file_name.h"
+#include "platform/modules/module_file_name.h"
 
 namespace {
 

@@ -27,9 +27,10 @@ int32_t DecodeFlateOrLzw(bool is_lzw, const uint8_t* source, uint32_t size,
                          const PdfDictionary* params, uint32_t estimated_size, uint8_t** out,
                          uint32_t* out_size);
 
-// A CCITT fax row decoder from the fax module, with K, EndOfLine,
-// EncodedByteAlign, BlackIs1, Columns and Rows from the parameters; null
-// without a fax module.
+// A CCITT fax row decoder from the fax module, with K (default 0),
+// EndOfLine, EncodedByteAlign, BlackIs1 (false), Columns (1728) and Rows (0:
+// the height argument) from the parameters; null without a fax module or
+// when the module refuses the sizes.
 ScanlineDecoder* CreateFaxDecoder(const uint8_t* source, uint32_t size, int width, int height,
                                   const PdfDictionary* params);
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/cert_store.h"
-#include "platform/file_io.h"
+#include "platform/crypt/cert_store.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/setting_values.h"
+#include "platform/machine/file_io.h"
+#include "platform/machine/setting_values.h"
 
 namespace kq_machine {
 namespace {

@@ -4,11 +4,14 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/short_names.h"
+#include "platform/kq-machine/machine_files.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/machine_root.h"
-#include "platform/setting_values.h"
-#include "platform/settings_file.h"
-#include "platform/settings_table.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/settings_file.h"
+#include "platform/machine/settings_table.h"
 
 namespace kq_machine {
 namespace {
@@ -22,6 +25,13 @@ bool OpenSettings(kq::SettingsFile* settings, std::string* path, std::string* er
 }
 
 }  // namespace
+
+bool CheckMachineStores(std::string* error) {
+  kq::SettingsFile settings;
+  std::string path;
+  kq::ShortNameStore aliases;
+  return OpenSettings(&settings, &path, error) && aliases.Load(error);
+}
 
 int RunRoot(const std::vector<std::string>& operands) {
   if (!operands.empty()) return UsageError("'root' takes no arguments");
@@ -49,11 +59,12 @@ int RunInit(const std::vector<std::string>& operands) {
   kq::SettingsFile settings;
   std::string path;
   if (!OpenSettings(&settings, &path, &error)) return Refuse(error);
-  if (pairs.empty()) return kSuccess;
   for (const auto& [key, value] : pairs) {
     if (!settings.Set(key, value, &error)) return Refuse(error);
   }
-  if (!settings.Save(path, &error)) return Refuse(error);
+  if (!pairs.empty() && !settings.Save(path, &error)) return Refuse(error);
+  kq::ReloadMachineSettings();
+  if (!CheckMachineStores(&error) || !SeedMachine(&error)) return Refuse(error);
   return kSuccess;
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/kq-machine/commands.h"
-#include "platform/machine_root.h"
-#include "platform/setting_values.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/setting_values.h"
 
 namespace {
 
@@ -15,7 +15,9 @@ constexpr char kUsage[] =
     "Usage: kq-machine COMMAND [--root DIR] [ARGUMENTS]\n"
     "\n"
     "  root                    print the machine root\n"
-    "  init [KEY=VALUE...]     create the machine root, with the given settings\n"
+    "  init [KEY=VALUE...]     create the machine root, with the given settings, and\n"
+    "                          seed what is missing: drive folders, C:\\Program Files,\n"
+    "                          C:\\WINDOWS\\system32\\cmd.exe, the temporary folder\n"
     "  settings                list the settings\n"
     "  settings KEY            print one setting\n"
     "  settings KEY VALUE      change one setting\n"
@@ -33,6 +35,15 @@ constexpr char kUsage[] =
     "                          add the PEM certificate of FILE to a certificate store\n"
     "                          (MY is the user's own), with its PEM private key\n"
     "  cert list STORE         list a store: SHA-1 thumbprint, subject, key or no key\n"
+    "  put WINFOLDER FILE...   copy host files into a Windows folder, making the folder\n"
+    "  path WINPATH            print a Windows path's host, short and long forms\n"
+    "  dump [--registry] [--spooler] [--files]\n"
+    "                          print the machine's state, sorted (none given: all);\n"
+    "                          files with size, attributes and SHA-256 prefix\n"
+    "  transcript              print the machine's transcript of events\n"
+    "  run [--timeout S] LINE  run a Windows command line from C:\\, wait for it and\n"
+    "                          what it starts, print IMAGE STATUS for each; after S\n"
+    "                          seconds (default 120) end them and exit 99\n"
     "\n"
     "reg and printer act as the machine's administrator: the access rules of the\n"
     "settings do not apply to them.\n"
@@ -79,5 +90,10 @@ int main(int argc, char** argv) {
   if (command == "reg") return kq_machine::RunReg(operands);
   if (command == "printer") return kq_machine::RunPrinter(operands);
   if (command == "cert") return kq_machine::RunCert(operands);
+  if (command == "put") return kq_machine::RunPut(operands);
+  if (command == "path") return kq_machine::RunPath(operands);
+  if (command == "dump") return kq_machine::RunDump(operands);
+  if (command == "transcript") return kq_machine::RunTranscript(operands);
+  if (command == "run") return kq_machine::RunRun(operands);
   return UsageError("unknown command " + kq::QuoteForMessage(command));
 }

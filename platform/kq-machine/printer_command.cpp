@@ -6,10 +6,10 @@
 
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/setting_values.h"
-#include "platform/spooler.h"
-#include "platform/spooler_store.h"
-#include "platform/wide_text.h"
+#include "platform/machine/setting_values.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_store.h"
+#include "platform/text/wide_text.h"
 
 namespace kq_machine {
 namespace {

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/hive_file.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
-#include "platform/registry_hive.h"
-#include "platform/registry_value_text.h"
-#include "platform/setting_values.h"
-#include "platform/store_file.h"
-#include "platform/wide_text.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/store_file.h"
+#include "platform/registry/hive_file.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/registry/registry_value_text.h"
+#include "platform/text/wide_text.h"
 
 namespace kq_machine {
 namespace {
@@ -114,7 +114,7 @@ int RunSet(const std::vector<std::string>& operands) {
   return kSuccess;
 }
 
-int RunDump(const std::vector<std::string>& operands) {
+int RunRegDump(const std::vector<std::string>& operands) {
   if (operands.size() > 2) return UsageError("'reg dump' takes at most a HIVE");
   std::vector<Hive> hives = {Hive::kCurrentUser, Hive::kLocalMachine};
   if (operands.size() == 2) {
@@ -140,7 +140,7 @@ int RunReg(const std::vector<std::string>& operands) {
   const std::string action = operands.empty() ? "" : operands[0];
   if (action == "get") return RunGet(operands);
   if (action == "set") return RunSet(operands);
-  if (action == "dump") return RunDump(operands);
+  if (action == "dump") return RunRegDump(operands);
   return UsageError("'reg' takes get, set or dump");
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 class CString {
  public:

@@ -2,9 +2,9 @@
 // several selected files are not offered here.
 #pragma once
 
-#include "platform/dialogs.h"
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/splitpath.h"
+#include "platform/user/dialogs.h"
 
 struct PositionTag;
 using POSITION = PositionTag*;

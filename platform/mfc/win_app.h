@@ -3,7 +3,7 @@
 // its initialisation and ends the program with ExitInstance's result.
 #pragma once
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 
 class CWinApp {
  public:

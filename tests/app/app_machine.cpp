@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "app/library_start.h"
-#include "platform/named_mutex.h"
-#include "platform/spooler.h"
-#include "platform/spooler_store.h"
-#include "platform/wide_text.h"
+#include "platform/core/named_mutex.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_store.h"
+#include "platform/text/wide_text.h"
 #include "tests/support/process_runner.h"
 
 namespace apptest {

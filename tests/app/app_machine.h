@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_types.h"
+#include "platform/core/windows_types.h"
 #include "tests/support/own_machine_root.h"
 
 namespace apptest {

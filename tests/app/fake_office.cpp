@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/automation_values.h"
-#include "platform/registry.h"
-#include "platform/wide_text.h"
+#include "platform/registry/registry.h"
+#include "platform/text/wide_text.h"
 #include "tests/support/classes_root.h"
 
 namespace fakeoffice {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/vtable_slots.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 namespace fakeoffice {
 

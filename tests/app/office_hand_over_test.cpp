@@ -14,7 +14,7 @@
 #include "app/office_results.h"
 #include "app/registry_values.h"
 #include "app/route_results.h"
-#include "platform/spooler.h"
+#include "platform/spooler/spooler.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/fake_office.h"
 #include "tests/app/registry_reading.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/routes.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/fake_office.h"
 

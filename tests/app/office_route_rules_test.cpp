@@ -15,8 +15,8 @@
 #include "app/office_results.h"
 #include "app/route_results.h"
 #include "app/word_interfaces.h"
-#include "platform/named_mutex.h"
-#include "platform/windows_errors.h"
+#include "platform/core/named_mutex.h"
+#include "platform/core/windows_errors.h"
 #include "tests/app/office_route_fixture.h"
 
 namespace {

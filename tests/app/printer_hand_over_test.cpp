@@ -11,8 +11,8 @@
 
 #include "app/product_printer.h"
 #include "app/registry_values.h"
-#include "platform/spooler.h"
-#include "platform/tick_count.h"
+#include "platform/core/tick_count.h"
+#include "platform/spooler/spooler.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/registry_reading.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace apptest {
 

@@ -1,7 +1,7 @@
 #include "tests/app/route_fakes.h"
 
 #include "app/registry_values.h"
-#include "platform/com.h"
+#include "platform/com/com.h"
 
 namespace apptest {
 namespace {

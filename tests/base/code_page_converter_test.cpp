@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/machine_settings.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

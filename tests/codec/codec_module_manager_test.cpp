@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "codec/basic_module.h"
@@ -14,24 +16,23 @@ namespace {
 using kqtest::Bytes;
 using kqtest::OutBuffer;
 
-int NullModuleCount(const CodecModuleManager& manager) {
-  const void* modules[] = {manager.basic_module, manager.fax_module,   manager.jpeg_module,
-                           manager.jpx_module,   manager.jbig2_module, manager.icc_module,
-                           manager.flate_module, manager.png_module,   manager.gif_module,
-                           manager.bmp_module,   manager.tiff_module};
-  int count = 0;
-  for (const void* module : modules) count += module == nullptr;
-  return count;
+// The module fields in their order.
+constexpr int kModuleCount = 11;
+std::array<const void*, kModuleCount> Modules(const CodecModuleManager& manager) {
+  return {manager.basic_module, manager.fax_module, manager.jpeg_module,  manager.jpx_module,
+          manager.jbig2_module, manager.icc_module, manager.flate_module, manager.png_module,
+          manager.gif_module,   manager.bmp_module, manager.tiff_module};
 }
+enum ModuleField { kBasic = 0, kFax = 1, kJpeg = 2, kIcc = 5, kFlate = 6, kTiff = 10 };
 
-TEST(CodecModuleManager, CreatesTheModulesOfThisBuildAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
-  EXPECT_NE(manager->basic_module, nullptr);
-  EXPECT_NE(manager->icc_module, nullptr);
-  EXPECT_NE(manager->tiff_module, nullptr);
-  EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 7);
+  const auto modules = Modules(*manager);
+  for (int field : {kBasic, kFax, kJpeg, kIcc, kTiff, kFlate}) {
+    EXPECT_NE(modules[field], nullptr) << "field " << field;
+  }
+  EXPECT_EQ(std::count(modules.begin(), modules.end(), nullptr), kModuleCount - 6);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -41,26 +42,24 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record; the basic module is created first and the flate
-// module last.
+// Request 1 is the record; then come the modules in their creation order:
+// basic, fax, JPEG, ICC, TIFF, flate.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   CodecModuleManager* complete = CodecModuleManager::Create();
   ASSERT_NE(complete, nullptr);
-  const long modules = 11 - NullModuleCount(*complete);
+  const auto built = Modules(*complete);
   CodecModuleManager::Destroy(complete);
 
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
-    bool has_manager;
-    bool has_basic;
-    bool has_flate;
+    int missing;           // the module field left null; -1: no manager at all
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false},
-      {"the record", 1, false, false, false},
-      {"the basic module", 2, true, false, true},
-      {"the flate module", 1 + modules, true, true, false},
+      {"every allocation", 0, -1},     {"the record", 1, -1},
+      {"the basic module", 2, kBasic}, {"the fax module", 3, kFax},
+      {"the JPEG module", 4, kJpeg},   {"the ICC module", 5, kIcc},
+      {"the TIFF module", 6, kTiff},   {"the flate module", 7, kFlate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,11 +70,13 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       allocator.FailRequestNumber(c.failing_request);
     }
     CodecModuleManager* manager = CodecModuleManager::Create();
-    ASSERT_EQ(manager != nullptr, c.has_manager);
+    ASSERT_EQ(manager != nullptr, c.missing >= 0);
     if (manager) {
-      EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
-      EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(NullModuleCount(*manager), 11 - modules + 1);
+      const auto modules = Modules(*manager);
+      for (int field = 0; field < kModuleCount; ++field) {
+        EXPECT_EQ(modules[field] != nullptr, built[field] != nullptr && field != c.missing)
+            << "field " << field;
+      }
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);

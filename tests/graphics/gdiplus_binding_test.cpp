@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/wide_text.h"
+#include "platform/text/wide_text.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/own_machine_root.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/load_bitmap_file.h"
-#include "platform/wide_text.h"
+#include "platform/text/wide_text.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/own_machine_root.h"
 

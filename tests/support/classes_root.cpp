@@ -1,6 +1,6 @@
 #include "tests/support/classes_root.h"
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace kqtest {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/last_error.h"
-#include "platform/named_mutex.h"
+#include "platform/core/last_error.h"
+#include "platform/core/named_mutex.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine_root.h"
-#include "platform/machine_settings.h"
-#include "platform/tick_count.h"
+#include "platform/core/tick_count.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/machine_settings.h"
 #include "tests/support/temp_dir.h"
 
 class OwnMachineRootTest : public testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -8,10 +9,12 @@
 #include "base/pdf_memory_file_read.h"
 #include "codec/basic_module.h"
 #include "codec/codec_module_manager.h"
+#include "codec/scanline_decoder.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/core/stream_filters.h"
+#include "tests/codec/fax_fixtures.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/support/test_cipher.h"
 
@@ -168,17 +171,58 @@ TEST(FilterChain, CodecStepsNeedTheirModules) {
   EXPECT_EQ(DecodeFlateOrLzw(false, Bytes(data), data.size(), nullptr, 0, &out, &out_size), -1);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(FlateEncode(Bytes(data), data.size(), &out, &out_size), 0);
+  EXPECT_EQ(CreateFaxDecoder(Bytes(data), data.size(), 8, 8, nullptr), nullptr);
   {
     pdftest::ModuleScope no_codecs(false);
     EXPECT_EQ(FlateEncode(Bytes(data), data.size(), &out, &out_size), 0);
     EXPECT_FALSE(RunChain("<</Filter/FlateDecode>>", data, false).ok);
+    EXPECT_EQ(CreateFaxDecoder(Bytes(data), data.size(), 8, 8, nullptr), nullptr);
   }
   pdftest::ModuleScope modules;
-  EXPECT_EQ(CreateFaxDecoder(Bytes(data), data.size(), 8, 8, nullptr), nullptr);
   ASSERT_EQ(FlateEncode(Bytes("compress me"), 11, &out, &out_size), 1);
   const ChainResult result = RunChain("<</Filter/FlateDecode>>", ToString(out, out_size), false);
   MemFree(out);
   EXPECT_EQ(result.data, "compress me");
+}
+
+TEST_F(FilterChainTest, FaxDecoderTakesTheDecodeParms) {
+  struct Case {
+    const char* name;
+    kqtest::TiffFax kind;
+    int width;
+    const char* params;  // null: no DecodeParms
+    bool black_is_1;
+  };
+  // Without DecodeParms: K 0, no end-of-line codes expected, 1728 columns,
+  // and the rows of the height argument.
+  const Case cases[] = {
+      {"defaults", kqtest::TiffFax::kGroup3OneD, 1728, nullptr, false},
+      {"group 4", kqtest::TiffFax::kGroup4, 300, "<</K -1 /Columns 300 /Rows 25>>", false},
+      {"group 4, BlackIs1", kqtest::TiffFax::kGroup4, 300,
+       "<</K -1 /Columns 300 /Rows 25 /BlackIs1 true>>", true},
+      {"mixed, aligned", kqtest::TiffFax::kGroup3TwoDFillBits, 300,
+       "<</K 4 /EndOfLine true /EncodedByteAlign true /Columns 300 /Rows 25>>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const kqtest::FaxImage image = kqtest::MakeFaxImage(kqtest::FaxPattern::kText, c.width, 25, 1);
+    const kqtest::Bytes coded = kqtest::TiffFaxEncode(image, c.kind);
+    ObjectPtr params = c.params ? Parse(c.params) : nullptr;
+    std::unique_ptr<ScanlineDecoder> decoder(
+        CreateFaxDecoder(coded.data(), uint32_t(coded.size()), 40, 25,
+                         params ? params->AsDictionary() : nullptr));
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->GetWidth(), c.width);
+    ASSERT_EQ(decoder->GetHeight(), 25);
+    const size_t row_bytes = size_t(c.width + 7) / 8;
+    kqtest::Bytes rows;
+    for (int y = 0; y < 25; y++) {
+      const uint8_t* row = decoder->GetScanline(y);
+      ASSERT_NE(row, nullptr);
+      rows.insert(rows.end(), row, row + row_bytes);
+    }
+    EXPECT_EQ(rows, c.black_is_1 ? kqtest::InvertedRows(image) : image.rows);
+  }
 }
 
 // A stream whose encoded data lies in a file.

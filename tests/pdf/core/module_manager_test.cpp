@@ -7,12 +7,12 @@
 #include <string>
 
 #include "codec/codec_module_manager.h"
-#include "platform/last_error.h"
-#include "platform/module_file_name.h"
-#include "platform/windows_errors.h"
 #include "pdf/core/pdf_modules.h"
 #include "pdf/core/pdf_security_handler.h"
 #include "pdf/core/resource_path.h"
+#include "platform/core/last_error.h"
+#include "platform/core/windows_errors.h"
+#include "platform/modules/module_file_name.h"
 #include "tests/pdf/core/pdf_test_util.h"
 
 namespace {

@@ -175,17 +175,18 @@ std::vector<HostileCase> HostileCases() {
       {"classic Prev to itself", PrevLoop(classic, true), 0, true},
       {"classic two-section cycle", PrevLoop(classic, false), 0, true},
       {"merged trailer repeating Root", MergedTrailerRepeatingRoot(), 0, true},
-      // Without a "trailer" keyword the rebuild finds no trailer.
-      {"stream Prev to itself", PrevLoop(stream, true), 2},
-      {"stream two-section cycle", PrevLoop(stream, false), 2},
+      // Here and below, a file of cross-reference streams whose data is
+      // refused is rebuilt, with the newest stream's dictionary as trailer.
+      {"stream Prev to itself", PrevLoop(stream, true), 0, true},
+      {"stream two-section cycle", PrevLoop(stream, false), 0, true},
       {"Size 2147483647", OneSection(Trailer(XrefKind::kHybrid, "Size", "2147483647")), 0, true},
       {"Size -1", OneSection(Trailer(XrefKind::kHybrid, "Size", "-1")), 0, true},
       {"Size 1e30", OneSection(Trailer(XrefKind::kHybrid, "Size", "1e30")), 0, true},
-      {"stream Size 2147483647", OneSection(Trailer(stream, "Size", "2147483647")), 2},
+      {"stream Size 2147483647", OneSection(Trailer(stream, "Size", "2147483647")), 0, true},
       {"all-digit entries at a buffer end", AllDigitEntries(), 0},
-      {"W [1 9 1]", OneSection(Trailer(stream, "W", "[1 9 1]")), 2},
-      {"W [-1 2 1]", OneSection(Trailer(stream, "W", "[-1 2 1]")), 2},
-      {"W [0 0 0]", OneSection(Trailer(stream, "W", "[0 0 0]")), 2},
+      {"W [1 9 1]", OneSection(Trailer(stream, "W", "[1 9 1]")), 0, true},
+      {"W [-1 2 1]", OneSection(Trailer(stream, "W", "[-1 2 1]")), 0, true},
+      {"W [0 0 0]", OneSection(Trailer(stream, "W", "[0 0 0]")), 0, true},
       {"row of type 7", RowOfObject6(7, 0), 0, false, {{6, "null"}}},
       {"row offset past 32 bits", RowOfObject6(1, uint64_t{1} << 32), 0, false, {{6, "null"}}},
       {"Index past Size", OneSection(Trailer(stream, "Index", "[0 11 4000000000 3 20 5]")), 0},
@@ -196,7 +197,7 @@ std::vector<HostileCase> HostileCases() {
       {"stream object numbers past the limit",
        OneSection(Kind(stream), [](PdfFileBuilder& builder) {
          builder.AddObject(16777217, "(far)");
-       }), 2},
+       }), 0, true},
       // Measured to "endstream", the line end before it included.
       {"Length referring to its own object",
        OneSection(Kind(stream),
@@ -238,7 +239,7 @@ std::vector<HostileCase> HostileCases() {
                                      std::pair{"type 2 naming itself", 7u}}) {
     SectionOptions options = Kind(stream);
     options.rows[7] = {2, target};
-    cases.push_back({name, OneSection(options), target == 7 ? 0 : 2});
+    cases.push_back({name, OneSection(options), 0, target != 7});
   }
   ObjectStreamOptions huge_n;
   huge_n.n_text = "1000000000";

@@ -165,7 +165,8 @@ std::vector<StructureCase> StructureCases() {
        {{20, "(twenty)"}, {22, "[/twenty-two]"}}},
       {"hybrid XRefStm", Hybrid, 0, 1, 7, 15, false,
        {{2, "<</Type/Pages/Kids[ 3 0 R ]/Count 1>>"}, {6, "(six)"}}},
-      {"no trailer after a rebuild", StreamOnlyBroken, 2, 0, 0, 15, true, {}},
+      {"cross-reference stream as the rebuilt trailer", StreamOnlyBroken, 0, 1, 5, 15, true,
+       {{1, "<</Type/Catalog/Pages 2 0 R >>"}}},
       {"no Root after a rebuild", [] { return BrokenStartxref(""); }, 2, 0, 0, 14, true, {}},
       {"missing file", nullptr, 1, 0, 0, 0, false, {}},
   };

@@ -5,6 +5,8 @@
 #include "codec/codec_module_manager.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/object_text.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/core/pdf_syntax_parser.h"
 
 namespace pdftest {
@@ -40,6 +42,14 @@ ModuleScope::ModuleScope(bool with_codecs) {
 ModuleScope::~ModuleScope() {
   ModuleManager::Destroy();
   CodecModuleManager::Destroy(codecs_);
+}
+
+std::string StreamData(const PdfObject* object) {
+  const PdfStream* stream = object ? object->AsStream() : nullptr;
+  if (!stream) return "(no stream)";
+  PdfStreamAccessor accessor;
+  accessor.LoadAllData(stream, false, 0, false);
+  return ToString(accessor.GetData(), accessor.GetSize());
 }
 
 }  // namespace pdftest

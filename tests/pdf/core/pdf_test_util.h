@@ -25,6 +25,9 @@ std::string Text(const PdfObject* object);
 
 std::string ToString(const uint8_t* data, uint32_t size);
 
+// The data of a stream, decoded; "(no stream)" for anything else.
+std::string StreamData(const PdfObject* object);
+
 // The global module manager, with a codec module manager, for the life of
 // the scope; both are destroyed at its end.
 class ModuleScope {

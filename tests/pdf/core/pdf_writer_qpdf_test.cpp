@@ -19,8 +19,11 @@
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/other_writer_fixtures.h"
+#include "tests/support/qpdf_objects.h"
 #include "tests/support/temp_dir.h"
 
+using kqtest::BrokenStartxref;
 using kqtest::PdfFileBuilder;
 using parsertest::OpenedFile;
 using kqtest::WriteFileBytes;
@@ -48,13 +51,6 @@ const std::string& RealisticClassic() {
   static const std::string file =
       writertest::QpdfRewrite(Realistic(), {"--object-streams=disable"});
   return file;
-}
-
-// The number after the last "startxref" made to point past the file's end.
-std::string BrokenStartxref(const std::string& file) {
-  const size_t number = file.find_first_of("0123456789", file.rfind("startxref"));
-  const size_t end = file.find_first_not_of("0123456789", number);
-  return file.substr(0, number) + "99999999" + file.substr(end);
 }
 
 // No cross-reference data at all, and nothing after the last object but a
@@ -139,15 +135,7 @@ TEST(PdfWriterQpdf, ResavedFilesMatchTheirSources) {
     EXPECT_EQ(RenderPages(source), RenderPages(output));
     const auto source_objects = ComparableObjects(source);
     const auto output_objects = ComparableObjects(output);
-    EXPECT_FALSE(source_objects.empty());
-    for (const auto& [objnum, object] : source_objects) {
-      const auto written = output_objects.find(objnum);
-      if (written == output_objects.end()) {
-        ADD_FAILURE() << "object " << objnum << " is missing";
-      } else {
-        EXPECT_EQ(written->second, object) << "object " << objnum;
-      }
-    }
+    kqtest::ExpectSameObjects(source_objects, output_objects);
     EXPECT_EQ(output_objects.size(), source_objects.size());
   }
 }
@@ -161,6 +149,8 @@ struct Mode {
   std::function<void(const std::string& output, const std::string& source, uint32_t startxref,
                      uint32_t info, uint32_t added)>
       check;
+  // Rendered in place of a source that poppler cannot open.
+  std::string intact = {};
 };
 
 void ExpectClassicUpdate(const std::string& output, const std::string& source, uint32_t startxref,
@@ -222,6 +212,8 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
       {"update over a file with junk before its header",
        std::string(300, 'j') + "\n" + RealisticClassic(), PdfCreator::kIncremental, false,
        ExpectClassicUpdate},
+      {"update over a rebuilt file of object streams", BrokenStartxref(object_streams),
+       PdfCreator::kIncremental, false, nullptr, object_streams},
       {"update over a rebuilt file with junk before its header",
        std::string(300, 'j') + "\n" + BrokenStartxref(RealisticClassic()),
        PdfCreator::kIncremental | PdfCreator::kSourcePresent, false, nullptr},
@@ -250,7 +242,7 @@ TEST(PdfWriterQpdf, EveryModeWritesAFileThatRendersAsItsSource) {
     }
 
     kqtest::TempDir folder;
-    WriteFileBytes(folder.Join("source.pdf"), mode.source);
+    WriteFileBytes(folder.Join("source.pdf"), mode.intact.empty() ? mode.source : mode.intact);
     WriteFileBytes(folder.Join("output.pdf"), result.bytes);
     ExpectQpdfAcceptsAsIs(folder.Join("output.pdf"));
     EXPECT_EQ(RenderPages(folder.Join("source.pdf")), RenderPages(folder.Join("output.pdf")));

@@ -11,7 +11,6 @@
 #include "pdf/core/pdf_creator.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
-#include "pdf/core/pdf_stream_accessor.h"
 #include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/writer_test_support.h"
@@ -242,14 +241,6 @@ std::string EncryptedSource() {
   return builder.Finish();
 }
 
-std::string StreamData(PdfObject* object) {
-  const PdfStream* stream = object ? object->AsStream() : nullptr;
-  if (!stream) return "(no stream)";
-  PdfStreamAccessor accessor;
-  accessor.LoadAllData(stream, false, 0, false);
-  return pdftest::ToString(accessor.GetData(), accessor.GetSize());
-}
-
 TEST(PdfWriter, EncryptedFileIsWrittenWithItsCipher) {
   pdftest::ModuleScope modules;
   parsertest::RegisterTestHandler();
@@ -285,9 +276,9 @@ TEST(PdfWriter, EncryptedFileIsWrittenWithItsCipher) {
   EXPECT_EQ(output.Object(6)->AsArray()->GetString(0u), "copied as stored");
   EXPECT_EQ(output.Object(10)->GetDict()->GetString("Member"), "member string");
   EXPECT_EQ(output.Object(10)->GetDict()->GetString("Hex"), "ABC");
-  EXPECT_EQ(StreamData(output.Object(11)), "data without a filter");
-  EXPECT_EQ(StreamData(output.Object(4)), "0 0 m 9 9 l S");
-  EXPECT_EQ(StreamData(output.Object(8)), kMetadata);
+  EXPECT_EQ(pdftest::StreamData(output.Object(11)), "data without a filter");
+  EXPECT_EQ(pdftest::StreamData(output.Object(4)), "0 0 m 9 9 l S");
+  EXPECT_EQ(pdftest::StreamData(output.Object(8)), kMetadata);
   EXPECT_EQ(output.document()->GetID1(), ByteString("\x00\x11\x22\x33\xFE\xFF", 6));
 }
 

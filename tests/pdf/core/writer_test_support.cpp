@@ -10,6 +10,7 @@
 #include "pdf/core/pdf_creator.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/qpdf_objects.h"
 #include "tests/support/temp_dir.h"
 
 using nlohmann::json;
@@ -42,12 +43,6 @@ json Normalised(const json& value) {
     return result;
   }
   return value;
-}
-
-bool IsDroppedStream(const json& object) {
-  if (!object.contains("stream")) return false;
-  const json& dict = object["stream"]["dict"];
-  return dict.contains("/Type") && (dict["/Type"] == "/ObjStm" || dict["/Type"] == "/XRef");
 }
 
 }  // namespace
@@ -135,20 +130,7 @@ std::vector<std::string> RenderPages(const std::string& path) {
 }
 
 std::map<uint32_t, json> ComparableObjects(const std::string& path) {
-  const ToolRun run = RunTool("qpdf", {"--json=2", "--json-key=qpdf", "--json-stream-data=inline",
-                                       "--decode-level=generalized", path});
-  // 3: warnings, such as those of a file qpdf had to reconstruct.
-  EXPECT_TRUE(run.status == 0 || run.status == 3) << run.err;
-  std::map<uint32_t, json> objects;
-  const json document = json::parse(run.out, nullptr, false);
-  if (!document.is_object() || !document.contains("qpdf")) {
-    ADD_FAILURE() << "no JSON from qpdf for " << path;
-    return objects;
-  }
-  static const std::regex kObjectKey(R"(^obj:(\d+) \d+ R$)");
-  for (const auto& [key, object] : document["qpdf"][1].items()) {
-    std::smatch match;
-    if (!std::regex_match(key, match, kObjectKey) || IsDroppedStream(object)) continue;
+  return kqtest::QpdfObjects(path, {}, [](const json& object, const json&) {
     json comparable = Normalised(object);
     if (comparable.contains("stream")) {
       json& dict = comparable["stream"]["dict"];
@@ -156,9 +138,8 @@ std::map<uint32_t, json> ComparableObjects(const std::string& path) {
         dict.erase(written_anew);
       }
     }
-    objects[static_cast<uint32_t>(std::stoul(match[1].str()))] = comparable;
-  }
-  return objects;
+    return comparable;
+  });
 }
 
 }  // namespace writertest

@@ -1,0 +1,108 @@
+#include "codec/jpeg_encoder.h"
+
+#include <jerror.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/growable_output.h"
+#include "codec/jpeg_library.h"
+#include "graphics/raster_bitmap.h"
+
+namespace {
+
+constexpr int kDefaultQuality = 75;
+constexpr uint64_t kFirstOutputLimit = uint64_t{64} << 20;
+constexpr JDIMENSION kRowsPerCall = 16;
+
+// Destination that grows its block whenever libjpeg fills it.
+struct GrowingDestination {
+  jpeg_destination_mgr manager;
+  GrowableOutput* output;
+  uint64_t first_size;
+  size_t offered;  // room handed to libjpeg last time
+};
+
+void Offer(j_compress_ptr info, uint64_t wanted) {
+  auto* destination = reinterpret_cast<GrowingDestination*>(info->dest);
+  if (!destination->output->Reserve(wanted)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+  destination->offered = size_t(destination->output->room());
+  destination->manager.next_output_byte = destination->output->End();
+  destination->manager.free_in_buffer = destination->offered;
+}
+
+void StartOutput(j_compress_ptr info) {
+  Offer(info, reinterpret_cast<GrowingDestination*>(info->dest)->first_size);
+}
+
+boolean GrowOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<GrowingDestination*>(info->dest);
+  destination->output->Commit(destination->offered);
+  // The output doubles, so that its copies stay linear in its size.
+  Offer(info, std::max<uint64_t>(destination->output->size(), 4096));
+  return TRUE;
+}
+
+void EndOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<GrowingDestination*>(info->dest);
+  destination->output->Commit(destination->offered - destination->manager.free_in_buffer);
+}
+
+// Everything that may jump back, with nothing that needs destruction.
+bool Compress(jpeg_compress_struct* info, JpegErrorManager* errors, GrowingDestination* destination,
+              const RasterBitmap* bitmap, int quality) {
+  if (setjmp(errors->jump)) {
+    jpeg_destroy_compress(info);
+    return false;
+  }
+  jpeg_create_compress(info);
+  info->dest = &destination->manager;
+  info->image_width = JDIMENSION(bitmap->GetWidth());
+  info->image_height = JDIMENSION(bitmap->GetHeight());
+  const int bits = bitmap->GetBitsPerPixel();
+  // libjpeg reads the bitmap's blue-first pixels as they are.
+  info->input_components = bits == 8 ? 1 : bits / 8;
+  info->in_color_space = bits == 8 ? JCS_GRAYSCALE : bits == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+  jpeg_set_defaults(info);
+  if (quality != kDefaultQuality) jpeg_set_quality(info, quality, TRUE);
+  jpeg_start_compress(info, TRUE);
+  JSAMPROW rows[kRowsPerCall];
+  while (info->next_scanline < info->image_height) {
+    const JDIMENSION count = std::min(kRowsPerCall, info->image_height - info->next_scanline);
+    for (JDIMENSION i = 0; i < count; i++) {
+      rows[i] = bitmap->RowPointer(int(info->next_scanline + i));
+    }
+    jpeg_write_scanlines(info, rows, count);
+  }
+  jpeg_finish_compress(info);
+  jpeg_destroy_compress(info);
+  return true;
+}
+
+}  // namespace
+
+int EncodeJpeg(const RasterBitmap* bitmap, uint8_t** out, uint32_t* out_size, int quality) {
+  *out = nullptr;
+  *out_size = 0;
+  const int bits = bitmap ? bitmap->GetBitsPerPixel() : 0;
+  if ((bits != 8 && bits != 24 && bits != 32) || bitmap->GetPalette() || !bitmap->BufferPointer()) {
+    return 0;
+  }
+  GrowableOutput output;
+  GrowingDestination destination = {};
+  destination.output = &output;
+  // A first guess of a tenth of the pixel bytes; the block grows beyond it.
+  const uint64_t pixel_bytes =
+      uint64_t(bitmap->GetWidth()) * uint64_t(bitmap->GetHeight()) * uint64_t(bits / 8);
+  destination.first_size = std::min(pixel_bytes / 10 + 1024, kFirstOutputLimit);
+  destination.manager.init_destination = StartOutput;
+  destination.manager.empty_output_buffer = GrowOutput;
+  destination.manager.term_destination = EndOutput;
+  jpeg_compress_struct info;
+  std::memset(&info, 0, sizeof info);
+  JpegErrorManager errors;
+  info.err = InitJpegErrors(&errors);
+  if (!Compress(&info, &errors, &destination, bitmap, quality)) return 0;
+  *out = output.Detach(out_size);
+  return 1;
+}

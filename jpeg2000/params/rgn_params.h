@@ -1,0 +1,26 @@
+// The "RGN" cluster: the region-of-interest up-shift of a tile-component.
+#pragma once
+
+#include "jpeg2000/params/j2k_params.h"
+
+extern const char kRgnCluster[];
+extern const char Rshift[];
+extern const char Rlevels[];
+extern const char Rweight[];
+
+constexpr uint16_t kMarkerRGN = 0xFF5E;
+
+class rgn_params : public j2k_params {
+ public:
+  rgn_params();
+  j2k_params* new_instance() override { return new rgn_params; }
+  void copy_attributes(j2k_params* source, int skip_components, int discard_levels, bool transpose,
+                       bool vflip, bool hflip) override;
+  int emit_marker_segment(j2k_byte_output* output, j2k_params* reference,
+                          int tile_part_index) override;
+  bool accepts_marker_segment(uint16_t code, int length, const uint8_t* body,
+                              int& component_index) override;
+  bool parse_marker_segment(uint16_t code, int length, const uint8_t* body,
+                            int tile_part_index) override;
+  void finalize() override;
+};

@@ -1,8 +1,0 @@
-#include "platform/last_error.h"
-
-namespace {
-thread_local DWORD last_error = 0;
-}
-
-DWORD GetLastError() { return last_error; }
-void SetLastError(DWORD error) { last_error = error; }

@@ -1,8 +1,0 @@
-#include <cstdio>
-
-#include "platform/dialogs.h"
-
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
-  std::fprintf(stderr, "%s\n%s\n", caption ? caption : "Error", text ? text : "");
-  return IDOK;
-}

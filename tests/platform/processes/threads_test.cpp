@@ -1,0 +1,60 @@
+// Threads started through the runtime library, and Sleep scaled by the
+// machine's setting.
+#include "platform/processes/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/core/handle_table.h"
+#include "platform/core/tick_count.h"
+#include "platform/core/wait.h"
+#include "platform/processes/sleep.h"
+#include "tests/support/own_machine_root.h"
+
+namespace {
+
+class Threads : public OwnMachineRootTest {};
+
+std::atomic<int> ran{0};
+
+unsigned Work(void* argument) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ran += *static_cast<int*>(argument);
+  return 0;
+}
+
+TEST_F(Threads, HandleSignalledAtTheEndAndClosable) {
+  int step = 5;
+  unsigned id = 0;
+  const uintptr_t thread = _beginthreadex(nullptr, 0, &Work, &step, 0, &id);
+  ASSERT_NE(thread, 0u);
+  EXPECT_NE(id, 0u);
+  const HANDLE handle = reinterpret_cast<HANDLE>(thread);
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(ran.load(), 5);
+  EXPECT_TRUE(CloseHandle(handle));
+  EXPECT_FALSE(CloseHandle(handle));
+  EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+TEST_F(Threads, SleepIsScaledAndMovesADrivenClock) {
+  WriteSettings("sleep-scale = 0.01\ntick-count = 1000+0\n");
+  const auto started = std::chrono::steady_clock::now();
+  Sleep(60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(GetTickCount(), 61000u);
+
+  WriteSettings("sleep-scale = 0\n");
+  const DWORD before = GetTickCount();
+  Sleep(300);
+  EXPECT_LT(GetTickCount() - before, 250u) << "the system's clock is not moved";
+  EXPECT_FALSE(kq::ParseSleepScale("1.5"));
+  EXPECT_FALSE(kq::ParseSleepScale(".5"));
+  EXPECT_EQ(kq::ParseSleepScale("0.25"), 0.25);
+}
+
+}  // namespace
