@@ -1,10 +1,13 @@
 #include "codec/codec_module_manager.h"
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/gif_module.h"
 #include "codec/icc_module.h"
 #include "codec/jpeg_module.h"
+#include "codec/png_module.h"
 #include "codec/module_allocation.h"
 #include "codec/tiff_module.h"
 
@@ -20,6 +23,9 @@ CodecModuleManager::CodecModuleManager() {
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
   icc_module = CreateModule<IccModule>();
+  png_module = CreateModule<PngModule>();
+  gif_module = CreateModule<GifModule>();
+  bmp_module = CreateModule<BmpModule>();
   tiff_module = CreateModule<TiffModule>();
   flate_module = CreateModule<FlateModule>();
 }

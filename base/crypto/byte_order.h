@@ -22,6 +22,10 @@ inline uint32_t LoadLittleEndian32(const uint8_t* bytes) {
          uint32_t{bytes[3]} << 24;
 }
 
+inline uint16_t LoadLittleEndian16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
 inline void StoreLittleEndian32(uint8_t* bytes, uint32_t word) {
   bytes[0] = static_cast<uint8_t>(word);
   bytes[1] = static_cast<uint8_t>(word >> 8);

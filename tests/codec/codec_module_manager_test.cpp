@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
+#include "codec/codec_failure.h"
 #include "codec/flate_module.h"
+#include "codec/gif_module.h"
 #include "codec/module_allocation.h"
+#include "codec/png_module.h"
 #include "tests/codec/codec_test_util.h"
 
 namespace {
@@ -23,16 +28,26 @@ std::array<const void*, kModuleCount> Modules(const CodecModuleManager& manager)
           manager.jbig2_module, manager.icc_module, manager.flate_module, manager.png_module,
           manager.gif_module,   manager.bmp_module, manager.tiff_module};
 }
-enum ModuleField { kBasic = 0, kFax = 1, kJpeg = 2, kIcc = 5, kFlate = 6, kTiff = 10 };
+enum ModuleField {
+  kBasic = 0,
+  kFax = 1,
+  kJpeg = 2,
+  kIcc = 5,
+  kFlate = 6,
+  kPng = 7,
+  kGif = 8,
+  kBmp = 9,
+  kTiff = 10
+};
 
 TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   const auto modules = Modules(*manager);
-  for (int field : {kBasic, kFax, kJpeg, kIcc, kTiff, kFlate}) {
-    EXPECT_NE(modules[field], nullptr) << "field " << field;
-  }
-  EXPECT_EQ(std::count(modules.begin(), modules.end(), nullptr), kModuleCount - 6);
+  const int built[] = {kBasic, kFax, kJpeg, kIcc, kPng, kGif, kBmp, kTiff, kFlate};
+  for (int field : built) EXPECT_NE(modules[field], nullptr) << "field " << field;
+  EXPECT_EQ(std::count(modules.begin(), modules.end(), nullptr),
+            kModuleCount - int(std::size(built)));
   CodecModuleManager::Destroy(manager);
 }
 
@@ -43,7 +58,7 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
 }
 
 // Request 1 is the record; then come the modules in their creation order:
-// basic, fax, JPEG, ICC, TIFF, flate.
+// basic, fax, JPEG, ICC, PNG, GIF, BMP, TIFF, flate.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   CodecModuleManager* complete = CodecModuleManager::Create();
   ASSERT_NE(complete, nullptr);
@@ -56,10 +71,12 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     int missing;           // the module field left null; -1: no manager at all
   };
   const Case cases[] = {
-      {"every allocation", 0, -1},     {"the record", 1, -1},
-      {"the basic module", 2, kBasic}, {"the fax module", 3, kFax},
-      {"the JPEG module", 4, kJpeg},   {"the ICC module", 5, kIcc},
-      {"the TIFF module", 6, kTiff},   {"the flate module", 7, kFlate},
+      {"every allocation", 0, -1},      {"the record", 1, -1},
+      {"the basic module", 2, kBasic},  {"the fax module", 3, kFax},
+      {"the JPEG module", 4, kJpeg},    {"the ICC module", 5, kIcc},
+      {"the PNG module", 6, kPng},      {"the GIF module", 7, kGif},
+      {"the BMP module", 8, kBmp},      {"the TIFF module", 9, kTiff},
+      {"the flate module", 10, kFlate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +179,26 @@ TEST(CodecModuleManager, InflateAndDeflateAllocateThroughTheManager) {
   }
   EXPECT_EQ(allocator.live_blocks, 0);
   EXPECT_EQ(allocator.live_bytes, 0u);
+}
+
+// The PNG, GIF and BMP modules keep the first 255 characters of a longer
+// message, as every failure of theirs is copied.
+TEST(CodecModuleManager, LastErrorKeeps255Characters) {
+  CodecModuleManager* manager = CodecModuleManager::Create();
+  ASSERT_NE(manager, nullptr);
+  std::string message;
+  for (int i = 0; message.size() < 300; i++) message += "error " + std::to_string(i) + ", ";
+  const std::string kept = message.substr(0, 255);
+  CopyErrorText(manager->png_module->error_text, message.c_str());
+  CopyErrorText(manager->gif_module->error_text, message.c_str());
+  CopyErrorText(manager->bmp_module->error_text, message.c_str());
+  EXPECT_EQ(manager->png_module->GetLastError(), kept);
+  EXPECT_EQ(manager->gif_module->GetLastError(), kept);
+  EXPECT_EQ(manager->bmp_module->GetLastError(), kept);
+  // A short message replaces it whole.
+  CopyErrorText(manager->bmp_module->error_text, "Not A Bmp Image");
+  EXPECT_STREQ(manager->bmp_module->GetLastError(), "Not A Bmp Image");
+  CodecModuleManager::Destroy(manager);
 }
 
 }  // namespace

@@ -11,10 +11,6 @@
 
 namespace kqtest {
 
-namespace {
-
-// Runs `program` with `input` as its standard input (the runner feeds it
-// while it reads the output, so a large input cannot block).
 Bytes Run(const std::string& program, const std::vector<std::string>& arguments,
           const Bytes& input) {
   ProcessOptions options;
@@ -27,8 +23,6 @@ Bytes Run(const std::string& program, const std::vector<std::string>& arguments,
   }
   return Bytes(result.out.begin(), result.out.end());
 }
-
-}  // namespace
 
 Bytes ZlibFlateUncompress(const Bytes& compressed) {
   return Run("/usr/bin/zlib-flate", {"-uncompress"}, compressed);

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/codec/codec_test_util.h"
 
 namespace kqtest {
+
+// Runs `program` with `input` as its standard input (fed while the output is
+// read, so a large input cannot block) and gives its standard output.
+Bytes Run(const std::string& program, const std::vector<std::string>& arguments,
+          const Bytes& input = Bytes());
 
 // zlib-flate -uncompress (from qpdf).
 Bytes ZlibFlateUncompress(const Bytes& compressed);
