@@ -70,6 +70,7 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
             "hidden-modules = \ngdiplus-fail = \n"
             "drives = C fixed 81920 40960; D fixed 40960 30720; E cdrom\nshort-names = 1\n"
             "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nsleep-scale = 1\n"
+            "screen-size = 1024x768\n"
             "env.COMSPEC = C:\\WINDOWS\\system32\\cmd.exe\n"
             "env.TEMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n"
             "env.TMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n");
@@ -95,6 +96,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"user-name", "Someone Else"},
       {"extended-version-info", "0"},
       {"sleep-scale", "0.25"},
+      {"screen-size", "800x600"},
       {"env.COMSPEC", "D:\\cmd.exe"},
       {"env.TEMP", "D:\\Temp"},
       {"env.TMP", "D:\\Tmp"},
@@ -118,6 +120,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "gdiplus-fail = GdipBitmapLockBits=3\n"
             "drives = C fixed 100 50; Z cdrom\nshort-names = 0\nwow64 = 0\n"
             "user-name = Someone Else\nextended-version-info = 0\nsleep-scale = 0.25\n"
+            "screen-size = 800x600\n"
             "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");
 }
 
