@@ -4,7 +4,7 @@
 # whole process (fastest of three runs) in the same run:
 #   - decoding every frame of 20 pages of A4 RGB at 150 dpi (LZW) against
 #     tiff2rgba on that file (target ratio at most 1.3);
-#   - decoding one such page in 8-bit CMYK (LZW) against tiff2rgba (at most
+#   - decoding the same pages in 8-bit CMYK (LZW) against tiff2rgba (at most
 #     2: the CMYK grid's interpolation costs more than libtiff's formula);
 #   - encoding three uncompressed 24-bit pages against tiffcp -c lzw:2 of
 #     the same file (at most 1.3); ours includes reading the pages into
@@ -68,7 +68,7 @@ compare() {
 
 compare "Decode of 20 RGB LZW pages" 1.3 "$bench decode $work/rgb.tif" \
   "tiff2rgba" tiff2rgba -c none "$work/rgb.tif" "$work/rgb-out.tif"
-compare "Decode of one 8-bit CMYK LZW page" 2 "$bench decode $work/cmyk.tif" \
+compare "Decode of 20 8-bit CMYK LZW pages" 2 "$bench decode $work/cmyk.tif" \
   "tiff2rgba" tiff2rgba -c none "$work/cmyk.tif" "$work/cmyk-out.tif"
 compare "Encode of three 24-bit pages" 1.3 "$bench encode $work/plain.tif $work/ours.tif" \
   "tiffcp -c lzw:2" tiffcp -c lzw:2 "$work/plain.tif" "$work/theirs.tif"

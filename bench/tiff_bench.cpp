@@ -1,7 +1,7 @@
 // The TIFF module's work for bench/tiff.sh, one job per run so that the
 // script measures each process whole, as it measures the tools.
 //   tiff_bench make-rgb FILE     20 pages of 1240 × 1754 RGB, LZW
-//   tiff_bench make-cmyk FILE    one page of 1240 × 1754 CMYK, 8 bits, LZW
+//   tiff_bench make-cmyk FILE    20 pages of 1240 × 1754 CMYK, 8 bits, LZW
 //   tiff_bench make-plain FILE   three pages of 1240 × 1754 RGB, uncompressed
 //   tiff_bench decode FILE       decodes every frame into a bitmap
 //   tiff_bench encode IN OUT     reads IN's frames into 24-bit bitmaps (with
@@ -136,7 +136,7 @@ int Encode(const char* in, const char* out) {
 int main(int argc, char** argv) {
   const std::string job = argc > 2 ? argv[1] : "";
   if (job == "make-rgb") return Make(argv[2], 20, 3, COMPRESSION_LZW);
-  if (job == "make-cmyk") return Make(argv[2], 1, 4, COMPRESSION_LZW);
+  if (job == "make-cmyk") return Make(argv[2], 20, 4, COMPRESSION_LZW);
   if (job == "make-plain") return Make(argv[2], 3, 3, COMPRESSION_NONE);
   if (job == "decode") return Decode(argv[2]);
   if (job == "encode" && argc > 3) return Encode(argv[2], argv[3]);

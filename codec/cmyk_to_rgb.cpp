@@ -1,6 +1,8 @@
 #include "codec/cmyk_to_rgb.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -22,26 +24,49 @@ uint8_t InkToByte(float ink) {
   return uint8_t(std::lround(ink * 255.0f));
 }
 
+// Where one ink value lies on the grid: its nearest node, the direction of
+// the node on the other side of it (so the neighbour stays in 0-8), and its
+// distance from the nearest node in 13-bit fixed point (≤ 0), divided by 32.
+// The distance is a multiple of 256, as inks are scaled by 256, so each
+// step's (corner - neighbour) × distance / 32 equals the exact product with
+// that weight.
+struct InkStep {
+  int8_t node;
+  int8_t toward;
+  int16_t weight;
+};
+
+constexpr std::array<InkStep, 256> MakeInkSteps() {
+  std::array<InkStep, 256> steps{};
+  for (int ink = 0; ink < 256; ++ink) {
+    const int scaled = ink * 256;
+    const int node = (scaled + kGridStep / 2) >> 13;
+    const int floor_node = scaled >> 13;
+    const int other = floor_node == node ? node + 1 : floor_node;
+    steps[ink] = {int8_t(node), int8_t(other - node),
+                  int16_t((scaled - node * kGridStep) * (node - other) / 32)};
+  }
+  return steps;
+}
+
+constexpr std::array<InkStep, 256> kInkSteps = MakeInkSteps();
+
 // Always inlined: rows call it once per pixel.
 inline __attribute__((always_inline)) void Interpolate(const uint8_t inks[4], uint8_t rgb[3]) {
   int nearest = 0;   // entry index of the nearest node
-  int neighbour[4];  // byte offset of the node one step away in each ink
-  int distance[4];   // ≤ 0: how far the ink lies from the nearest node
+  int neighbour[4];  // byte offset of the neighbour node in each ink
+  int weight[4];
   for (int i = 0; i < 4; ++i) {
-    const int scaled = inks[i] * 256;
-    const int node = (scaled + kGridStep / 2) >> 13;
-    const int floor_node = scaled >> 13;
-    // The neighbour lies on the other side of the ink, so it stays in 0-8.
-    const int other = floor_node == node ? node + 1 : floor_node;
-    nearest += node * kInkStride[i];
-    neighbour[i] = (other - node) * kInkStride[i] * 3;
-    distance[i] = (scaled - node * kGridStep) * (node - other);
+    const InkStep& step = kInkSteps[inks[i]];
+    nearest += step.node * kInkStride[i];
+    neighbour[i] = step.toward * kInkStride[i] * 3;
+    weight[i] = step.weight;
   }
   const uint8_t* corner = kGrid + nearest * 3;
   for (int channel = 0; channel < 3; ++channel) {
     int sum = corner[channel] * 256;
     for (int i = 0; i < 4; ++i) {
-      sum += (corner[channel] - corner[neighbour[i] + channel]) * distance[i] / 32;
+      sum += (corner[channel] - corner[neighbour[i] + channel]) * weight[i];
     }
     // Interpolation may overshoot either end; clamp rather than wrap.
     if (sum < 0) sum = 0;
@@ -63,9 +88,17 @@ void CmykToRgbTable(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint
 }
 
 void CmykRowToBgr(const uint8_t* cmyk, int pixels, uint8_t* bgr) {
+  // Neighbouring pixels often share their inks.
+  uint32_t last_inks = 0;
+  uint8_t rgb[3];
+  Interpolate(reinterpret_cast<const uint8_t*>(&last_inks), rgb);
   for (int i = 0; i < pixels; ++i, cmyk += 4, bgr += 3) {
-    uint8_t rgb[3];
-    Interpolate(cmyk, rgb);
+    uint32_t inks;
+    std::memcpy(&inks, cmyk, 4);
+    if (inks != last_inks) {
+      Interpolate(cmyk, rgb);
+      last_inks = inks;
+    }
     bgr[0] = rgb[2];
     bgr[1] = rgb[1];
     bgr[2] = rgb[0];
