@@ -27,7 +27,6 @@ std::unique_ptr<ParamsStructure> Coding(int order, int layers) {
 class PltRun {
  public:
   PltRun(int order, int layers) : coding_(Coding(order, layers)), index_(&server_) {}
-  ~PltRun() { EXPECT_EQ(server_.buffers_in_use(), 0); }
 
   void Add(const std::string& body, ParamsStructure* coding = nullptr) {
     SegmentHolder held(kMarkerPLT, body);
@@ -49,8 +48,13 @@ class PltRun {
     return (coding ? coding : coding_.get())->cluster(kCodCluster);
   }
 
+  // Outlives the index, and sees every buffer back once the index is gone.
+  struct CheckedServer : buffer_server {
+    ~CheckedServer() { EXPECT_EQ(buffers_in_use(), 0); }
+  };
+
   std::unique_ptr<ParamsStructure> coding_;
-  buffer_server server_;
+  CheckedServer server_;
   plt_index index_;
 };
 
