@@ -101,5 +101,6 @@ bool source_input::select_tile_header(int tile_number, int tile_count) {
     return false;
   }
   exhausted_ = false;
-  return load(kLoadBytes);
+  load(kLoadBytes);  // an empty bin leaves the input exhausted
+  return true;
 }

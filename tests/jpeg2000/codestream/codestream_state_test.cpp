@@ -150,6 +150,20 @@ TEST(J2kCodestreamState, WarnsOfProfileViolationsOnce) {
   }
 }
 
+TEST(J2kCodestreamState, DropsTheTileIndexBesidePackedHeaders) {
+  const std::string tlm = J2kMarkerSegment(kMarkerTLM, ByteString({0, 0x40, 0, 0, 0, 18}));
+  const std::string ppm = J2kMarkerSegment(kMarkerPPM, ByteString({0, 0, 0, 0, 0}));
+  j2k_memory_source source(Stream({}, tlm + ppm), true);
+  j2k_codestream codestream;
+  EXPECT_EQ(WarningsOf([&] { codestream.open_input(&source); }),
+            std::vector<std::string>{
+                "Dynamic indexing of tile-parts, whether by TLM (tile-part length) marker "
+                "segments or otherwise, cannot be used by the current implementation when PPM "
+                "(packed packet header) marker segments are also used."});
+  EXPECT_EQ(codestream.state->tlm, nullptr);
+  codestream.close();
+}
+
 TEST(J2kCodestreamState, KeepsLatinComments) {
   const std::string comments = J2kMarkerSegment(kMarkerCOM, ByteString({0, 1}) + "first") +
                                J2kMarkerSegment(kMarkerCOM, ByteString({0, 0, 7, 8})) +
