@@ -19,13 +19,13 @@ bool source_input::refill() {
   uint8_t* old_end = end_;
   start_address_ += bytes_loaded();
   empty_buffer();
+  if (!suspend_position_) refill_marker_ = 0;
   if (reading_cached_bin_) return load(kLoadBytes);
   if (suspend_position_) {
     suspended_bytes_ += old_end - suspend_position_;
     suspend_position_ = load_position();
     return load(kLoadBytes);
   }
-  refill_marker_ = 0;
   int64_t allowed = int64_t(limit_) + suspended_bytes_ - start_address_;
   if (allowed < 1) {
     exhausted_ = true;

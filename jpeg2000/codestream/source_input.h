@@ -32,8 +32,10 @@ class source_input : public codestream_input {
   void set_suspend_position(uint8_t* position) { suspend_position_ = position; }
   uint8_t* next_byte() { return next_; }
   int64_t suspended_bytes() const { return suspended_bytes_; }
-  // Cleared by every refill that is not suspended.
-  int& refill_marker() { return refill_marker_; }
+  // A word of the packet reader's, cleared by every refill that is not
+  // suspended.
+  int refill_marker() const { return refill_marker_; }
+  void set_refill_marker(int value) { refill_marker_ = value; }
 
  protected:
   bool refill() override;

@@ -68,13 +68,11 @@ void ExpectAnswers(j2k_codestream& cs, const OpjFacts& facts) {
 }
 
 TEST(J2kCodestreamOracle, AgreesWithTheIndependentReader) {
-  const std::vector<OracleCase> cases = {
+  std::vector<OracleCase> cases = {
       {"tiles and offsets", OpjSource::gray, {"-t", "64,48", "-d", "15,25", "-T", "10,20"}},
-      {"sub-sampled components", OpjSource::subsampled, {"-s", "2,2"}},
-      {"raw sub-sampling", OpjSource::subsampled, {}},
+      {"sub-sampled image", OpjSource::colour, {"-s", "2,2"}},
+      {"sub-sampled components", OpjSource::subsampled, {}},
       {"signed", OpjSource::signed12, {}},
-      {"one resolution", OpjSource::gray, {"-n", "1"}},
-      {"eight resolutions", OpjSource::colour, {"-n", "8"}},
       {"SOP and EPH", OpjSource::colour, {"-SOP", "-EPH", "-t", "100,100"}},
       {"PLT and TLM", OpjSource::colour, {"-PLT", "-TLM", "-t", "64,64"}},
       {"tile-parts by resolution", OpjSource::gray, {"-TP", "R", "-t", "100,75", "-TLM"}},
@@ -83,8 +81,14 @@ TEST(J2kCodestreamOracle, AgreesWithTheIndependentReader) {
        {"-n", "6", "-r", "40,10,1", "-POC", "T1=0,0,1,3,2,CPRL/T1=3,0,1,6,3,LRCP"}},
       {"comment", OpjSource::gray, {"-C", "A comment of ours"}, "A comment of ours"},
   };
+  const char* const kResolutions[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+  for (const char* resolutions : kResolutions) {
+    cases.push_back({"resolutions", OpjSource::colour, {"-n", resolutions}});
+  }
   for (const OracleCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    std::string trace = c.name;
+    for (const std::string& option : c.options) trace += " " + option;
+    SCOPED_TRACE(trace);
     TempDir dir;
     std::vector<std::string> options = c.options;
     const std::string input = WriteOpjSource(dir, c.source, options);
