@@ -156,10 +156,10 @@ void codestream_state::read_components() {
 void codestream_state::count_tiles() {
   // In 64 bits: one-sample tiles on a large canvas must not wrap to a
   // small count.
-  const int64_t rows = ceil_ratio(int64_t(image.pos.y) + image.size.y - tile_partition.pos.y,
-                                  tile_partition.size.y);
-  const int64_t columns = ceil_ratio(int64_t(image.pos.x) + image.size.x - tile_partition.pos.x,
-                                     tile_partition.size.x);
+  const int64_t rows =
+      ceil_ratio(int64_t(image.pos.y) + image.size.y - tile_partition.pos.y, tile_partition.size.y);
+  const int64_t columns =
+      ceil_ratio(int64_t(image.pos.x) + image.size.x - tile_partition.pos.x, tile_partition.size.x);
   if (rows * columns > kMaxTiles) {
     report_core_error(
         "Maximum number of allowable tiles is 65535 for any JPEG2000 code-stream.  You have "

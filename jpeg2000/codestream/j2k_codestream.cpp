@@ -41,7 +41,9 @@ void j2k_codestream::close() {
   state = nullptr;
 }
 
-int j2k_codestream::code_stream_component(int c) const { return state->first_apparent_component + c; }
+int j2k_codestream::code_stream_component(int c) const {
+  return state->first_apparent_component + c;
+}
 
 void j2k_codestream::factors_of(int c, int64_t& y, int64_t& x) const {
   const RegionCoords& factors = state->sub_sampling[code_stream_component(c)];
@@ -107,7 +109,8 @@ void j2k_codestream::get_component_registration(int c, RegionCoords scale, Regio
     s.crg_x = j2k_allocate_array<float>(count);
     j2k_params* crg = s.cluster(kCrgCluster);
     for (int k = 0; k < s.num_components; ++k) {
-      if (!crg || !crg->get(CRGoffset, k, 0, s.crg_y[k]) || !crg->get(CRGoffset, k, 1, s.crg_x[k])) {
+      if (!crg || !crg->get(CRGoffset, k, 0, s.crg_y[k]) ||
+          !crg->get(CRGoffset, k, 1, s.crg_x[k])) {
         s.crg_y[k] = s.crg_x[k] = 0.0f;
       }
     }
@@ -135,7 +138,8 @@ int j2k_codestream::get_level_count() {
   codestream_state& s = *state;
   int levels = 0;
   j2k_params* cod = s.cluster(kCodCluster);
-  if (s.min_dwt_levels > 32 && cod && cod->get(Clevels, 0, 0, levels) && levels < s.min_dwt_levels) {
+  if (s.min_dwt_levels > 32 && cod && cod->get(Clevels, 0, 0, levels) &&
+      levels < s.min_dwt_levels) {
     s.min_dwt_levels = levels;
   }
   return s.min_dwt_levels;

@@ -1,6 +1,8 @@
 #include "jpeg2000/codestream/marker_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "jpeg2000/codestream/codestream_input.h"
 #include "jpeg2000/codestream/heap.h"
@@ -22,16 +24,14 @@ constexpr marker_name kMarkerNames[] = {
     {kMarkerPLM, "PLM"}, {kMarkerPLT, "PLT"}, {kMarkerPPM, "PPM"}, {kMarkerPPT, "PPT"},
 };
 
+// The codes whose segments the reader knows; others are read with a warning.
 bool is_known_segment(uint16_t code) {
-  switch (code) {
-    case kMarkerSOT: case kMarkerSOP: case kMarkerSIZ: case kMarkerCOD: case kMarkerCOC:
-    case kMarkerQCD: case kMarkerQCC: case kMarkerRGN: case kMarkerPOC: case kMarkerCRG:
-    case kMarkerCOM: case kMarkerTLM: case kMarkerPLM: case kMarkerPLT: case kMarkerPPM:
-    case kMarkerPPT:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr uint16_t kKnown[] = {
+      kMarkerSOT, kMarkerSOP, kMarkerSIZ, kMarkerCOD, kMarkerCOC, kMarkerQCD,
+      kMarkerQCC, kMarkerRGN, kMarkerPOC, kMarkerCRG, kMarkerCOM, kMarkerTLM,
+      kMarkerPLM, kMarkerPLT, kMarkerPPM, kMarkerPPT,
+  };
+  return std::find(std::begin(kKnown), std::end(kKnown), code) != std::end(kKnown);
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ bool marker_reader::read(bool from_sot_only, bool skip_to_marker) {
 
 bool marker_reader::read_body() {
   if (length_ > capacity_) {
-    uint8_t* grown = static_cast<uint8_t*>(j2k_allocate(uint64_t(length_) * 2, 1, j2k_heap_entry::ex));
+    uint8_t* grown =
+        static_cast<uint8_t*>(j2k_allocate(uint64_t(length_) * 2, 1, j2k_heap_entry::ex));
     MemFreeEx(body_, 0);
     body_ = grown;
     capacity_ = length_ * 2;

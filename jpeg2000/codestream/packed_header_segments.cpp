@@ -13,7 +13,8 @@ constexpr char kInsufficientData[] = "Insufficient packet header data in PPM mar
 }  // namespace
 
 void packed_header_segments::add(const marker_reader& reader) {
-  if (reader.length() < 1) report_core_error("PPM/PPT marker segments must be at least 3 bytes long!");
+  if (reader.length() < 1)
+    report_core_error("PPM/PPT marker segments must be at least 3 bytes long!");
   segments_.insert_copy(reader,
                         "Found multiple PPM/PPT marker segments with identical Zppt/Zppm "
                         "indices within the same header scope (main or tile-part header)!");
@@ -37,7 +38,8 @@ uint32_t packed_header_segments::tpart_amount(bool may_straddle) {
           "marker segments.  Problem is most likely due to a previously incorrect Nppm value.");
     }
     const uint8_t* bytes = record->marker.body() + record->read_position;
-    amount = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    amount = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+             bytes[3];
     record->read_position += 4;
     return amount;
   }

@@ -41,7 +41,9 @@ class source_input : public codestream_input {
   bool refill() override;
 
  private:
-  int64_t current_address() const { return int64_t(start_address_) + (next_ - buffer_) - kPushbackBytes; }
+  int64_t current_address() const {
+    return int64_t(start_address_) + (next_ - buffer_) - kPushbackBytes;
+  }
   // Loads up to `count` bytes at the load position; none marks the end.
   bool load(int64_t count);
 

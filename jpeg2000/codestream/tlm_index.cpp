@@ -21,12 +21,14 @@ void tlm_index::add_segment(const marker_reader& reader) {
   translated_ = false;
   if (reader.length() < 4) report_core_error("TLM marker segments must be at least 6 bytes long!");
   segments_.insert_copy(
-      reader, "Found multiple TLM marker segments with identical Ztlm indices within the main header!");
+      reader,
+      "Found multiple TLM marker segments with identical Ztlm indices within the main header!");
 }
 
 void tlm_index::add_address(tile_ref* ref, int address) {
   if (!free_nodes_) {
-    auto* block = static_cast<node_block*>(j2k_allocate(1, sizeof(node_block), j2k_heap_entry::plain));
+    auto* block =
+        static_cast<node_block*>(j2k_allocate(1, sizeof(node_block), j2k_heap_entry::plain));
     block->previous = blocks_;
     blocks_ = block;
     for (int n = 0; n < node_block::kNodes - 1; ++n) block->nodes[n].next = &block->nodes[n + 1];

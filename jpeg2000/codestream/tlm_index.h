@@ -24,8 +24,8 @@ class tlm_index : public ManagedObject {
  private:
   struct node_block;
   // False when an illegal length ends translation.
-  bool translate_segment(const segment_record& record, int64_t& address, int& tile,
-                         int tile_count, tile_ref* refs);
+  bool translate_segment(const segment_record& record, int64_t& address, int& tile, int tile_count,
+                         tile_ref* refs);
 
   segment_list segments_;
   node_block* blocks_ = nullptr;

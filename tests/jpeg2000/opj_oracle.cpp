@@ -98,7 +98,8 @@ std::string WriteSubsampledRaw(const TempDir& dir) {
   return dir.Join("subsampled.raw");
 }
 
-std::string WriteOpjSource(const TempDir& dir, OpjSource source, std::vector<std::string>& options) {
+std::string WriteOpjSource(const TempDir& dir, OpjSource source,
+                           std::vector<std::string>& options) {
   switch (source) {
     case OpjSource::gray:
       return WriteGrayPgm(dir);
@@ -124,9 +125,8 @@ std::string OpjCompress(const TempDir& dir, const std::string& input,
 }
 
 OpjFacts OpjDump(const std::string& path, bool verbose) {
-  const std::string text =
-      RunTool("opj_dump", verbose ? std::vector<std::string>{"-i", path, "-v"}
-                                  : std::vector<std::string>{"-i", path});
+  const std::string text = RunTool("opj_dump", verbose ? std::vector<std::string>{"-i", path, "-v"}
+                                                       : std::vector<std::string>{"-i", path});
   OpjFacts facts;
   size_t at = text.find("Image info");
   if (at == std::string::npos) throw std::runtime_error("opj_dump reports no image");
@@ -173,8 +173,8 @@ OpjFacts OpjDump(const std::string& path, bool verbose) {
   for (auto it = std::sregex_iterator(text.begin() + long(at), text.begin() + long(list_end),
                                       marker_pattern);
        it != std::sregex_iterator(); ++it) {
-    facts.markers.push_back({std::stoi((*it)[1], nullptr, 16), std::stoi((*it)[2]),
-                             std::stoi((*it)[3])});
+    facts.markers.push_back(
+        {std::stoi((*it)[1], nullptr, 16), std::stoi((*it)[2]), std::stoi((*it)[3])});
   }
   return facts;
 }

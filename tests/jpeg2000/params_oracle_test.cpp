@@ -29,7 +29,6 @@ struct OracleCase {
   std::vector<uint16_t> also_written = {};  // beyond SIZ, COD and QCD
 };
 
-
 void ExpectFacts(kqtest::ParamsStructure& s, const kqtest::OpjFacts& facts) {
   siz_params* siz = s.siz;
   EXPECT_EQ(IntOf(siz, Sorigin, 0, 1), facts.x0);

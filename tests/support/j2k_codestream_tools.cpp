@@ -155,7 +155,8 @@ std::string InsertBeforeFirstSot(std::string_view codestream, std::string_view b
 std::string InsertBeforeFirstSod(std::string_view codestream, std::string_view bytes) {
   const J2kHeaders headers = SplitJ2kHeaders(codestream);
   const size_t at = headers.segments.back().offset;
-  std::string out = std::string(codestream.substr(0, at)).append(bytes).append(codestream.substr(at));
+  std::string out =
+      std::string(codestream.substr(0, at)).append(bytes).append(codestream.substr(at));
   const size_t sot = headers.segments[headers.TilePartStart()].offset;
   const uint32_t psot = ReadBig(out, sot + 6, 4);
   return psot ? ChangeJ2kField(out, sot + 6, psot + uint32_t(bytes.size()), 4) : out;
@@ -173,7 +174,8 @@ std::string J2kTlmSegment(const std::vector<J2kTilePartPlace>& places) {
 std::string ChangeJ2kField(std::string_view codestream, size_t offset, uint32_t value, int count) {
   std::string out(codestream);
   ReadBig(out, offset, count);  // throws when the field lies outside
-  for (int i = 0; i < count; ++i) out[offset + size_t(i)] = char(uint8_t(value >> (8 * (count - 1 - i))));
+  for (int i = 0; i < count; ++i)
+    out[offset + size_t(i)] = char(uint8_t(value >> (8 * (count - 1 - i))));
   return out;
 }
 

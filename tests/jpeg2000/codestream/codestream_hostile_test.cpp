@@ -35,7 +35,8 @@ const std::vector<std::string>& Fixtures() {
                             std::string("\xFF\x30", 2);
     return std::vector<std::string>{
         Headers(tiled),
-        Headers(OpjCompress(dir, colour, {"-C", "hostile", "-d", "3,5", "-T", "1,2", "-t", "50,50"})),
+        Headers(
+            OpjCompress(dir, colour, {"-C", "hostile", "-d", "3,5", "-T", "1,2", "-t", "50,50"})),
         InsertBeforeFirstSot(Headers(OpjCompress(dir, colour, {"-s", "2,2", "-n", "3"})), ppm),
     };
   }();

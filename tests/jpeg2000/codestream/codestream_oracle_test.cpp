@@ -41,8 +41,8 @@ std::vector<OpjFacts::Marker> WalkMainHeader(const std::string& codestream) {
   for (;;) {
     const int position = input.get_bytes_read();
     if (!reader.read(false, false) || reader.code() == kMarkerSOT) break;
-    markers.push_back({reader.code(), position,
-                       reader.code() == kMarkerSOC ? 2 : reader.length() + 4});
+    markers.push_back(
+        {reader.code(), position, reader.code() == kMarkerSOC ? 2 : reader.length() + 4});
   }
   return markers;
 }
@@ -77,7 +77,8 @@ TEST(J2kCodestreamOracle, AgreesWithTheIndependentReader) {
       {"PLT and TLM", OpjSource::colour, {"-PLT", "-TLM", "-t", "64,64"}},
       {"tile-parts by resolution", OpjSource::gray, {"-TP", "R", "-t", "100,75", "-TLM"}},
       {"region of interest", OpjSource::colour, {"-ROI", "c=1,U=5"}},
-      {"progression changes", OpjSource::colour,
+      {"progression changes",
+       OpjSource::colour,
        {"-n", "6", "-r", "40,10,1", "-POC", "T1=0,0,1,3,2,CPRL/T1=3,0,1,6,3,LRCP"}},
       {"comment", OpjSource::gray, {"-C", "A comment of ours"}, "A comment of ours"},
   };

@@ -62,7 +62,8 @@ TEST(J2kCodestreamState, RefusesBadMainHeaders) {
       {"65536 x 65536 one-sample tiles", Stream(OneSampleTiles(65536, 65536)), kTooManyTiles},
       {"65535 tiles of 16 components", Stream(OneSampleTiles(65535, 1, 16)), kTooManyEntries},
       {"64 tiles of 16383 components", Stream(wide_tiles), kTooManyEntries},
-      {"data inside the main header", J2kMainHeader(SizBody({})) + "\x12" + J2kTilePart(0, 0, 1, ""),
+      {"data inside the main header",
+       J2kMainHeader(SizBody({})) + "\x12" + J2kTilePart(0, 0, 1, ""),
        "Main code-stream header appears corrupt!"},
   };
   for (const Case& c : cases) {
@@ -77,7 +78,8 @@ TEST(J2kCodestreamState, RefusesBadMainHeaders) {
       EXPECT_FALSE(codestream.exists());
     }
   }
-  j2k_caching_memory_source cache(Stream({}, J2kMarkerSegment(kMarkerPPM, ByteString({0, 0, 0, 0, 0}))), {}, {});
+  j2k_caching_memory_source cache(
+      Stream({}, J2kMarkerSegment(kMarkerPPM, ByteString({0, 0, 0, 0, 0}))), {}, {});
   j2k_codestream codestream;
   EXPECT_EQ(CoreErrorOf([&] { codestream.open_input(&cache); }),
             "You cannot use PPM or PPT marker segments (packed packet headers) with cached "
@@ -100,12 +102,21 @@ TEST(J2kCodestreamState, OpensLegalCorners) {
   };
   const std::vector<Case> cases = {
       {"1 x 1 image in one tile", Stream(one_sample), {{9, 9}, {1, 1}}, {{0, 0}, {1, 1}}, 3},
-      {"65535 x 1 one-sample tiles", Stream(OneSampleTiles(65535, 1, 15)),
-       {{0, 0}, {1, 65535}}, {{0, 0}, {1, 65535}}, 15},
-      {"63 tiles of 16383 components", Stream(narrow_tiles), {{0, 0}, {1, 6300}},
-       {{0, 0}, {1, 63}}, 16383},
-      {"a header with no SOT", J2kMainHeader(SizBody({})), {{0, 0}, {150, 200}},
-       {{0, 0}, {1, 1}}, 3},
+      {"65535 x 1 one-sample tiles",
+       Stream(OneSampleTiles(65535, 1, 15)),
+       {{0, 0}, {1, 65535}},
+       {{0, 0}, {1, 65535}},
+       15},
+      {"63 tiles of 16383 components",
+       Stream(narrow_tiles),
+       {{0, 0}, {1, 6300}},
+       {{0, 0}, {1, 63}},
+       16383},
+      {"a header with no SOT",
+       J2kMainHeader(SizBody({})),
+       {{0, 0}, {150, 200}},
+       {{0, 0}, {1, 1}},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,11 +142,13 @@ TEST(J2kCodestreamState, WarnsOfProfileViolationsOnce) {
     std::vector<std::string> warnings;
   };
   const std::vector<Case> cases = {
-      {"profile 0 with 64 x 64 tiles and PPM", Stream(tiled, ppm),
+      {"profile 0 with 64 x 64 tiles and PPM",
+       Stream(tiled, ppm),
        {"Profile violation detected (code-stream is technically illegal).  Profile-0 "
         "code-streams must either be untiled or else the tile dimensions must be exactly "
         "128x128.  Try setting \"Sprofile\" to 1 or 2 or avoid using tiles."}},
-      {"profile 0 with an image origin", Stream(shifted),
+      {"profile 0 with an image origin",
+       Stream(shifted),
        {"Profile violation detected (code-stream is technically illegal).  Profile-0 "
         "code-streams must have image and tiling origins (anchor points) set to zero.  Try "
         "setting \"Sprofile\" to 1 or 2."}},
@@ -165,9 +178,10 @@ TEST(J2kCodestreamState, DropsTheTileIndexBesidePackedHeaders) {
 }
 
 TEST(J2kCodestreamState, KeepsLatinComments) {
-  const std::string comments = J2kMarkerSegment(kMarkerCOM, ByteString({0, 1}) + "first") +
-                               J2kMarkerSegment(kMarkerCOM, ByteString({0, 0, 7, 8})) +
-                               J2kMarkerSegment(kMarkerCOM, ByteString({0, 1}) + "ends in NUL" + '\0');
+  const std::string comments =
+      J2kMarkerSegment(kMarkerCOM, ByteString({0, 1}) + "first") +
+      J2kMarkerSegment(kMarkerCOM, ByteString({0, 0, 7, 8})) +
+      J2kMarkerSegment(kMarkerCOM, ByteString({0, 1}) + "ends in NUL" + '\0');
   OpenedCodestream opened(Stream({}, comments), false);
   ASSERT_EQ(opened.error, "");
   std::vector<std::string> kept;

@@ -16,9 +16,9 @@ namespace {
 const std::vector<size_t> kMarkerOffsets = {0, 508, 509, 510, 511, 512, 513};
 
 struct InputRun {
-  std::string taken;     // bytes taken before the input stopped
-  uint16_t thrown = 0;   // the marker code thrown, or 0
-  std::string after;     // what a plain read finds next
+  std::string taken;    // bytes taken before the input stopped
+  uint16_t thrown = 0;  // the marker code thrown, or 0
+  std::string after;    // what a plain read finds next
 };
 
 // Takes every byte of `bytes` with exclusion set as given.
@@ -169,20 +169,33 @@ TEST(J2kMarkerReader, ReadsSegmentsAndSkipsWhatIsNotOne) {
   };
   const std::string cod = ByteString({0xFF, 0x52, 0x00, 0x04, 7, 8});
   const std::vector<Case> cases = {
-      {"corrupt SOP skipped", ByteString({0xFF, 0x91, 0x00, 0x07, 9}) + cod, true,
-       {{0xFF52, 2}}, {"Skipping over corrupt SOP marker code!"}},
-      {"corrupt SOT without skipping", ByteString({0xFF, 0x90, 0x00, 0x07}) + cod, false,
-       {{0, 0}}, {"Skipping over corrupt SOT marker code!"}},
+      {"corrupt SOP skipped",
+       ByteString({0xFF, 0x91, 0x00, 0x07, 9}) + cod,
+       true,
+       {{0xFF52, 2}},
+       {"Skipping over corrupt SOP marker code!"}},
+      {"corrupt SOT without skipping",
+       ByteString({0xFF, 0x90, 0x00, 0x07}) + cod,
+       false,
+       {{0, 0}},
+       {"Skipping over corrupt SOT marker code!"}},
       {"reserved codes warned once",
-       ByteString({0xFF, 0x30, 0xFF, 0x3F}) + cod + ByteString({0xFF, 0x31}) + cod, false,
+       ByteString({0xFF, 0x30, 0xFF, 0x3F}) + cod + ByteString({0xFF, 0x31}) + cod,
+       false,
        {{0xFF52, 2}, {0xFF52, 2}},
        {"Encountered one or more marker codes in the range 0xFF30 to 0xFF3F.  These are to be "
         "ignored."}},
       {"length field 1", ByteString({0xFF, 0x52, 0x00, 0x01}), false, {{0, 0}}, {}},
       {"EOC then bytes", ByteString({0xFF, 0xD9, 1, 2}) + cod, false, {{0, 0}, {0, 0}}, {}, true},
-      {"SOT and SOD", ByteString({0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 20, 0, 1, 0xFF, 0x93}), false,
-       {{0xFF90, 8}, {0xFF93, 0}}, {}},
-      {"unknown code", ByteString({0xFF, 0x70, 0x00, 0x03, 5}), false, {{0xFF70, 1}},
+      {"SOT and SOD",
+       ByteString({0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 20, 0, 1, 0xFF, 0x93}),
+       false,
+       {{0xFF90, 8}, {0xFF93, 0}},
+       {}},
+      {"unknown code",
+       ByteString({0xFF, 0x70, 0x00, 0x03, 5}),
+       false,
+       {{0xFF70, 1}},
        {"Unrecognized/unimplemented marker code, 0xff70, found in code-stream."}},
       {"body cut short", ByteString({0xFF, 0x52, 0x00, 0x09, 1}), false, {{0, 0}}, {}, true},
   };

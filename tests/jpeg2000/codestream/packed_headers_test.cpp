@@ -22,8 +22,8 @@ constexpr char kStraddle[] =
     "segments.  Problem is most likely due to a previously incorrect Nppm value.";
 
 std::string Be32Bytes(uint32_t value) {
-  return ByteString({int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF),
-                     int(value & 0xFF)});
+  return ByteString(
+      {int(value >> 24), int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF)});
 }
 
 // Adds the segments (code, body) and then takes `tparts` tile-parts, each by
@@ -76,15 +76,21 @@ TEST(J2kPackedHeaders, ReportsBrokenSegments) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"same index twice", {ByteString({0, 0, 0, 0, 0}), ByteString({0, 0, 0, 0, 0})}, {}, 
+      {"same index twice",
+       {ByteString({0, 0, 0, 0, 0}), ByteString({0, 0, 0, 0, 0})},
+       {},
        "Found multiple PPM/PPT marker segments with identical Zppt/Zppm indices within the same "
        "header scope (main or tile-part header)!"},
       {"empty body", {""}, {}, "PPM/PPT marker segments must be at least 3 bytes long!"},
-      {"Nppm straddles on transfer", {ByteString({0, 0, 0, 0}), ByteString({1, 1, 'z'})}, {true},
+      {"Nppm straddles on transfer",
+       {ByteString({0, 0, 0, 0}), ByteString({1, 1, 'z'})},
+       {true},
        kStraddle},
       {"Nppm past the data", {ByteString({0}) + Be32Bytes(5) + "abc"}, {true}, kIncorrectNppm},
       {"Nppm of 2^31", {ByteString({0}) + Be32Bytes(0x80000000u) + "abc"}, {true}, kIncorrectNppm},
-      {"Nppm of 2^32 - 1 skipped", {ByteString({0}) + Be32Bytes(0xFFFFFFFFu) + "abc"}, {false},
+      {"Nppm of 2^32 - 1 skipped",
+       {ByteString({0}) + Be32Bytes(0xFFFFFFFFu) + "abc"},
+       {false},
        kIncorrectNppm},
       {"Nppm cut while skipping", {ByteString({0, 0, 0})}, {false}, kInsufficient},
   };

@@ -19,8 +19,8 @@ constexpr int kLrcp = 0, kRpcl = 2;
 // Main-header coding parameters with a progression order and layer count.
 std::unique_ptr<ParamsStructure> Coding(int order, int layers) {
   auto params = std::make_unique<ParamsStructure>(SizBody({}), 1);
-  EXPECT_TRUE(params->Dispatch(kMarkerCOD, ByteString({0, order, layers >> 8, layers & 0xFF, 0, 5,
-                                                      4, 4, 0, 1})));
+  EXPECT_TRUE(params->Dispatch(
+      kMarkerCOD, ByteString({0, order, layers >> 8, layers & 0xFF, 0, 5, 4, 4, 0, 1})));
   return params;
 }
 
@@ -31,7 +31,8 @@ class PltRun {
   void Add(const std::string& body, ParamsStructure* coding = nullptr) {
     SegmentHolder held(kMarkerPLT, body);
     ASSERT_TRUE(held.read());
-    index_.add_segment(held.reader(), cod(coding), (coding ? coding : coding_.get())->cluster(kPocCluster));
+    index_.add_segment(held.reader(), cod(coding),
+                       (coding ? coding : coding_.get())->cluster(kPocCluster));
   }
   void Start(int address, int length, bool to_end = false, ParamsStructure* coding = nullptr) {
     index_.start_tpart(address, length, cod(coding), coding_->cluster(kPocCluster), false, to_end);
@@ -102,7 +103,11 @@ TEST(J2kPlt, GivesUpWhereLengthsCannotBeTrusted) {
     int64_t resume;  // where the tile reads on in sequence
   };
   const std::vector<Case> cases = {
-      {"segments out of order", [](PltRun& r, ParamsStructure&) { r.Add(ByteString({1, 10})); }, 0},
+      {"segments out of order",
+       [](PltRun& r, ParamsStructure&) {
+         r.Add(ByteString({1, 10}));
+       },
+       0},
       {"too few lengths for a tile-part",
        [](PltRun& r, ParamsStructure&) {
          r.Add(ByteString({0, 10, 10, 10}));
@@ -135,9 +140,15 @@ TEST(J2kPlt, GivesUpWhereLengthsCannotBeTrusted) {
        },
        100},
       {"length of six groups",
-       [](PltRun& r, ParamsStructure&) { r.Add(ByteString({0, 0x80, 0x80, 0x80, 0x80, 0x80, 1})); },
+       [](PltRun& r, ParamsStructure&) {
+         r.Add(ByteString({0, 0x80, 0x80, 0x80, 0x80, 0x80, 1}));
+       },
        0},
-      {"length of 2^31", [](PltRun& r, ParamsStructure&) { r.Add(ByteString({0, 0x88, 0x80, 0x80, 0x80, 0})); }, 0},
+      {"length of 2^31",
+       [](PltRun& r, ParamsStructure&) {
+         r.Add(ByteString({0, 0x88, 0x80, 0x80, 0x80, 0}));
+       },
+       0},
       {"precinct sum past 2^31 - 1",
        [](PltRun& r, ParamsStructure&) {
          r.Add(ByteString({0, 0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x87, 0xFF, 0xFF, 0xFF, 0x7F, 1}));
@@ -157,7 +168,9 @@ TEST(J2kPlt, GivesUpWhereLengthsCannotBeTrusted) {
 
 TEST(J2kPlt, ReportsViolations) {
   PltRun cut(kRpcl, 1);
-  EXPECT_EQ(CoreErrorOf([&] { cut.Add(ByteString({0, 10, 0x81})); }),
+  EXPECT_EQ(CoreErrorOf([&] {
+              cut.Add(ByteString({0, 10, 0x81}));
+            }),
             "Malformed PLT marker segment encountered in tile-part header.  Segment terminates "
             "part of the way through a multi-byte packet length specification!");
   PltRun short_of_lengths(kRpcl, 1);
