@@ -42,6 +42,7 @@ void plt_index::add_segment(const marker_reader& reader, j2k_params* cod, j2k_pa
   if (length < 1 || body[0] != expected_zplt_ || bytes_left_ > 0) return give_up();
   ++expected_zplt_;
   if (layers_ == 0 && !cod->get(Clayers, 0, 0, layers_)) return give_up();
+  if (layers_ < 1) return give_up();
   if (!sequence_usable(cod, poc)) return give_up();
   if (!writing_) {
     reading_ = writing_ = server_->get();

@@ -238,6 +238,17 @@ TEST(J2kCodestreamState, AnswersRegionQueries) {
   EXPECT_EQ(CoreErrorOf([&] { cs.apply_input_restrictions(2, 0, 0, 0, nullptr); }),
             "The range of apparent image components supplied to "
             "`j2k_codestream::apply_input_restrictions' is empty or illegal!");
+  // Once tiles are reached (as opening one marks), restrictions are refused.
+  cs.state->tiles_accessed = true;
+  cs.state->num_open_tiles = 1;
+  EXPECT_EQ(CoreErrorOf([&] { cs.apply_input_restrictions(0, 0, 0, 0, nullptr); }),
+            "You may apply restrictions to the resolution or number of image components only "
+            "after closing all open tiles.");
+  cs.state->num_open_tiles = 0;
+  EXPECT_EQ(CoreErrorOf([&] { cs.apply_input_restrictions(0, 0, 0, 0, nullptr); }),
+            "You may not apply restrictions to the resolution or number of image components "
+            "after the first tile access, unless the codestream object is set up to be "
+            "persistent.");
 }
 
 }  // namespace
