@@ -23,4 +23,18 @@ bool j2k_memory_source::seek(int offset) {
   return true;
 }
 
+bool j2k_caching_memory_source::SelectBin(const std::vector<std::string>& bins, int index) {
+  if (index < 0 || size_t(index) >= bins.size()) return false;
+  Replace(bins[size_t(index)]);
+  return true;
+}
+
+bool j2k_caching_memory_source::select_tile_header_bin(int tile_number, int) {
+  return SelectBin(tile_header_bins_, tile_number);
+}
+
+bool j2k_caching_memory_source::select_precinct_bin(int precinct_id) {
+  return SelectBin(precinct_bins_, precinct_id);
+}
+
 }  // namespace kqtest
