@@ -24,11 +24,15 @@ int FolderExists(const char* path) {
   return 1;
 }
 
-int MakeDirectoryPath(const char* path) {
-  if (std::strlen(path) >= MAX_PATH) {
+int MakeDirectoryPath(const char* requested) {
+  if (std::strlen(requested) >= kPathCapacity) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
+  // Without a trailing backslash, the last backslash separates the parent.
+  PathBuffer path;
+  std::strcpy(path, requested);
+  CutTrailingSlash(path);
   if (FolderExists(path) || CreateDirectoryA(path, nullptr)) return 1;
   const DWORD error = GetLastError();
   // ERROR_ALREADY_EXISTS comes for a file of the name too.

@@ -155,7 +155,7 @@ TEST_F(InstallRoutines, RemoveOldShortcutsClearsBothProgramsFolders) {
     ASSERT_TRUE(Exists(folder + "\\Kovra Quillet\\Uninstall.lnk"));
   }
   EXPECT_EQ(ReadHostFile(Host(std::string(own) + "\\Kovra Quillet\\Uninstall.lnk")),
-            "[Shell link]\nTarget=C:\\x\\uninstall.exe\nDescription=Kovra Quillet Uninstall\n");
+            "[Shell link]\r\nTarget=C:\\x\\uninstall.exe\r\nDescription=Kovra Quillet Uninstall\r\n");
   RemoveOldShortcuts();
   EXPECT_FALSE(Exists(std::string(common) + "\\Kovra Quillet"));
   EXPECT_FALSE(Exists(std::string(own) + "\\Kovra Quillet"));

@@ -84,7 +84,7 @@ TEST_F(InstallSteps, MainPathInstallsPrinterFilesRegistrationAndLink) {
 
   EXPECT_EQ(ReadHostFile(Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\"
                               "Kovra Quillet\\Uninstall.lnk")),
-            "[Shell link]\nTarget=" + uninstaller + "\nDescription=Kovra Quillet Uninstall\n");
+            "[Shell link]\r\nTarget=" + uninstaller + "\r\nDescription=Kovra Quillet Uninstall\r\n");
 }
 
 TEST_F(InstallSteps, Wow64ChoosesSourcesAndEnvironment) {
@@ -203,7 +203,9 @@ TEST_F(InstallSteps, LinkFollowsTheAllUsersFlag) {
                                 ? std::vector<std::string>{"wait msgbox already", "answer yes"}
                                 : std::vector<std::string>{}),
               1);
-    if (!tried.link.empty()) EXPECT_TRUE(Exists(tried.link)) << tried.link;
+    if (!tried.link.empty()) {
+      EXPECT_TRUE(Exists(tried.link)) << tried.link;
+    }
     EXPECT_FALSE(Exists(tried.no_link)) << tried.no_link;
   }
 }
