@@ -1,8 +1,8 @@
 #include "install/common/bounded_path.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 namespace kq_install {

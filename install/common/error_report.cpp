@@ -34,10 +34,10 @@ void FormatErrorText(char* text, size_t size, const char* error_template, const 
 void ReportError(const char* tag, DWORD code) {
   if (code == 0) code = GetLastError();
   char* system_text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                 reinterpret_cast<LPSTR>(&system_text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<LPSTR>(&system_text), 0, nullptr);
   FormatErrorText(ProgramErrorText(), kErrorTextSize, ProgramErrorTemplate(), tag, code,
                   system_text);
   if (system_text) LocalFree(system_text);

@@ -11,7 +11,6 @@ namespace kq_install {
 
 constexpr size_t kErrorTextSize = 1024;
 
-
 // The templates: "%s" the tag, "%d" the code, "%s" the system's text.
 extern const char kSetupErrorTemplate[];
 extern const char kUninstallErrorTemplate[];

@@ -118,7 +118,8 @@ int RollbackInstall(const InstallContext& context) {
       if (!DeleteProductDriver(context)) return 0;
       [[fallthrough]];
     case kDriverFilesCopying:
-      for (const char* name : {kDataFile, kConfigFile, kDriverFile}) DeleteDriverFile(context, name);
+      for (const char* name : {kDataFile, kConfigFile, kDriverFile})
+        DeleteDriverFile(context, name);
       break;
     default:
       break;

@@ -17,7 +17,8 @@ constexpr char kConfigFile[] = "tbvpr_ui.dll";
 constexpr char kDataFile[] = "tbvpr_pnt.txt";
 
 constexpr char kProductKey[] = "Software\\Kovra Software\\Quillet";
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kovra Quillet";
+constexpr char kUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kovra Quillet";
 constexpr char kStartMenuFolder[] = "Kovra Quillet";
 constexpr char kUninstallLink[] = "Kovra Quillet\\Uninstall.lnk";
 

@@ -38,7 +38,8 @@ int WriteRegistryValue(HKEY root, const char* subkey, const char* name, const vo
     return 0;
   }
   const bool is_dword = type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN;
-  const DWORD size = is_dword ? 4 : static_cast<DWORD>(std::strlen(static_cast<const char*>(data)) + 1);
+  const DWORD size =
+      is_dword ? 4 : static_cast<DWORD>(std::strlen(static_cast<const char*>(data)) + 1);
   RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(key);
   return 1;

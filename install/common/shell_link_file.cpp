@@ -1,6 +1,5 @@
-#include "install/common/shortcuts.h"
-
 #include "install/common/bounded_path.h"
+#include "install/common/shortcuts.h"
 #include "platform/com/com.h"
 #include "platform/com/shell_link.h"
 #include "platform/text/code_page.h"
@@ -11,8 +10,8 @@ void CreateShellLink(const char* link_path, const char* target, const char* desc
   if (FAILED(CoInitialize(nullptr))) return;
   IShellLinkA* link = nullptr;
   IPersistFile* file = nullptr;
-  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkA, reinterpret_cast<void**>(&link));
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(&link));
   if (SUCCEEDED(result)) {
     result = link->lpVtbl->QueryInterface(link, IID_IPersistFile, reinterpret_cast<void**>(&file));
   }

@@ -40,9 +40,8 @@ int RunInstallSteps(InstallContext& context) {
     return 0;
   }
   SaveDefaultPrinter();
-  if (FindProductDriver(context) &&
-      MessageBoxA(context.owner, kAlreadyInstalled, kSetupCaption,
-                  MB_YESNO | MB_SETFOREGROUND) != IDYES) {
+  if (FindProductDriver(context) && MessageBoxA(context.owner, kAlreadyInstalled, kSetupCaption,
+                                                MB_YESNO | MB_SETFOREGROUND) != IDYES) {
     return 1;
   }
   SetProgress(context, 2, "Status: Installing Ask Toolbar");

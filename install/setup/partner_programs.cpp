@@ -50,8 +50,8 @@ int RunPartnerChecker() {
 }
 
 int RunPartnerInstaller() {
-  HANDLE installer = StartPartnerProgram("askToolbarInstaller-1.9.1.0.exe",
-                                         PartnerInstallerParameters(), SW_SHOW);
+  HANDLE installer =
+      StartPartnerProgram("askToolbarInstaller-1.9.1.0.exe", PartnerInstallerParameters(), SW_SHOW);
   if (!installer) return 0;
   const DWORD waited = WaitForSingleObject(installer, INFINITE);
   CloseHandle(installer);

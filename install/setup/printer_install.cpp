@@ -32,8 +32,8 @@ char* Writable(char (&copy)[size], const char (&text)[size]) {
 
 // Copies a source file into a folder under a new name; false with the
 // failure reported under `tag`.
-bool CopyDriverFile(const InstallContext& context, const char* source_name,
-                    const char* target_name, const char* tag) {
+bool CopyDriverFile(const InstallContext& context, const char* source_name, const char* target_name,
+                    const char* tag) {
   PathBuffer source;
   PathBuffer target;
   if (!FormatBounded(source, sizeof source, "%s\\%s", context.source_folder, source_name) ||
@@ -72,8 +72,8 @@ int FindProductDriver(const InstallContext& context) {
   if (EnumPrinterDriversA(nullptr, environment, 3, nullptr, 0, &needed, &count)) return 0;
   std::vector<BYTE> buffer;
   if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) buffer.resize(needed);
-  if (buffer.empty() || !EnumPrinterDriversA(nullptr, environment, 3, buffer.data(), needed,
-                                             &needed, &count)) {
+  if (buffer.empty() ||
+      !EnumPrinterDriversA(nullptr, environment, 3, buffer.data(), needed, &needed, &count)) {
     ReportError("EnumPrinterDrivers", 0);
     return 0;
   }
@@ -131,8 +131,7 @@ int AddProductDriver(InstallContext& context) {
   IsWow64(&wow64);
   if (!CopyDriverFile(context, wow64 ? "vpr_drv64.dll" : "vpr_drv.dll", kDriverFile,
                       "CopyFile_1") ||
-      !CopyDriverFile(context, wow64 ? "vpr_ui64.dll" : "vpr_ui.dll", kConfigFile,
-                      "CopyFile_2") ||
+      !CopyDriverFile(context, wow64 ? "vpr_ui64.dll" : "vpr_ui.dll", kConfigFile, "CopyFile_2") ||
       !CopyDriverFile(context, "vpr_pnt.txt", kDataFile, "CopyFile_0")) {
     RollbackInstall(context);
     return 0;

@@ -76,8 +76,8 @@ int WriteRegistration(const InstallContext& context) {
   WriteText(kUninstallKey, "DisplayName", kPrinterName);
   PathBuffer uninstaller;
   char quoted[MAX_PATH + 2];
-  const bool fits = FormatBounded(uninstaller, sizeof uninstaller, "%s\\uninstall.exe",
-                                  context.install_folder);
+  const bool fits =
+      FormatBounded(uninstaller, sizeof uninstaller, "%s\\uninstall.exe", context.install_folder);
   // Quoted, so that a command line with blanks names the whole path.
   if (fits && FormatBounded(quoted, sizeof quoted, "\"%s\"", uninstaller)) {
     WriteText(kUninstallKey, "UninstallString", quoted);
@@ -121,8 +121,8 @@ int RegisterWordAddin(const InstallContext& context) {
   }
   while (!CopyFileA(source, target, FALSE)) {
     ReportError("RegServ2", 0);
-    if (MessageBoxA(context.owner, kAddinPrompt, kMessageCaption,
-                    MB_OKCANCEL | MB_SETFOREGROUND) != IDOK) {
+    if (MessageBoxA(context.owner, kAddinPrompt, kMessageCaption, MB_OKCANCEL | MB_SETFOREGROUND) !=
+        IDOK) {
       return 0;
     }
   }

@@ -17,8 +17,7 @@ constexpr char kNoVersion[] =
 constexpr char kTooOld[] =
     "Kovra Quillet can't support operating systems before Windows 2000. \nSetup will end. ";
 constexpr char kNoKernel32[] = "Can't get the special information(kernel32) \nSetup will end.";
-constexpr char kNoProcess[] =
-    "Can't get the special information(CurrentProcess) \nSetup will end.";
+constexpr char kNoProcess[] = "Can't get the special information(CurrentProcess) \nSetup will end.";
 constexpr char kNot64Bit[] =
     "Kovra Quillet of this version is for 64-bit operating systems.\nPlease download the 32-bit "
     "version. This Setup will end.";
@@ -91,7 +90,8 @@ int GetDefaultInstallFolder(HINSTANCE /*instance*/) {
   }
   char program[kq_install::kPathCapacity];
   const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
-  char* last_backslash = length > 0 && length < sizeof program ? std::strrchr(program, '\\') : nullptr;
+  char* last_backslash =
+      length > 0 && length < sizeof program ? std::strrchr(program, '\\') : nullptr;
   if (!last_backslash) {
     if (length > 0 && length < sizeof program) SetLastError(ERROR_BAD_PATHNAME);
     kq_install::ReportError("GetModuleFileName", 0);

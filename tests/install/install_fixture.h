@@ -89,8 +89,8 @@ class InstallTest : public SeededMachineTest {
     EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
     std::vector<BYTE> buffer(needed);
     std::vector<std::string> printers;
-    if (needed == 0 || !EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed,
-                                      &needed, &count)) {
+    if (needed == 0 ||
+        !EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
       return printers;
     }
     const auto* listed = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());

@@ -1,11 +1,12 @@
 // The shared error text: template, tag, code and the system's text, cut to
 // its buffer.
+#include "install/common/error_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "install/common/error_report.h"
 #include "install/setup/setup_state.h"
 #include "platform/core/last_error.h"
 #include "tests/support/own_machine_root.h"

@@ -74,18 +74,17 @@ TEST_F(InstallRoutines, ReadRegistryStringGivesTextOrTheDefault) {
   }
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Made")) << "a missing key is created";
   char buffer[MAX_PATH];
-  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Test", "Missing", buffer, MAX_PATH,
-                               nullptr),
-            0);
+  EXPECT_EQ(
+      ReadRegistryString(HKEY_CURRENT_USER, "Software\\Test", "Missing", buffer, MAX_PATH, nullptr),
+      0);
   EXPECT_STREQ(buffer, "");
 }
 
 TEST_F(InstallRoutines, WriteRegistryValueSizesTextAndNumbers) {
   const DWORD number = 0x01020304;
   ASSERT_EQ(WriteRegistryValue(HKEY_CURRENT_USER, "Software\\New\\Key", "Text", "abc", REG_SZ), 1);
-  ASSERT_EQ(WriteRegistryValue(HKEY_CURRENT_USER, "Software\\New\\Key", "Number", &number,
-                               REG_DWORD),
-            1);
+  ASSERT_EQ(
+      WriteRegistryValue(HKEY_CURRENT_USER, "Software\\New\\Key", "Number", &number, REG_DWORD), 1);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\New\\Key", 0, KEY_READ, &key),
             ERROR_SUCCESS);
@@ -126,9 +125,8 @@ TEST_F(InstallRoutines, MakeDirectoryPathAndFolderExists) {
     int made;
   };
   const Case cases[] = {
-      {"C:\\Program Files", 1},          {"C:\\One\\Two\\Three\\Four", 1},
-      {"C:\\Trailing\\Slash\\", 1},
-      {"C:\\File", 0},                   {"C:\\File\\Below", 0},
+      {"C:\\Program Files", 1}, {"C:\\One\\Two\\Three\\Four", 1}, {"C:\\Trailing\\Slash\\", 1},
+      {"C:\\File", 0},          {"C:\\File\\Below", 0},
   };
   for (const Case& tried : cases) {
     EXPECT_EQ(MakeDirectoryPath(tried.path.c_str()), tried.made) << tried.path;
@@ -154,8 +152,9 @@ TEST_F(InstallRoutines, RemoveOldShortcutsClearsBothProgramsFolders) {
                     "Kovra Quillet Uninstall");
     ASSERT_TRUE(Exists(folder + "\\Kovra Quillet\\Uninstall.lnk"));
   }
-  EXPECT_EQ(ReadHostFile(Host(std::string(own) + "\\Kovra Quillet\\Uninstall.lnk")),
-            "[Shell link]\r\nTarget=C:\\x\\uninstall.exe\r\nDescription=Kovra Quillet Uninstall\r\n");
+  EXPECT_EQ(
+      ReadHostFile(Host(std::string(own) + "\\Kovra Quillet\\Uninstall.lnk")),
+      "[Shell link]\r\nTarget=C:\\x\\uninstall.exe\r\nDescription=Kovra Quillet Uninstall\r\n");
   RemoveOldShortcuts();
   EXPECT_FALSE(Exists(std::string(common) + "\\Kovra Quillet"));
   EXPECT_FALSE(Exists(std::string(own) + "\\Kovra Quillet"));

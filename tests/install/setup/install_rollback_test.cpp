@@ -43,8 +43,9 @@ TEST_F(InstallRollback, AMissingDriverFileLeavesNoDriverAndNoFiles) {
     const char* missing;
     const char* tag;
   };
-  const Case cases[] = {
-      {"vpr_drv64.dll", "CopyFile_1"}, {"vpr_ui64.dll", "CopyFile_2"}, {"vpr_pnt.txt", "CopyFile_0"}};
+  const Case cases[] = {{"vpr_drv64.dll", "CopyFile_1"},
+                        {"vpr_ui64.dll", "CopyFile_2"},
+                        {"vpr_pnt.txt", "CopyFile_0"}};
   for (const Case& tried : cases) {
     Prepare({}, {tried.missing});
     for (const char* name : {"tbvpr_drv.dll", "tbvpr_ui.dll", "tbvpr_pnt.txt"}) {
@@ -92,9 +93,9 @@ TEST_F(InstallRollback, PrintersOnTheDriverGoWhateverTheirName) {
   Seed({"fail.DeletePrinter=2 5"});
   kq_install::InstallContext context(kq_setup::kSetupStepCount);
   {
-    kqtest::ScriptedUserDriver user({"wait msgbox Can't delete Kovra Quillet Printer. ",
-                                     "answer ok", "wait msgbox Can't delete Kovra Quillet Printer. ",
-                                     "answer ok"});
+    kqtest::ScriptedUserDriver user(
+        {"wait msgbox Can't delete Kovra Quillet Printer. ", "answer ok",
+         "wait msgbox Can't delete Kovra Quillet Printer. ", "answer ok"});
     EXPECT_EQ(kq_install::DeletePrintersUsingDriver(context), 1);
     EXPECT_EQ(user.failure(), "");
     EXPECT_EQ(user.taken(), 4u);

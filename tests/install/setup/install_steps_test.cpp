@@ -1,6 +1,8 @@
 // The installation steps on the tests' progress page: port, driver,
 // printer, files, registration, add-in and link, with what the page and
 // the machine show of them.
+#include "install/setup/install_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "install/common/install_context.h"
 #include "install/common/registry_routines.h"
-#include "install/setup/install_steps.h"
 #include "install/setup/printer_install.h"
 #include "tests/install/install_fixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(InstallSteps, MainPathInstallsPrinterFilesRegistrationAndLink) {
   std::vector<std::string> positions;
   for (const std::string& event : Events("progress")) positions.push_back(event);
   EXPECT_EQ(positions, (std::vector<std::string>{"1018|18", "1018|36", "1018|45", "1018|54",
-                                                  "1018|63", "1018|72", "1018|81", "1018|100"}));
+                                                 "1018|63", "1018|72", "1018|81", "1018|100"}));
   EXPECT_EQ(Events("text"), (std::vector<std::string>{
                                 "1020|Status: Installing Ask Toolbar",
                                 "1020|Status: Adding printer port",
@@ -64,9 +65,9 @@ TEST_F(InstallSteps, MainPathInstallsPrinterFilesRegistrationAndLink) {
   EXPECT_EQ(DefaultPrinter(), "Kovra Quillet Printer");
 
   const std::string folder = kInstallFolder;
-  for (const std::string& file : {folder + "\\uninstall.exe", folder + "\\Mervane.exe",
-                                  drivers + "\\3\\KVX_ProxyProcess.exe",
-                                  drivers + "\\3\\kvdfcjk.bin"}) {
+  for (const std::string& file :
+       {folder + "\\uninstall.exe", folder + "\\Mervane.exe", drivers + "\\3\\KVX_ProxyProcess.exe",
+        drivers + "\\3\\kvdfcjk.bin"}) {
     EXPECT_TRUE(Exists(file)) << file;
   }
   EXPECT_FALSE(Exists(folder + "\\kvdfcjk.bin"));
@@ -82,9 +83,10 @@ TEST_F(InstallSteps, MainPathInstallsPrinterFilesRegistrationAndLink) {
   EXPECT_EQ(MachineValue(kUninstallKey, "Publisher"), "Kovra Corporation");
   EXPECT_EQ(MachineValue(kUninstallKey, "DisplayVersion"), "1,0,0,1202");
 
-  EXPECT_EQ(ReadHostFile(Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\"
-                              "Kovra Quillet\\Uninstall.lnk")),
-            "[Shell link]\r\nTarget=" + uninstaller + "\r\nDescription=Kovra Quillet Uninstall\r\n");
+  EXPECT_EQ(
+      ReadHostFile(Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\"
+                        "Kovra Quillet\\Uninstall.lnk")),
+      "[Shell link]\r\nTarget=" + uninstaller + "\r\nDescription=Kovra Quillet Uninstall\r\n");
 }
 
 TEST_F(InstallSteps, Wow64ChoosesSourcesAndEnvironment) {
@@ -96,10 +98,16 @@ TEST_F(InstallSteps, Wow64ChoosesSourcesAndEnvironment) {
     const char* config_source;
   };
   const Case cases[] = {
-      {{"wow64=1"}, "Windows x64", "C:\\WINDOWS\\system32\\spool\\drivers\\x64", "vpr_drv64.dll",
+      {{"wow64=1"},
+       "Windows x64",
+       "C:\\WINDOWS\\system32\\spool\\drivers\\x64",
+       "vpr_drv64.dll",
        "vpr_ui64.dll"},
-      {{"wow64=0", "hidden-modules=kernel32.dll!IsWow64Process"}, "Windows NT x86",
-       "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86", "vpr_drv.dll", "vpr_ui.dll"},
+      {{"wow64=0", "hidden-modules=kernel32.dll!IsWow64Process"},
+       "Windows NT x86",
+       "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86",
+       "vpr_drv.dll",
+       "vpr_ui.dll"},
   };
   for (const Case& tried : cases) {
     Prepare(tried.settings);
@@ -121,7 +129,8 @@ TEST_F(InstallSteps, PortStepAnswersByTheMonitor) {
       {{}, 1, ""},
       {{}, 1, ""},  // the port exists by now
       {{"fail.XcvDataW=1 5"}, 0, "Error tag = XcvData_2(5):Access is denied.\r\n"},
-      {{"administrator=0"}, 0,
+      {{"administrator=0"},
+       0,
        "Error happened to Kovra Quillet, installation might not be complete.\nMake sure you "
        "have the administrative privilege."},
       {{"administrator=1", "hidden-modules=winspool.drv!XcvDataW"}, 0, "Error tag = KV_XcvData_2("},

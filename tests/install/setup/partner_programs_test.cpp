@@ -1,10 +1,11 @@
 // The partner's checker and toolbar installer, started from the source
 // folder.
+#include "install/setup/partner_programs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "install/setup/partner_programs.h"
 #include "tests/install/install_fixture.h"
 
 namespace {

@@ -84,11 +84,11 @@ TEST_F(SetupChecks, DefaultInstallFolderFollowsProgramFilesDir) {
     kq_install::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKey);
     if (!tried.value.empty()) {
       const DWORD number = 1234;
-      ASSERT_EQ(kq_install::WriteRegistryValue(
-                    HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir",
-                    tried.type == REG_DWORD ? static_cast<const void*>(&number)
-                                            : static_cast<const void*>(tried.value.c_str()),
-                    tried.type),
+      ASSERT_EQ(kq_install::WriteRegistryValue(HKEY_LOCAL_MACHINE, kKey, "ProgramFilesDir",
+                                               tried.type == REG_DWORD
+                                                   ? static_cast<const void*>(&number)
+                                                   : static_cast<const void*>(tried.value.c_str()),
+                                               tried.type),
                 1);
     }
     kq_setup::ResetSetupState();
