@@ -14,6 +14,23 @@ namespace {
 
 class InstallRollback : public InstallTest {
  protected:
+  static constexpr char kDriver[] = "Kovra Quillet Printer Driver";
+
+  // Another driver over the files the product's left in the driver directory.
+  static bool AddOtherDriver() {
+    std::string name = "Other Driver";
+    std::string driver = "tbvpr_drv.dll";
+    std::string data = "tbvpr_pnt.txt";
+    std::string config = "tbvpr_ui.dll";
+    DRIVER_INFO_3A info{};
+    info.cVersion = 3;
+    info.pName = name.data();
+    info.pDriverPath = driver.data();
+    info.pDataFile = data.data();
+    info.pConfigFile = config.data();
+    return AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
+  }
+
   bool AnyDriverFile() const {
     for (const char* name : {"tbvpr_drv.dll", "tbvpr_ui.dll", "tbvpr_pnt.txt"}) {
       if (Exists(std::string(kDriverDirectory) + "\\" + name)) return true;
@@ -21,10 +38,10 @@ class InstallRollback : public InstallTest {
     return false;
   }
 
-  static bool AddPrinter(const char* name) {
+  static bool AddPrinter(const char* name, const char* driver_name = kDriver) {
     std::string printer = name;
     std::string port = "KOVRA_QUILLET:";
-    std::string driver = "Kovra Quillet Printer Driver";
+    std::string driver = driver_name;
     std::string processor = "WinPrint";
     PRINTER_INFO_2A info{};
     info.pPrinterName = printer.data();
@@ -89,7 +106,9 @@ TEST_F(InstallRollback, PrintersOnTheDriverGoWhateverTheirName) {
   ASSERT_EQ(InstallOnPage(), 1);
   ASSERT_TRUE(AddPrinter("Second"));
   ASSERT_TRUE(AddPrinter("Third"));
-  ASSERT_EQ(Printers().size(), 3u);
+  ASSERT_TRUE(AddOtherDriver());
+  ASSERT_TRUE(AddPrinter("Other", "Other Driver"));
+  ASSERT_EQ(Printers().size(), 4u);
   Seed({"fail.DeletePrinter=2 5"});
   kq_install::InstallContext context(kq_setup::kSetupStepCount);
   {
@@ -100,7 +119,8 @@ TEST_F(InstallRollback, PrintersOnTheDriverGoWhateverTheirName) {
     EXPECT_EQ(user.failure(), "");
     EXPECT_EQ(user.taken(), 4u);
   }
-  EXPECT_TRUE(Printers().empty());
+  EXPECT_EQ(Printers(),
+            std::vector<std::string>{"Other|KOVRA_QUILLET:|Other Driver|WinPrint|RAW|64"});
   EXPECT_NE(ErrorText().find("Kovra Quillet Printer can not be deleted(5)"), std::string::npos)
       << ErrorText();
 }

@@ -102,4 +102,16 @@ TEST_F(SetupChecks, DefaultInstallFolderFollowsProgramFilesDir) {
   }
 }
 
+TEST_F(SetupChecks, SourceFolderIsWhereSetupLies) {
+  const std::string folder = "C:\\Setup Files";
+  std::filesystem::create_directories(Host(folder));
+  std::filesystem::copy_file(kqtest::BuiltProgram("default-install-folder"),
+                             Host(folder + "\\setup.exe"));
+  const kqtest::ProcessResult run =
+      kqtest::RunKqMachine(root(), {"run", "\"" + folder + "\\setup.exe\""});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  // kq-machine adds the program's exit status.
+  EXPECT_EQ(run.out, "1|C:\\Program Files\\Kovra Software\\Quillet|" + folder + "\nsetup.exe 0\n");
+}
+
 }  // namespace
