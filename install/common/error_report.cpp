@@ -23,12 +23,9 @@ const char kUninstallErrorTemplate[] =
 void FormatErrorText(char* text, size_t size, const char* error_template, const char* tag,
                      DWORD code, const char* system_text) {
   if (size == 0) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   // The template is one of the two above; snprintf cuts what does not fit.
   std::snprintf(text, size, error_template, tag ? tag : "(null)", static_cast<int>(code),
                 system_text ? system_text : "(null)");
-#pragma GCC diagnostic pop
 }
 
 void ReportError(const char* tag, DWORD code) {

@@ -32,11 +32,8 @@ bool RetryPrinter(const InstallContext& context, const char* tag_format,
   const DWORD error = GetLastError();
   char tag[MAX_PATH];
   char prompt[512];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   std::snprintf(tag, sizeof tag, tag_format, context.printer_name);
   std::snprintf(prompt, sizeof prompt, prompt_format, context.printer_name);
-#pragma GCC diagnostic pop
   ReportError(tag, error);
   return MessageBoxA(context.owner, prompt, kMessageCaption, MB_OKCANCEL | MB_SETFOREGROUND) ==
          IDOK;
