@@ -244,4 +244,24 @@ TEST_F(InstallSteps, AddinIsRegisteredOnlyWhenAsked) {
             0);
 }
 
+TEST_F(InstallSteps, ProgramRunsTheStepsWithItsOptions) {
+  Prepare();
+  const std::string program = Host("C:\\run-install-steps.exe");
+  std::filesystem::copy_file(kqtest::BuiltProgram("run-install-steps"), program);
+  const std::string script = Host("C:\\no-steps.txt");
+  WriteHostFile(script, "");
+  const kqtest::ProcessResult run =
+      kqtest::RunKqMachine(root(), {"run", "--script", script,
+                                    "C:\\run-install-steps.exe C:\\Media \"" +
+                                        std::string(kInstallFolder) + "\" --addin --current-user"});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "RunInstallSteps 1");
+  EXPECT_TRUE(Exists(std::string(kInstallFolder) + "\\kvc_wordaddin.dll.registered"));
+  EXPECT_TRUE(
+      Exists("C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\"
+             "Programs\\Kovra Quillet\\Uninstall.lnk"));
+  EXPECT_NE(KqMachine({"transcript"}).find("progress \"1018\" \"100\""), std::string::npos)
+      << "the steps ran on the program's page";
+}
+
 }  // namespace
