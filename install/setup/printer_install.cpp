@@ -140,7 +140,9 @@ int AddProductDriver(InstallContext& context) {
   char driver[sizeof kDriverFile];
   char data[sizeof kDataFile];
   char config[sizeof kConfigFile];
-  char empty[3][1] = {};
+  char no_help_file[1] = {};
+  char no_dependent_files[2] = {};  // a list that ends in two NULs
+  char no_data_type[1] = {};
   DRIVER_INFO_3A info{};
   info.cVersion = 3;
   info.pName = Writable(name, kDriverName);
@@ -148,9 +150,9 @@ int AddProductDriver(InstallContext& context) {
   info.pDriverPath = Writable(driver, kDriverFile);
   info.pDataFile = Writable(data, kDataFile);
   info.pConfigFile = Writable(config, kConfigFile);
-  info.pHelpFile = empty[0];
-  info.pDependentFiles = empty[1];
-  info.pDefaultDataType = empty[2];
+  info.pHelpFile = no_help_file;
+  info.pDependentFiles = no_dependent_files;
+  info.pDefaultDataType = no_data_type;
   Sleep(500);
   if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     ReportError("AddPrinterDriver", 0);
