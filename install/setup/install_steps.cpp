@@ -1,0 +1,75 @@
+#include "install/setup/install_steps.h"
+
+#include "install/common/error_report.h"
+#include "install/common/shortcuts.h"
+#include "install/common/system_probe.h"
+#include "install/setup/partner_programs.h"
+#include "install/setup/printer_install.h"
+#include "install/setup/product_files.h"
+#include "install/setup/setup_state.h"
+#include "platform/spooler/spooler_admin.h"
+#include "platform/user/dialog_box.h"
+
+namespace kq_setup {
+namespace {
+
+using namespace kq_install;
+
+constexpr char kAlreadyInstalled[] =
+    "Kovra Quillet is already installed on this computer. \nAre you sure you want to continue "
+    "installing Kovra Quillet?";
+
+void SaveDefaultPrinter() {
+  SetupState& state = TheSetupState();
+  DWORD size = sizeof state.saved_default_printer;
+  if (!GetDefaultPrinterDynA(state.saved_default_printer, &size)) {
+    state.saved_default_printer[0] = '\0';
+  }
+}
+
+}  // namespace
+
+int RunInstallSteps(InstallContext& context) {
+  // The driver directory comes first: the copies and any rollback need it.
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, DriverEnvironment(), 1,
+                                  reinterpret_cast<LPBYTE>(context.driver_directory),
+                                  sizeof context.driver_directory, &needed)) {
+    context.driver_directory[0] = '\0';
+    ReportError("GetPrinterDriverDirectory", 0);
+    return 0;
+  }
+  SaveDefaultPrinter();
+  if (FindProductDriver(context) && MessageBoxA(context.owner, kAlreadyInstalled, kSetupCaption,
+                                                MB_YESNO | MB_SETFOREGROUND) != IDYES) {
+    return 1;
+  }
+  SetProgress(context, 2, "Status: Installing Ask Toolbar");
+  if (!RunPartnerInstaller()) {
+    ReportError("PartnerInstaller", 0);
+    return 0;
+  }
+  SetProgress(context, 4, "Status: Adding printer port");
+  if (!AddPrinterPort(context)) return 0;
+  SetProgress(context, 5, "Status: Adding printer driver");
+  if (!AddProductDriver(context)) return 0;
+  SetProgress(context, 6, "Status: Adding printer");
+  if (!AddVirtualPrinter(context)) return 0;
+  SetDefaultPrinterDynA(context.printer_name);
+  SetProgress(context, 7, "Status: Copying files to setup folder");
+  // A failed copy does not stop the installation, but its text is shown now.
+  if (!CopyProductFiles(context)) ShowSetupMessage(context.owner, nullptr);
+  SetProgress(context, 8, "Status: Registering information");
+  // What an earlier installation registered goes only now that this one
+  // is sure to register anew.
+  RemoveOldShortcuts();
+  DeleteProductKeys();
+  WriteRegistration(context);
+  SetProgress(context, 9, "");
+  if (context.word_addin && !RegisterWordAddin(context)) return 0;
+  if (context.start_menu) CreateUninstallShortcut(context);
+  SetProgress(context, 11, "Status: Success");
+  return 1;
+}
+
+}  // namespace kq_setup

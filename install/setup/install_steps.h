@@ -1,0 +1,14 @@
+// The body of the installation, run by the progress page's worker.
+#pragma once
+
+#include "install/common/install_context.h"
+
+namespace kq_setup {
+
+constexpr int32_t kSetupStepCount = 11;
+
+// 1 on success, also when the user declines reinstalling; 0 with the text
+// to show in the shared error text.
+int RunInstallSteps(kq_install::InstallContext& context);
+
+}  // namespace kq_setup

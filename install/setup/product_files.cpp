@@ -1,0 +1,134 @@
+#include "install/setup/product_files.h"
+
+#include "install/common/addin_exports.h"
+#include "install/common/error_report.h"
+#include "install/common/folders.h"
+#include "install/common/product_names.h"
+#include "install/common/registry_routines.h"
+#include "install/common/shortcuts.h"
+#include "install/common/system_probe.h"
+#include "platform/files/file_system.h"
+#include "platform/shell/special_folders.h"
+#include "platform/user/dialog_box.h"
+
+namespace kq_setup {
+namespace {
+
+using namespace kq_install;
+
+constexpr char kAddinPrompt[] =
+    "Installation might not be complete. \nPlease close the Microsoft Word program and try "
+    "again, \nor click 'CANCEL' to quit.";
+
+struct ProductFile {
+  const char* source;
+  const char* target_format;  // "%s" the folder it goes to
+  bool into_driver_folder;
+  const char* tag;
+};
+
+bool CopyProductFile(const InstallContext& context, const ProductFile& file) {
+  PathBuffer source;
+  PathBuffer target;
+  const char* folder = file.into_driver_folder ? context.driver_directory : context.install_folder;
+  if (!FormatBounded(source, sizeof source, "%s\\%s", context.source_folder, file.source) ||
+      !FormatBounded(target, sizeof target, file.target_format, folder)) {
+    ReportError(file.tag, ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  if (CopyFileA(source, target, FALSE)) return true;
+  ReportError(file.tag, 0);
+  return false;
+}
+
+void WriteText(const char* key, const char* name, const char* text) {
+  WriteRegistryValue(HKEY_LOCAL_MACHINE, key, name, text, REG_SZ);
+}
+
+}  // namespace
+
+int CopyProductFiles(const InstallContext& context) {
+  if (!MakeDirectoryPath(context.install_folder)) {
+    ReportError("CreateDir3", 0);
+    return 0;
+  }
+  BOOL wow64 = 0;
+  IsWow64(&wow64);
+  const ProductFile files[] = {
+      {"uninstall.exe", "%s\\uninstall.exe", false, "CopyFile_7"},
+      {wow64 ? "KVX_ProxyProcess64.exe" : "KVX_ProxyProcess.exe", "%s\\3\\KVX_ProxyProcess.exe",
+       true, "CopyFile_8"},
+      {"kvdfcjk.bin", "%s\\3\\kvdfcjk.bin", true, "CopyFile_9"},
+      {"Mervane.exe", "%s\\Mervane.exe", false, "CopyFile_11"},
+  };
+  for (const ProductFile& file : files) {
+    if (!CopyProductFile(context, file)) return 0;
+  }
+  return 1;
+}
+
+int WriteRegistration(const InstallContext& context) {
+  char setup_path[MAX_PATH + 1];
+  if (FormatBounded(setup_path, sizeof setup_path, "%s\\", context.install_folder)) {
+    WriteText(kProductKey, "SetupPath", setup_path);
+  }
+  WriteText(kProductKey, "BtnShowWd", "1");
+  WriteText(kUninstallKey, "DisplayName", kPrinterName);
+  PathBuffer uninstaller;
+  char quoted[MAX_PATH + 2];
+  const bool fits =
+      FormatBounded(uninstaller, sizeof uninstaller, "%s\\uninstall.exe", context.install_folder);
+  // Quoted, so that a command line with blanks names the whole path.
+  if (fits && FormatBounded(quoted, sizeof quoted, "\"%s\"", uninstaller)) {
+    WriteText(kUninstallKey, "UninstallString", quoted);
+  }
+  if (fits) {
+    WriteText(kUninstallKey, "DisplayIcon", uninstaller);
+    WriteText(kUninstallKey, "UninstallPath", uninstaller);
+  }
+  WriteText(kUninstallKey, "Publisher", "Kovra Corporation");
+  WriteText(kUninstallKey, "DisplayVersion", "1,0,0,1202");
+  return 1;
+}
+
+LSTATUS DeleteProductKeys() {
+  DeleteRegistryTree(HKEY_CURRENT_USER, kProductKey);
+  return DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
+}
+
+void CreateUninstallShortcut(const InstallContext& context) {
+  PathBuffer programs;
+  PathBuffer folder;
+  PathBuffer link;
+  PathBuffer target;
+  if (!ProgramsFolderPath(context.all_users ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS, programs) ||
+      !FormatBounded(folder, sizeof folder, "%s\\%s", programs, kStartMenuFolder) ||
+      !FormatBounded(link, sizeof link, "%s\\Uninstall.lnk", folder) ||
+      !FormatBounded(target, sizeof target, "%s\\uninstall.exe", context.install_folder)) {
+    return;
+  }
+  MakeDirectoryPath(folder);
+  CreateShellLink(link, target, "Kovra Quillet Uninstall");
+}
+
+int RegisterWordAddin(const InstallContext& context) {
+  PathBuffer source;
+  PathBuffer target;
+  if (!FormatBounded(source, sizeof source, "%s\\kvc_wordaddin.dll", context.source_folder) ||
+      !FormatBounded(target, sizeof target, "%s\\kvc_wordaddin.dll", context.install_folder)) {
+    ReportError("RegServ2", ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  while (!CopyFileA(source, target, FALSE)) {
+    ReportError("RegServ2", 0);
+    if (MessageBoxA(context.owner, kAddinPrompt, kMessageCaption, MB_OKCANCEL | MB_SETFOREGROUND) !=
+        IDOK) {
+      return 0;
+    }
+  }
+  if (CallAddinExport(target, 1)) return 1;
+  ReportError("DllRegisterServer", 0);
+  return 0;
+}
+
+}  // namespace kq_setup

@@ -1,0 +1,28 @@
+// Setup's steps that are not about the printer: the product's files, its
+// registration, the Word add-in and the Start-menu link.
+#pragma once
+
+#include "install/common/install_context.h"
+#include "platform/registry/registry.h"
+
+namespace kq_setup {
+
+// Copies the programs and data, stopping at the first failure (0, with its
+// text formatted).
+int CopyProductFiles(const kq_install::InstallContext& context);
+
+// The product's key and its removal entry under HKEY_LOCAL_MACHINE; always
+// 1, a value that cannot be written being skipped.
+int WriteRegistration(const kq_install::InstallContext& context);
+
+// What an earlier installation left under the product's key: HKEY_CURRENT_USER,
+// then HKEY_LOCAL_MACHINE, whose result it returns.
+LSTATUS DeleteProductKeys();
+
+void CreateUninstallShortcut(const kq_install::InstallContext& context);
+
+// Copies the add-in into the install folder (asking again while the copy
+// fails) and runs its registration export. 0 when cancelled or refused.
+int RegisterWordAddin(const kq_install::InstallContext& context);
+
+}  // namespace kq_setup

@@ -1,0 +1,267 @@
+// The installation steps on the tests' progress page: port, driver,
+// printer, files, registration, add-in and link, with what the page and
+// the machine show of them.
+#include "install/setup/install_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/common/install_context.h"
+#include "install/common/registry_routines.h"
+#include "install/setup/printer_install.h"
+#include "tests/install/install_fixture.h"
+
+namespace {
+
+using kq_install::InstallContext;
+
+class InstallSteps : public InstallTest {
+ protected:
+  static std::string MachineValue(const char* key, const char* name) {
+    char text[MAX_PATH];
+    return kq_install::ReadRegistryString(HKEY_LOCAL_MACHINE, key, name, text, sizeof text,
+                                          "(missing)")
+               ? text
+               : "(missing)";
+  }
+
+  static constexpr char kUninstallKey[] =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kovra Quillet";
+  static constexpr char kProductKey[] = "Software\\Kovra Software\\Quillet";
+  static constexpr char kPrinter[] =
+      "Kovra Quillet Printer|KOVRA_QUILLET:|Kovra Quillet Printer Driver|WinPrint|RAW|64";
+};
+
+TEST_F(InstallSteps, MainPathInstallsPrinterFilesRegistrationAndLink) {
+  Prepare();
+  ASSERT_EQ(InstallOnPage(), 1) << ErrorText();
+
+  std::vector<std::string> positions;
+  for (const std::string& event : Events("progress")) positions.push_back(event);
+  EXPECT_EQ(positions, (std::vector<std::string>{"1018|18", "1018|36", "1018|45", "1018|54",
+                                                 "1018|63", "1018|72", "1018|81", "1018|100"}));
+  EXPECT_EQ(Events("text"), (std::vector<std::string>{
+                                "1020|Status: Installing Ask Toolbar",
+                                "1020|Status: Adding printer port",
+                                "1020|Status: Adding printer driver",
+                                "1020|Status: Adding printer",
+                                "1020|Status: Copying files to setup folder",
+                                "1020|Status: Registering information",
+                                "1020|",
+                                "1020|Status: Success",
+                            }));
+  EXPECT_TRUE(Events("msgbox").empty());
+
+  EXPECT_NE(KqMachine({"dump", "--spooler"}).find("KOVRA_QUILLET:"), std::string::npos);
+  EXPECT_TRUE(DriverInstalled("Windows x64"));
+  const std::string drivers = kDriverDirectory;
+  EXPECT_EQ(ReadHostFile(Host(drivers + "\\tbvpr_drv.dll")), "vpr_drv64.dll");
+  EXPECT_EQ(ReadHostFile(Host(drivers + "\\tbvpr_ui.dll")), "vpr_ui64.dll");
+  EXPECT_EQ(ReadHostFile(Host(drivers + "\\tbvpr_pnt.txt")), "vpr_pnt.txt");
+  EXPECT_EQ(ReadHostFile(Host(drivers + "\\3\\tbvpr_drv.dll")), "vpr_drv64.dll");
+  EXPECT_EQ(Printers(), std::vector<std::string>{kPrinter});
+  EXPECT_EQ(DefaultPrinter(), "Kovra Quillet Printer");
+
+  const std::string folder = kInstallFolder;
+  for (const std::string& file :
+       {folder + "\\uninstall.exe", folder + "\\Mervane.exe", drivers + "\\3\\KVX_ProxyProcess.exe",
+        drivers + "\\3\\kvdfcjk.bin"}) {
+    EXPECT_TRUE(Exists(file)) << file;
+  }
+  EXPECT_FALSE(Exists(folder + "\\kvdfcjk.bin"));
+  EXPECT_FALSE(Exists(folder + "\\kvc_wordaddin.dll")) << "no add-in unless asked for";
+
+  const std::string uninstaller = folder + "\\uninstall.exe";
+  EXPECT_EQ(MachineValue(kProductKey, "SetupPath"), folder + "\\");
+  EXPECT_EQ(MachineValue(kProductKey, "BtnShowWd"), "1");
+  EXPECT_EQ(MachineValue(kUninstallKey, "DisplayName"), "Kovra Quillet Printer");
+  EXPECT_EQ(MachineValue(kUninstallKey, "UninstallString"), "\"" + uninstaller + "\"");
+  EXPECT_EQ(MachineValue(kUninstallKey, "DisplayIcon"), uninstaller);
+  EXPECT_EQ(MachineValue(kUninstallKey, "UninstallPath"), uninstaller);
+  EXPECT_EQ(MachineValue(kUninstallKey, "Publisher"), "Kovra Corporation");
+  EXPECT_EQ(MachineValue(kUninstallKey, "DisplayVersion"), "1,0,0,1202");
+
+  EXPECT_EQ(
+      ReadHostFile(Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\"
+                        "Kovra Quillet\\Uninstall.lnk")),
+      "[Shell link]\r\nTarget=" + uninstaller + "\r\nDescription=Kovra Quillet Uninstall\r\n");
+}
+
+TEST_F(InstallSteps, Wow64ChoosesSourcesAndEnvironment) {
+  struct Case {
+    std::vector<std::string> settings;
+    const char* environment;
+    std::string driver_directory;
+    const char* driver_source;
+    const char* config_source;
+  };
+  const Case cases[] = {
+      {{"wow64=1"},
+       "Windows x64",
+       "C:\\WINDOWS\\system32\\spool\\drivers\\x64",
+       "vpr_drv64.dll",
+       "vpr_ui64.dll"},
+      {{"wow64=0", "hidden-modules=kernel32.dll!IsWow64Process"},
+       "Windows NT x86",
+       "C:\\WINDOWS\\system32\\spool\\drivers\\W32X86",
+       "vpr_drv.dll",
+       "vpr_ui.dll"},
+  };
+  for (const Case& tried : cases) {
+    Prepare(tried.settings);
+    ASSERT_EQ(InstallOnPage(), 1) << ErrorText();
+    EXPECT_TRUE(DriverInstalled(tried.environment)) << tried.environment;
+    EXPECT_EQ(ReadHostFile(Host(tried.driver_directory + "\\tbvpr_drv.dll")), tried.driver_source);
+    EXPECT_EQ(ReadHostFile(Host(tried.driver_directory + "\\tbvpr_ui.dll")), tried.config_source);
+    EXPECT_TRUE(Exists(tried.driver_directory + "\\3\\KVX_ProxyProcess.exe"));
+  }
+}
+
+TEST_F(InstallSteps, PortStepAnswersByTheMonitor) {
+  struct Case {
+    std::vector<std::string> settings;
+    int result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, 1, ""},
+      {{}, 1, ""},  // the port exists by now
+      {{"fail.XcvDataW=1 5"}, 0, "Error tag = XcvData_2(5):Access is denied.\r\n"},
+      {{"administrator=0"},
+       0,
+       "Error happened to Kovra Quillet, installation might not be complete.\nMake sure you "
+       "have the administrative privilege."},
+      {{"administrator=1", "hidden-modules=winspool.drv!XcvDataW"}, 0, "Error tag = KV_XcvData_2("},
+  };
+  Prepare();
+  for (const Case& tried : cases) {
+    Seed(tried.settings);
+    kq_setup::TheSetupState().error_text[0] = '\0';
+    InstallContext context(kq_setup::kSetupStepCount);
+    EXPECT_EQ(kq_setup::AddPrinterPort(context), tried.result) << tried.text;
+    EXPECT_EQ(context.progress_state, tried.result) << "port added: state 1";
+    EXPECT_NE(ErrorText().find(tried.text), std::string::npos) << ErrorText();
+  }
+  EXPECT_NE(KqMachine({"dump", "--spooler"}).find("KOVRA_QUILLET:"), std::string::npos);
+}
+
+TEST_F(InstallSteps, AlreadyInstalledAsksFirst) {
+  Prepare();
+  ASSERT_EQ(InstallOnPage(), 1);
+  const std::string installed = Dump();
+  EXPECT_EQ(InstallOnPage({"wait msgbox already installed", "answer no"}), 1);
+  EXPECT_EQ(Dump(), installed) << "declined: nothing changes";
+
+  // Yes, then a failing port: the earlier registration stays.
+  std::strcpy(kq_setup::TheSetupState().install_folder, "C:\\Elsewhere");
+  Seed({"fail.XcvDataW=1 5"});
+  EXPECT_EQ(InstallOnPage({"wait msgbox already installed", "answer yes", "wait msgbox XcvData_2",
+                           "answer ok"}),
+            0);
+  EXPECT_EQ(MachineValue(kProductKey, "SetupPath"), std::string(kInstallFolder) + "\\");
+}
+
+TEST_F(InstallSteps, AnExistingPrinterIsKeptAndMadeDefault) {
+  Prepare();
+  ASSERT_EQ(InstallOnPage(), 1);
+  ASSERT_TRUE(SetDefaultPrinterA(""));
+  InstallContext context(kq_setup::kSetupStepCount);
+  EXPECT_EQ(kq_setup::AddVirtualPrinter(context), 1);
+  EXPECT_EQ(context.progress_state, kq_install::kPrinterAdded);
+  EXPECT_EQ(InstallOnPage({"wait msgbox already installed", "answer yes"}), 1);
+  EXPECT_EQ(Printers(), std::vector<std::string>{kPrinter});
+  EXPECT_EQ(DefaultPrinter(), "Kovra Quillet Printer");
+}
+
+TEST_F(InstallSteps, AFailedCopyIsShownAtOnceAndTheInstallationGoesOn) {
+  Prepare({}, {"kvdfcjk.bin"});
+  EXPECT_EQ(InstallOnPage({"wait msgbox CopyFile_9", "answer ok"}), 1);
+  const std::string drivers = kDriverDirectory;
+  EXPECT_TRUE(Exists(drivers + "\\3\\KVX_ProxyProcess.exe"));
+  EXPECT_FALSE(Exists(std::string(kInstallFolder) + "\\Mervane.exe")) << "copies stop there";
+  const std::vector<std::string> boxes = Events("msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Error tag = CopyFile_9(2):"), std::string::npos) << boxes[0];
+  EXPECT_EQ(MachineValue(kProductKey, "SetupPath"), std::string(kInstallFolder) + "\\");
+  EXPECT_EQ(Events("progress").back(), "1018|100");
+}
+
+TEST_F(InstallSteps, LinkFollowsTheAllUsersFlag) {
+  struct Case {
+    int all_users;
+    int start_menu;
+    std::string link;
+    std::string no_link;
+  };
+  const std::string common = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
+  const std::string own =
+      "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+  const std::string name = "\\Kovra Quillet\\Uninstall.lnk";
+  const Case cases[] = {
+      {1, 1, common + name, own + name},
+      {0, 1, own + name, common + name},
+      {1, 0, "", common + name},
+  };
+  for (const Case& tried : cases) {
+    Prepare();
+    kq_setup::TheSetupState().all_users = tried.all_users;
+    kq_setup::TheSetupState().start_menu = tried.start_menu;
+    ASSERT_EQ(InstallOnPage(Exists(common + name) || Exists(own + name)
+                                ? std::vector<std::string>{"wait msgbox already", "answer yes"}
+                                : std::vector<std::string>{}),
+              1);
+    if (!tried.link.empty()) {
+      EXPECT_TRUE(Exists(tried.link)) << tried.link;
+    }
+    EXPECT_FALSE(Exists(tried.no_link)) << tried.no_link;
+  }
+}
+
+TEST_F(InstallSteps, AddinIsRegisteredOnlyWhenAsked) {
+  Prepare();
+  kq_setup::TheSetupState().word_addin = 1;
+  EXPECT_EQ(InstallOnPage(), 1) << ErrorText();
+  const std::string addin = std::string(kInstallFolder) + "\\kvc_wordaddin.dll";
+  EXPECT_TRUE(Exists(addin + ".registered"));
+
+  // A build whose export fails: the decided text.
+  std::filesystem::copy_file(kqtest::BuiltProgram("kq-registration-exports-failing.so"),
+                             Host(std::string(kMedia) + "\\kvc_wordaddin.dll"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(Host(addin + ".registered"));
+  EXPECT_EQ(InstallOnPage({"wait msgbox already", "answer yes", "wait msgbox DllRegisterServer",
+                           "answer ok"}),
+            0);
+  EXPECT_FALSE(Exists(addin + ".registered"));
+
+  // A copy that keeps failing asks until the user cancels.
+  ASSERT_TRUE(SetFileAttributesA(addin.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(InstallOnPage({"wait msgbox already", "answer yes", "wait msgbox Microsoft Word",
+                           "answer ok", "wait msgbox Microsoft Word", "answer cancel",
+                           "wait msgbox RegServ2", "answer ok"}),
+            0);
+}
+
+TEST_F(InstallSteps, ProgramRunsTheStepsWithItsOptions) {
+  Prepare();
+  const std::string program = Host("C:\\run-install-steps.exe");
+  std::filesystem::copy_file(kqtest::BuiltProgram("run-install-steps"), program);
+  const std::string script = Host("C:\\no-steps.txt");
+  WriteHostFile(script, "");
+  const kqtest::ProcessResult run =
+      kqtest::RunKqMachine(root(), {"run", "--script", script,
+                                    "C:\\run-install-steps.exe C:\\Media \"" +
+                                        std::string(kInstallFolder) + "\" --addin --current-user"});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "RunInstallSteps 1");
+  EXPECT_TRUE(Exists(std::string(kInstallFolder) + "\\kvc_wordaddin.dll.registered"));
+  EXPECT_TRUE(
+      Exists("C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\"
+             "Programs\\Kovra Quillet\\Uninstall.lnk"));
+  EXPECT_NE(KqMachine({"transcript"}).find("progress \"1018\" \"100\""), std::string::npos)
+      << "the steps ran on the program's page";
+}
+
+}  // namespace
