@@ -83,11 +83,6 @@ struct IDispatch {
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000,
                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-
 // A stream's description, as IStream::Stat fills it.
 struct STATSTG {
   LPOLESTR pwcsName;

@@ -58,6 +58,12 @@ union ULARGE_INTEGER {
 };
 using PULARGE_INTEGER = ULARGE_INTEGER*;
 
+// A point in time in 100-nanosecond steps, as file and key times pass it.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 // Macros, as on Windows, so that libraries that define them only when
 // missing (#ifndef TRUE) keep working.
 #ifndef TRUE

@@ -40,11 +40,6 @@ BOOL DeleteFileA(LPCSTR path);
 // ERROR_ACCESS_DENIED onto a read-only file.
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
 
-struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
-};
-
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
   FILETIME ftCreationTime;
