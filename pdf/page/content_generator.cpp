@@ -1,4 +1,5 @@
 #include "pdf/page/content_generator.h"
+#include "pdf/page/content_number.h"
 
 #include <cmath>
 
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int32_t kOutputGrowStep = 10240;
-
-TextBuf& operator<<(TextBuf& buffer, float value) { return buffer << static_cast<double>(value); }
 
 TextBuf& operator<<(TextBuf& buffer, const Matrix& m) {
   return buffer << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.e << " " << m.f;

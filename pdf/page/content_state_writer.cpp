@@ -10,11 +10,10 @@
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/page/color_space.h"
 #include "pdf/page/content_generator.h"
+#include "pdf/page/content_number.h"
 #include "pdf/page/pattern.h"
 
 namespace {
-
-TextBuf& operator<<(TextBuf& buffer, float value) { return buffer << static_cast<double>(value); }
 
 void WriteName(TextBuf& buffer, const ByteString& name) {
   buffer << "/" << EncodePdfName(name).AsView();

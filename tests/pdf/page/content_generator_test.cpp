@@ -416,3 +416,19 @@ TEST(ContentGen, ResourceReuseAndNameInvention) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beyond 2^31 a whole number would read back as an integer no reader holds;
+// NaN and the infinities have no number at all.
+TEST(ContentGen, NumbersEveryReaderCanHold) {
+  GeneratedPage page;
+  page.AddRect(0, 0, 3e9f, 10);
+  page.AddRect(0, 0, std::nanf(""), -3e9f);
+  // NaN is no rectangle corner: the points are written one by one.
+  EXPECT_EQ(page.Generate(),
+            "0 0 3000000000.0 10 re\nf\n"
+            "0 0 m\n0 -3000000000.0 l\n0 -3000000000.0 l\n0 0 l\n0 0 l h\nf\n");
+}
+
+}  // namespace
