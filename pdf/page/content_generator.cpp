@@ -91,6 +91,16 @@ void WriteName(TextBuf& buffer, const ByteString& name) {
   buffer << "/" << EncodePdfName(name).AsView();
 }
 
+// "q", the matrix, the named resource and its operator; nothing without a
+// name.
+void WritePlacement(TextBuf& buffer, const Matrix& matrix, const ByteString& name,
+                    const char* operator_and_restore) {
+  if (name.IsEmpty()) return;
+  buffer << "q " << matrix << " cm ";
+  WriteName(buffer, name);
+  buffer << operator_and_restore;
+}
+
 }  // namespace
 
 PdfContentGenerator::PdfContentGenerator(PdfPageObjectHolder* holder) : holder_(holder) {
@@ -310,31 +320,21 @@ void PdfContentGenerator::WriteBody(TextBuf& buffer, const PdfPageObject& object
       if (const PdfColorState* colors = object.states.color_state.GetObject()) {
         WriteColor(buffer, colors->fill_color, true);
       }
-      const ByteString name = FindOrAddResource(stream, "XObject");
-      if (name.IsEmpty()) return;
-      buffer << "q " << image.matrix << " cm ";
-      WriteName(buffer, name);
-      buffer << " Do Q\n";
+      WritePlacement(buffer, image.matrix, FindOrAddResource(stream, "XObject"), " Do Q\n");
       return;
     }
     case kShadingObject: {
       const auto& shading = static_cast<const PdfShadingObject&>(object);
       PdfObject* dict = shading.shading ? shading.shading->GetShadingObject() : nullptr;
-      const ByteString name = dict ? FindOrAddResource(dict, "Shading") : ByteString();
-      if (name.IsEmpty()) return;
-      buffer << "q " << shading.matrix << " cm ";
-      WriteName(buffer, name);
-      buffer << " sh Q\n";
+      if (!dict) return;
+      WritePlacement(buffer, shading.matrix, FindOrAddResource(dict, "Shading"), " sh Q\n");
       return;
     }
     case kFormObject: {
       const auto& form = static_cast<const PdfFormObject&>(object);
       PdfStream* stream = form.form ? form.form->GetFormStream() : nullptr;
-      const ByteString name = stream ? FindOrAddResource(stream, "XObject") : ByteString();
-      if (name.IsEmpty()) return;
-      buffer << "q " << form.matrix << " cm ";
-      WriteName(buffer, name);
-      buffer << " Do Q\n";
+      if (!stream) return;
+      WritePlacement(buffer, form.matrix, FindOrAddResource(stream, "XObject"), " Do Q\n");
       return;
     }
     default:

@@ -1,6 +1,5 @@
 // How the content generator names resources: found by value in the holder's
 // Resources while the holder is small, else added under an invented name.
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -142,7 +141,8 @@ ByteString PdfContentGenerator::NewResourceName(PdfDictionary* category_dict,
 ByteString PdfContentGenerator::FindOrAddResource(PdfObject* object, ByteStringView category,
                                                   bool import) {
   PdfDocument* document = holder_ ? holder_->GetDocument() : nullptr;
-  PdfDictionary* resources = object && document ? GetResources() : nullptr;
+  PdfDictionary* resources =
+      object && document && !category.IsEmpty() ? GetResources() : nullptr;
   if (!resources) return ByteString();
   PdfDictionary* category_dict = CategoryDict(resources, category);
   if (ReusesByValue()) {

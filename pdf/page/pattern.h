@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "base/geometry.h"
 #include "base/memory_manager.h"
 
 class PdfDocument;
