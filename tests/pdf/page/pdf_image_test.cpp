@@ -18,6 +18,7 @@ using namespace std::string_literals;
 #include "tests/codec/jpeg_fixtures.h"
 #include "tests/pdf/page/image_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -204,6 +205,27 @@ TEST(ImageEmbed, UnusableJpegDataLeavesTheImageAsItWas) {
   PdfImage empty(&document);
   EXPECT_FALSE(empty.SetJpegData(Bytes(good.substr(0, 20)), 20));
   EXPECT_EQ(empty.GetStream(), nullptr);
+}
+
+// Damaged JPEG data either reads as a header or leaves the image alone.
+TEST(ImageEmbed, MutatedJpegData) {
+  pagetest::PageModules modules;
+  PdfDocument document;
+  const std::string good = LibjpegFile(3, JCS_RGB);
+  int taken = 0;
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(good, 18, 300)) {
+    SCOPED_TRACE(mutant.description);
+    PdfImage image(&document);
+    const std::string& data = mutant.bytes;
+    if (image.SetJpegData(Bytes(data), static_cast<uint32_t>(data.size()))) {
+      ++taken;
+      EXPECT_EQ(image.GetStream()->GetRawSize(), data.size());
+      EXPECT_GE(image.GetWidth(), 0);
+    } else {
+      EXPECT_EQ(image.GetStream(), nullptr);
+    }
+  }
+  EXPECT_GT(taken, 0);
 }
 
 TEST(ImageEmbed, WithoutAJpegModuleNoJpegAndRawBitmaps) {
