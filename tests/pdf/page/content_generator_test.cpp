@@ -237,7 +237,12 @@ struct TextPage : GeneratedPage {
   }
   PdfTextObject* AddText(const std::string& first, const std::string& second, float x,
                          float y) {
-    auto* text = Add(new PdfTextObject());
+    return Add(MakeText(first, second, x, y));
+  }
+  // A text object of the font, size 12, not on the page.
+  PdfTextObject* MakeText(const std::string& first, const std::string& second, float x,
+                          float y) {
+    auto* text = new PdfTextObject();
     PdfTextState* state = text->states.text_state.GetModify();
     state->font = &font;
     state->font_size = 12;
@@ -271,6 +276,19 @@ TEST(ContentGen, TextBlocksAndTextState) {
                 std::string(kRect) + "BT\n0 Tc 0 Tw 0 Tr 10 20 TD[(F)]TJ\nET\n");
   const PdfDictionary* fonts = page.page()->GetDict()->GetDict("Resources")->GetDict("Font");
   EXPECT_EQ(fonts->GetDict("KVF1"), page.font_dict);
+}
+
+// Text drawn as a clip is written in render mode 7, which the next text
+// object then changes back.
+TEST(ContentGen, TextClips) {
+  TextPage page;
+  PdfTextObject* clip_text = page.MakeText("A", "", 10, 20);
+  ClipPathRef clip;
+  clip.AppendTexts(&clip_text, 1);
+  page.AddRect(0, 0, 10, 10)->states.clip_path = clip;
+  page.AddText("B", "", 30, 40)->states.clip_path = clip;
+  EXPECT_EQ(page.Generate(), "q BT\n7 Tr /KVF1 12 Tf 10 20 TD[(A)]TJ\nET\n" + std::string(kRect) +
+                                 "BT\n0 Tr 30 40 TD[(B)]TJ\nET\nQ ");
 }
 
 TEST(ContentGen, TextWithoutFontOrWithASingularMatrixIsLeftOut) {
