@@ -2,6 +2,8 @@
 // to. Indirect members are written as references; the encryption
 // dictionary stays in the clear.
 #include <cstdio>
+#include <string>
+#include <unordered_set>
 
 #include "base/pdf_escapes.h"
 #include "base/text_buf.h"
@@ -18,6 +20,29 @@ bool IsSkipped(const ByteString& key, const char* const* skipped_keys) {
   }
   return false;
 }
+
+// Tells the first entry of each key from later ones that repeat it (which
+// lookups never see). A big dictionary keeps the keys seen in a set, since a
+// lookup per entry in its linear key map would make the write quadratic.
+class FirstEntries {
+ public:
+  explicit FirstEntries(const PdfDictionary* dict)
+      : dict_(dict), use_set_(dict->GetCount() > kMaxLookedUp) {}
+
+  bool IsFirst(const ByteString& key, const PdfObject* value) {
+    if (!use_set_) return dict_->GetElement(key) == value;
+    return seen_.emplace(reinterpret_cast<const char*>(key.GetPtr()), key.GetLength()).second;
+  }
+
+ private:
+  static constexpr int32_t kMaxLookedUp = 16;
+  using KeySet = std::unordered_set<std::string, std::hash<std::string>, std::equal_to<std::string>,
+                                    ManagedAllocator<std::string>>;
+
+  const PdfDictionary* dict_;
+  const bool use_set_;
+  KeySet seen_;
+};
 
 }  // namespace
 
@@ -69,11 +94,12 @@ void PdfCreator::WriteDictionaryEntries(TextBuf& buffer, uint32_t objnum, const 
                                         PdfCryptoHandler* crypto, const char* const* skipped_keys) {
   if (dict == encrypt_dict_) crypto = nullptr;
   ByteString key;
+  FirstEntries first_entries(dict);
   for (int32_t position = dict->GetStartPosition(); position;) {
     const PdfObject* value = dict->GetNextElement(position, key);
     // A key repeated in the source is read as its first value: writing the
     // others too would leave readers that take the last one a different file.
-    if (IsSkipped(key, skipped_keys) || dict->GetElement(key) != value) continue;
+    if (!first_entries.IsFirst(key, value) || IsSkipped(key, skipped_keys)) continue;
     buffer << "/" << EncodePdfName(key).AsView();
     if (value && value->GetObjNum() != 0) {
       WriteReferenceText(buffer, value->GetObjNum());

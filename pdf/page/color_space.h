@@ -41,6 +41,8 @@ class PdfColorSpace : public ManagedObject {
   int32_t GetFamily() const { return family_; }
   int32_t CountComponents() const { return components_; }
   bool IsStock() const { return stock_; }
+  // The array the space was loaded from; null for the stock spaces.
+  PdfArray* GetArray() const { return array_; }
 
   // The component's default value and its range.
   virtual void GetDefaultValue(int index, float& value, float& min, float& max) const;
@@ -67,6 +69,8 @@ class PdfColorSpace : public ManagedObject {
  protected:
   PdfColorSpace(int32_t family, int32_t components, bool stock)
       : family_(family), components_(components), stock_(stock) {}
+
+  PdfArray* array_ = nullptr;  // not owned
 
  private:
   int32_t family_;

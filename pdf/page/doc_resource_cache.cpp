@@ -10,6 +10,7 @@
 #include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/page/color_space.h"
 #include "pdf/page/map_release.h"
+#include "pdf/page/pdf_image.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ const char* DefaultKeyFor(int32_t family) {
 DocResourceCache::DocResourceCache(PdfDocument* document) : document_(document) {}
 
 DocResourceCache::~DocResourceCache() {
+  ReleaseMapValues<PdfImage>(images_, [](PdfImage* image) { delete image; });
   ReleaseMapValues<PdfColorSpace>(color_spaces_, PdfColorSpace::Release);
   ReleaseMapValues<PdfStreamAccessor>(font_files_, [](PdfStreamAccessor* data) { delete data; });
 }
@@ -108,4 +110,33 @@ PdfStreamAccessor* DocResourceCache::GetFontFileStream(const PdfStream* stream) 
   data->LoadAllData(stream, false, EstimatedFontFileSize(stream), false);
   font_files_[key] = data;
   return data;
+}
+
+namespace {
+
+void* ImageKey(uint32_t objnum) { return reinterpret_cast<void*>(uintptr_t{objnum}); }
+
+}  // namespace
+
+PdfImage* DocResourceCache::GetImage(PdfStream* stream) {
+  if (!stream) return nullptr;
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  const uint32_t objnum = stream->GetObjNum();
+  void* cached = nullptr;
+  if (objnum != 0 && images_.Lookup(ImageKey(objnum), cached)) {
+    return static_cast<PdfImage*>(cached);
+  }
+  auto* image = new PdfImage(document_);
+  if (!image) FatalOutOfMemory("image");
+  image->LoadImageDict(stream);
+  if (objnum != 0) images_[ImageKey(objnum)] = image;
+  return image;
+}
+
+bool DocResourceCache::IsCachedImage(const PdfImage* image) {
+  const PdfStream* stream = image ? image->GetStream() : nullptr;
+  if (!stream || stream->GetObjNum() == 0) return false;
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  void* cached = nullptr;
+  return images_.Lookup(ImageKey(stream->GetObjNum()), cached) && cached == image;
 }

@@ -10,6 +10,7 @@
 class PdfColorSpace;
 class PdfDictionary;
 class PdfDocument;
+class PdfImage;
 class PdfObject;
 class PdfStream;
 class PdfStreamAccessor;
@@ -32,6 +33,12 @@ class DocResourceCache : public ManagedObject {
   PdfColorSpace* GetColorSpace(const PdfObject* object, const PdfDictionary* resources);
   // The decoded data of an embedded font program; null for a null stream.
   PdfStreamAccessor* GetFontFileStream(const PdfStream* stream);
+  // The image of a stream: the cached one of an indirect stream (made and
+  // cached on first use); for a direct stream a new image that belongs to
+  // the caller. Null for a null stream.
+  PdfImage* GetImage(PdfStream* stream);
+  // Whether `image` is the cached image of its stream.
+  bool IsCachedImage(const PdfImage* image);
 
  private:
   // A device space, or the page's Default space for it.

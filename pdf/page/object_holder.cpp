@@ -2,6 +2,7 @@
 
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/page/page_object.h"
+#include "pdf/page/resource_name_map.h"
 
 PdfPageObjectHolder::~PdfPageObjectHolder() {
   if (owns_objects_) {
@@ -10,6 +11,13 @@ PdfPageObjectHolder::~PdfPageObjectHolder() {
     }
   }
   objects_.RemoveAll();
+  delete name_map_;
+}
+
+ResourceNameMap* PdfPageObjectHolder::GetResourceNameMap() {
+  if (!name_map_) name_map_ = new ResourceNameMap();
+  if (!name_map_) FatalOutOfMemory("resource name map");
+  return name_map_;
 }
 
 PdfObject* PdfPageObjectHolder::GetInheritedAttribute(const PdfDictionary* dict,

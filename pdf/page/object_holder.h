@@ -15,6 +15,7 @@ class PdfDocument;
 class PdfObject;
 class PdfPageObject;
 class PdfStream;
+class ResourceNameMap;
 
 // Bits of the transparency flags (in their second byte).
 constexpr uint32_t kTransparencyGroup = 0x100;
@@ -30,7 +31,7 @@ class PdfPageObjectHolder : public ManagedObject {
 
   PdfPageObjectHolder(const PdfPageObjectHolder&) = delete;
   PdfPageObjectHolder& operator=(const PdfPageObjectHolder&) = delete;
-  // Deletes the objects when the holder owns them.
+  // Deletes the objects when the holder owns them, and the name map.
   virtual ~PdfPageObjectHolder();
 
   // The key's value (references followed) in the dictionary or the first
@@ -42,6 +43,10 @@ class PdfPageObjectHolder : public ManagedObject {
   PdfDictionary* GetDict() const { return dict_; }
   PdfStream* GetFormStream() const { return form_stream_; }
   PdfDictionary* GetResources() const { return resources_; }
+  // The content generator gives a holder without Resources new ones.
+  void SetResources(PdfDictionary* resources) { resources_ = resources; }
+  // The content generator's name map, made on first use.
+  ResourceNameMap* GetResourceNameMap();
   PdfDictionary* GetInheritedResources() const { return inherited_resources_; }
   const FloatRect& GetBox() const { return box_; }
   uint32_t GetTransparency() const { return transparency_; }
@@ -71,6 +76,7 @@ class PdfPageObjectHolder : public ManagedObject {
   uint32_t transparency_ = 0;
 
  private:
+  ResourceNameMap* name_map_ = nullptr;  // owned
   PtrList objects_{128};
   int32_t uses_blending_ = 0;
   int32_t owns_objects_;

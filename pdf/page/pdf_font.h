@@ -10,6 +10,9 @@
 #include "base/geometry.h"
 #include "base/memory_manager.h"
 
+class PdfDictionary;
+class PdfDocument;
+
 class PdfFont : public ManagedObject {
  public:
   enum FontType : int32_t { kType1 = 1, kTrueType = 2, kType3 = 3, kComposite = 4 };
@@ -19,6 +22,9 @@ class PdfFont : public ManagedObject {
   virtual ~PdfFont() = default;
 
   int32_t GetFontType() const { return font_type_; }
+  // Null for a stock font, which belongs to no document.
+  PdfDocument* GetDocument() const { return document_; }
+  PdfDictionary* GetFontDict() const { return font_dict_; }
   bool IsCIDFont() const { return font_type_ == kComposite; }
 
   // Whether codes map to Unicode through a known encoding.
@@ -48,7 +54,14 @@ class PdfFont : public ManagedObject {
 
  protected:
   explicit PdfFont(int32_t font_type) : font_type_(font_type) {}
+  // The font's dictionary (not owned) and the document it belongs to.
+  void SetFontDict(PdfDocument* document, PdfDictionary* font_dict) {
+    document_ = document;
+    font_dict_ = font_dict;
+  }
 
  private:
+  PdfDocument* document_ = nullptr;
   int32_t font_type_;
+  PdfDictionary* font_dict_ = nullptr;
 };

@@ -24,6 +24,8 @@ class FakeFont : public PdfFont {
   // code does; a composite font answers as a CID font.
   explicit FakeFont(int code_bytes = 1, bool composite = false);
 
+  // The font of `font_dict` in `document` (null for a stock font).
+  using PdfFont::SetFontDict;
   void SetGlyph(uint32_t code, const Glyph& glyph) { glyphs_[code] = glyph; }
   // Every code without its own glyph.
   void SetDefaultGlyph(const Glyph& glyph) { default_glyph_ = glyph; }

@@ -62,10 +62,16 @@ TEST(PdfWriterHostile, RepeatedKeysAreWrittenOnce) {
   parsertest::AddPages(builder, 1);
   builder.AddObject(9, "<< /Title (first) /Title (second) >>");
   builder.SetTrailer("Info", "9 0 R");
+  // Big dictionaries are written by another path.
+  std::string big = "<< /Title (first)";
+  for (int i = 0; i < 40; ++i) big += " /K" + std::to_string(i) + " " + std::to_string(i);
+  builder.AddObject(10, big + " /Title (second) /K7 (again) >>");
+  builder.SetTrailer("Big", "10 0 R");
   builder.EndSection();
   OpenedFile source(builder.Finish());
   ASSERT_EQ(source.result(), 0);
   source.Text(9);  // loaded: serialised rather than copied
+  source.Text(10);
 
   const struct {
     const char* name;
@@ -83,6 +89,10 @@ TEST(PdfWriterHostile, RepeatedKeysAreWrittenOnce) {
     EXPECT_NE(written.parser().GetLastXrefOffset(), 0u);  // read as written, not rebuilt
     if (*write.info) {
       EXPECT_EQ(written.Text(9), write.info);
+      const std::string big_written = written.Text(10);
+      EXPECT_EQ(big_written.find("second"), std::string::npos) << big_written;
+      EXPECT_EQ(big_written.find("again"), std::string::npos) << big_written;
+      EXPECT_NE(big_written.find("/K39 39"), std::string::npos) << big_written;
     }
   }
 }
