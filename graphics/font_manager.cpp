@@ -169,7 +169,7 @@ void FontManager::ReleaseFace(FT_Face face) {
     void* value = nullptr;
     face_cache_.GetNextAssoc(position, key, value);
     auto* entry = static_cast<FaceCacheEntry*>(value);
-    if (!entry->Holds(face)) continue;
+    if (!entry || !entry->Holds(face)) continue;  // an empty cache gives no entry
     // A face lives in one entry only.
     if (--entry->reference_count == 0) {
       face_cache_.RemoveKey(key);

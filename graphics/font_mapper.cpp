@@ -175,13 +175,8 @@ FT_Face FontMapper::ResolveSubstituteFace(ByteStringView name, bool truetype, ui
       return LoadBuiltinSubstitute(record, request.standard_index, asked_weight, italic_angle,
                                    request.style);
     } else {
-      const auto* charsets = reinterpret_cast<const int32_t*>(charsets_.GetData());
-      for (int32_t i = 0; i < charsets_.GetSize(); ++i) {
-        if (charsets[i] == charset) {
-          font = provider_->LookupFontHandle(charset_first_faces_.GetAt(i));
-          break;
-        }
-      }
+      const ByteString first_face = FirstFaceOfCharset(charset);
+      if (!first_face.IsEmpty()) font = provider_->LookupFontHandle(first_face);
       if (!font) return nullptr;
     }
   }
@@ -274,13 +269,16 @@ FT_Face FontMapper::BuiltinStandardFace(int32_t standard_index) {
   return face;
 }
 
-void FontMapper::AddInstalledFont(ByteStringView name, int32_t charset) {
+ByteString FontMapper::FirstFaceOfCharset(int32_t charset) const {
   const auto* charsets = reinterpret_cast<const int32_t*>(charsets_.GetData());
-  bool known_charset = false;
-  for (int32_t i = 0; i < charsets_.GetSize() && !known_charset; ++i) {
-    known_charset = charsets[i] == charset;
+  for (int32_t i = 0; i < charsets_.GetSize(); ++i) {
+    if (charsets[i] == charset) return charset_first_faces_.GetAt(i);
   }
-  if (!known_charset) {
+  return ByteString();
+}
+
+void FontMapper::AddInstalledFont(ByteStringView name, int32_t charset) {
+  if (FirstFaceOfCharset(charset).IsEmpty()) {
     const int32_t at = charsets_.GetSize();
     *reinterpret_cast<int32_t*>(charsets_.InsertSpaceAt(at, 1)) = charset;
     charset_first_faces_.Add(ByteString(name));

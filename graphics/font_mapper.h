@@ -40,6 +40,9 @@ class FontMapper : public FontMapperBase {
   // from the last entry; an alias yields the face after it. Empty when none.
   ByteString FindInstalledFace(ByteStringView name);
 
+  // The first installed face reported with `charset`; empty when none was.
+  ByteString FirstFaceOfCharset(int32_t charset) const;
+
   // The installed list, filled from the provider on first use.
   const ByteStringArray& InstalledFonts();
 
