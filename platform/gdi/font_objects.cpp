@@ -86,13 +86,18 @@ size_t ChooseFace(const kq::SystemFaceList& faces, const LOGFONTA& font) {
   return first_with_charset < faces.size() ? first_with_charset : 0;
 }
 
-// The font a device context holds before anything is selected into it.
+// The font a device context holds before anything is selected into it;
+// made on the first call that finds an installed face.
 HGDIOBJ StockFont() {
-  static HGDIOBJ stock = [] {
+  static std::mutex mutex;
+  static HGDIOBJ stock = nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!stock) {
     std::shared_ptr<const kq::SystemFaceList> faces = kq::CurrentSystemFaces();
-    if (faces->empty()) return HGDIOBJ{nullptr};
-    return kq::RegisterHandle(std::make_shared<GdiFont>(faces, 0, DEFAULT_CHARSET, true));
-  }();
+    if (!faces->empty()) {
+      stock = kq::RegisterHandle(std::make_shared<GdiFont>(faces, 0, DEFAULT_CHARSET, true));
+    }
+  }
   return stock;
 }
 
@@ -162,8 +167,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   std::lock_guard<std::mutex> lock(g_selection_mutex);
   HGDIOBJ& selected = g_selections[dc];
   HGDIOBJ previous = selected ? selected : stock;
-  if (const std::shared_ptr<GdiFont> old = kq::LookupHandleOf<GdiFont>(selected)) {
-    --old->selections;
+  if (selected) {
+    if (const std::shared_ptr<GdiFont> old = kq::LookupHandleOf<GdiFont>(selected)) {
+      --old->selections;
+    }
   }
   ++font->selections;
   selected = object;
