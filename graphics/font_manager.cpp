@@ -2,7 +2,7 @@
 
 #include "graphics/face_cache_entry.h"
 #include "graphics/font_collection.h"
-#include "graphics/font_mapper_base.h"
+#include "graphics/font_mapper.h"
 #include "graphics/freetype_memory.h"
 #include "graphics/graphics_module.h"
 
@@ -12,7 +12,18 @@ constexpr FT_UInt kFacePixelSize = 64;
 
 }  // namespace
 
-FontManager::FontManager() { InitializeCriticalSection(&lock_); }
+FontManager::FontManager() {
+  InitializeCriticalSection(&lock_);
+  mapper_ = new FontMapper(this);
+}
+
+void FontManager::SetSystemFontProvider(SystemFontProvider* provider) {
+  if (mapper_) {
+    mapper_->SetSystemFontProvider(provider);
+  } else if (provider) {
+    provider->Destroy();
+  }
+}
 
 FT_Library FontManager::GetFreeTypeLibrary() {
   if (library_) return library_;
@@ -158,7 +169,7 @@ void FontManager::ReleaseFace(FT_Face face) {
     void* value = nullptr;
     face_cache_.GetNextAssoc(position, key, value);
     auto* entry = static_cast<FaceCacheEntry*>(value);
-    if (!entry->Holds(face)) continue;
+    if (!entry || !entry->Holds(face)) continue;  // an empty cache gives no entry
     // A face lives in one entry only.
     if (--entry->reference_count == 0) {
       face_cache_.RemoveKey(key);

@@ -17,15 +17,22 @@
 #include "base/string_to_ptr_map.h"
 #include "platform/core/critical_section.h"
 
+class FontMapper;
 class FontMapperBase;
+class SystemFontProvider;
 struct FaceCacheEntry;
 struct SubstFontRecord;
 
 class FontManager : public ManagedObject {
  public:
+  // Makes the manager's own mapper.
   FontManager();
   FontManager(const FontManager&) = delete;
   FontManager& operator=(const FontManager&) = delete;
+
+  // Hands the system-font provider to the mapper, which owns it from now on
+  // and destroys the one it held before.
+  void SetSystemFontProvider(SystemFontProvider* provider);
 
   // A face for a font a document names but does not embed, or null: the
   // external mapper is asked first, then the manager's own mapper; both fill
@@ -72,7 +79,7 @@ class FontManager : public ManagedObject {
   FT_Face CollectionSlotFace(FaceCacheEntry* entry, uint32_t face_offset);
 
   CRITICAL_SECTION lock_;
-  FontMapperBase* mapper_ = nullptr;           // the system-font mapper, once there is one
+  FontMapper* mapper_ = nullptr;               // null only when its allocation failed
   FontMapperBase* external_mapper_ = nullptr;  // asked first; nothing sets one
   StringToPtrMap face_cache_{10};              // key to FaceCacheEntry
   FT_Library library_ = nullptr;               // kept for the life of the process

@@ -1,6 +1,7 @@
 #include "graphics/graphics_module.h"
 
 #include "graphics/font_manager.h"
+#include "graphics/gdi_font_provider.h"
 #include "platform/core/windows_version.h"
 
 namespace {
@@ -28,6 +29,9 @@ void GraphicsModule::Create() {
   // Without a manager (a failed allocation) font requests give no face.
   g_module->font_manager_ = new FontManager;
   g_module->platform_ = CreatePlatform();
+  if (g_module->platform_ && g_module->font_manager_) {
+    g_module->font_manager_->SetSystemFontProvider(new GdiFontProvider);
+  }
 }
 
 GraphicsModule* GraphicsModule::Get() { return g_module; }

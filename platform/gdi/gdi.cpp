@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/core/handle_table.h"
+#include "platform/gdi/font_data.h"
 #include "platform/imaging/image_layout.h"
 #include "platform/files/wide_fopen.h"
 
@@ -67,6 +68,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode) {
 
 BOOL DeleteDC(HDC dc) {
   if (!kq::LookupHandleOf<DisplayContext>(dc)) return FALSE;
+  kq::ForgetFontSelection(dc);
   return CloseHandle(dc);
 }
 
@@ -120,6 +122,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+  BOOL deleted = FALSE;
+  if (kq::DeleteFontObject(object, &deleted)) return deleted;
   if (!kq::LookupHandleOf<GdiBitmap>(object)) return FALSE;
   return CloseHandle(object);
 }

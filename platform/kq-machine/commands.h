@@ -25,6 +25,7 @@ int RunCert(const std::vector<std::string>& operands);
 int RunPut(const std::vector<std::string>& operands);
 int RunPath(const std::vector<std::string>& operands);
 int RunDump(const std::vector<std::string>& operands);
+int RunFonts(const std::vector<std::string>& operands);
 int RunTranscript(const std::vector<std::string>& operands);
 int RunRun(const std::vector<std::string>& operands);
 

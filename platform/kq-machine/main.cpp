@@ -44,6 +44,10 @@ constexpr char kUsage[] =
     "                          print the machine's state, sorted (none given: all),\n"
     "                          the spooler with every field of its records;\n"
     "                          files with size, attributes and SHA-256 prefix\n"
+    "  fonts [--files]         list the installed font families as GDI reports them:\n"
+    "                          name, charset and type (TrueType, device, raster);\n"
+    "                          with --files one face a line: name, weight, italic,\n"
+    "                          charsets, type and file (#N: face N of a collection)\n"
     "  transcript              print the machine's transcript of events\n"
     "  run [--timeout S] [--script FILE] LINE\n"
     "                          run a Windows command line from C:\\, wait for it and\n"
@@ -103,6 +107,7 @@ int main(int argc, char** argv) {
   if (command == "put") return kq_machine::RunPut(operands);
   if (command == "path") return kq_machine::RunPath(operands);
   if (command == "dump") return kq_machine::RunDump(operands);
+  if (command == "fonts") return kq_machine::RunFonts(operands);
   if (command == "transcript") return kq_machine::RunTranscript(operands);
   if (command == "run") return kq_machine::RunRun(operands);
   return UsageError("unknown command " + kq::QuoteForMessage(command));

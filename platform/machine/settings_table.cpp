@@ -3,6 +3,7 @@
 #include "platform/core/tick_count.h"
 #include "platform/core/windows_version.h"
 #include "platform/files/drives.h"
+#include "platform/gdi/font_table.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/machine/setting_values.h"
 #include "platform/modules/module_table.h"
@@ -67,6 +68,10 @@ const SettingDefinition kDefinitions[] = {
     {kUserNameSetting, "Test User", "the user's name, not empty", IsValidUserName},
     {kExtendedVersionInfoSetting, "1", "1, or 0 (GetVersionExA refuses the extended record)",
      IsValidFlag},
+    {kFontFoldersSetting, "",
+     "host folders whose fonts are the only installed ones, separated by ';', each starting "
+     "with /; empty for the fonts of this machine",
+     IsValidFontFolders},
     {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
     {kScreenSizeSetting, "1024x768", "WIDTHxHEIGHT in pixels such as 1024x768, each up to 16384",
      IsValidScreenSize},

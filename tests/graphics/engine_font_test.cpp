@@ -58,7 +58,9 @@ TEST_F(EngineFont, MeasuresEmbeddedProgramsInThousandths) {
 
 TEST_F(EngineFont, WithoutAFaceMeasuresZero) {
   ::EngineFont substitute;
-  EXPECT_TRUE(substitute.LoadSubst("Helvetica", false, 0, 400, 0, 0, 7));
+  // A code page of no East Asian charset asks for DEFAULT_CHARSET, which no
+  // installed face reports: without an Arial there is no face.
+  EXPECT_TRUE(substitute.LoadSubst("Helvetica", false, 0, 400, 0, 1252, 7));
   EXPECT_EQ(substitute.GetFace(), nullptr);
   ASSERT_NE(substitute.GetSubstFont(), nullptr);
   EXPECT_FALSE(substitute.IsEmbedded());

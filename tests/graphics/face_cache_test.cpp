@@ -8,6 +8,7 @@
 #include "graphics/font_collection.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics_module.h"
+#include "graphics/subst_font_record.h"
 #include "tests/graphics/font_fixtures.h"
 #include "tests/support/memory_guard.h"
 
@@ -264,11 +265,15 @@ TEST(FontManager, CollectionFaceIndexReadsOnlyTheHeaderItHas) {
   }
 }
 
-TEST(FontManager, GivesNoSubstituteWithoutAMapper) {
+TEST(FontManager, RoutesSubstitutionToItsMapper) {
   kqtest::EnsureGraphicsModule();
   FontManager* manager = GraphicsModule::Get()->GetFontManager();
-  EXPECT_EQ(manager->GetSubstituteFace("Helvetica", false, 0, 400, 0, 0, nullptr), nullptr);
+  SubstFontRecord record;
+  FT_Face face = manager->GetSubstituteFace("Helvetica", false, 0, 400, 0, 0, &record);
+  EXPECT_NE(face, nullptr);
+  EXPECT_FALSE(record.face_name.IsEmpty());
   EXPECT_NE(manager->GetFreeTypeLibrary(), nullptr);
+  manager->ReleaseFace(face);
 }
 
 }  // namespace

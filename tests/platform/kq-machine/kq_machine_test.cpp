@@ -69,7 +69,8 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
             "administrator = 1\ntick-count = real\nregistry-denied-keys = \n"
             "hidden-modules = \ngdiplus-fail = \n"
             "drives = C fixed 81920 40960; D fixed 40960 30720; E cdrom\nshort-names = 1\n"
-            "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nsleep-scale = 1\n"
+            "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nfont-folders = \n"
+            "sleep-scale = 1\n"
             "screen-size = 1024x768\n"
             "programs-folder = C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start "
             "Menu\\Programs\n"
@@ -98,6 +99,7 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"wow64", "0"},
       {"user-name", "Someone Else"},
       {"extended-version-info", "0"},
+      {"font-folders", "/usr/share/fonts;/tmp/fonts"},
       {"sleep-scale", "0.25"},
       {"screen-size", "800x600"},
       {"programs-folder", "D:\\Menu"},
@@ -125,7 +127,8 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "hidden-modules = winspool.drv!SetDefaultPrinterW\n"
             "gdiplus-fail = GdipBitmapLockBits=3\n"
             "drives = C fixed 100 50; Z cdrom\nshort-names = 0\nwow64 = 0\n"
-            "user-name = Someone Else\nextended-version-info = 0\nsleep-scale = 0.25\n"
+            "user-name = Someone Else\nextended-version-info = 0\n"
+            "font-folders = /usr/share/fonts;/tmp/fonts\nsleep-scale = 0.25\n"
             "screen-size = 800x600\n"
             "programs-folder = D:\\Menu\ncommon-programs-folder = \n"
             "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");

@@ -1,0 +1,259 @@
+#include "platform/gdi/font_table.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
+
+#include "platform/gdi/font_data.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/text/code_page.h"
+
+namespace kq {
+namespace {
+
+// A hostile collection may claim any number of faces; no real one has more.
+constexpr FT_Long kMaxFacesPerFile = 256;
+constexpr size_t kMaxFaceNameBytes = LF_FACESIZE - 1;
+
+constexpr FT_UShort kWindowsPlatform = 3;
+constexpr FT_UShort kFamilyNameId = 1;
+constexpr FT_UShort kEnglishUnitedStates = 0x0409;
+
+struct FontFile {
+  std::string path;
+  FT_Long face_index;
+};
+
+// The language whose names the ANSI code page can show; 0 for none beyond English.
+FT_UShort LanguageOfCodePage(UINT code_page) {
+  switch (code_page) {
+    case 932: return 0x0411;
+    case 936: return 0x0804;
+    case 949: return 0x0412;
+    case 950: return 0x0404;
+    default: return 0;
+  }
+}
+
+std::string ToAnsiCodePage(const std::u16string& text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int needed =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string result(static_cast<size_t>(needed), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), length, result.data(), needed, nullptr, nullptr);
+  return result;
+}
+
+// The Windows family name in `language`, decoded from UTF-16BE; empty when
+// the font has none.
+std::u16string WindowsFamilyName(FT_Face face, FT_UShort language) {
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0) continue;
+    if (name.platform_id != kWindowsPlatform || name.name_id != kFamilyNameId ||
+        name.language_id != language) {
+      continue;
+    }
+    std::u16string text;
+    for (FT_UInt at = 0; at + 1 < name.string_len; at += 2) {
+      text.push_back(static_cast<char16_t>(name.string[at] << 8 | name.string[at + 1]));
+    }
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::string FaceName(FT_Face face) {
+  const FT_UShort local = LanguageOfCodePage(GetACP());
+  std::u16string name;
+  if (local != 0) name = WindowsFamilyName(face, local);
+  if (name.empty()) name = WindowsFamilyName(face, kEnglishUnitedStates);
+  std::string result =
+      name.empty() ? std::string(face->family_name ? face->family_name : "") : ToAnsiCodePage(name);
+  if (result.size() > kMaxFaceNameBytes) result.resize(kMaxFaceNameBytes);
+  return result;
+}
+
+void DescribeType(FT_Face face, SystemFace* described) {
+  const std::string_view format = FT_Get_Font_Format(face) ? FT_Get_Font_Format(face) : "";
+  if (!FT_IS_SCALABLE(face)) {
+    described->font_type = RASTER_FONTTYPE;
+  } else if (format == "TrueType") {
+    described->font_type = TRUETYPE_FONTTYPE;
+    described->data_readable = true;
+  } else {
+    // CFF-based OpenType can be read table by table; Type 1 and bare CFF cannot.
+    described->font_type = DEVICE_FONTTYPE;
+    described->data_readable = FT_IS_SFNT(face);
+  }
+}
+
+void DescribeStyle(FT_Face face, SystemFace* described) {
+  described->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  described->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  described->fixed_pitch = FT_IS_FIXED_WIDTH(face);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (!os2 || os2->version == 0xFFFF) {
+    described->charsets = {ANSI_CHARSET};
+    return;
+  }
+  if (os2->usWeightClass >= 1 && os2->usWeightClass <= 1000) {
+    described->weight = os2->usWeightClass;
+  }
+  // PANOSE Latin text with a serif style from cove to triangle.
+  described->serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
+  described->charsets = CharsetsOfCodePageBits(os2->version >= 1 ? os2->ulCodePageRange1 : 0);
+}
+
+std::vector<FontFile> FontconfigFiles() {
+  std::vector<FontFile> files;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return files;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+  std::set<std::pair<std::string, int>> seen;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    // Named instances of variable fonts carry the instance in the high bits.
+    if (index < 0 || index > 0xFFFF) continue;
+    std::string path(reinterpret_cast<const char*>(file));
+    if (seen.emplace(path, index).second) files.push_back({std::move(path), index});
+  }
+  if (set) FcFontSetDestroy(set);
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return files;
+}
+
+// Every face of every regular file in the folders; files FreeType cannot
+// open are passed over.
+std::vector<FontFile> FolderFiles(FT_Library library, std::string_view folders) {
+  std::vector<FontFile> files;
+  size_t start = 0;
+  while (start <= folders.size()) {
+    const size_t end = std::min(folders.find(';', start), folders.size());
+    const std::string folder(folders.substr(start, end - start));
+    start = end + 1;
+    if (folder.empty()) continue;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) continue;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      struct stat status;
+      if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+      FT_Face probe = nullptr;
+      if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) continue;
+      const FT_Long count = std::min(probe->num_faces, kMaxFacesPerFile);
+      FT_Done_Face(probe);
+      for (FT_Long index = 0; index < count; ++index) files.push_back({path, index});
+    }
+  }
+  return files;
+}
+
+std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
+  auto faces = std::make_shared<SystemFaceList>();
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return faces;
+  const std::vector<FontFile> files =
+      folders.empty() ? FontconfigFiles() : FolderFiles(library, folders);
+  for (const FontFile& file : files) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.path.c_str(), file.face_index, &face) != 0) continue;
+    SystemFace described;
+    described.name = FaceName(face);
+    described.file = file.path;
+    described.face_index = static_cast<int32_t>(file.face_index);
+    described.in_collection = face->num_faces > 1 || file.face_index > 0;
+    DescribeType(face, &described);
+    DescribeStyle(face, &described);
+    FT_Done_Face(face);
+    if (!described.name.empty()) faces->push_back(std::move(described));
+  }
+  FT_Done_FreeType(library);
+  std::sort(faces->begin(), faces->end(), [](const SystemFace& a, const SystemFace& b) {
+    // Of twins, the face whose data can be read first.
+    const bool a_unreadable = !a.data_readable;
+    const bool b_unreadable = !b.data_readable;
+    return std::tie(a.name, a.weight, a.italic, a_unreadable, a.file, a.face_index) <
+           std::tie(b.name, b.weight, b.italic, b_unreadable, b.file, b.face_index);
+  });
+  return faces;
+}
+
+}  // namespace
+
+bool IsValidFontFolders(std::string_view value) {
+  size_t start = 0;
+  while (start < value.size()) {
+    const size_t end = std::min(value.find(';', start), value.size());
+    if (end == start || value[start] != '/') return false;
+    start = end + 1;
+  }
+  return value.empty() || value.back() != ';';
+}
+
+bool SystemFace::HasCharset(uint8_t charset) const {
+  return std::find(charsets.begin(), charsets.end(), charset) != charsets.end();
+}
+
+bool SystemFace::HasVerticalTwin() const {
+  for (uint8_t charset : {SHIFTJIS_CHARSET, HANGUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET,
+                          uint8_t{130}}) {
+    if (HasCharset(charset)) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> CharsetsOfCodePageBits(uint32_t code_page_range1) {
+  static constexpr std::pair<int, uint8_t> kBits[] = {
+      {0, 0},    {1, 238},  {2, 204},  {3, 161},  {4, 162},  {5, 177},  {6, 178},  {7, 186},
+      {8, 163},  {16, 222}, {17, 128}, {18, 134}, {19, 129}, {20, 136}, {21, 130}, {31, 2}};
+  std::vector<uint8_t> charsets;
+  for (const auto& [bit, charset] : kBits) {
+    if (code_page_range1 & (uint32_t{1} << bit)) charsets.push_back(charset);
+  }
+  if (charsets.empty()) charsets.push_back(ANSI_CHARSET);
+  return charsets;
+}
+
+std::shared_ptr<const SystemFaceList> CurrentSystemFaces() {
+  static std::mutex mutex;
+  static std::string built_for;
+  static std::shared_ptr<const SystemFaceList> table;
+  const std::shared_ptr<const SettingsFile> settings = CurrentMachineSettings();
+  const std::string folders(settings->Value(kFontFoldersSetting));
+  const std::string key = folders + '\n' + std::to_string(GetACP());
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!table || key != built_for) {
+    table = BuildTable(folders);
+    built_for = key;
+  }
+  return table;
+}
+
+}  // namespace kq

@@ -1,0 +1,52 @@
+// The faces GDI knows: read once per process with FreeType from the fonts
+// fontconfig finds on this machine or, when the `font-folders` setting
+// names host folders, from the font files in those folders only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kq {
+
+inline constexpr std::string_view kFontFoldersSetting = "font-folders";
+
+// An empty value, or host folders ("/...") separated by ';'.
+bool IsValidFontFolders(std::string_view value);
+
+struct SystemFace {
+  // The family for Windows in English, or in the ANSI code page's language
+  // when the font has it, in the ANSI code page and at most 31 bytes.
+  std::string name;
+  int32_t weight = 400;
+  bool italic = false;
+  bool serif = false;
+  bool fixed_pitch = false;
+  // From the code-page bits in the order of the bits; {0} when none is set.
+  std::vector<uint8_t> charsets;
+  uint32_t font_type = 0;    // TRUETYPE_FONTTYPE, DEVICE_FONTTYPE or RASTER_FONTTYPE
+  bool data_readable = false;  // an sfnt whose tables GetFontData serves
+  std::string file;          // host path
+  int32_t face_index = 0;    // within a collection
+  bool in_collection = false;
+
+  bool HasCharset(uint8_t charset) const;
+  // A charset of the East Asian code pages, whose faces have "@" twins.
+  bool HasVerticalTwin() const;
+};
+
+// The faces in byte order of their names, then by weight, italic, readable
+// data first, and file.
+using SystemFaceList = std::vector<SystemFace>;
+
+// The current table; built again only when `font-folders` or
+// `ansi-code-page` changed since the last build.
+std::shared_ptr<const SystemFaceList> CurrentSystemFaces();
+
+// The Windows charset of each OS/2 code-page bit (bits 0 to 31 of the first
+// range), 0 (unused) for the bits that have none other than bit 0.
+std::vector<uint8_t> CharsetsOfCodePageBits(uint32_t code_page_range1);
+
+}  // namespace kq
