@@ -5,6 +5,7 @@
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/gif_module.h"
+#include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/png_module.h"
 #include "codec/module_allocation.h"
@@ -20,6 +21,7 @@ CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
+  jbig2_module = CreateModule<Jbig2Module>();
   png_module = CreateModule<PngModule>();
   gif_module = CreateModule<GifModule>();
   bmp_module = CreateModule<BmpModule>();
