@@ -20,8 +20,8 @@ constexpr Pixel kTemplate0[13] = {
     {kReference, -1, -1, 1}, {kOutput, -1, 0, -1},    {kOutput, 1, -1, -1},    {kOutput, 0, -1, -1},
     {kOutput, -1, -1, 0}};
 constexpr Pixel kTemplate1[10] = {
-    {kReference, 1, 1, -1}, {kReference, 0, 1, -1}, {kReference, 1, 0, -1}, {kReference, 0, 0, -1},
-    {kReference, -1, 0, -1}, {kReference, 0, -1, -1}, {kOutput, -1, 0, -1},  {kOutput, 1, -1, -1},
+    {kReference, 0, -1, -1}, {kReference, 1, 1, -1}, {kReference, 0, 1, -1}, {kReference, 1, 0, -1},
+    {kReference, 0, 0, -1},  {kReference, -1, 0, -1}, {kOutput, -1, 0, -1},  {kOutput, 1, -1, -1},
     {kOutput, 0, -1, -1},    {kOutput, -1, -1, -1}};
 constexpr uint32_t kSltp[2] = {0x0010, 0x0008};
 
@@ -86,7 +86,7 @@ void DecodeFast(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* decod
     Jbig2ContextWindow above(*bitmap, int64_t{y} - 1, 1, 3);
     uint32_t current = 0;
     for (int32_t x = 0; x < bitmap->width; x++) {
-      const uint32_t context = t1 ? below.Step() | middle.Step() << 2 | top.Step() << 5 | current << 6 |
+      const uint32_t context = t1 ? top.Step() | below.Step() << 1 | middle.Step() << 3 | current << 6 |
                                         above.Step() << 7
                                   : below.Step() | middle.Step() << 3 | top.Step() << 6 | current << 9 |
                                         above.Step() << 10;

@@ -5,6 +5,8 @@
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 
+#include <random>
+
 namespace kqtest {
 namespace {
 
@@ -42,6 +44,123 @@ TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// `source` with about one pixel in `rate` flipped: what a refinement fixes.
+TestBitmap Perturbed(const TestBitmap& source, int width, int height, uint32_t seed, int rate = 12) {
+  std::mt19937 random(seed);
+  TestBitmap result(width, height);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) result.Set(x, y, source.Get(x, y) ^ int(random() % uint32_t(rate) == 0));
+  }
+  return result;
+}
+
+TestBitmap Placed(const TestBitmap& page, const TestBitmap& image, int x0, int y0) {
+  TestBitmap result = page;
+  for (int y = 0; y < image.height; y++) {
+    for (int x = 0; x < image.width; x++) {
+      if (x0 + x < page.width && y0 + y < page.height) result.Set(x0 + x, y0 + y, image.Get(x, y));
+    }
+  }
+  return result;
+}
+
+TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference, const RefinementOptions& options,
+                              uint32_t x, uint32_t y, std::vector<uint32_t> referred, uint8_t type = 42) {
+  TestSegment segment;
+  segment.type = type;
+  segment.referred = std::move(referred);
+  segment.data = RefinementRegionData(RegionInfo(uint32_t(target.width), uint32_t(target.height), x, y, 4),
+                                      options.gr_template, options.typical_prediction, options.at,
+                                      EncodeRefinement(target, reference, options));
+  return segment;
+}
+
+RefinementOptions Refinement(int gr_template, bool tpgron, bool moved_at) {
+  RefinementOptions options;
+  options.gr_template = gr_template;
+  options.typical_prediction = tpgron;
+  if (moved_at) {
+    const int at[4] = {-2, -1, 1, 1};
+    std::copy(at, at + 4, options.at);
+  }
+  return options;
+}
+
+std::string RefinementLabel(int width, const RefinementOptions& options, bool moved_at) {
+  return "width " + std::to_string(width) + " template " + std::to_string(options.gr_template) +
+         (options.typical_prediction ? " TPGRON" : "") + (moved_at ? " moved GRAT" : "");
+}
+
+// The page refined where it lies: the one refinement both independent
+// decoders place right, so it settles the context order and TPGRON.
+TEST(Jbig2RefinementRegion, PageRefinedInPlaceAgreesWithJbig2dec) {
+  for (int width : {1, 31, 33, 200}) {
+    for (int gr_template : {0, 1}) {
+      for (bool tpgron : {false, true}) {
+        for (bool moved_at : {false, true}) {
+          if (moved_at && gr_template == 1) continue;
+          const RefinementOptions options = Refinement(gr_template, tpgron, moved_at);
+          const TestBitmap first = MakeTestBitmap(TestPattern::kText, width, 30, uint32_t(width + gr_template));
+          const TestBitmap target = Perturbed(first, width, 30, uint32_t(width));
+          const ByteVector stream = Sequential(PageSegments(
+              uint32_t(width), 30,
+              {GenericRegionSegment(first, NominalGeneric(1)), RefinementSegment(target, first, options, 0, 0, {})}));
+          ExpectAllAgree(stream, target, RefinementLabel(width, options, moved_at));
+        }
+      }
+    }
+  }
+}
+
+// jbig2dec reads no intermediate regions and misplaces a page reference
+// that does not start at the origin, so these compare with the source.
+TEST(Jbig2RefinementRegion, IntermediateRegionOfAnotherWidthRefinedLater) {
+  for (int width : {1, 31, 33, 200}) {
+    for (int gr_template : {0, 1}) {
+      for (bool tpgron : {false, true}) {
+        const RefinementOptions options = Refinement(gr_template, tpgron, gr_template == 0);
+        const TestBitmap reference = MakeTestBitmap(TestPattern::kText, width + 5, 26, uint32_t(width * 7));
+        const TestBitmap target = Perturbed(reference, width, 26, uint32_t(width));
+        const ByteVector stream =
+            Sequential(PageSegments(uint32_t(width) + 10, 40,
+                                    {GenericRegionSegment(reference, NominalGeneric(0), 0, 0, 36),
+                                     RefinementSegment(target, reference, options, 3, 7, {1})}));
+        // Only the refined bitmap reaches the page.
+        const Jbig2Outcome ours = DecodeOurs(stream);
+        ASSERT_EQ(ours.result, 0);
+        EXPECT_TRUE(ours.page == Placed(TestBitmap(width + 10, 40), target, 3, 7))
+            << RefinementLabel(width, options, true);
+      }
+    }
+  }
+}
+
+TEST(Jbig2RefinementRegion, PagePartRefinedAcrossRegionEdges) {
+  for (int gr_template : {0, 1}) {
+    const TestBitmap first = MakeTestBitmap(TestPattern::kRepeatedRows, 70, 30, 5);
+    const TestBitmap page = Placed(TestBitmap(90, 50), first, 10, 12);
+    // The refinement covers part of the region and part of the blank page.
+    TestBitmap reference(60, 35);
+    for (int y = 0; y < 35; y++) {
+      for (int x = 0; x < 60; x++) reference.Set(x, y, page.Get(x + 20, y + 8));
+    }
+    const TestBitmap target = Perturbed(reference, 60, 35, 9);
+    const RefinementOptions options = Refinement(gr_template, true, false);
+    const ByteVector stream = Sequential(PageSegments(90, 50,
+                                                      {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
+                                                       RefinementSegment(target, reference, options, 20, 8, {})}));
+    const Jbig2Outcome ours = DecodeOurs(stream);
+    ASSERT_EQ(ours.result, 0);
+    EXPECT_TRUE(ours.page == Placed(page, target, 20, 8)) << gr_template;
   }
 }
 

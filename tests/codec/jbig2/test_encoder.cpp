@@ -237,8 +237,8 @@ const std::vector<RefNeighbour>& RefinementTemplate(int gr_template) {
       {{kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, -1, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
        {kRef, -1, 0, -1}, {kRef, 1, -1, -1}, {kRef, 0, -1, -1}, {kRef, 0, 0, 1}, {kOut, -1, 0, -1},
        {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, 0, 0, 0}},
-      {{kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1}, {kRef, -1, 0, -1},
-       {kRef, 0, -1, -1}, {kOut, -1, 0, -1}, {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, -1, -1, -1}},
+      {{kRef, 0, -1, -1}, {kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
+       {kRef, -1, 0, -1}, {kOut, -1, 0, -1}, {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, -1, -1, -1}},
   };
   return kTemplates[gr_template];
 }
