@@ -49,6 +49,27 @@ TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x, uint32_t y, ui
   return segment;
 }
 
+TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference, const RefinementOptions& options,
+                              uint32_t x, uint32_t y, std::vector<uint32_t> referred, uint8_t type) {
+  TestSegment segment;
+  segment.type = type;
+  segment.referred = std::move(referred);
+  segment.data = RefinementRegionData(RegionInfo(uint32_t(target.width), uint32_t(target.height), x, y, 4),
+                                      options.gr_template, options.typical_prediction, options.at,
+                                      EncodeRefinement(target, reference, options));
+  return segment;
+}
+
+TestBitmap Placed(const TestBitmap& page, const TestBitmap& image, int x0, int y0) {
+  TestBitmap result = page;
+  for (int y = 0; y < image.height; y++) {
+    for (int x = 0; x < image.width; x++) {
+      if (x0 + x < page.width && y0 + y < page.height) result.Set(x0 + x, y0 + y, image.Get(x, y));
+    }
+  }
+  return result;
+}
+
 ByteVector GenericPageStream(const TestBitmap& image, const GenericOptions& options) {
   return Sequential(PageSegments(uint32_t(image.width), uint32_t(image.height),
                                  {GenericRegionSegment(image, options)}));

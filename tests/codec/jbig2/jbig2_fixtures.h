@@ -21,6 +21,12 @@ TestSegment GenericRegionSegment(const TestBitmap& image, const GenericOptions& 
                                  uint32_t y = 0, uint8_t type = 38);
 // The same region coded with MMR through libtiff's Group 4 coder.
 TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x = 0, uint32_t y = 0, uint8_t type = 38);
+// A refinement region segment (operator REPLACE) coding `target` against
+// `reference`.
+TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference, const RefinementOptions& options,
+                              uint32_t x, uint32_t y, std::vector<uint32_t> referred, uint8_t type = 42);
+// `page` with `image` written over it at (x0, y0), clipped.
+TestBitmap Placed(const TestBitmap& page, const TestBitmap& image, int x0, int y0);
 // An embedded stream holding one page that is exactly the image.
 ByteVector GenericPageStream(const TestBitmap& image, const GenericOptions& options);
 

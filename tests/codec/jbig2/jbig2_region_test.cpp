@@ -63,27 +63,6 @@ TestBitmap Perturbed(const TestBitmap& source, int width, int height, uint32_t s
   return result;
 }
 
-TestBitmap Placed(const TestBitmap& page, const TestBitmap& image, int x0, int y0) {
-  TestBitmap result = page;
-  for (int y = 0; y < image.height; y++) {
-    for (int x = 0; x < image.width; x++) {
-      if (x0 + x < page.width && y0 + y < page.height) result.Set(x0 + x, y0 + y, image.Get(x, y));
-    }
-  }
-  return result;
-}
-
-TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference, const RefinementOptions& options,
-                              uint32_t x, uint32_t y, std::vector<uint32_t> referred, uint8_t type = 42) {
-  TestSegment segment;
-  segment.type = type;
-  segment.referred = std::move(referred);
-  segment.data = RefinementRegionData(RegionInfo(uint32_t(target.width), uint32_t(target.height), x, y, 4),
-                                      options.gr_template, options.typical_prediction, options.at,
-                                      EncodeRefinement(target, reference, options));
-  return segment;
-}
-
 RefinementOptions Refinement(int gr_template, bool tpgron, bool moved_at) {
   RefinementOptions options;
   options.gr_template = gr_template;
