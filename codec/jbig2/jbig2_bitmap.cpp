@@ -143,11 +143,16 @@ class RowWords {
 
 uint32_t Combine(uint32_t target, uint32_t source, Jbig2ComposeOp op) {
   switch (op) {
-    case Jbig2ComposeOp::kOr: return target | source;
-    case Jbig2ComposeOp::kAnd: return target & source;
-    case Jbig2ComposeOp::kXor: return target ^ source;
-    case Jbig2ComposeOp::kXnor: return ~(target ^ source);
-    case Jbig2ComposeOp::kReplace: return source;
+    case Jbig2ComposeOp::kOr:
+      return target | source;
+    case Jbig2ComposeOp::kAnd:
+      return target & source;
+    case Jbig2ComposeOp::kXor:
+      return target ^ source;
+    case Jbig2ComposeOp::kXnor:
+      return ~(target ^ source);
+    case Jbig2ComposeOp::kReplace:
+      return source;
   }
   return target;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-uint32_t Slot(uint32_t number, uint32_t capacity) { return (number * 2654435761u) & (capacity - 1); }
+uint32_t Slot(uint32_t number, uint32_t capacity) {
+  return (number * 2654435761u) & (capacity - 1);
+}
 
 }  // namespace
 

@@ -12,7 +12,18 @@ constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool IsRegionType(uint8_t type) {
   switch (type) {
-    case 4: case 6: case 7: case 20: case 22: case 23: case 36: case 38: case 39: case 40: case 42: case 43:
+    case 4:
+    case 6:
+    case 7:
+    case 20:
+    case 22:
+    case 23:
+    case 36:
+    case 38:
+    case 39:
+    case 40:
+    case 42:
+    case 43:
       return true;
     default:
       return false;
@@ -50,10 +61,12 @@ void Jbig2Document::Destroy(Jbig2Document* document) {
   if (!document) return;
   Jbig2Allocator* allocator = document->allocator;
   Destroy(document->global);
-  for (uint32_t i = 0; i < document->page_infos.count; i++) Jbig2Delete(allocator, document->page_infos.items[i]);
+  for (uint32_t i = 0; i < document->page_infos.count; i++)
+    Jbig2Delete(allocator, document->page_infos.items[i]);
   document->ReleasePage();
   Jbig2Delete(allocator, document->stream);
-  for (uint32_t i = 0; i < document->segments.count; i++) Jbig2Segment::Destroy(document->segments.items[i]);
+  for (uint32_t i = 0; i < document->segments.count; i++)
+    Jbig2Segment::Destroy(document->segments.items[i]);
   document->segments.FreeBlock();
   document->page_infos.FreeBlock();
   document->index.FreeBlock();
@@ -80,11 +93,15 @@ void Jbig2Document::ReleasePage() {
 
 int Jbig2Document::DecodeByOrganisation() {
   switch (organisation) {
-    case kJbig2FileWithHeader: return ParseFileHeader();
+    case kJbig2FileWithHeader:
+      return ParseFileHeader();
     case kJbig2Sequential:
-    case kJbig2Embedded: return DecodeSequential();
-    case kJbig2RandomAccess: return DecodeRandomAccess();
-    default: return kJbig2BadOrganisation;
+    case kJbig2Embedded:
+      return DecodeSequential();
+    case kJbig2RandomAccess:
+      return DecodeRandomAccess();
+    default:
+      return kJbig2BadOrganisation;
   }
 }
 
@@ -220,7 +237,8 @@ int Jbig2Document::DecodeRandomAccess() {
   // The segments not kept (the failed one and those after it) go now.
   for (uint32_t i = segments.count; i < header_count; i++) Jbig2Segment::Destroy(segments.items[i]);
   if (result == kJbig2EndOfPage || result == kJbig2EndOfFile) return kJbig2Ok;
-  return result != kJbig2Ok ? result : (segments.count == header_count ? kJbig2Ok : kJbig2SyntaxError);
+  return result != kJbig2Ok ? result
+                            : (segments.count == header_count ? kJbig2Ok : kJbig2SyntaxError);
 }
 
 Jbig2Segment* Jbig2Document::FindSegment(uint32_t number) const {
@@ -230,7 +248,8 @@ Jbig2Segment* Jbig2Document::FindSegment(uint32_t number) const {
   return index.Find(number);
 }
 
-Jbig2Segment* Jbig2Document::FindReferredSegment(const Jbig2Segment* segment, uint8_t type, uint32_t n) const {
+Jbig2Segment* Jbig2Document::FindReferredSegment(const Jbig2Segment* segment, uint8_t type,
+                                                 uint32_t n) const {
   for (int32_t i = 0; i < segment->referred_count; i++) {
     Jbig2Segment* referred = FindSegment(segment->referred[i]);
     if (referred && referred->type() == type && n-- == 0) return referred;
@@ -246,17 +265,29 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
   }
   // Readers of the data part stop at its end when its length is known.
   const uint64_t end = uint64_t{stream->position} + segment->data_length;
-  stream->end = segment->data_length == Jbig2Segment::kUnknownLength || end > stream->size ? stream->size
-                                                                                           : uint32_t(end);
+  stream->end = segment->data_length == Jbig2Segment::kUnknownLength || end > stream->size
+                    ? stream->size
+                    : uint32_t(end);
   int result = kJbig2Ok;
   switch (type) {
-    case 36: case 38: case 39:
+    case 36:
+    case 38:
+    case 39:
       result = Jbig2ProcessGenericRegion(this, segment);
       break;
-    case 40: case 42: case 43:
+    case 40:
+    case 42:
+    case 43:
       result = Jbig2ProcessRefinementRegion(this, segment);
       break;
-    case 0: case 4: case 6: case 7: case 16: case 20: case 22: case 23:
+    case 0:
+    case 4:
+    case 6:
+    case 7:
+    case 16:
+    case 20:
+    case 22:
+    case 23:
       // Dictionaries, text and halftone regions are not decoded yet.
       result = kJbig2SyntaxError;
       break;
@@ -267,8 +298,11 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       page_active = 0;
       result = kJbig2EndOfPage;
       break;
-    case 50: case 52: case 62:
-      stream->Advance(segment->data_length == Jbig2Segment::kUnknownLength ? 0 : segment->data_length);
+    case 50:
+    case 52:
+    case 62:
+      stream->Advance(segment->data_length == Jbig2Segment::kUnknownLength ? 0
+                                                                           : segment->data_length);
       break;
     case 51:
       result = kJbig2EndOfFile;

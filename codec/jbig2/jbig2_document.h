@@ -35,8 +35,9 @@ struct Jbig2Document {
   uint64_t held_bytes = 0;
 
   // None when out of memory. Global data of size 0 is ignored.
-  static Jbig2Document* Create(Jbig2Allocator* allocator, const uint8_t* global_data, uint32_t global_size,
-                               const uint8_t* data, uint32_t size, uint32_t organisation);
+  static Jbig2Document* Create(Jbig2Allocator* allocator, const uint8_t* global_data,
+                               uint32_t global_size, const uint8_t* data, uint32_t size,
+                               uint32_t organisation);
   static void Destroy(Jbig2Document* document);
   // Sets the budget of this context and of its global context.
   void SetMemoryBudget(uint64_t bytes);

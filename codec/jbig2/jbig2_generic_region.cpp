@@ -16,15 +16,16 @@ struct Offset {
 // kAdaptive take the next AT pixel. This order decides which neighbourhood
 // shares its context with the typical-prediction bit (kSltp).
 constexpr Offset kAdaptive = {100, 100};
-constexpr Offset kTemplate0[16] = {{-1, 0},  {-2, 0},  {-3, 0},  {-4, 0},   kAdaptive, {2, -1},
-                                   {1, -1},  {0, -1},  {-1, -1}, {-2, -1},  kAdaptive, kAdaptive,
-                                   {1, -2},  {0, -2},  {-1, -2}, kAdaptive};
-constexpr Offset kTemplate1[13] = {{-1, 0}, {-2, 0},  {-3, 0},  kAdaptive, {2, -1}, {1, -1}, {0, -1},
-                                   {-1, -1}, {-2, -1}, {2, -2}, {1, -2},    {0, -2}, {-1, -2}};
+constexpr Offset kTemplate0[16] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  kAdaptive, {2, -1},
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, kAdaptive, kAdaptive,
+                                   {1, -2}, {0, -2}, {-1, -2}, kAdaptive};
+constexpr Offset kTemplate1[13] = {{-1, 0}, {-2, 0}, {-3, 0},  kAdaptive, {2, -1},
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1},  {2, -2},
+                                   {1, -2}, {0, -2}, {-1, -2}};
 constexpr Offset kTemplate2[10] = {{-1, 0},  {-2, 0},  kAdaptive, {1, -1}, {0, -1},
                                    {-1, -1}, {-2, -1}, {1, -2},   {0, -2}, {-1, -2}};
-constexpr Offset kTemplate3[10] = {{-1, 0},  {-2, 0},  {-3, 0},  {-4, 0},  kAdaptive,
-                                   {1, -1},  {0, -1},  {-1, -1}, {-2, -1}, {-3, -1}};
+constexpr Offset kTemplate3[10] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  kAdaptive,
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}};
 struct TemplateShape {
   const Offset* pixels;
   int count;
@@ -80,27 +81,30 @@ void DecodeGeneral(const Jbig2GenericRegionParams& params, const TemplateShape& 
   ResolveTemplate(shape, params.at, pixels);
   int ltp = 0;
   for (int32_t y = 0; y < bitmap->height; y++) {
-    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y)) continue;
+    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
+      continue;
     uint8_t* row = bitmap->Row(y);
     for (int32_t x = 0; x < bitmap->width; x++) {
       if (params.use_skip && params.skip && params.skip->GetPixel(x, y)) continue;
       uint32_t context = 0;
       for (int i = 0; i < shape.count; i++) {
-        context |= uint32_t(bitmap->GetPixel(int64_t{x} + pixels[i].dx, int64_t{y} + pixels[i].dy)) << i;
+        context |= uint32_t(bitmap->GetPixel(int64_t{x} + pixels[i].dx, int64_t{y} + pixels[i].dy))
+                   << i;
       }
       if (decoder->Decode(&contexts[context])) SetBit(row, x);
     }
   }
 }
 
-void DecodeFast(const Jbig2GenericRegionParams& params, const TemplateShape& shape, Jbig2MqDecoder* decoder,
-                Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
+void DecodeFast(const Jbig2GenericRegionParams& params, const TemplateShape& shape,
+                Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
   const uint32_t current_mask = (1u << shape.current_bits) - 1;
   const int shift1 = shape.current_bits;
   const int shift2 = shape.current_bits + shape.width1;
   int ltp = 0;
   for (int32_t y = 0; y < bitmap->height; y++) {
-    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y)) continue;
+    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
+      continue;
     uint8_t* row = bitmap->Row(y);
     Jbig2ContextWindow above(*bitmap, int64_t{y} - 1, shape.lead1, shape.width1);
     Jbig2ContextWindow above2(*bitmap, int64_t{y} - 2, shape.lead2, shape.width2);
@@ -121,15 +125,17 @@ uint32_t Jbig2GenericContextCount(uint8_t gb_template) {
   return gb_template == 0 ? 65536 : gb_template == 1 ? 8192 : 1024;
 }
 
-Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* decoder,
-                                          Jbig2ArithContext* contexts, Jbig2Routine routine) {
+Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params,
+                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
+                                          Jbig2Routine routine) {
   if (params.gb_template > 3) return nullptr;
   Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
   if (!bitmap || !bitmap->data) return bitmap;
   bitmap->Fill(0);
   const TemplateShape& shape = kShapes[params.gb_template];
   if (routine == Jbig2Routine::kChoose) {
-    routine = !params.use_skip && AtIsNominal(shape, params.at) ? Jbig2Routine::kFast : Jbig2Routine::kGeneral;
+    routine = !params.use_skip && AtIsNominal(shape, params.at) ? Jbig2Routine::kFast
+                                                                : Jbig2Routine::kGeneral;
   }
   if (routine == Jbig2Routine::kFast) {
     DecodeFast(params, shape, decoder, contexts, bitmap);
@@ -139,19 +145,20 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
   return bitmap;
 }
 
-Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* decoder,
-                                      Jbig2ArithContext* contexts) {
+Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
+                                      Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
   return Jbig2DecodeGenericRegionWith(params, decoder, contexts, Jbig2Routine::kChoose);
 }
 
-Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params, Jbig2Stream* stream) {
+Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
+                                         Jbig2Stream* stream) {
   Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
   if (!bitmap || !bitmap->data) return bitmap;
   // Rows the coded data never reaches stay white, so they end up 0.
   bitmap->Fill(1);
   uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
-  FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width, bitmap->height,
-                   bitmap->stride);
+  FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
+                   bitmap->height, bitmap->stride);
   const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
   for (uint64_t i = 0; i < bytes; i++) bitmap->data[i] = uint8_t(~bitmap->data[i]);
   stream->position = uint32_t(bit_position / 8);

@@ -40,11 +40,12 @@ uint32_t Jbig2RefinementContextCount(uint32_t gr_template);
 
 // A new bitmap of GBW × GBH, or none when it cannot be created. An empty
 // side gives a bitmap without data.
-Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* decoder,
-                                      Jbig2ArithContext* contexts);
+Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
+                                      Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts);
 // Decodes from the stream's bit position up to its end and leaves the
 // position and bit offset after the coded data.
-Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params, Jbig2Stream* stream);
+Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
+                                         Jbig2Stream* stream);
 Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& params,
                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts);
 
@@ -52,8 +53,9 @@ Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& para
 // general one gathers each pixel of the template, the fast one keeps the
 // context in shift registers and serves only the nominal templates.
 enum class Jbig2Routine { kChoose, kGeneral, kFast };
-Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* decoder,
-                                          Jbig2ArithContext* contexts, Jbig2Routine routine);
+Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params,
+                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
+                                          Jbig2Routine routine);
 Jbig2Bitmap* Jbig2DecodeRefinementRegionWith(const Jbig2RefinementRegionParams& params,
                                              Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
                                              Jbig2Routine routine);

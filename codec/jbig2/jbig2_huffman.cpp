@@ -106,7 +106,8 @@ Jbig2HuffmanTable* Jbig2HuffmanTable::CreateStandard(Jbig2Allocator* allocator, 
   return table;
 }
 
-Jbig2HuffmanTable* Jbig2HuffmanTable::CreateFromSegment(Jbig2Allocator* allocator, Jbig2Stream* stream) {
+Jbig2HuffmanTable* Jbig2HuffmanTable::CreateFromSegment(Jbig2Allocator* allocator,
+                                                        Jbig2Stream* stream) {
   Jbig2HuffmanTable* table = Jbig2New<Jbig2HuffmanTable>(allocator);
   if (!table) return nullptr;
   table->allocator = allocator;
@@ -134,7 +135,8 @@ Jbig2HuffmanTable* Jbig2HuffmanTable::CreateFromSegment(Jbig2Allocator* allocato
   uint32_t prefix_length = 0, range_length = 0;
   bool complete = true;
   do {
-    if (!ReadBits(stream, prefix_bits, &prefix_length) || !ReadBits(stream, range_bits, &range_length) ||
+    if (!ReadBits(stream, prefix_bits, &prefix_length) ||
+        !ReadBits(stream, range_bits, &range_length) ||
         !add_line(prefix_length, range_length, current_low)) {
       complete = false;
       break;
@@ -142,8 +144,8 @@ Jbig2HuffmanTable* Jbig2HuffmanTable::CreateFromSegment(Jbig2Allocator* allocato
     current_low += int64_t{1} << range_length;
   } while (current_low < high);
   complete = complete && ReadBits(stream, prefix_bits, &prefix_length) &&
-             add_line(prefix_length, 32, low - 1) && ReadBits(stream, prefix_bits, &prefix_length) &&
-             add_line(prefix_length, 32, high);
+             add_line(prefix_length, 32, low - 1) &&
+             ReadBits(stream, prefix_bits, &prefix_length) && add_line(prefix_length, 32, high);
   if (complete && table->has_oob) {
     complete = ReadBits(stream, prefix_bits, &prefix_length) && add_line(prefix_length, 0, 0);
   }
@@ -176,7 +178,8 @@ int Jbig2HuffmanTable::Decode(Jbig2Stream* stream, int32_t* value) const {
     uint32_t offset = 0;
     ReadBits(stream, range_lengths[line], &offset);
     const bool lower = line == line_count - 2 - int32_t(has_oob);
-    const int64_t result = lower ? range_lows[line] - int64_t{offset} : range_lows[line] + int64_t{offset};
+    const int64_t result =
+        lower ? range_lows[line] - int64_t{offset} : range_lows[line] + int64_t{offset};
     if (result < INT32_MIN || result > INT32_MAX) return kJbig2SyntaxError;
     *value = int32_t(result);
     return 0;
@@ -185,7 +188,8 @@ int Jbig2HuffmanTable::Decode(Jbig2Stream* stream, int32_t* value) const {
   return -1;
 }
 
-Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream* stream, uint32_t count) {
+Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream* stream,
+                                          uint32_t count) {
   constexpr uint32_t kRunCodes = 35;
   int32_t run_lengths[kRunCodes];
   uint32_t run_codes[kRunCodes];
@@ -195,11 +199,13 @@ Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream
     run_lengths[i] = int32_t(length);
   }
   Jbig2AssignPrefixCodes(run_lengths, kRunCodes, run_codes);
-  Jbig2SymbolCode* table =
-      static_cast<Jbig2SymbolCode*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(Jbig2SymbolCode)));
+  Jbig2SymbolCode* table = static_cast<Jbig2SymbolCode*>(
+      allocator->Alloc(size_t(count ? count : 1) * sizeof(Jbig2SymbolCode)));
   if (!table) return nullptr;
-  int32_t* lengths = static_cast<int32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(int32_t)));
-  uint32_t* codes = static_cast<uint32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(uint32_t)));
+  int32_t* lengths =
+      static_cast<int32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(int32_t)));
+  uint32_t* codes =
+      static_cast<uint32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(uint32_t)));
   auto fail = [&]() {
     allocator->Free(lengths);
     allocator->Free(codes);

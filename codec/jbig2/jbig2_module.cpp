@@ -9,7 +9,9 @@
 #include "codec/jbig2/jbig2_document.h"
 
 void* Jbig2MemoryAllocator::Alloc(size_t size) { return MemAllocEx(size, 0); }
-void* Jbig2MemoryAllocator::Realloc(void* block, size_t size) { return MemReallocEx(block, size, 0); }
+void* Jbig2MemoryAllocator::Realloc(void* block, size_t size) {
+  return MemReallocEx(block, size, 0);
+}
 void Jbig2MemoryAllocator::Free(void* block) { MemFreeEx(block, 0); }
 
 uint32_t Jbig2Module::DecodeFile(FileRead* stream, int32_t* width, int32_t* height, int32_t* pitch,
@@ -21,7 +23,8 @@ uint32_t Jbig2Module::DecodeFile(FileRead* stream, int32_t* width, int32_t* heig
     MemFreeEx(bytes, 0);
     return 0;
   }
-  Jbig2Document* document = Jbig2Document::Create(&allocator_, nullptr, 0, bytes, size, kJbig2FileWithHeader);
+  Jbig2Document* document =
+      Jbig2Document::Create(&allocator_, nullptr, 0, bytes, size, kJbig2FileWithHeader);
   Jbig2Bitmap* page = nullptr;
   const bool decoded = document && document->DecodePage(&page) == kJbig2Ok;
   Jbig2Document::Destroy(document);

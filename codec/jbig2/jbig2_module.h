@@ -31,7 +31,8 @@ class Jbig2Module {
   // is touched when a side is below 1, the pitch cannot hold a row, or the
   // rows pass the codec limit.
   virtual uint32_t Decode(int32_t width, int32_t height, const uint8_t* data, uint32_t size,
-                          const uint8_t* global_data, uint32_t global_size, uint8_t* buffer, int32_t pitch);
+                          const uint8_t* global_data, uint32_t global_size, uint8_t* buffer,
+                          int32_t pitch);
 
   Jbig2Allocator* allocator() { return &allocator_; }
 

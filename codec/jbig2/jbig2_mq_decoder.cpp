@@ -29,11 +29,15 @@ Jbig2ArithContext* Jbig2NewContexts(Jbig2Allocator* allocator, uint64_t count) {
   return static_cast<Jbig2ArithContext*>(block);
 }
 
-Jbig2ArithIntDecoder* Jbig2ArithIntDecoder::Create(Jbig2Allocator* allocator) {
-  Jbig2ArithIntDecoder* decoder = Jbig2New<Jbig2ArithIntDecoder>(allocator);
+namespace {
+
+// A decoder record with its own block of zeroed contexts, or none.
+template <typename Decoder>
+Decoder* NewWithContexts(Jbig2Allocator* allocator, uint64_t count) {
+  Decoder* decoder = Jbig2New<Decoder>(allocator);
   if (!decoder) return nullptr;
   decoder->allocator = allocator;
-  decoder->contexts = Jbig2NewContexts(allocator, 512);
+  decoder->contexts = Jbig2NewContexts(allocator, count);
   if (!decoder->contexts) {
     Jbig2Delete(allocator, decoder);
     return nullptr;
@@ -41,11 +45,20 @@ Jbig2ArithIntDecoder* Jbig2ArithIntDecoder::Create(Jbig2Allocator* allocator) {
   return decoder;
 }
 
-void Jbig2ArithIntDecoder::Destroy(Jbig2ArithIntDecoder* decoder) {
+template <typename Decoder>
+void DeleteWithContexts(Decoder* decoder) {
   if (!decoder) return;
   decoder->allocator->Free(decoder->contexts);
   Jbig2Delete(decoder->allocator, decoder);
 }
+
+}  // namespace
+
+Jbig2ArithIntDecoder* Jbig2ArithIntDecoder::Create(Jbig2Allocator* allocator) {
+  return NewWithContexts<Jbig2ArithIntDecoder>(allocator, 512);
+}
+
+void Jbig2ArithIntDecoder::Destroy(Jbig2ArithIntDecoder* decoder) { DeleteWithContexts(decoder); }
 
 int Jbig2ArithIntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   uint32_t prev = 1;
@@ -73,29 +86,21 @@ int Jbig2ArithIntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   return 0;
 }
 
-Jbig2ArithIaidDecoder* Jbig2ArithIaidDecoder::Create(Jbig2Allocator* allocator, uint8_t code_length) {
+Jbig2ArithIaidDecoder* Jbig2ArithIaidDecoder::Create(Jbig2Allocator* allocator,
+                                                     uint8_t code_length) {
   if (code_length > 30) return nullptr;
-  Jbig2ArithIaidDecoder* decoder = Jbig2New<Jbig2ArithIaidDecoder>(allocator);
-  if (!decoder) return nullptr;
-  decoder->allocator = allocator;
-  decoder->code_length = code_length;
-  decoder->contexts = Jbig2NewContexts(allocator, uint64_t{1} << code_length);
-  if (!decoder->contexts) {
-    Jbig2Delete(allocator, decoder);
-    return nullptr;
-  }
+  Jbig2ArithIaidDecoder* decoder =
+      NewWithContexts<Jbig2ArithIaidDecoder>(allocator, uint64_t{1} << code_length);
+  if (decoder) decoder->code_length = code_length;
   return decoder;
 }
 
-void Jbig2ArithIaidDecoder::Destroy(Jbig2ArithIaidDecoder* decoder) {
-  if (!decoder) return;
-  decoder->allocator->Free(decoder->contexts);
-  Jbig2Delete(decoder->allocator, decoder);
-}
+void Jbig2ArithIaidDecoder::Destroy(Jbig2ArithIaidDecoder* decoder) { DeleteWithContexts(decoder); }
 
 int Jbig2ArithIaidDecoder::Decode(Jbig2MqDecoder* mq, uint32_t* value) {
   uint32_t prev = 1;
-  for (uint8_t i = 0; i < code_length; i++) prev = prev << 1 | uint32_t(mq->Decode(&contexts[prev]));
+  for (uint8_t i = 0; i < code_length; i++)
+    prev = prev << 1 | uint32_t(mq->Decode(&contexts[prev]));
   *value = prev - (uint32_t{1} << code_length);
   return 0;
 }

@@ -15,14 +15,16 @@ struct Pixel {
 // Context bit order, bit 0 first; it fixes which neighbourhood shares its
 // context with the typical-prediction bit (kSltp).
 constexpr Pixel kTemplate0[13] = {
-    {kReference, 1, 1, -1},  {kReference, 0, 1, -1}, {kReference, -1, 1, -1}, {kReference, 1, 0, -1},
-    {kReference, 0, 0, -1},  {kReference, -1, 0, -1}, {kReference, 1, -1, -1}, {kReference, 0, -1, -1},
-    {kReference, -1, -1, 1}, {kOutput, -1, 0, -1},    {kOutput, 1, -1, -1},    {kOutput, 0, -1, -1},
+    {kReference, 1, 1, -1},  {kReference, 0, 1, -1},  {kReference, -1, 1, -1},
+    {kReference, 1, 0, -1},  {kReference, 0, 0, -1},  {kReference, -1, 0, -1},
+    {kReference, 1, -1, -1}, {kReference, 0, -1, -1}, {kReference, -1, -1, 1},
+    {kOutput, -1, 0, -1},    {kOutput, 1, -1, -1},    {kOutput, 0, -1, -1},
     {kOutput, -1, -1, 0}};
-constexpr Pixel kTemplate1[10] = {
-    {kReference, 0, -1, -1}, {kReference, 1, 1, -1}, {kReference, 0, 1, -1}, {kReference, 1, 0, -1},
-    {kReference, 0, 0, -1},  {kReference, -1, 0, -1}, {kOutput, -1, 0, -1},  {kOutput, 1, -1, -1},
-    {kOutput, 0, -1, -1},    {kOutput, -1, -1, -1}};
+constexpr Pixel kTemplate1[10] = {{kReference, 0, -1, -1}, {kReference, 1, 1, -1},
+                                  {kReference, 0, 1, -1},  {kReference, 1, 0, -1},
+                                  {kReference, 0, 0, -1},  {kReference, -1, 0, -1},
+                                  {kOutput, -1, 0, -1},    {kOutput, 1, -1, -1},
+                                  {kOutput, 0, -1, -1},    {kOutput, -1, -1, -1}};
 constexpr uint32_t kSltp[2] = {0x0010, 0x0008};
 
 // TPGRPIX: the reference's 3 × 3 neighbourhood when it is uniform.
@@ -58,8 +60,9 @@ void DecodeGeneral(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* de
           const Pixel& pixel = pixels[i];
           const int dx = pixel.at >= 0 ? params.at[pixel.at * 2] : pixel.dx;
           const int dy = pixel.at >= 0 ? params.at[pixel.at * 2 + 1] : pixel.dy;
-          const int bit = pixel.source == kOutput ? bitmap->GetPixel(int64_t{x} + dx, int64_t{y} + dy)
-                                                  : reference.GetPixel(rx + dx, ry + dy);
+          const int bit = pixel.source == kOutput
+                              ? bitmap->GetPixel(int64_t{x} + dx, int64_t{y} + dy)
+                              : reference.GetPixel(rx + dx, ry + dy);
           context |= uint32_t(bit) << i;
         }
         value = decoder->Decode(&contexts[context]);
@@ -86,12 +89,13 @@ void DecodeFast(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* decod
     Jbig2ContextWindow above(*bitmap, int64_t{y} - 1, 1, 3);
     uint32_t current = 0;
     for (int32_t x = 0; x < bitmap->width; x++) {
-      const uint32_t context = t1 ? top.Step() | below.Step() << 1 | middle.Step() << 3 | current << 6 |
-                                        above.Step() << 7
-                                  : below.Step() | middle.Step() << 3 | top.Step() << 6 | current << 9 |
-                                        above.Step() << 10;
+      const uint32_t context = t1 ? top.Step() | below.Step() << 1 | middle.Step() << 3 |
+                                        current << 6 | above.Step() << 7
+                                  : below.Step() | middle.Step() << 3 | top.Step() << 6 |
+                                        current << 9 | above.Step() << 10;
       int value = 0;
-      if (!(ltp && UniformNeighbourhood(reference, x, ry, &value))) value = decoder->Decode(&contexts[context]);
+      if (!(ltp && UniformNeighbourhood(reference, x, ry, &value)))
+        value = decoder->Decode(&contexts[context]);
       if (value) SetBit(row, x);
       current = uint32_t(value);
     }
@@ -106,7 +110,9 @@ bool FastRoutineFits(const Jbig2RefinementRegionParams& params) {
 
 }  // namespace
 
-uint32_t Jbig2RefinementContextCount(uint32_t gr_template) { return gr_template == 0 ? 8192 : 1024; }
+uint32_t Jbig2RefinementContextCount(uint32_t gr_template) {
+  return gr_template == 0 ? 8192 : 1024;
+}
 
 Jbig2Bitmap* Jbig2DecodeRefinementRegionWith(const Jbig2RefinementRegionParams& params,
                                              Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
@@ -126,7 +132,7 @@ Jbig2Bitmap* Jbig2DecodeRefinementRegionWith(const Jbig2RefinementRegionParams& 
   return bitmap;
 }
 
-Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* decoder,
-                                         Jbig2ArithContext* contexts) {
+Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& params,
+                                         Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
   return Jbig2DecodeRefinementRegionWith(params, decoder, contexts, Jbig2Routine::kChoose);
 }

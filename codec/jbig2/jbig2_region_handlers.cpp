@@ -5,7 +5,19 @@
 
 namespace {
 
-bool IsIntermediateRegion(uint8_t type) { return type == 4 || type == 20 || type == 36 || type == 40; }
+bool IsIntermediateRegion(uint8_t type) {
+  return type == 4 || type == 20 || type == 36 || type == 40;
+}
+
+// Adaptive template offsets: signed bytes.
+bool ReadAtPixels(Jbig2Stream* stream, int count, int* at) {
+  for (int i = 0; i < count; i++) {
+    uint8_t value = 0;
+    if (!stream->ReadByte(&value)) return false;
+    at[i] = int8_t(value);
+  }
+  return true;
+}
 
 // Sides within the limits and their bytes within the context's budget:
 // counted on success, which the caller undoes or hands to the segment.
@@ -59,14 +71,8 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.mmr = flags & 1;
   params.gb_template = (flags >> 1) & 3;
   params.typical_prediction = (flags >> 3) & 1;
-  if (header && !params.mmr) {
-    const int at_bytes = params.gb_template == 0 ? 8 : 2;
-    for (int i = 0; i < at_bytes && header; i++) {
-      uint8_t value = 0;
-      header = stream->ReadByte(&value);
-      params.at[i] = int8_t(value);
-    }
-  }
+  if (header && !params.mmr)
+    header = ReadAtPixels(stream, params.gb_template == 0 ? 8 : 2, params.at);
   if (!header) {
     allocator->Error("generic region segment : data header too short.");
     return kJbig2TooShort;
@@ -103,13 +109,7 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
   bool header = info.Read(stream) && stream->ReadByte(&flags);
   params.gr_template = flags & 1;
   params.typical_prediction = (flags >> 1) & 1;
-  if (header && params.gr_template == 0) {
-    for (int i = 0; i < 4 && header; i++) {
-      uint8_t value = 0;
-      header = stream->ReadByte(&value);
-      params.at[i] = int8_t(value);
-    }
-  }
+  if (header && params.gr_template == 0) header = ReadAtPixels(stream, 4, params.at);
   if (!header) {
     allocator->Error("generic refinement region segment : data header too short.");
     return kJbig2TooShort;
@@ -127,7 +127,8 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
     }
   }
   if (segment->referred_count > 0 && !reference) {
-    allocator->Error("generic refinement region segment : can't find refered to intermediate region");
+    allocator->Error(
+        "generic refinement region segment : can't find refered to intermediate region");
     return kJbig2SyntaxError;
   }
   uint64_t bytes = 0;
@@ -152,10 +153,11 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
   params.width = info.width;
   params.height = info.height;
   params.reference = reference;
-  Jbig2Bitmap* bitmap = DecodeArithmetic(document, Jbig2RefinementContextCount(params.gr_template),
-                                         [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
-                                           return Jbig2DecodeRefinementRegion(params, decoder, contexts);
-                                         });
+  Jbig2Bitmap* bitmap =
+      DecodeArithmetic(document, Jbig2RefinementContextCount(params.gr_template),
+                       [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
+                         return Jbig2DecodeRefinementRegion(params, decoder, contexts);
+                       });
   if (page_part) {
     Jbig2Bitmap::Release(page_part);
     document->Unreserve(bytes);

@@ -38,7 +38,8 @@ int Jbig2Segment::ReadHeader(Jbig2Stream* stream) {
     return int(kJbig2TooShort);
   };
   uint8_t count_byte = 0;
-  if (!stream->ReadU32(&number) || !stream->ReadByte(&flags) || stream->Remaining() < 1) return too_short();
+  if (!stream->ReadU32(&number) || !stream->ReadByte(&flags) || stream->Remaining() < 1)
+    return too_short();
   count_byte = stream->data[stream->position];
   uint32_t count = 0;
   if (count_byte >= 0xE0) {
@@ -64,7 +65,7 @@ int Jbig2Segment::ReadHeader(Jbig2Stream* stream) {
   for (uint32_t i = 0; i < count; i++) {
     uint8_t one = 0;
     uint32_t value = 0;
-    const bool read = number <= 256 ? stream->ReadByte(&one) && ((value = one), true)
+    const bool read = number <= 256     ? stream->ReadByte(&one) && ((value = one), true)
                       : number <= 65536 ? stream->ReadU16(&value)
                                         : stream->ReadU32(&value);
     if (!read) return too_short();

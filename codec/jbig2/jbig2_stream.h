@@ -18,7 +18,9 @@ struct Jbig2Stream {
 
   uint32_t Remaining() const { return position < end ? end - position : 0; }
   // Moves by `count` bytes, never past `size`.
-  void Advance(uint64_t count) { position = uint32_t(position + count < size ? position + count : size); }
+  void Advance(uint64_t count) {
+    position = uint32_t(position + count < size ? position + count : size);
+  }
   void RoundUpBitOffset() {
     if (bit_offset == 0) return;
     bit_offset = 0;

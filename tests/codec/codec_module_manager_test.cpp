@@ -35,11 +35,12 @@ TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   EXPECT_NE(manager->basic_module, nullptr);
   EXPECT_NE(manager->fax_module, nullptr);
   EXPECT_NE(manager->jpeg_module, nullptr);
+  EXPECT_NE(manager->jbig2_module, nullptr);
   EXPECT_NE(manager->flate_module, nullptr);
   EXPECT_NE(manager->png_module, nullptr);
   EXPECT_NE(manager->gif_module, nullptr);
   EXPECT_NE(manager->bmp_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 4);
+  EXPECT_EQ(NullModuleCount(*manager), 3);
   CodecModuleManager::Destroy(manager);
 }
 
@@ -50,7 +51,8 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
 }
 
 // Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
-// JPEG module, 5 to 7 the PNG, GIF and BMP modules, 8 the flate module.
+// JPEG module, 5 the JBIG2 module, 6 to 8 the PNG, GIF and BMP modules, 9
+// the flate module.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   struct Case {
     const char* name;
@@ -61,15 +63,17 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
     bool has_jpeg;
     bool has_flate;
     bool has_gif;
+    bool has_jbig2 = true;
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false, false, false, false},
-      {"the record", 1, false, false, false, false, false, false},
+      {"every allocation", 0, false, false, false, false, false, false, false},
+      {"the record", 1, false, false, false, false, false, false, false},
       {"the basic module", 2, true, false, true, true, true, true},
       {"the fax module", 3, true, true, false, true, true, true},
       {"the JPEG module", 4, true, true, true, false, true, true},
-      {"the GIF module", 6, true, true, true, true, true, false},
-      {"the flate module", 8, true, true, true, true, false, true},
+      {"the JBIG2 module", 5, true, true, true, true, true, true, false},
+      {"the GIF module", 7, true, true, true, true, true, false},
+      {"the flate module", 9, true, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,9 +91,10 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
       EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
       EXPECT_EQ(manager->gif_module != nullptr, c.has_gif);
+      EXPECT_EQ(manager->jbig2_module != nullptr, c.has_jbig2);
       // The PNG and BMP modules are there in every case with a manager.
-      EXPECT_EQ(NullModuleCount(*manager),
-                11 - c.has_basic - c.has_fax - c.has_jpeg - c.has_flate - c.has_gif - 2);
+      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_fax - c.has_jpeg -
+                                               c.has_flate - c.has_gif - c.has_jbig2 - 2);
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);

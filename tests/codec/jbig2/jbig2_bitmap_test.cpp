@@ -1,11 +1,12 @@
 // Bitmap operations against per-pixel models, on buffers sized exactly so
 // that the sanitizer sees any byte touched outside them.
+#include "codec/jbig2/jbig2_bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 
-#include "codec/jbig2/jbig2_bitmap.h"
 #include "tests/codec/jbig2/recording_allocator.h"
 #include "tests/codec/jbig2/test_bitmap.h"
 
@@ -29,11 +30,16 @@ BitmapPtr Created(Jbig2Allocator* host, const TestBitmap& image) {
 
 int Combine(int target, int source, Jbig2ComposeOp op) {
   switch (op) {
-    case Jbig2ComposeOp::kOr: return target | source;
-    case Jbig2ComposeOp::kAnd: return target & source;
-    case Jbig2ComposeOp::kXor: return target ^ source;
-    case Jbig2ComposeOp::kXnor: return 1 - (target ^ source);
-    case Jbig2ComposeOp::kReplace: return source;
+    case Jbig2ComposeOp::kOr:
+      return target | source;
+    case Jbig2ComposeOp::kAnd:
+      return target & source;
+    case Jbig2ComposeOp::kXor:
+      return target ^ source;
+    case Jbig2ComposeOp::kXnor:
+      return 1 - (target ^ source);
+    case Jbig2ComposeOp::kReplace:
+      return source;
   }
   return target;
 }
@@ -50,23 +56,28 @@ TEST(Jbig2Bitmap, ComposeOntoMatchesPixelModel) {
     for (int op = 0; op <= 4; op++) {
       for (int x = -33; x <= 33; x += 1 + int(random() % 3)) {
         const int y = int(random() % 17) - 8;
-        const TestBitmap before = MakeTestBitmap(TestPattern::kRandom, target_width, target_height, uint32_t(x + 40));
+        const TestBitmap before =
+            MakeTestBitmap(TestPattern::kRandom, target_width, target_height, uint32_t(x + 40));
         std::vector<uint8_t> rows = PackRows(before, pitch, true);
         auto buffer = std::make_unique<uint8_t[]>(rows.size());
         std::copy(rows.begin(), rows.end(), buffer.get());
-        BitmapPtr target(Jbig2Bitmap::Wrap(&host, target_width, target_height, pitch, buffer.get()));
+        BitmapPtr target(
+            Jbig2Bitmap::Wrap(&host, target_width, target_height, pitch, buffer.get()));
         ASSERT_EQ(source_bitmap->ComposeOnto(target.get(), x, y, Jbig2ComposeOp(op)), 1);
         TestBitmap expected = before;
         for (int sy = 0; sy < source.height; sy++) {
           for (int sx = 0; sx < source.width; sx++) {
             const int tx = x + sx, ty = y + sy;
             if (tx < 0 || ty < 0 || tx >= target_width || ty >= target_height) continue;
-            expected.Set(tx, ty, Combine(before.Get(tx, ty), source.Get(sx, sy), Jbig2ComposeOp(op)));
+            expected.Set(tx, ty,
+                         Combine(before.Get(tx, ty), source.Get(sx, sy), Jbig2ComposeOp(op)));
           }
         }
-        ASSERT_TRUE(FromJbig2(*target) == expected) << "width " << width << " op " << op << " at " << x << "," << y;
+        ASSERT_TRUE(FromJbig2(*target) == expected)
+            << "width " << width << " op " << op << " at " << x << "," << y;
         // Padding bits of the target rows are left as they were.
-        for (int row = 0; row < target_height; row++) EXPECT_EQ(buffer[size_t(row) * pitch + 5] & 0x07, 0x07);
+        for (int row = 0; row < target_height; row++)
+          EXPECT_EQ(buffer[size_t(row) * pitch + 5] & 0x07, 0x07);
       }
     }
   }
@@ -82,9 +93,10 @@ TEST(Jbig2Bitmap, ComposeFarAwayChangesNothing) {
     int64_t x, y;
     int result;
   };
-  for (const Case& c : {Case{limit + 1, 0, 0}, Case{0, -limit - 1, 0}, Case{limit, 0, 1}, Case{-limit, 2, 1},
-                        Case{40, 0, 1}, Case{0, 10, 1}, Case{-9, 0, 1}}) {
-    EXPECT_EQ(source->ComposeOnto(target.get(), c.x, c.y, Jbig2ComposeOp::kOr), c.result) << c.x << "," << c.y;
+  for (const Case& c : {Case{limit + 1, 0, 0}, Case{0, -limit - 1, 0}, Case{limit, 0, 1},
+                        Case{-limit, 2, 1}, Case{40, 0, 1}, Case{0, 10, 1}, Case{-9, 0, 1}}) {
+    EXPECT_EQ(source->ComposeOnto(target.get(), c.x, c.y, Jbig2ComposeOp::kOr), c.result)
+        << c.x << "," << c.y;
     EXPECT_TRUE(FromJbig2(*target) == TestBitmap(40, 10));
   }
 }

@@ -47,8 +47,9 @@ TEST(Jbig2MqDecoder, MarkerAfterFfIsNotConsumed) {
     uint32_t position;
     uint32_t b;
   };
-  for (const Case& c : {Case{{0xFF, 0x90, 0x00}, 0, 0xFF}, Case{{0xFF, 0xAC}, 0, 0xFF}, Case{{0xFF, 0x8F}, 1, 0x8F},
-                        Case{{0xFF}, 0, 0xFF}, Case{{0x12, 0x34}, 1, 0x34}}) {
+  for (const Case& c :
+       {Case{{0xFF, 0x90, 0x00}, 0, 0xFF}, Case{{0xFF, 0xAC}, 0, 0xFF}, Case{{0xFF, 0x8F}, 1, 0x8F},
+        Case{{0xFF}, 0, 0xFF}, Case{{0x12, 0x34}, 1, 0x34}}) {
     Jbig2Stream stream = StreamOver(c.bytes);
     Jbig2MqDecoder decoder;
     decoder.Start(&stream);
@@ -73,15 +74,31 @@ TEST(Jbig2MqDecoder, DataEndingEarlyReadsAsFfBytes) {
     Jbig2MqDecoder decoder;
     decoder.Start(&stream);
     std::vector<Jbig2ArithContext> contexts(4, Jbig2ArithContext{0, 0});
-    for (size_t i = 0; i < bits.size(); i++) ASSERT_EQ(decoder.Decode(&contexts[i % 4]), bits[i]) << i;
+    for (size_t i = 0; i < bits.size(); i++)
+      ASSERT_EQ(decoder.Decode(&contexts[i % 4]), bits[i]) << i;
     EXPECT_LE(stream.position, stream.end);
   }
 }
 
 TEST(Jbig2ArithIntDecoder, ValuesOutOfBandAndInt32Edges) {
   RecordingAllocator host;
-  const std::vector<int64_t> values = {0, 1, -1, 3, 4, -5, 19, 20, 83, 84, 339, 340, 4435, 4436,
-                                       INT32_MAX, INT32_MIN, -int64_t{INT32_MAX}};
+  const std::vector<int64_t> values = {0,
+                                       1,
+                                       -1,
+                                       3,
+                                       4,
+                                       -5,
+                                       19,
+                                       20,
+                                       83,
+                                       84,
+                                       339,
+                                       340,
+                                       4435,
+                                       4436,
+                                       INT32_MAX,
+                                       INT32_MIN,
+                                       -int64_t{INT32_MAX}};
   MqEncoder encoder(kIntContexts);
   IntEncoder integers(&encoder, 0);
   for (int64_t value : values) integers.Encode(value);
@@ -124,7 +141,9 @@ TEST(Jbig2ArithIaidDecoder, CodesOfEachLength) {
       ASSERT_EQ(ids->Decode(&decoder, &value), 0);
       EXPECT_EQ(value, length ? expected : 0u);
     }
-    if (length == 0) EXPECT_EQ(decoder.c, c_before);  // nothing decoded
+    if (length == 0) {
+      EXPECT_EQ(decoder.c, c_before);  // nothing decoded
+    }
     Jbig2ArithIaidDecoder::Destroy(ids);
   }
 }
@@ -136,14 +155,17 @@ using TablePtr = std::unique_ptr<Jbig2HuffmanTable, TableDeleter>;
 
 // Decodes every value of `bits` with the table; OOB as "OOB", running out
 // as "END".
-std::vector<std::string> DecodeAll(const Jbig2HuffmanTable& table, const std::vector<uint8_t>& bytes,
-                                   size_t count) {
+std::vector<std::string> DecodeAll(const Jbig2HuffmanTable& table,
+                                   const std::vector<uint8_t>& bytes, size_t count) {
   Jbig2Stream stream = StreamOver(bytes);
   std::vector<std::string> out;
   for (size_t i = 0; i < count; i++) {
     int32_t value = 0;
     const int result = table.Decode(&stream, &value);
-    out.push_back(result == 0 ? std::to_string(value) : result == 1 ? "OOB" : result == -1 ? "END" : "ERR");
+    out.push_back(result == 0    ? std::to_string(value)
+                  : result == 1  ? "OOB"
+                  : result == -1 ? "END"
+                                 : "ERR");
   }
   return out;
 }
@@ -156,12 +178,18 @@ TEST(Jbig2Huffman, StandardTableValues) {
     std::vector<std::string> values;
   };
   const Case cases[] = {
-      {1, "0 1111 10 00000000 110 0000000000000000 111 00000000000000000000000000000001", {"15", "16", "272", "65809"}},
+      {1,
+       "0 1111 10 00000000 110 0000000000000000 111 00000000000000000000000000000001",
+       {"15", "16", "272", "65809"}},
       {2, "0 10 110 1110101 11110000001 111111", {"0", "1", "2", "8", "12", "OOB"}},
       {2, "111110 00000000000000000000000000000011", {"78"}},
-      {3, "11111110 00000001 11111111 00000000000000000000000000000010 0 111110", {"-255", "-259", "0", "OOB"}},
+      {3,
+       "11111110 00000001 11111111 00000000000000000000000000000010 0 111110",
+       {"-255", "-259", "0", "OOB"}},
       {14, "100 101 0 110 111", {"-2", "-1", "0", "1", "2"}},
-      {15, "1111110 00000000000000000000000000000010 1111111 00000000000000000000000000000001 1111100 0",
+      {15,
+       "1111110 00000000000000000000000000000010 1111111 00000000000000000000000000000001 1111100 "
+       "0",
        {"-27", "26", "-24", "END"}},
   };
   for (const Case& c : cases) {
@@ -169,7 +197,8 @@ TEST(Jbig2Huffman, StandardTableValues) {
     ASSERT_TRUE(table && table->valid);
     BitWriter writer;
     writer.Put(c.bits);
-    EXPECT_EQ(DecodeAll(*table, writer.Bytes(), c.values.size()), c.values) << "B." << c.table << " " << c.bits;
+    EXPECT_EQ(DecodeAll(*table, writer.Bytes(), c.values.size()), c.values)
+        << "B." << c.table << " " << c.bits;
   }
 }
 
@@ -182,19 +211,23 @@ TEST(Jbig2Huffman, StandardTablesAreCompleteAndContiguous) {
     const Jbig2StandardTable& standard = kJbig2StandardTables[number - 1];
     const int32_t ordinary = standard.count - 2 - (standard.has_oob ? 1 : 0);
     std::vector<Jbig2HuffmanLine> lines(standard.lines, standard.lines + ordinary);
-    std::sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.range_low < b.range_low; });
+    std::sort(lines.begin(), lines.end(),
+              [](auto& a, auto& b) { return a.range_low < b.range_low; });
     for (size_t i = 0; i + 1 < lines.size(); i++) {
-      EXPECT_EQ(int64_t{lines[i].range_low} + (int64_t{1} << lines[i].range_length), lines[i + 1].range_low)
+      EXPECT_EQ(int64_t{lines[i].range_low} + (int64_t{1} << lines[i].range_length),
+                lines[i + 1].range_low)
           << "B." << number;
     }
     const Jbig2HuffmanLine& upper = standard.lines[ordinary + 1];
     if (upper.prefix_length) {
-      EXPECT_EQ(int64_t{lines.back().range_low} + (int64_t{1} << lines.back().range_length), upper.range_low)
+      EXPECT_EQ(int64_t{lines.back().range_low} + (int64_t{1} << lines.back().range_length),
+                upper.range_low)
           << "B." << number;
     }
     double kraft = 0;
     for (int32_t i = 0; i < standard.count; i++) {
-      if (standard.lines[i].prefix_length) kraft += std::ldexp(1.0, -standard.lines[i].prefix_length);
+      if (standard.lines[i].prefix_length)
+        kraft += std::ldexp(1.0, -standard.lines[i].prefix_length);
     }
     EXPECT_DOUBLE_EQ(kraft, 1.0) << "B." << number;
 
@@ -203,15 +236,17 @@ TEST(Jbig2Huffman, StandardTablesAreCompleteAndContiguous) {
       BitWriter writer;
       writer.Put(table->codes[i], table->prefix_lengths[i]);
       writer.Put(0, table->range_lengths[i]);
-      EXPECT_EQ(DecodeAll(*table, writer.Bytes(), 1), std::vector<std::string>{std::to_string(table->range_lows[i])})
+      EXPECT_EQ(DecodeAll(*table, writer.Bytes(), 1),
+                std::vector<std::string>{std::to_string(table->range_lows[i])})
           << "B." << number << " line " << i;
     }
   }
 }
 
 // A code-table segment: flags, HTLOW, HTHIGH, then the lines' bit fields.
-std::vector<uint8_t> TableSegment(bool oob, int prefix_bits, int range_bits, int32_t low, int32_t high,
-                                  const std::vector<std::pair<int, int>>& lines, int lower, int upper, int oob_prefix) {
+std::vector<uint8_t> TableSegment(bool oob, int prefix_bits, int range_bits, int32_t low,
+                                  int32_t high, const std::vector<std::pair<int, int>>& lines,
+                                  int lower, int upper, int oob_prefix) {
   BitWriter writer;
   writer.Put(uint64_t((oob ? 1 : 0) | (prefix_bits - 1) << 1 | (range_bits - 1) << 4), 8);
   writer.Put(uint32_t(low), 32);
@@ -235,8 +270,10 @@ TEST(Jbig2Huffman, CodeTableSegments) {
   TablePtr table(Jbig2HuffmanTable::CreateFromSegment(&host, &stream));
   ASSERT_TRUE(table && table->valid);
   BitWriter writer;
-  writer.Put("011 10 110 00000000000000000000000000000011 1110 00000000000000000000000000000001 1111");
-  EXPECT_EQ(DecodeAll(*table, writer.Bytes(), 6), (std::vector<std::string>{"13", "14", "6", "16", "OOB", "END"}));
+  writer.Put(
+      "011 10 110 00000000000000000000000000000011 1110 00000000000000000000000000000001 1111");
+  EXPECT_EQ(DecodeAll(*table, writer.Bytes(), 6),
+            (std::vector<std::string>{"13", "14", "6", "16", "OOB", "END"}));
 
   struct Bad {
     const char* what;
@@ -287,9 +324,9 @@ TEST(Jbig2Huffman, SymbolIdTableRuns) {
   const Case cases[] = {
       {{{2, 0}, {32, 1}, {33, 0}, {3, 0}}, 8, {2, 2, 2, 2, 2, 0, 0, 0}},
       {{{1, 0}, {34, 0}}, 12, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {{{32, 0}}, 3, {}},            // nothing to repeat
-      {{{1, 0}, {33, 0}}, 3, {}},    // a run past the count
-      {{{1, 0}}, 3, {}},             // the data ends
+      {{{32, 0}}, 3, {}},          // nothing to repeat
+      {{{1, 0}, {33, 0}}, 3, {}},  // a run past the count
+      {{{1, 0}}, 3, {}},           // the data ends
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = table_with(c.runs);

@@ -5,8 +5,18 @@
 
 namespace kqtest {
 
-std::vector<TestSegment> PageSegments(uint32_t width, uint32_t height, std::vector<TestSegment> regions,
-                                      uint32_t first_number) {
+TestSegment Segment(uint32_t number, uint8_t type, ByteVector data,
+                    std::vector<uint32_t> referred) {
+  TestSegment segment;
+  segment.number = number;
+  segment.type = type;
+  segment.data = std::move(data);
+  segment.referred = std::move(referred);
+  return segment;
+}
+
+std::vector<TestSegment> PageSegments(uint32_t width, uint32_t height,
+                                      std::vector<TestSegment> regions, uint32_t first_number) {
   std::vector<TestSegment> segments;
   TestSegment page;
   page.number = first_number;
@@ -25,13 +35,13 @@ std::vector<TestSegment> PageSegments(uint32_t width, uint32_t height, std::vect
   return segments;
 }
 
-TestSegment GenericRegionSegment(const TestBitmap& image, const GenericOptions& options, uint32_t x, uint32_t y,
-                                 uint8_t type) {
+TestSegment GenericRegionSegment(const TestBitmap& image, const GenericOptions& options, uint32_t x,
+                                 uint32_t y, uint8_t type) {
   TestSegment segment;
   segment.type = type;
   segment.data = GenericRegionData(RegionInfo(uint32_t(image.width), uint32_t(image.height), x, y),
-                                   options.gb_template, options.typical_prediction, false, options.at,
-                                   EncodeGeneric(image, options));
+                                   options.gb_template, options.typical_prediction, false,
+                                   options.at, EncodeGeneric(image, options));
   return segment;
 }
 
@@ -44,19 +54,20 @@ TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x, uint32_t y, ui
   for (uint8_t& byte : fax.rows) byte = uint8_t(~byte);  // fax rows are 1 = white
   TestSegment segment;
   segment.type = type;
-  segment.data = GenericRegionData(RegionInfo(uint32_t(image.width), uint32_t(image.height), x, y), 0, false,
-                                   true, nullptr, TiffFaxEncode(fax, TiffFax::kGroup4));
+  segment.data = GenericRegionData(RegionInfo(uint32_t(image.width), uint32_t(image.height), x, y),
+                                   0, false, true, nullptr, TiffFaxEncode(fax, TiffFax::kGroup4));
   return segment;
 }
 
-TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference, const RefinementOptions& options,
-                              uint32_t x, uint32_t y, std::vector<uint32_t> referred, uint8_t type) {
+TestSegment RefinementSegment(const TestBitmap& target, const TestBitmap& reference,
+                              const RefinementOptions& options, uint32_t x, uint32_t y,
+                              std::vector<uint32_t> referred, uint8_t type) {
   TestSegment segment;
   segment.type = type;
   segment.referred = std::move(referred);
-  segment.data = RefinementRegionData(RegionInfo(uint32_t(target.width), uint32_t(target.height), x, y, 4),
-                                      options.gr_template, options.typical_prediction, options.at,
-                                      EncodeRefinement(target, reference, options));
+  segment.data = RefinementRegionData(
+      RegionInfo(uint32_t(target.width), uint32_t(target.height), x, y, 4), options.gr_template,
+      options.typical_prediction, options.at, EncodeRefinement(target, reference, options));
   return segment;
 }
 
@@ -79,8 +90,8 @@ Jbig2Outcome DecodeOurs(const ByteVector& data, uint32_t organisation, const Byt
                         uint64_t budget) {
   RecordingAllocator host;
   Jbig2Outcome outcome;
-  Jbig2Document* document = Jbig2Document::Create(&host, globals.data(), uint32_t(globals.size()), data.data(),
-                                                   uint32_t(data.size()), organisation);
+  Jbig2Document* document = Jbig2Document::Create(&host, globals.data(), uint32_t(globals.size()),
+                                                  data.data(), uint32_t(data.size()), organisation);
   if (!document) {
     outcome.result = 1;  // no context at all
     return outcome;

@@ -28,15 +28,16 @@ std::vector<ByteVector> Fixtures() {
   fixtures.push_back(Sequential(PageSegments(kWidth, kHeight, {MmrRegionSegment(image)})));
   RefinementOptions options;
   options.typical_prediction = true;
-  fixtures.push_back(Sequential(PageSegments(
-      kWidth, kHeight,
-      {GenericRegionSegment(image, NominalGeneric(1), 0, 0, 36), RefinementSegment(target, image, options, 0, 0, {1})})));
+  fixtures.push_back(
+      Sequential(PageSegments(kWidth, kHeight,
+                              {GenericRegionSegment(image, NominalGeneric(1), 0, 0, 36),
+                               RefinementSegment(target, image, options, 0, 0, {1})})));
   TestSegment striped_page;
   striped_page.type = 48;
   striped_page.data = PageInfoData(kWidth, 0xFFFFFFFF, 1, true, 8);
   TestSegment region = GenericRegionSegment(image, NominalGeneric(3), 0, 0);
   region.number = 1;
-  TestSegment table{2, 53};
+  TestSegment table = Segment(2, 53);
   table.data = {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40};
   fixtures.push_back(Sequential({striped_page, region, table}));
   return fixtures;
@@ -45,8 +46,8 @@ std::vector<ByteVector> Fixtures() {
 void DecodeBoth(const ByteVector& data, const ByteVector& globals) {
   Jbig2Module module;
   std::vector<uint8_t> buffer(size_t(kWidth / 8) * kHeight);
-  module.Decode(kWidth, kHeight, data.data(), uint32_t(data.size()), globals.data(), uint32_t(globals.size()),
-                buffer.data(), kWidth / 8);
+  module.Decode(kWidth, kHeight, data.data(), uint32_t(data.size()), globals.data(),
+                uint32_t(globals.size()), buffer.data(), kWidth / 8);
   ByteVector file = FileHeader(true, 1);
   file.insert(file.end(), data.begin(), data.end());
   PdfMemoryFileRead* stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
@@ -58,11 +59,12 @@ void DecodeBoth(const ByteVector& data, const ByteVector& globals) {
 
 TEST(Jbig2Hostile, MutantsFailCleanly) {
   const std::vector<ByteVector> fixtures = Fixtures();
-  const ByteVector globals = Sequential({TestSegment{0, 62}, TestSegment{1, 53, {}, 1, false, false, false,
-                                                                         {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40}}});
+  const ByteVector globals =
+      Sequential({Segment(0, 62), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40})});
   uint64_t seed = 36;
   for (const ByteVector& fixture : fixtures) {
-    for (const Mutant& mutant : MakeMutants(std::string(fixture.begin(), fixture.end()), seed++, 150)) {
+    for (const Mutant& mutant :
+         MakeMutants(std::string(fixture.begin(), fixture.end()), seed++, 150)) {
       SCOPED_TRACE(mutant.description);
       const ByteVector data(mutant.bytes.begin(), mutant.bytes.end());
       InstalledTestAllocator allocator;
@@ -94,22 +96,22 @@ TEST(Jbig2Hostile, EveryAllocationFailingInTurn) {
 TEST(Jbig2Hostile, CraftedSizesAndLengths) {
   const TestBitmap image = MakeTestBitmap(TestPattern::kRandom, 8, 8, 1);
   auto region_of = [&](uint32_t width, uint32_t height) {
-    TestSegment region{1, 38};
-    region.data = GenericRegionData(RegionInfo(width, height, 0, 0), 0, false, false, NominalGeneric(0).at,
-                                    EncodeGeneric(image, NominalGeneric(0)));
+    TestSegment region = Segment(1, 38);
+    region.data = GenericRegionData(RegionInfo(width, height, 0, 0), 0, false, false,
+                                    NominalGeneric(0).at, EncodeGeneric(image, NominalGeneric(0)));
     return region;
   };
-  TestSegment page{0, 48};
+  TestSegment page = Segment(0, 48);
   page.data = PageInfoData(8, 8);
   struct Case {
     const char* name;
     ByteVector data;
     int result;
   };
-  TestSegment huge_page{0, 48};
+  TestSegment huge_page = Segment(0, 48);
   huge_page.data = PageInfoData(1u << 24, 1u << 24);
   std::vector<TestSegment> random_segments = PageSegments(8, 8, {region_of(8, 8)});
-  random_segments.push_back(TestSegment{3, 51});
+  random_segments.push_back(Segment(3, 51));
   ByteVector random_access = FileHeader(false, 0xFFFFFFFF);
   for (TestSegment& segment : random_segments) segment.unknown_length = true;
   const ByteVector random_body = RandomAccess(random_segments);

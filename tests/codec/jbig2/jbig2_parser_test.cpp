@@ -9,16 +9,9 @@
 namespace kqtest {
 namespace {
 
-TestSegment Segment(uint32_t number, uint8_t type, ByteVector data = {}, std::vector<uint32_t> referred = {}) {
-  TestSegment segment;
-  segment.number = number;
-  segment.type = type;
-  segment.data = std::move(data);
-  segment.referred = std::move(referred);
-  return segment;
+TestSegment Page(uint32_t width, uint32_t height) {
+  return Segment(0, 48, PageInfoData(width, height));
 }
-
-TestSegment Page(uint32_t width, uint32_t height) { return Segment(0, 48, PageInfoData(width, height)); }
 
 ByteVector Concat(std::initializer_list<ByteVector> parts) {
   ByteVector out;
@@ -54,44 +47,108 @@ TEST(Jbig2Parser, StreamsGiveTheirResultAndMessages) {
   cut_page_info.resize(18);
   TestSegment short_page = Segment(0, 48, cut_page_info);
   TestSegment short_region = Segment(1, 38, RegionInfo(8, 8, 0, 0));
-  TestSegment short_refinement = Segment(1, 42, Concat({RegionInfo(8, 8, 0, 0), {0}, {0xFF, 0xFF}}));
+  TestSegment short_refinement =
+      Segment(1, 42, Concat({RegionInfo(8, 8, 0, 0), {0}, {0xFF, 0xFF}}));
   ByteVector cut_header = Segment(7, 62, {}, {1, 2, 3, 4, 5, 6}).Header();
   cut_header.resize(cut_header.size() - 3);
   ByteVector cut_file_header = FileHeader(true, 1);
   cut_file_header.resize(11);
 
   const ParserCase cases[] = {
-      {"file of 7 bytes", {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A}, kJbig2FileWithHeader, -2, {"file header too short."}},
-      {"not a JBIG2 file", {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0B, 1}, kJbig2FileWithHeader, -4,
+      {"file of 7 bytes",
+       {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A},
+       kJbig2FileWithHeader,
+       -2,
+       {"file header too short."}},
+      {"not a JBIG2 file",
+       {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0B, 1},
+       kJbig2FileWithHeader,
+       -4,
        {"not jbig2 file"}},
-      {"no flags byte", {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A}, kJbig2FileWithHeader, -2,
+      {"no flags byte",
+       {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A},
+       kJbig2FileWithHeader,
+       -2,
        {"file header too short."}},
       {"page count cut", cut_file_header, kJbig2FileWithHeader, -2, {"file header too short."}},
-      {"no page information", Concat({FileHeader(true, 1), Sequential({Segment(0, 51)})}), kJbig2FileWithHeader, -3, {}},
+      {"no page information",
+       Concat({FileHeader(true, 1), Sequential({Segment(0, 51)})}),
+       kJbig2FileWithHeader,
+       -3,
+       {}},
       {"empty embedded stream", {}, kJbig2Embedded, 3, {}},
-      {"refers to itself", Sequential({Page(8, 8), self}), kJbig2Embedded, -2,
+      {"refers to itself",
+       Sequential({Page(8, 8), self}),
+       kJbig2Embedded,
+       -2,
        {"The referred segment number is greater than this segment number.", "header too short."}},
-      {"65 referred-to segments", Sequential({Page(8, 8), many}), kJbig2Embedded, -6, {"Too many referred segments."}},
+      {"65 referred-to segments",
+       Sequential({Page(8, 8), many}),
+       kJbig2Embedded,
+       -6,
+       {"Too many referred segments."}},
       {"64 referred-to segments", Sequential({Page(8, 8), most}), kJbig2Embedded, 0, {}},
-      {"header cut", Concat({Sequential({Page(8, 8)}), cut_header}), kJbig2Embedded, -2, {"header too short."}},
-      {"region before the page", Sequential({Region(0), Page(8, 8)}), kJbig2Embedded, -3, {"segment syntax error."}},
-      {"combination operator 5", Sequential({Page(40, 24), five_op}), kJbig2Embedded, -3, {"segment syntax error."}},
-      {"page information cut", Sequential({short_page}), kJbig2Embedded, -2, {"segment data too short."}},
-      {"generic region header cut", Sequential({Page(8, 8), short_region}), kJbig2Embedded, -2,
+      {"header cut",
+       Concat({Sequential({Page(8, 8)}), cut_header}),
+       kJbig2Embedded,
+       -2,
+       {"header too short."}},
+      {"region before the page",
+       Sequential({Region(0), Page(8, 8)}),
+       kJbig2Embedded,
+       -3,
+       {"segment syntax error."}},
+      {"combination operator 5",
+       Sequential({Page(40, 24), five_op}),
+       kJbig2Embedded,
+       -3,
+       {"segment syntax error."}},
+      {"page information cut",
+       Sequential({short_page}),
+       kJbig2Embedded,
+       -2,
+       {"segment data too short."}},
+      {"generic region header cut",
+       Sequential({Page(8, 8), short_region}),
+       kJbig2Embedded,
+       -2,
        {"generic region segment : data header too short."}},
-      {"refinement header cut", Sequential({Page(8, 8), short_refinement}), kJbig2Embedded, -2,
+      {"refinement header cut",
+       Sequential({Page(8, 8), short_refinement}),
+       kJbig2Embedded,
+       -2,
        {"generic refinement region segment : data header too short."}},
-      {"refinement of a missing segment", Sequential({Page(8, 8), Segment(2, 42, Concat({RegionInfo(8, 8, 0, 0), {1}}), {1})}),
-       kJbig2Embedded, -3, {"generic refinement region segment : can't find refered to segments"}},
+      {"refinement of a missing segment",
+       Sequential({Page(8, 8), Segment(2, 42, Concat({RegionInfo(8, 8, 0, 0), {1}}), {1})}),
+       kJbig2Embedded,
+       -3,
+       {"generic refinement region segment : can't find refered to segments"}},
       {"refinement of a table only",
        Sequential({Page(8, 8), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40}),
                    Segment(2, 42, Concat({RegionInfo(8, 8, 0, 0), {1}}), {1})}),
-       kJbig2Embedded, -3, {"generic refinement region segment : can't find refered to intermediate region"}},
-      {"tables cut short", Sequential({Page(8, 8), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0})}), kJbig2Embedded, -3, {}},
-      {"page too wide", Sequential({Segment(0, 48, PageInfoData((1u << 24) + 1, 1))}), kJbig2Embedded, -6, {}},
-      {"page of 2^31 rows", Sequential({Segment(0, 48, PageInfoData(1, 1u << 31))}), kJbig2Embedded, -6, {}},
-      {"region too high", Sequential({Page(8, 8), Segment(1, 38, Concat({RegionInfo(1, (1u << 24) + 1, 0, 0), {1}}))}),
-       kJbig2Embedded, -6, {}},
+       kJbig2Embedded,
+       -3,
+       {"generic refinement region segment : can't find refered to intermediate region"}},
+      {"tables cut short",
+       Sequential({Page(8, 8), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0})}),
+       kJbig2Embedded,
+       -3,
+       {}},
+      {"page too wide",
+       Sequential({Segment(0, 48, PageInfoData((1u << 24) + 1, 1))}),
+       kJbig2Embedded,
+       -6,
+       {}},
+      {"page of 2^31 rows",
+       Sequential({Segment(0, 48, PageInfoData(1, 1u << 31))}),
+       kJbig2Embedded,
+       -6,
+       {}},
+      {"region too high",
+       Sequential({Page(8, 8), Segment(1, 38, Concat({RegionInfo(1, (1u << 24) + 1, 0, 0), {1}}))}),
+       kJbig2Embedded,
+       -6,
+       {}},
   };
   for (const ParserCase& c : cases) {
     const Jbig2Outcome outcome = DecodeOurs(c.data, c.organisation);
@@ -102,7 +159,8 @@ TEST(Jbig2Parser, StreamsGiveTheirResultAndMessages) {
 
 TEST(Jbig2Parser, SegmentsForTheNextStagesFailTheirPage) {
   for (uint8_t type : {0, 4, 6, 7, 16, 20, 22, 23}) {
-    const Jbig2Outcome outcome = DecodeOurs(Sequential({Page(8, 8), Segment(1, type, ByteVector(30, 0))}));
+    const Jbig2Outcome outcome =
+        DecodeOurs(Sequential({Page(8, 8), Segment(1, type, ByteVector(30, 0))}));
     EXPECT_EQ(outcome.result, -3) << int(type);
   }
 }
@@ -124,10 +182,12 @@ TEST(Jbig2Parser, HeaderFormsAndIgnoredSegments) {
       {"an 11-byte header", Concat({Sequential({Page(40, 24)}), extension.Header()})},
       {"10 bytes left", Concat({Sequential({Page(40, 24), Region(1)}), ByteVector(10, 0xEE)})},
       {"reserved and extension types",
-       Sequential({Page(40, 24), Segment(1, 63, {1, 2, 3}), Segment(2, 33, {9}), Segment(3, 62, {7, 7}), Region(4),
-                   Segment(5, 49)})},
-      {"long referred-to count, 4-byte page", Sequential({Page(40, 24), Segment(1, 62), long_forms, Segment(3, 49)})},
-      {"end of stripe", Sequential({Page(40, 24), Segment(1, 50, {0, 0, 0, 23}), Region(2), Segment(3, 49)})},
+       Sequential({Page(40, 24), Segment(1, 63, {1, 2, 3}), Segment(2, 33, {9}),
+                   Segment(3, 62, {7, 7}), Region(4), Segment(5, 49)})},
+      {"long referred-to count, 4-byte page",
+       Sequential({Page(40, 24), Segment(1, 62), long_forms, Segment(3, 49)})},
+      {"end of stripe",
+       Sequential({Page(40, 24), Segment(1, 50, {0, 0, 0, 23}), Region(2), Segment(3, 49)})},
   };
   for (const Case& c : cases) {
     const Jbig2Outcome outcome = DecodeOurs(c.data);
@@ -144,14 +204,16 @@ TEST(Jbig2Parser, ReferredNumberSizes) {
     TestSegment refinement = RefinementSegment(target, kImage, RefinementOptions(), 0, 0, {1});
     refinement.number = number;
     TestSegment end = Segment(number + 1, 49);
-    const Jbig2Outcome outcome = DecodeOurs(Sequential({Page(40, 24), Region(1, 0, 0, 36), refinement, end}));
+    const Jbig2Outcome outcome =
+        DecodeOurs(Sequential({Page(40, 24), Region(1, 0, 0, 36), refinement, end}));
     ASSERT_EQ(outcome.result, 0) << number;
     EXPECT_TRUE(outcome.page == target) << number;
   }
 }
 
 TEST(Jbig2Parser, FileOrganisations) {
-  std::vector<TestSegment> segments = PageSegments(40, 24, {GenericRegionSegment(kImage, NominalGeneric(2))});
+  std::vector<TestSegment> segments =
+      PageSegments(40, 24, {GenericRegionSegment(kImage, NominalGeneric(2))});
   segments.push_back(Segment(3, 51));
   struct Case {
     const char* name;
@@ -172,13 +234,14 @@ TEST(Jbig2Parser, FileOrganisations) {
 }
 
 TEST(Jbig2Parser, RandomAccessLengthsPastTheEnd) {
-  std::vector<TestSegment> segments = PageSegments(40, 24, {GenericRegionSegment(kImage, NominalGeneric(2))});
+  std::vector<TestSegment> segments =
+      PageSegments(40, 24, {GenericRegionSegment(kImage, NominalGeneric(2))});
   segments.push_back(Segment(3, 51));
   ByteVector file = Concat({FileHeader(false, 1), RandomAccess(segments)});
   // The region's data length (after its 1-byte page field) becomes
   // 0xFFFFFFFF: the stream's end bounds it, and the end of page is lost.
   const size_t length_at = 13 + 11 + 7;  // file header, page header, region header start
-  ASSERT_EQ(file[length_at - 1], 1);  // the page association
+  ASSERT_EQ(file[length_at - 1], 1);     // the page association
   std::fill(file.begin() + long(length_at), file.begin() + long(length_at) + 4, 0xFF);
   const Jbig2Outcome outcome = DecodeOurs(file, kJbig2FileWithHeader);
   EXPECT_EQ(outcome.result, 0);
@@ -194,35 +257,42 @@ TEST(Jbig2Parser, StripedPagesGrowWithTheirRegions) {
   for (const Case& c : {Case{"stripes of 128", 128, true}, Case{"no rows at first", 0, true},
                         Case{"striped bit clear", 16, false}}) {
     TestSegment page = Segment(0, 48, PageInfoData(40, 0xFFFFFFFF, 0, c.striped_bit, c.max_stripe));
-    const Jbig2Outcome outcome = DecodeOurs(Sequential({page, Region(1, 0, 150), Segment(2, 50, {0, 0, 0, 173}),
-                                                        Region(3, 0, 10), Segment(4, 49)}));
+    const Jbig2Outcome outcome =
+        DecodeOurs(Sequential({page, Region(1, 0, 150), Segment(2, 50, {0, 0, 0, 173}),
+                               Region(3, 0, 10), Segment(4, 49)}));
     ASSERT_EQ(outcome.result, 0) << c.name;
     EXPECT_EQ(outcome.page.height, 174) << c.name;
-    EXPECT_TRUE(outcome.page == Placed(Placed(TestBitmap(40, 174), kImage, 0, 150), kImage, 0, 10)) << c.name;
+    EXPECT_TRUE(outcome.page == Placed(Placed(TestBitmap(40, 174), kImage, 0, 150), kImage, 0, 10))
+        << c.name;
     EXPECT_EQ(outcome.warnings.size(), c.striped_bit ? 0u : 1u) << c.name;
-    if (!c.striped_bit) EXPECT_EQ(outcome.warnings[0], "page height = 0xffffffff buf stripe field is 0");
+    if (!c.striped_bit) {
+      EXPECT_EQ(outcome.warnings[0], "page height = 0xffffffff buf stripe field is 0");
+    }
   }
 }
 
 TEST(Jbig2Parser, RegionsOfEveryKindAndSize) {
   // Width 0 composes nothing; an intermediate region alone never reaches
   // the page; a region of unknown length ends at its marker and row count.
-  TestSegment empty = Segment(1, 38, Concat({RegionInfo(0, 5, 0, 0), {0, 3, 0xFF, 0, 0, 0, 0, 0, 0}, {0xFF, 0xAC}}));
+  TestSegment empty = Segment(
+      1, 38, Concat({RegionInfo(0, 5, 0, 0), {0, 3, 0xFF, 0, 0, 0, 0, 0, 0}, {0xFF, 0xAC}}));
   TestSegment unknown = Region(3);
   unknown.unknown_length = true;
   unknown.data.insert(unknown.data.end(), {0, 0, 0, 24});
-  const Jbig2Outcome outcome = DecodeOurs(Sequential({Page(40, 24), empty, Region(2, 0, 0, 36), unknown, Segment(4, 49)}));
+  const Jbig2Outcome outcome =
+      DecodeOurs(Sequential({Page(40, 24), empty, Region(2, 0, 0, 36), unknown, Segment(4, 49)}));
   ASSERT_EQ(outcome.result, 0);
   EXPECT_TRUE(outcome.page == kImage);
-  const ByteVector immediate_lossless = Sequential({Page(40, 24), Region(1, 0, 0, 39), Segment(2, 49)});
+  const ByteVector immediate_lossless =
+      Sequential({Page(40, 24), Region(1, 0, 0, 39), Segment(2, 49)});
   EXPECT_TRUE(DecodeOurs(immediate_lossless).page == kImage);
 }
 
 TEST(Jbig2Parser, MmrRegionsAndThePositionAfterThem) {
   for (int width : {1, 31, 33, 300}) {
     const TestBitmap image = MakeTestBitmap(TestPattern::kText, width, 30, uint32_t(width));
-    const ByteVector stream = Sequential(PageSegments(uint32_t(width), 60,
-                                                      {MmrRegionSegment(image), MmrRegionSegment(image, 0, 30)}));
+    const ByteVector stream = Sequential(PageSegments(
+        uint32_t(width), 60, {MmrRegionSegment(image), MmrRegionSegment(image, 0, 30)}));
     const TestBitmap expected = Placed(Placed(TestBitmap(width, 60), image, 0, 0), image, 0, 30);
     const Jbig2Outcome outcome = DecodeOurs(stream);
     ASSERT_EQ(outcome.result, 0) << width;
@@ -252,7 +322,8 @@ TEST(Jbig2Parser, MmrRegionsAndThePositionAfterThem) {
 TEST(Jbig2Parser, HeldMemoryStaysWithinTheBudget) {
   // Each intermediate region keeps 8 × 24 bytes, and the page as many.
   std::vector<TestSegment> regions;
-  for (int i = 0; i < 12; i++) regions.push_back(GenericRegionSegment(kImage, NominalGeneric(0), 0, 0, 36));
+  for (int i = 0; i < 12; i++)
+    regions.push_back(GenericRegionSegment(kImage, NominalGeneric(0), 0, 0, 36));
   const ByteVector stream = Sequential(PageSegments(40, 24, regions));
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192).result, 0);
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192 - 1).result, -6);

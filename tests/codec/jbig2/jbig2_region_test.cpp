@@ -2,18 +2,20 @@
 // equal the source image and jbig2dec's.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
-
-#include <random>
 
 namespace kqtest {
 namespace {
 
-constexpr TestPattern kPatterns[] = {TestPattern::kRandom, TestPattern::kText, TestPattern::kRepeatedRows};
+constexpr TestPattern kPatterns[] = {TestPattern::kRandom, TestPattern::kText,
+                                     TestPattern::kRepeatedRows};
 constexpr int kWidths[] = {1, 31, 32, 33, 300};
 
-void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected, const std::string& label) {
+void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected,
+                    const std::string& label) {
   const Jbig2Outcome ours = DecodeOurs(stream);
   ASSERT_EQ(ours.result, 0) << label;
   EXPECT_TRUE(ours.page == expected) << label << ": ours differs from the source";
@@ -21,7 +23,8 @@ void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected, const 
   EXPECT_TRUE(PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
       << label << ": jbig2dec and pdftoppm differ from the source";
   ADD_FAILURE() << label << ": jbig2dec differs from the source (pdftoppm agrees with it: "
-                << (PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected) << ")";
+                << (PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
+                << ")";
 }
 
 TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
@@ -36,9 +39,9 @@ TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
               const int moved[8] = {-2, -1, 1, -2, -4, -1, 3, -3};
               std::copy(moved, moved + 8, options.at);
             }
-            const std::string label = PatternName(pattern) + " width " + std::to_string(width) + " template " +
-                                      std::to_string(gb_template) + (tpgdon ? " TPGDON" : "") +
-                                      (moved_at ? " moved AT" : "");
+            const std::string label = PatternName(pattern) + " width " + std::to_string(width) +
+                                      " template " + std::to_string(gb_template) +
+                                      (tpgdon ? " TPGDON" : "") + (moved_at ? " moved AT" : "");
             ExpectAllAgree(GenericPageStream(image, options), image, label);
           }
         }
@@ -54,11 +57,13 @@ namespace kqtest {
 namespace {
 
 // `source` with about one pixel in `rate` flipped: what a refinement fixes.
-TestBitmap Perturbed(const TestBitmap& source, int width, int height, uint32_t seed, int rate = 12) {
+TestBitmap Perturbed(const TestBitmap& source, int width, int height, uint32_t seed,
+                     int rate = 12) {
   std::mt19937 random(seed);
   TestBitmap result(width, height);
   for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) result.Set(x, y, source.Get(x, y) ^ int(random() % uint32_t(rate) == 0));
+    for (int x = 0; x < width; x++)
+      result.Set(x, y, source.Get(x, y) ^ int(random() % uint32_t(rate) == 0));
   }
   return result;
 }
@@ -88,11 +93,13 @@ TEST(Jbig2RefinementRegion, PageRefinedInPlaceAgreesWithJbig2dec) {
         for (bool moved_at : {false, true}) {
           if (moved_at && gr_template == 1) continue;
           const RefinementOptions options = Refinement(gr_template, tpgron, moved_at);
-          const TestBitmap first = MakeTestBitmap(TestPattern::kText, width, 30, uint32_t(width + gr_template));
+          const TestBitmap first =
+              MakeTestBitmap(TestPattern::kText, width, 30, uint32_t(width + gr_template));
           const TestBitmap target = Perturbed(first, width, 30, uint32_t(width));
-          const ByteVector stream = Sequential(PageSegments(
-              uint32_t(width), 30,
-              {GenericRegionSegment(first, NominalGeneric(1)), RefinementSegment(target, first, options, 0, 0, {})}));
+          const ByteVector stream =
+              Sequential(PageSegments(uint32_t(width), 30,
+                                      {GenericRegionSegment(first, NominalGeneric(1)),
+                                       RefinementSegment(target, first, options, 0, 0, {})}));
           ExpectAllAgree(stream, target, RefinementLabel(width, options, moved_at));
         }
       }
@@ -107,7 +114,8 @@ TEST(Jbig2RefinementRegion, IntermediateRegionOfAnotherWidthRefinedLater) {
     for (int gr_template : {0, 1}) {
       for (bool tpgron : {false, true}) {
         const RefinementOptions options = Refinement(gr_template, tpgron, gr_template == 0);
-        const TestBitmap reference = MakeTestBitmap(TestPattern::kText, width + 5, 26, uint32_t(width * 7));
+        const TestBitmap reference =
+            MakeTestBitmap(TestPattern::kText, width + 5, 26, uint32_t(width * 7));
         const TestBitmap target = Perturbed(reference, width, 26, uint32_t(width));
         const ByteVector stream =
             Sequential(PageSegments(uint32_t(width) + 10, 40,
@@ -134,9 +142,10 @@ TEST(Jbig2RefinementRegion, PagePartRefinedAcrossRegionEdges) {
     }
     const TestBitmap target = Perturbed(reference, 60, 35, 9);
     const RefinementOptions options = Refinement(gr_template, true, false);
-    const ByteVector stream = Sequential(PageSegments(90, 50,
-                                                      {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
-                                                       RefinementSegment(target, reference, options, 20, 8, {})}));
+    const ByteVector stream =
+        Sequential(PageSegments(90, 50,
+                                {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
+                                 RefinementSegment(target, reference, options, 20, 8, {})}));
     const Jbig2Outcome ours = DecodeOurs(stream);
     ASSERT_EQ(ours.result, 0);
     EXPECT_TRUE(ours.page == Placed(page, target, 20, 8)) << gr_template;

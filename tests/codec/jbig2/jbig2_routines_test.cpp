@@ -40,12 +40,14 @@ TEST(Jbig2Routines, FastGenericEqualsGeneral) {
     std::copy(nominal[params.gb_template], nominal[params.gb_template] + 8, params.at);
     // Skewed bytes give long runs as well as noise.
     Bytes coded = RandomBytes(400, uint32_t(round));
-    for (size_t i = 0; i < coded.size(); i += 1 + random() % 5) coded[i] = uint8_t(random() % 2 ? 0 : coded[i]);
+    for (size_t i = 0; i < coded.size(); i += 1 + random() % 5)
+      coded[i] = uint8_t(random() % 2 ? 0 : coded[i]);
     const uint32_t contexts = Jbig2GenericContextCount(params.gb_template);
     auto with = [&](Jbig2Routine routine) {
-      return DecodeBytes(&host, coded, contexts, [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* block) {
-        return Jbig2DecodeGenericRegionWith(params, decoder, block, routine);
-      });
+      return DecodeBytes(&host, coded, contexts,
+                         [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* block) {
+                           return Jbig2DecodeGenericRegionWith(params, decoder, block, routine);
+                         });
     };
     ASSERT_TRUE(with(Jbig2Routine::kFast) == with(Jbig2Routine::kGeneral))
         << "template " << int(params.gb_template) << " " << params.width << "x" << params.height;
@@ -81,7 +83,8 @@ TEST(Jbig2Routines, FastRefinementEqualsGeneral) {
                          });
     };
     EXPECT_TRUE(with(Jbig2Routine::kFast) == with(Jbig2Routine::kGeneral))
-        << "template " << params.gr_template << " " << width << "x" << height << " dy " << params.reference_dy;
+        << "template " << params.gr_template << " " << width << "x" << height << " dy "
+        << params.reference_dy;
     Jbig2Bitmap::Release(reference);
   }
 }

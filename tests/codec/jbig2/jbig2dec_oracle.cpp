@@ -31,11 +31,14 @@ TestBitmap ParsePbm(const std::string& pbm) {
   const int height = std::stoi(next_token());
   at++;  // the single white-space byte before the rows
   const int stride = (width + 7) / 8;
-  if (pbm.size() < at + size_t(stride) * size_t(height)) throw std::runtime_error("jbig2dec PBM cut short");
-  return UnpackRows(reinterpret_cast<const uint8_t*>(pbm.data() + at), width, height, stride, false);
+  if (pbm.size() < at + size_t(stride) * size_t(height))
+    throw std::runtime_error("jbig2dec PBM cut short");
+  return UnpackRows(reinterpret_cast<const uint8_t*>(pbm.data() + at), width, height, stride,
+                    false);
 }
 
-TestBitmap RunJbig2dec(const std::vector<std::string>& options, const std::vector<ByteVector>& inputs) {
+TestBitmap RunJbig2dec(const std::vector<std::string>& options,
+                       const std::vector<ByteVector>& inputs) {
   TempDir dir;
   std::vector<std::string> arguments = {"-q", "-t", "pbm", "-o", dir.Join("out.pbm")};
   arguments.insert(arguments.end(), options.begin(), options.end());
@@ -57,14 +60,16 @@ TestBitmap Jbig2decEmbedded(const ByteVector& page, const ByteVector& globals) {
   return RunJbig2dec({"-e"}, {globals, page});
 }
 
-TestBitmap PdftoppmEmbedded(const ByteVector& page, const ByteVector& globals, int width, int height) {
+TestBitmap PdftoppmEmbedded(const ByteVector& page, const ByteVector& globals, int width,
+                            int height) {
   const std::string size = std::to_string(width) + " " + std::to_string(height);
   PdfFileBuilder pdf;
   pdf.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   pdf.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
                        "] /Resources << /XObject << /Im 5 0 R >> >> /Contents 4 0 R >>");
-  pdf.AddStream(4, "", "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im Do Q");
+  pdf.AddStream(
+      4, "", "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im Do Q");
   std::string parameters;
   if (!globals.empty()) {
     pdf.AddStream(6, "", std::string(globals.begin(), globals.end()));
@@ -72,8 +77,7 @@ TestBitmap PdftoppmEmbedded(const ByteVector& page, const ByteVector& globals, i
   }
   pdf.AddStream(5,
                 "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                    std::to_string(height) + " /ImageMask true /Filter /JBIG2Decode" +
-                    parameters,
+                    std::to_string(height) + " /ImageMask true /Filter /JBIG2Decode" + parameters,
                 std::string(page.begin(), page.end()));
   pdf.SetTrailer("Root", "1 0 R");
   pdf.EndSection();

@@ -15,6 +15,7 @@ TestBitmap Jbig2decEmbedded(const ByteVector& page, const ByteVector& globals = 
 // poppler's reading of an embedded stream (with optional globals) as the
 // only image of a one-page PDF, rendered by pdftoppm -mono -r 72: the
 // referee when jbig2dec and the source disagree.
-TestBitmap PdftoppmEmbedded(const ByteVector& page, const ByteVector& globals, int width, int height);
+TestBitmap PdftoppmEmbedded(const ByteVector& page, const ByteVector& globals, int width,
+                            int height);
 
 }  // namespace kqtest

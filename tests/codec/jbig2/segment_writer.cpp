@@ -40,7 +40,8 @@ ByteVector TestSegment::Header() const {
   return out;
 }
 
-ByteVector PageInfoData(uint32_t width, uint32_t height, int default_pixel, bool striped, uint16_t max_stripe) {
+ByteVector PageInfoData(uint32_t width, uint32_t height, int default_pixel, bool striped,
+                        uint16_t max_stripe) {
   ByteVector out;
   PutU32(&out, width);
   PutU32(&out, height);
@@ -73,8 +74,8 @@ ByteVector GenericRegionData(const ByteVector& region_info, int gb_template, boo
   return out;
 }
 
-ByteVector RefinementRegionData(const ByteVector& region_info, int gr_template, bool tpgron, const int* at,
-                                const ByteVector& coded) {
+ByteVector RefinementRegionData(const ByteVector& region_info, int gr_template, bool tpgron,
+                                const int* at, const ByteVector& coded) {
   ByteVector out = region_info;
   out.push_back(uint8_t(gr_template | (tpgron ? 2 : 0)));
   if (gr_template == 0) {
@@ -100,7 +101,8 @@ ByteVector RandomAccess(const std::vector<TestSegment>& segments) {
     const ByteVector header = segment.Header();
     out.insert(out.end(), header.begin(), header.end());
   }
-  for (const TestSegment& segment : segments) out.insert(out.end(), segment.data.begin(), segment.data.end());
+  for (const TestSegment& segment : segments)
+    out.insert(out.end(), segment.data.begin(), segment.data.end());
   return out;
 }
 

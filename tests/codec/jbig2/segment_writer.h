@@ -27,16 +27,16 @@ struct TestSegment {
 };
 
 // The 19 bytes of page information; height 0xFFFFFFFF with `striped`.
-ByteVector PageInfoData(uint32_t width, uint32_t height, int default_pixel = 0, bool striped = false,
-                        uint16_t max_stripe = 0);
+ByteVector PageInfoData(uint32_t width, uint32_t height, int default_pixel = 0,
+                        bool striped = false, uint16_t max_stripe = 0);
 // Region segment information: width, height, x, y, flags (the operator).
 ByteVector RegionInfo(uint32_t width, uint32_t height, uint32_t x, uint32_t y, uint8_t op = 0);
 // A generic region's data part after the region information: flags, AT
 // bytes (arithmetic only), then the coded data.
 ByteVector GenericRegionData(const ByteVector& region_info, int gb_template, bool tpgdon, bool mmr,
                              const int* at, const ByteVector& coded);
-ByteVector RefinementRegionData(const ByteVector& region_info, int gr_template, bool tpgron, const int* at,
-                                const ByteVector& coded);
+ByteVector RefinementRegionData(const ByteVector& region_info, int gr_template, bool tpgron,
+                                const int* at, const ByteVector& coded);
 
 // The segments one after the other (an embedded stream, or a sequential
 // file's body).

@@ -6,9 +6,12 @@ namespace kqtest {
 
 std::string PatternName(TestPattern pattern) {
   switch (pattern) {
-    case TestPattern::kRandom: return "random";
-    case TestPattern::kText: return "text";
-    case TestPattern::kRepeatedRows: return "repeated";
+    case TestPattern::kRandom:
+      return "random";
+    case TestPattern::kText:
+      return "text";
+    case TestPattern::kRepeatedRows:
+      return "repeated";
   }
   return "?";
 }
@@ -37,7 +40,8 @@ TestBitmap MakeTestBitmap(TestPattern pattern, int width, int height, uint32_t s
           for (int x = 0; x < width; x++) bitmap.Set(x, y, bitmap.Get(x, y - 1));
           continue;
         }
-        for (int x = 0; x < width; x++) bitmap.Set(x, y, (x / 3 + y / 7 + int(random() % 4 == 0)) & 1);
+        for (int x = 0; x < width; x++)
+          bitmap.Set(x, y, (x / 3 + y / 7 + int(random() % 4 == 0)) & 1);
       }
       break;
   }

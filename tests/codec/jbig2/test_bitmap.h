@@ -21,7 +21,9 @@ struct TestBitmap {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     return pixels[size_t(y) * size_t(width) + size_t(x)];
   }
-  void Set(int x, int y, int value) { pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(value); }
+  void Set(int x, int y, int value) {
+    pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(value);
+  }
   bool operator==(const TestBitmap& other) const {
     return width == other.width && height == other.height && pixels == other.pixels;
   }

@@ -10,16 +10,18 @@ struct QeEntry {
   uint8_t nmps, nlps, switch_mps;
 };
 constexpr QeEntry kQe[47] = {
-    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
-    {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
-    {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
-    {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
-    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
-    {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
-    {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
-    {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
-    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
-    {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
+    {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
+    {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
+    {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1}, {0x5401, 16, 14, 0},
+    {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0},
+    {0x1C01, 25, 22, 0}, {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0},
+    {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0}, {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0},
+    {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0}, {0x02A1, 36, 33, 0},
+    {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
+    {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
 
 }  // namespace
@@ -116,7 +118,8 @@ void IntEncoder::Encode(int64_t value) {
     int bits;
     int64_t offset;
   };
-  static constexpr Range kRanges[] = {{0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
+  static constexpr Range kRanges[] = {{0, 2, 0},  {1, 4, 4},    {2, 6, 20},
+                                      {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
   prev_ = 1;
   const int64_t magnitude = value < 0 ? -value : value;
   Bit(value < 0 ? 1 : 0);
@@ -156,10 +159,35 @@ constexpr Neighbour kAt = {99, 99};
 // first; kAt stands for the next adaptive pixel.
 const std::vector<Neighbour>& GenericTemplate(int gb_template) {
   static const std::vector<Neighbour> kTemplates[4] = {
-      {{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}, kAt, {2, -1}, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, kAt, kAt,
-       {1, -2}, {0, -2}, {-1, -2}, kAt},
-      {{-1, 0}, {-2, 0}, {-3, 0}, kAt, {2, -1}, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {2, -2}, {1, -2},
-       {0, -2}, {-1, -2}},
+      {{-1, 0},
+       {-2, 0},
+       {-3, 0},
+       {-4, 0},
+       kAt,
+       {2, -1},
+       {1, -1},
+       {0, -1},
+       {-1, -1},
+       {-2, -1},
+       kAt,
+       kAt,
+       {1, -2},
+       {0, -2},
+       {-1, -2},
+       kAt},
+      {{-1, 0},
+       {-2, 0},
+       {-3, 0},
+       kAt,
+       {2, -1},
+       {1, -1},
+       {0, -1},
+       {-1, -1},
+       {-2, -1},
+       {2, -2},
+       {1, -2},
+       {0, -2},
+       {-1, -2}},
       {{-1, 0}, {-2, 0}, kAt, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {1, -2}, {0, -2}, {-1, -2}},
       {{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}, kAt, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}},
   };
@@ -189,7 +217,9 @@ GenericOptions NominalGeneric(int gb_template, bool typical_prediction) {
   return options;
 }
 
-size_t GenericContextCount(int gb_template) { return gb_template == 0 ? 65536 : gb_template == 1 ? 8192 : 1024; }
+size_t GenericContextCount(int gb_template) {
+  return gb_template == 0 ? 65536 : gb_template == 1 ? 8192 : 1024;
+}
 
 void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOptions& options) {
   const auto& pixels = GenericTemplate(options.gb_template);
@@ -217,7 +247,8 @@ void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOp
   }
 }
 
-std::vector<uint8_t> EncodeGeneric(const TestBitmap& image, const GenericOptions& options, bool marker) {
+std::vector<uint8_t> EncodeGeneric(const TestBitmap& image, const GenericOptions& options,
+                                   bool marker) {
   MqEncoder mq(GenericContextCount(options.gb_template));
   EncodeGenericRegion(&mq, image, options);
   return mq.Finish(marker);
@@ -234,11 +265,29 @@ struct RefNeighbour {
 // T.88 Figures 12 and 13, context bit 0 first.
 const std::vector<RefNeighbour>& RefinementTemplate(int gr_template) {
   static const std::vector<RefNeighbour> kTemplates[2] = {
-      {{kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, -1, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
-       {kRef, -1, 0, -1}, {kRef, 1, -1, -1}, {kRef, 0, -1, -1}, {kRef, 0, 0, 1}, {kOut, -1, 0, -1},
-       {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, 0, 0, 0}},
-      {{kRef, 0, -1, -1}, {kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
-       {kRef, -1, 0, -1}, {kOut, -1, 0, -1}, {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, -1, -1, -1}},
+      {{kRef, 1, 1, -1},
+       {kRef, 0, 1, -1},
+       {kRef, -1, 1, -1},
+       {kRef, 1, 0, -1},
+       {kRef, 0, 0, -1},
+       {kRef, -1, 0, -1},
+       {kRef, 1, -1, -1},
+       {kRef, 0, -1, -1},
+       {kRef, 0, 0, 1},
+       {kOut, -1, 0, -1},
+       {kOut, 1, -1, -1},
+       {kOut, 0, -1, -1},
+       {kOut, 0, 0, 0}},
+      {{kRef, 0, -1, -1},
+       {kRef, 1, 1, -1},
+       {kRef, 0, 1, -1},
+       {kRef, 1, 0, -1},
+       {kRef, 0, 0, -1},
+       {kRef, -1, 0, -1},
+       {kOut, -1, 0, -1},
+       {kOut, 1, -1, -1},
+       {kOut, 0, -1, -1},
+       {kOut, -1, -1, -1}},
   };
   return kTemplates[gr_template];
 }
@@ -281,7 +330,8 @@ std::vector<uint8_t> EncodeRefinement(const TestBitmap& image, const TestBitmap&
         const RefNeighbour& n = pixels[i];
         const int dx = n.at >= 0 ? options.at[n.at * 2] : n.dx;
         const int dy = n.at >= 0 ? options.at[n.at * 2 + 1] : n.dy;
-        const int bit = n.plane == kOut ? image.Get(x + dx, y + dy) : reference.Get(rx + dx, ry + dy);
+        const int bit =
+            n.plane == kOut ? image.Get(x + dx, y + dy) : reference.Get(rx + dx, ry + dy);
         context |= uint32_t(bit) << i;
       }
       mq.Encode(context, image.Get(x, y));

@@ -66,7 +66,8 @@ void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOp
 // Coded data ending in the end marker unless `marker` is false: without it
 // a decoder that reads on into the next segment may get the last pixels
 // wrong.
-std::vector<uint8_t> EncodeGeneric(const TestBitmap& image, const GenericOptions& options, bool marker = true);
+std::vector<uint8_t> EncodeGeneric(const TestBitmap& image, const GenericOptions& options,
+                                   bool marker = true);
 
 struct RefinementOptions {
   int gr_template = 0;
