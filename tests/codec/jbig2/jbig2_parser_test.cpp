@@ -257,13 +257,18 @@ TEST(Jbig2Parser, StripedPagesGrowWithTheirRegions) {
   for (const Case& c : {Case{"stripes of 128", 128, true}, Case{"no rows at first", 0, true},
                         Case{"striped bit clear", 16, false}}) {
     TestSegment page = Segment(0, 48, PageInfoData(40, 0xFFFFFFFF, 0, c.striped_bit, c.max_stripe));
-    const Jbig2Outcome outcome =
-        DecodeOurs(Sequential({page, Region(1, 0, 150), Segment(2, 50, {0, 0, 0, 173}),
-                               Region(3, 0, 10), Segment(4, 49)}));
+    const ByteVector stream =
+        Sequential({page, Region(1, 0, 10), Segment(2, 50, {0, 0, 0, 127}), Region(3, 0, 140),
+                    Segment(4, 50, {0, 0, 0, 163}), Segment(5, 49)});
+    const Jbig2Outcome outcome = DecodeOurs(stream);
     ASSERT_EQ(outcome.result, 0) << c.name;
-    EXPECT_EQ(outcome.page.height, 174) << c.name;
-    EXPECT_TRUE(outcome.page == Placed(Placed(TestBitmap(40, 174), kImage, 0, 150), kImage, 0, 10))
+    EXPECT_EQ(outcome.page.height, 164) << c.name;
+    EXPECT_TRUE(outcome.page == Placed(Placed(TestBitmap(40, 164), kImage, 0, 140), kImage, 0, 10))
         << c.name;
+    // jbig2dec takes only pages whose stripes keep to their size.
+    if (c.max_stripe == 128) {
+      EXPECT_TRUE(Jbig2decEmbedded(stream) == outcome.page);
+    }
     EXPECT_EQ(outcome.warnings.size(), c.striped_bit ? 0u : 1u) << c.name;
     if (!c.striped_bit) {
       EXPECT_EQ(outcome.warnings[0], "page height = 0xffffffff buf stripe field is 0");
@@ -286,6 +291,46 @@ TEST(Jbig2Parser, RegionsOfEveryKindAndSize) {
   const ByteVector immediate_lossless =
       Sequential({Page(40, 24), Region(1, 0, 0, 39), Segment(2, 49)});
   EXPECT_TRUE(DecodeOurs(immediate_lossless).page == kImage);
+}
+
+// An intermediate refinement refined again by an immediate lossless one:
+// only the last reaches the page.
+TEST(Jbig2Parser, RefinementOfAnIntermediateRefinement) {
+  const TestBitmap middle = MakeTestBitmap(TestPattern::kText, 40, 24, 5);
+  const TestBitmap last = MakeTestBitmap(TestPattern::kText, 40, 24, 6);
+  TestSegment intermediate = RefinementSegment(middle, kImage, RefinementOptions(), 0, 0, {1}, 40);
+  intermediate.number = 2;
+  TestSegment lossless = RefinementSegment(last, middle, RefinementOptions(), 0, 0, {2}, 43);
+  lossless.number = 3;
+  const Jbig2Outcome outcome = DecodeOurs(
+      Sequential({Page(40, 24), Region(1, 0, 0, 36), intermediate, lossless, Segment(4, 49)}));
+  ASSERT_EQ(outcome.result, 0);
+  EXPECT_TRUE(outcome.page == last);
+}
+
+// Segments of the global context are found by number from the page's.
+TEST(Jbig2Parser, ReferencesIntoTheGlobalContext) {
+  const ByteVector globals =
+      Sequential({Segment(0, 62), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40})});
+  const ByteVector refinement_header = Concat({RegionInfo(8, 8, 0, 0), {1}});
+  struct Case {
+    uint32_t referred;
+    std::string error;
+  };
+  for (const Case& c : {Case{1,
+                             "generic refinement region segment : can't find refered to "
+                             "intermediate region"},
+                        Case{3,
+                             "generic refinement region segment : can't find refered to "
+                             "segments"}}) {
+    TestSegment page = Page(8, 8);
+    page.number = 2;
+    const Jbig2Outcome outcome =
+        DecodeOurs(Sequential({page, Segment(4, 42, refinement_header, {c.referred})}),
+                   kJbig2Embedded, globals);
+    EXPECT_EQ(outcome.result, -3);
+    EXPECT_EQ(outcome.errors, std::vector<std::string>{c.error});
+  }
 }
 
 TEST(Jbig2Parser, MmrRegionsAndThePositionAfterThem) {
