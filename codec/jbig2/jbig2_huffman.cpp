@@ -3,6 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/codec_limits.h"
+
 bool Jbig2AssignPrefixCodes(const int32_t* lengths, uint32_t count, uint32_t* codes) {
   constexpr int32_t kMax = Jbig2HuffmanTable::kMaxLength;
   uint64_t length_count[kMax + 1] = {};
@@ -199,8 +201,9 @@ Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream
     run_lengths[i] = int32_t(length);
   }
   Jbig2AssignPrefixCodes(run_lengths, kRunCodes, run_codes);
-  Jbig2SymbolCode* table = static_cast<Jbig2SymbolCode*>(
-      allocator->Alloc(size_t(count ? count : 1) * sizeof(Jbig2SymbolCode)));
+  uint64_t bytes = 0;
+  if (!MultiplyWithinLimit(count ? count : 1, sizeof(Jbig2SymbolCode), &bytes)) return nullptr;
+  Jbig2SymbolCode* table = static_cast<Jbig2SymbolCode*>(allocator->Alloc(bytes));
   if (!table) return nullptr;
   int32_t* lengths =
       static_cast<int32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(int32_t)));

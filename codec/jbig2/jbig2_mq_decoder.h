@@ -28,7 +28,6 @@ Jbig2ArithContext* Jbig2NewContexts(Jbig2Allocator* allocator, uint64_t count);
 // 0xFF bytes, so it never runs out. The stream's position follows the byte
 // in B.
 struct Jbig2MqDecoder {
-  Jbig2Allocator* allocator = nullptr;
   uint32_t b = 0;
   uint32_t c = 0;
   uint32_t a = 0;

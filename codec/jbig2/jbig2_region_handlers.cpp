@@ -34,7 +34,6 @@ Jbig2Bitmap* DecodeArithmetic(Jbig2Document* document, uint32_t context_count, D
   Jbig2ArithContext* contexts = Jbig2NewContexts(document->allocator, context_count);
   if (!contexts) return nullptr;
   Jbig2MqDecoder decoder;
-  decoder.allocator = document->allocator;
   decoder.Start(document->stream);
   Jbig2Bitmap* bitmap = decode(&decoder, contexts);
   document->allocator->Free(contexts);
@@ -50,7 +49,6 @@ int FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2Regi
   if (IsIntermediateRegion(segment->type())) {
     segment->result_kind = Jbig2ResultKind::kBitmap;
     segment->result = bitmap;
-    segment->held_bytes = bytes;
     return kJbig2Ok;
   }
   const int result = document->ComposeRegion(info, bitmap);

@@ -29,13 +29,10 @@ struct Jbig2Segment {
   uint32_t* referred = nullptr;
   uint32_t page_association = 0;
   uint32_t data_length = 0;
-  uint32_t reserved = 0;
   uint32_t data_start = 0;  // stream index of the data part when the header was read
   uint32_t header_read = 0;
   Jbig2ResultKind result_kind = Jbig2ResultKind::kNone;
   void* result = nullptr;
-  // Bytes of the result counted against the context's budget.
-  uint64_t held_bytes = 0;
 
   uint8_t type() const { return flags & 0x3F; }
 

@@ -120,6 +120,22 @@ TEST(Jbig2Bitmap, ExtractTakesOutsidePixelsAsZero) {
   }
 }
 
+TEST(Jbig2Bitmap, CopyOfAWrappedBufferHasItsOwnWholeWordRows) {
+  RecordingAllocator host;
+  const TestBitmap image = MakeTestBitmap(TestPattern::kRandom, 13, 4, 8);
+  std::vector<uint8_t> rows = PackRows(image, 2, true);
+  BitmapPtr wrapped(Jbig2Bitmap::Wrap(&host, 13, 4, 2, rows.data()));
+  BitmapPtr copy(wrapped->Copy());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->stride, 4);
+  EXPECT_EQ(copy->owns_data, 1u);
+  EXPECT_TRUE(FromJbig2(*copy) == image);
+  BitmapPtr empty(Jbig2Bitmap::Create(&host, 0, 3));
+  BitmapPtr empty_copy(empty->Copy());
+  ASSERT_TRUE(empty_copy);
+  EXPECT_EQ(empty_copy->data, nullptr);
+}
+
 TEST(Jbig2Bitmap, SizesBeyondLimitsCreateNothing) {
   RecordingAllocator host;
   uint64_t bytes = 0;
