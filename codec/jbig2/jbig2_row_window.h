@@ -10,22 +10,14 @@
 
 class Jbig2RowPixels {
  public:
-  // Pixels of row `y` of `bitmap` from pixel `x` on.
-  Jbig2RowPixels(const Jbig2Bitmap& bitmap, int64_t y, int64_t x) : width_(bitmap.width), next_(x) {
+  // Pixels of row `y` of `bitmap` from its first pixel on.
+  Jbig2RowPixels(const Jbig2Bitmap& bitmap, int64_t y) : width_(bitmap.width) {
     if (bitmap.data && y >= 0 && y < bitmap.height) row_ = bitmap.Row(int32_t(y));
-    if (!row_) return;
-    // Start on the word boundary below x so that each later load is whole.
-    if (next_ > 0 && next_ < width_) {
-      const int64_t word_start = next_ & ~int64_t{31};
-      Load(word_start);
-      word_ <<= (next_ - word_start);
-      left_ = 32 - int(next_ - word_start);
-    }
   }
 
   uint32_t Next() {
     const int64_t x = next_++;
-    if (!row_ || x < 0 || x >= width_) return 0;
+    if (!row_ || x >= width_) return 0;
     if (left_ == 0) {
       Load(x);
       left_ = 32;
@@ -48,7 +40,7 @@ class Jbig2RowPixels {
 
   const uint8_t* row_ = nullptr;
   int64_t width_;
-  int64_t next_;
+  int64_t next_ = 0;
   uint32_t word_ = 0;
   int left_ = 0;
 };
@@ -58,7 +50,7 @@ class Jbig2RowPixels {
 class Jbig2ContextWindow {
  public:
   Jbig2ContextWindow(const Jbig2Bitmap& bitmap, int64_t y, int lead, int width)
-      : pixels_(bitmap, y, 0), mask_((1u << width) - 1) {
+      : pixels_(bitmap, y), mask_((1u << width) - 1) {
     for (int i = 0; i < lead; i++) bits_ = bits_ << 1 | pixels_.Next();
   }
   // Moves to the next x; the bits then describe it.
