@@ -158,39 +158,16 @@ constexpr Neighbour kAt = {99, 99};
 // The pixels of each generic template (T.88 Figures 3 to 6), context bit 0
 // first; kAt stands for the next adaptive pixel.
 const std::vector<Neighbour>& GenericTemplate(int gb_template) {
+  // clang-format off
   static const std::vector<Neighbour> kTemplates[4] = {
-      {{-1, 0},
-       {-2, 0},
-       {-3, 0},
-       {-4, 0},
-       kAt,
-       {2, -1},
-       {1, -1},
-       {0, -1},
-       {-1, -1},
-       {-2, -1},
-       kAt,
-       kAt,
-       {1, -2},
-       {0, -2},
-       {-1, -2},
-       kAt},
-      {{-1, 0},
-       {-2, 0},
-       {-3, 0},
-       kAt,
-       {2, -1},
-       {1, -1},
-       {0, -1},
-       {-1, -1},
-       {-2, -1},
-       {2, -2},
-       {1, -2},
-       {0, -2},
-       {-1, -2}},
+      {{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}, kAt, {2, -1}, {1, -1}, {0, -1}, {-1, -1}, {-2, -1},
+       kAt, kAt, {1, -2}, {0, -2}, {-1, -2}, kAt},
+      {{-1, 0}, {-2, 0}, {-3, 0}, kAt, {2, -1}, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {2, -2},
+       {1, -2}, {0, -2}, {-1, -2}},
       {{-1, 0}, {-2, 0}, kAt, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {1, -2}, {0, -2}, {-1, -2}},
       {{-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}, kAt, {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}},
   };
+  // clang-format on
   return kTemplates[gb_template];
 }
 // The context of the typical-prediction bit of each template (T.88
@@ -264,31 +241,16 @@ struct RefNeighbour {
 };
 // T.88 Figures 12 and 13, context bit 0 first.
 const std::vector<RefNeighbour>& RefinementTemplate(int gr_template) {
+  // clang-format off
   static const std::vector<RefNeighbour> kTemplates[2] = {
-      {{kRef, 1, 1, -1},
-       {kRef, 0, 1, -1},
-       {kRef, -1, 1, -1},
-       {kRef, 1, 0, -1},
-       {kRef, 0, 0, -1},
-       {kRef, -1, 0, -1},
-       {kRef, 1, -1, -1},
-       {kRef, 0, -1, -1},
-       {kRef, 0, 0, 1},
-       {kOut, -1, 0, -1},
-       {kOut, 1, -1, -1},
-       {kOut, 0, -1, -1},
-       {kOut, 0, 0, 0}},
-      {{kRef, 0, -1, -1},
-       {kRef, 1, 1, -1},
-       {kRef, 0, 1, -1},
-       {kRef, 1, 0, -1},
-       {kRef, 0, 0, -1},
-       {kRef, -1, 0, -1},
-       {kOut, -1, 0, -1},
-       {kOut, 1, -1, -1},
-       {kOut, 0, -1, -1},
+      {{kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, -1, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
+       {kRef, -1, 0, -1}, {kRef, 1, -1, -1}, {kRef, 0, -1, -1}, {kRef, 0, 0, 1}, {kOut, -1, 0, -1},
+       {kOut, 1, -1, -1}, {kOut, 0, -1, -1}, {kOut, 0, 0, 0}},
+      {{kRef, 0, -1, -1}, {kRef, 1, 1, -1}, {kRef, 0, 1, -1}, {kRef, 1, 0, -1}, {kRef, 0, 0, -1},
+       {kRef, -1, 0, -1}, {kOut, -1, 0, -1}, {kOut, 1, -1, -1}, {kOut, 0, -1, -1},
        {kOut, -1, -1, -1}},
   };
+  // clang-format on
   return kTemplates[gr_template];
 }
 constexpr uint32_t kRefinementSltp[2] = {0x0010, 0x0008};
