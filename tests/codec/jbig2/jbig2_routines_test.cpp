@@ -54,6 +54,34 @@ TEST(Jbig2Routines, FastGenericEqualsGeneral) {
   }
 }
 
+// Skipped pixels are not decoded and stay 0; the others decode as they
+// would with the same contexts.
+TEST(Jbig2Routines, SkippedPixelsStayZero) {
+  RecordingAllocator host;
+  const Bytes coded = RandomBytes(300, 5);
+  Jbig2GenericRegionParams params;
+  params.allocator = &host;
+  params.gb_template = 2;
+  params.width = 37;
+  params.height = 9;
+  params.at[0] = 2;
+  params.at[1] = -1;
+  Jbig2Bitmap* skip = Jbig2Bitmap::Create(&host, 37, 9);
+  auto decode = [&]() {
+    return DecodeBytes(&host, coded, 1024, [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* block) {
+      return Jbig2DecodeGenericRegion(params, decoder, block);
+    });
+  };
+  const TestBitmap plain = decode();
+  params.use_skip = 1;
+  params.skip = skip;
+  skip->Fill(0);
+  EXPECT_TRUE(decode() == plain);
+  skip->Fill(1);
+  EXPECT_TRUE(decode() == TestBitmap(37, 9));
+  Jbig2Bitmap::Release(skip);
+}
+
 TEST(Jbig2Routines, FastRefinementEqualsGeneral) {
   RecordingAllocator host;
   std::mt19937 random(12);
