@@ -5,10 +5,12 @@
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/gif_module.h"
+#include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/png_module.h"
 #include "codec/module_allocation.h"
+#include "codec/tiff_module.h"
 
 CodecModuleManager* CodecModuleManager::Create() { return new CodecModuleManager(); }
 
@@ -22,9 +24,11 @@ CodecModuleManager::CodecModuleManager() {
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
   jbig2_module = CreateModule<Jbig2Module>();
+  icc_module = CreateModule<IccModule>();
   png_module = CreateModule<PngModule>();
   gif_module = CreateModule<GifModule>();
   bmp_module = CreateModule<BmpModule>();
+  tiff_module = CreateModule<TiffModule>();
   flate_module = CreateModule<FlateModule>();
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/graphics_module.h"
 
+#include "graphics/font_manager.h"
 #include "platform/core/windows_version.h"
 
 namespace {
@@ -24,6 +25,8 @@ void GraphicsModule::Create() {
   if (g_module) return;
   g_module = new GraphicsModule;
   if (!g_module) return;
+  // Without a manager (a failed allocation) font requests give no face.
+  g_module->font_manager_ = new FontManager;
   g_module->platform_ = CreatePlatform();
 }
 

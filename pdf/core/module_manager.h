@@ -62,6 +62,10 @@ class ModuleManager : public ManagedObject {
   void SetRenderModule(RenderModuleBase* module);
   PageModuleBase* GetPageModule() const { return page_module_; }
   RenderModuleBase* GetRenderModule() const { return render_module_; }
+  // Install the page model's page and render modules (defined by the page
+  // model library, which library start links in).
+  void InitPageModule();
+  void InitRenderModule();
 
   void SetMissingPackageCallback(MissingPackageCallback callback) { missing_package_ = callback; }
   void SetUnsupportedFeatureCallback(UnsupportedFeatureCallback callback) {

@@ -54,6 +54,8 @@ class PdfObjectTable : public ManagedObject {
   // number, so new objects never take a number the file already uses.
   void RaiseLastObjNum(uint32_t objnum);
   PdfObjectSource* GetSource() const { return source_; }
+  // The document's lock, also taken by the page model's resource caches.
+  CRITICAL_SECTION* GetLock() { return &lock_; }
 
  private:
   static void* Key(uint32_t objnum) { return reinterpret_cast<void*>(uintptr_t{objnum}); }

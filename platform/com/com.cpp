@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/shell_link.h"
+
 namespace {
 
 thread_local unsigned initialisation_count = 0;
@@ -74,16 +76,23 @@ void CoUninitialize() {
   if (initialisation_count > 0) --initialisation_count;
 }
 
+HRESULT OleInitialize(void* reserved) { return CoInitialize(reserved); }
+
+void OleUninitialize() { CoUninitialize(); }
+
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          LPVOID* object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if ((context & CLSCTX_ALL) == 0) return E_INVALIDARG;
   if (initialisation_count == 0) return CO_E_NOTINITIALIZED;
+  // A registration hides the built-in factory of its class.
   IClassFactory* factory = Factories().Find(clsid);
+  const bool registered = factory != nullptr;
+  if (!registered) factory = kq::BuiltInClassFactory(clsid);
   if (!factory) return REGDB_E_CLASSNOTREG;
   const HRESULT created = factory->lpVtbl->CreateInstance(factory, outer, iid, object);
-  factory->lpVtbl->Release(factory);
+  if (registered) factory->lpVtbl->Release(factory);
   if (FAILED(created)) *object = nullptr;
   return created;
 }

@@ -2,7 +2,9 @@
 // identifiers from ProgIDs (HKEY_CLASSES_ROOT) and from their text, and
 // object creation from an in-process table of class factories. No server is
 // ever started: a class is available only while a factory for it is
-// registered in the table (kq::RegisterClassFactory).
+// registered in the table (kq::RegisterClassFactory), or through a built-in
+// factory (the shell's link object, shell_link.h) that no registration
+// hides.
 #pragma once
 
 #include "platform/com/com_base.h"
@@ -25,6 +27,10 @@ HRESULT CoInitialize(void* reserved);
 // A call on a thread that is not initialised does nothing.
 void CoUninitialize();
 
+// OLE's initialisation counts with COM's, and fails with it.
+HRESULT OleInitialize(void* reserved);
+void OleUninitialize();
+
 // The class named by the default value of HKEY_CLASSES_ROOT\<prog_id>\CLSID.
 // CO_E_CLASSSTRING when the ProgID is not registered or its CLSID text is
 // malformed (E_INVALIDARG for null arguments), REGDB_E_READREGDB when the
@@ -40,7 +46,7 @@ HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid);
 // serves every context of CLSCTX_ALL, and asks it for `iid`. E_INVALIDARG for
 // a context without any of those, CO_E_NOTINITIALIZED when the calling thread
 // has not called CoInitialize, REGDB_E_CLASSNOTREG ("class not registered")
-// when no factory is registered for the class; otherwise the factory's
+// when no factory is registered or built in for the class; otherwise the factory's
 // answer. `*object` is null after every failure.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                          LPVOID* object);

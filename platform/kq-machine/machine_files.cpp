@@ -8,11 +8,14 @@
 #include "platform/files/drives.h"
 #include "platform/files/file_system.h"
 #include "platform/files/windows_path.h"
+#include "platform/machine/machine_settings.h"
 #include "platform/machine/store_file.h"
 #include "platform/processes/entry.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_value_text.h"
+#include "platform/shell/special_folders.h"
+#include "platform/spooler/driver_environment.h"
 
 namespace kq_machine {
 namespace {
@@ -40,6 +43,24 @@ bool SeedProgramFilesValue(std::string* error) {
   hive.SetValue(kVersionKey, kq::RegistryValue{kProgramFilesValue, REG_SZ,
                                                kq::TerminatedData(kProgramFilesWide)});
   return kq::WriteHiveFile(kq::Hive::kLocalMachine, path, hive, error) == kq::HiveWrite::kWritten;
+}
+
+// Each environment's driver directory with its version folder "3".
+bool SeedSpoolerFolders(std::string* error) {
+  for (const std::u16string_view environment : kq::kEnvironments) {
+    if (!MakeWindowsFolder(kq::DriverDirectory(environment) + "\\3", error)) return false;
+  }
+  return true;
+}
+
+// The Start menu's programs folders that the settings name.
+bool SeedSpecialFolders(std::string* error) {
+  const std::shared_ptr<const kq::SettingsFile> settings = kq::CurrentMachineSettings();
+  for (const std::string_view key : {kq::kProgramsFolderSetting, kq::kCommonProgramsFolderSetting}) {
+    const std::string folder(settings->Value(key));
+    if (!folder.empty() && !MakeWindowsFolder(folder, error)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -95,7 +116,8 @@ bool SeedMachine(std::string* error) {
     *error = "the temporary folder's path is too long";
     return false;
   }
-  return MakeWindowsFolder(temporary, error) && SeedProgramFilesValue(error);
+  return MakeWindowsFolder(temporary, error) && SeedSpoolerFolders(error) &&
+         SeedSpecialFolders(error) && SeedProgramFilesValue(error);
 }
 
 }  // namespace kq_machine

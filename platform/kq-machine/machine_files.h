@@ -14,7 +14,8 @@ std::string WindowsFailure(const std::string& what, const std::string& path);
 
 // Fills in what `init` finds missing: drive folders, the command shell,
 // "C:\Program Files" (first, so that it gets "PROGRA~1"), the temporary
-// folder and the registry's ProgramFilesDir. Nothing that exists is
+// folder, the printer driver directories, the Start menu's programs
+// folders and the registry's ProgramFilesDir. Nothing that exists is
 // replaced.
 bool SeedMachine(std::string* error);
 

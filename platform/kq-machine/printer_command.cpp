@@ -1,6 +1,8 @@
-// kq-machine printer: adds and lists the spooler's printers and shows or
-// changes the default printer, as the machine's administrator.
+// kq-machine printer: adds and lists the spooler's printers, lists its ports
+// and drivers, and shows or changes the default printer, as the machine's
+// administrator.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -76,16 +78,43 @@ int RunAdd(const std::vector<std::string>& operands) {
   return status == ERROR_SUCCESS ? kSuccess : Refuse(Reason(status, operands[1], error));
 }
 
-int RunList(const std::vector<std::string>& operands) {
-  if (operands.size() != 1) return UsageError("'printer list' takes no arguments");
+// A listing of the store that takes no arguments.
+int ListStore(const std::vector<std::string>& operands,
+              const std::function<void(const SpoolerStore&)>& list) {
+  if (operands.size() != 1) return UsageError("'printer " + operands[0] + "' takes no arguments");
   SpoolerStore store;
   std::string error;
   if (kq::ReadSpooler(&store, &error) != ERROR_SUCCESS) return Refuse(error);
-  for (const kq::PrinterRecord& printer : store.printers()) {
-    std::printf("%s\t%s\t%s\n", kq::Utf8FromWide(printer.name).c_str(),
-                kq::Utf8FromWide(printer.driver).c_str(), kq::Utf8FromWide(printer.port).c_str());
-  }
+  list(store);
   return kSuccess;
+}
+
+int RunList(const std::vector<std::string>& operands) {
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const kq::PrinterRecord& printer : store.printers()) {
+      std::printf("%s\t%s\t%s\n", kq::Utf8FromWide(printer.name).c_str(),
+                  kq::Utf8FromWide(printer.driver).c_str(),
+                  kq::Utf8FromWide(printer.port).c_str());
+    }
+  });
+}
+
+int RunPorts(const std::vector<std::string>& operands) {
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const std::u16string& port : store.ports()) {
+      std::printf("%s\n", kq::Utf8FromWide(port).c_str());
+    }
+  });
+}
+
+int RunDrivers(const std::vector<std::string>& operands) {
+  return ListStore(operands, [](const SpoolerStore& store) {
+    for (const kq::DriverRecord* driver : store.drivers()) {
+      std::printf("%s\t%s\t%u\t%s\n", kq::Utf8FromWide(driver->name).c_str(),
+                  kq::Utf8FromWide(driver->environment).c_str(), driver->version,
+                  kq::Utf8FromWide(driver->driver_path).c_str());
+    }
+  });
 }
 
 int RunDefault(const std::vector<std::string>& operands) {
@@ -111,8 +140,10 @@ int RunPrinter(const std::vector<std::string>& operands) {
   const std::string action = operands.empty() ? "" : operands[0];
   if (action == "add") return RunAdd(operands);
   if (action == "list") return RunList(operands);
+  if (action == "ports") return RunPorts(operands);
+  if (action == "drivers") return RunDrivers(operands);
   if (action == "default") return RunDefault(operands);
-  return UsageError("'printer' takes add, list or default");
+  return UsageError("'printer' takes add, list, ports, drivers or default");
 }
 
 }  // namespace kq_machine

@@ -20,6 +20,7 @@
 #include "platform/core/last_error.h"
 #include "platform/kq-machine/commands.h"
 #include "platform/kq-machine/refusal.h"
+#include "platform/kq-machine/user_script.h"
 #include "platform/machine/setting_values.h"
 #include "platform/machine/transcript.h"
 #include "platform/processes/create_process.h"
@@ -31,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTimedOut = 99;
+constexpr int kUserFailed = 99;
 constexpr uint64_t kDefaultTimeoutSeconds = 120;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 // A signal ends a program as an abort would on Windows.
@@ -77,18 +79,26 @@ void EndDescendants() {
 
 int RunRun(const std::vector<std::string>& operands) {
   uint64_t timeout_seconds = kDefaultTimeoutSeconds;
+  std::optional<std::string> script_file;
   std::vector<std::string> words = operands;
-  if (!words.empty() && words[0] == "--timeout") {
-    const std::optional<uint64_t> seconds =
-        words.size() > 1 ? kq::ParseWholeNumber(words[1], 1, 86400) : std::nullopt;
-    if (!seconds) return UsageError("--timeout takes whole seconds from 1 to 86400");
-    timeout_seconds = *seconds;
+  while (!words.empty() && (words[0] == "--timeout" || words[0] == "--script")) {
+    if (words.size() < 2) return UsageError(words[0] + " takes a value");
+    if (words[0] == "--script") {
+      script_file = words[1];
+    } else {
+      const std::optional<uint64_t> seconds = kq::ParseWholeNumber(words[1], 1, 86400);
+      if (!seconds) return UsageError("--timeout takes whole seconds from 1 to 86400");
+      timeout_seconds = *seconds;
+    }
     words.erase(words.begin(), words.begin() + 2);
   }
-  if (words.size() != 1) return UsageError("'run' takes [--timeout S] LINE, the line quoted whole");
+  if (words.size() != 1) {
+    return UsageError("'run' takes [--timeout S] [--script FILE] LINE, the line quoted whole");
+  }
 
   std::string error;
   if (!CheckMachineStores(&error)) return Refuse(error);
+  if (!StartUserScript(script_file, &error)) return Refuse(error);
   // Programs whose creators end before them come back to this process, so
   // that it can wait for them and end them.
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -115,6 +125,11 @@ int RunRun(const std::vector<std::string>& operands) {
       continue;
     }
     if (pid < 0) break;  // no one left
+    if (const std::optional<std::string> failure = UserFailure()) {
+      EndDescendants();
+      std::fprintf(stderr, "kq-machine: the user failed at %s\n", failure->c_str());
+      return kUserFailed;
+    }
     if (Clock::now() >= deadline) {
       EndDescendants();
       std::printf("timed out\n");
@@ -142,6 +157,10 @@ int RunRun(const std::vector<std::string>& operands) {
                                            : kStatusAfterSignal;
     if (start.pid == first_pid) first_status = status;
     std::printf("%s %d\n", start.image.c_str(), status);
+  }
+  if (const std::optional<std::string> failure = UserFailure()) {
+    std::fprintf(stderr, "kq-machine: the user failed at %s\n", failure->c_str());
+    return kUserFailed;
   }
   return first_status & 0xFF;
 }

@@ -9,7 +9,10 @@
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
+#include "platform/shell/special_folders.h"
+#include "platform/spooler/spooler_faults.h"
 #include "platform/text/code_page.h"
+#include "platform/user/screen.h"
 
 namespace kq {
 namespace {
@@ -26,22 +29,18 @@ bool IsValidWindowsVersion(std::string_view value) {
 
 bool IsValidAnsiCodePage(std::string_view value) { return ParseAnsiCodePage(value).has_value(); }
 
-bool IsValidTickCount(std::string_view value) {
-  return ParseTickCountSetting(value).has_value();
-}
+bool IsValidTickCount(std::string_view value) { return ParseTickCountSetting(value).has_value(); }
 
 bool IsValidFlag(std::string_view value) { return value == "0" || value == "1"; }
 
 bool IsValidUserName(std::string_view value) { return !value.empty(); }
 
 const SettingDefinition kDefinitions[] = {
-    {kScreenDpiSetting, "96", "a whole number of dots per inch from 1 to 10000",
-     IsValidScreenDpi},
+    {kScreenDpiSetting, "96", "a whole number of dots per inch from 1 to 10000", IsValidScreenDpi},
     {kWindowsVersionSetting, "6.1.7601",
      "MAJOR.MINOR.BUILD such as 6.1.7601 (major and minor up to 255, build up to 32767)",
      IsValidWindowsVersion},
-    {kAnsiCodePageSetting, "65001", "one of 65001, 1252, 932, 936, 949, 950",
-     IsValidAnsiCodePage},
+    {kAnsiCodePageSetting, "65001", "one of 65001, 1252, 932, 936, 949, 950", IsValidAnsiCodePage},
     {kAdministratorSetting, "1", "1 (the user is an administrator) or 0", IsValidAdministrator},
     {kTickCountSetting, "real",
      "'real' (the system clock), START (a clock that stands) or START+STEP (START first, then "
@@ -66,9 +65,16 @@ const SettingDefinition kDefinitions[] = {
     {kShortNamesSetting, "1", "1 (names that are not 8.3 get an alias) or 0", IsValidFlag},
     {kWow64Setting, "1", "1 (a 64-bit Windows) or 0", IsValidFlag},
     {kUserNameSetting, "Test User", "the user's name, not empty", IsValidUserName},
-    {kExtendedVersionInfoSetting, "1",
-     "1, or 0 (GetVersionExA refuses the extended record)", IsValidFlag},
+    {kExtendedVersionInfoSetting, "1", "1, or 0 (GetVersionExA refuses the extended record)",
+     IsValidFlag},
     {kSleepScaleSetting, "1", "a number from 0 to 1 such as 0.25", IsValidSleepScale},
+    {kScreenSizeSetting, "1024x768", "WIDTHxHEIGHT in pixels such as 1024x768, each up to 16384",
+     IsValidScreenSize},
+    {kProgramsFolderSetting,
+     "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
+    {kCommonProgramsFolderSetting, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs",
+     kSpecialFolderExpected, IsValidSpecialFolder},
     {"env.COMSPEC", "C:\\WINDOWS\\system32\\cmd.exe", kEnvironmentExpected,
      IsValidEnvironmentValue},
     {"env.TEMP", "C:\\Users\\Test User\\AppData\\Local\\Temp", kEnvironmentExpected,
@@ -77,10 +83,21 @@ const SettingDefinition kDefinitions[] = {
      IsValidEnvironmentValue},
 };
 
-// Any other environment variable may be set as env.NAME.
-const SettingDefinition kOtherEnvironmentVariable = {kEnvironmentPrefix, "",
-                                                     kEnvironmentExpected,
-                                                     IsValidEnvironmentValue};
+// Families of keys that share a prefix, each key the prefix and a name:
+// any environment variable as env.NAME, a spooler call's injected failure as
+// fail.FUNCTION.
+struct SettingFamily {
+  SettingDefinition definition;  // its key is the prefix
+  std::string_view name_shown;   // for the list of settings
+  bool (*is_valid_key)(std::string_view key);
+};
+
+const SettingFamily kFamilies[] = {
+    {{kEnvironmentPrefix, "", kEnvironmentExpected, IsValidEnvironmentValue}, "NAME",
+     IsEnvironmentSettingKey},
+    {{kSpoolerFailurePrefix, "", kSpoolerFailureExpected, IsValidSpoolerFailure}, "FUNCTION",
+     IsSpoolerFailureKey},
+};
 
 }  // namespace
 
@@ -91,7 +108,9 @@ const SettingDefinition* FindSetting(std::string_view key) {
   for (const SettingDefinition& definition : kDefinitions) {
     if (definition.key == key) return &definition;
   }
-  if (IsEnvironmentSettingKey(key)) return &kOtherEnvironmentVariable;
+  for (const SettingFamily& family : kFamilies) {
+    if (family.is_valid_key(key)) return &family.definition;
+  }
   return nullptr;
 }
 
@@ -101,7 +120,9 @@ std::string UnknownSettingMessage(std::string_view key) {
     message += (&definition == kDefinitions ? " " : ", ");
     message += definition.key;
   }
-  message += ", " + std::string(kEnvironmentPrefix) + "NAME";
+  for (const SettingFamily& family : kFamilies) {
+    message += ", " + std::string(family.definition.key) + std::string(family.name_shown);
+  }
   return message;
 }
 

@@ -18,9 +18,10 @@
 #include "platform/machine/setting_list.h"
 #include "platform/modules/module_export.h"
 #include "platform/processes/wow64.h"
-#include "platform/spooler/spooler.h"
+#include "platform/spooler/spooler_admin.h"
 #include "platform/text/wide_case.h"
 #include "platform/text/wide_text.h"
+#include "platform/user/window.h"
 
 namespace {
 
@@ -35,8 +36,11 @@ struct BuiltInModule {
 };
 
 const Export kWinspoolExports[] = {
+    {"GetDefaultPrinterA", AsExport(&GetDefaultPrinterA)},
     {"GetDefaultPrinterW", AsExport(&GetDefaultPrinterW)},
+    {"SetDefaultPrinterA", AsExport(&SetDefaultPrinterA)},
     {"SetDefaultPrinterW", AsExport(&SetDefaultPrinterW)},
+    {"XcvDataW", AsExport(&XcvDataW)},
 };
 
 const Export kCrypt32Exports[] = {
@@ -60,12 +64,17 @@ const Export kNetApi32Exports[] = {
     {"NetUserGetInfo", AsExport(&NetUserGetInfo)},
 };
 
+const Export kComctl32Exports[] = {
+    {"_TrackMouseEvent", AsExport(&_TrackMouseEvent)},
+};
+
 const BuiltInModule kModules[] = {
     {u"WINSPOOL.DRV", "winspool.drv", kWinspoolExports, std::size(kWinspoolExports)},
     {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
     {u"KERNEL32.DLL", "kernel32.dll", kKernel32Exports, std::size(kKernel32Exports)},
     {u"NETAPI32.DLL", "NetApi32.dll", kNetApi32Exports, std::size(kNetApi32Exports)},
     {u"GDIPLUS.DLL", "gdiplus.dll", kq::kGdiplusExports, kq::kGdiplusExportCount},
+    {u"COMCTL32.DLL", "comctl32.dll", kComctl32Exports, std::size(kComctl32Exports)},
 };
 
 // Shared objects loaded from files on the drives, by their dlopen handle,

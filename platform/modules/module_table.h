@@ -1,10 +1,11 @@
 // Modules: LoadLibraryW, LoadLibraryA, GetProcAddress and FreeLibrary over
 // the modules built into this platform. "winspool.drv" exports
-// GetDefaultPrinterW and SetDefaultPrinterW; "crypt32.dll" the calls of
-// crypt32.h; "gdiplus.dll" those of gdiplus.h; "kernel32.dll"
-// IsWow64Process; "NetApi32.dll" NetUserGetInfo and NetApiBufferFree. Module names compare without regard to case; a
-// name without an extension means ".dll", as on Windows. A path that names
-// a file on a drive loads that file as a host shared object
+// GetDefaultPrinterA/W, SetDefaultPrinterA/W and XcvDataW; "crypt32.dll" the
+// calls of crypt32.h; "gdiplus.dll" those of gdiplus.h; "kernel32.dll"
+// IsWow64Process; "NetApi32.dll" NetUserGetInfo and NetApiBufferFree;
+// "comctl32.dll" _TrackMouseEvent. Module names compare without regard to
+// case; a name without an extension means ".dll", as on Windows. A path that
+// names a file on a drive loads that file as a host shared object
 // (ERROR_BAD_EXE_FORMAT when it is none).
 //
 // The `hidden-modules` setting lists what a test wants missing: a module

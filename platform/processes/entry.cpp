@@ -18,9 +18,6 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 
-// The instance handle WinMain gets: any value that is not null.
-HINSTANCE const kOwnInstance = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(0x400000));
-
 std::string QuotedIfBlank(const std::string& argument) {
   return argument.find_first_of(" \t") == std::string::npos ? argument : "\"" + argument + "\"";
 }
@@ -81,6 +78,11 @@ bool AwaitResume(const std::string& name, ProcessRecord* record) {
 
 }  // namespace
 
+HINSTANCE OwnInstance() {
+  // Any value that is not null, the same for every caller.
+  return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(0x400000));
+}
+
 std::string_view CommandLineTail(std::string_view line) {
   size_t end;
   if (!line.empty() && line.front() == '"') {
@@ -118,7 +120,7 @@ int RunMachineProgram(int argc, char** argv, const MachineProgram& program) {
     return 1;
   }
   const std::string tail(CommandLineTail(record.line));
-  const int status = program(kOwnInstance, tail, record.show);
+  const int status = program(OwnInstance(), tail, record.show);
   AppendTranscriptEvent(::getpid(), FinalPathPart(record.image), "exit", {std::to_string(status)});
   RemoveProcessRecord(name);
   return status;

@@ -29,6 +29,10 @@ int RunMachineProgram(int argc, char** argv, const MachineProgram& program);
 // as WinMain receives it.
 std::string_view CommandLineTail(std::string_view line);
 
+// The program's own instance handle, as WinMain gets it; its resources
+// are found through it.
+HINSTANCE OwnInstance();
+
 // The host path of the running program file.
 std::string OwnImagePath();
 

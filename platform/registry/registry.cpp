@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/handle_table.h"
 #include "platform/machine/store_file.h"
 #include "platform/registry/hive_file.h"
 #include "platform/registry/registry_access.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/text/ansi_text.h"
 
 namespace {
 
@@ -227,6 +229,56 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
   }
   if (size) *size = needed;
   return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved,
+                      LPSTR key_class, LPDWORD class_size, FILETIME* /*last_write_time*/) {
+  if (!name || !name_size || reserved || (key_class && !class_size)) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  KeyView open;
+  LSTATUS status = ResolveKey(key, &open);
+  if (status != ERROR_SUCCESS) return status;
+  if ((open.access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+  status = kq::CheckRegistryAccess(open.hive, open.path, false);
+  std::string file;
+  RegistryHive hive;
+  if (status == ERROR_SUCCESS) status = ReadHiveOf(open.hive, &file, &hive);
+  if (status != ERROR_SUCCESS) return status;
+  if (!hive.FindKey(open.path)) return ERROR_KEY_DELETED;
+  const std::vector<std::u16string> names = hive.SubkeyNames(open.path);
+  if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+  const std::string ansi = kq::AnsiFromWide(names[index]);
+  if (*name_size <= ansi.size()) return ERROR_MORE_DATA;
+  std::memcpy(name, ansi.c_str(), ansi.size() + 1);
+  *name_size = static_cast<DWORD>(ansi.size());
+  if (key_class && *class_size > 0) key_class[0] = '\0';
+  if (class_size) *class_size = 0;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
+  if (!sub_key) return ERROR_INVALID_PARAMETER;
+  const std::u16string wide_sub_key = kq::WideFromAnsi(sub_key);
+  KeyView parent;
+  std::u16string path;
+  std::string file;
+  RegistryHive hive;
+  LSTATUS status =
+      ReadSubKeyHive(key, wide_sub_key.c_str(), KEY_SET_VALUE, &parent, &path, &file, &hive);
+  if (status != ERROR_SUCCESS) return status;
+  // The root of a hive, or of the classes, is not a key one may delete.
+  if (path.empty() || (key == HKEY_CLASSES_ROOT && wide_sub_key.empty())) {
+    return ERROR_ACCESS_DENIED;
+  }
+  kq::StoreLock lock(file);
+  std::string error;
+  if (!lock.held(&error)) return ERROR_CANTWRITE;
+  status = LoadHive(file, &hive);
+  if (status != ERROR_SUCCESS) return status;
+  if (!hive.FindKey(path)) return ERROR_FILE_NOT_FOUND;
+  if (!hive.RemoveKey(path)) return ERROR_ACCESS_DENIED;  // it has subkeys
+  return SaveHive(parent.hive, file, hive);
 }
 
 LSTATUS RegCloseKey(HKEY key) {

@@ -87,6 +87,36 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 
 LSTATUS RegCloseKey(HKEY key);
 
+// The A forms: names and string data (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ)
+// pass through the ANSI code page both ways, so that what one program writes
+// in A another reads in W; sizes count the A bytes. Access rules and results
+// are those of the W forms.
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR key_class, DWORD options,
+                        REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        LPDWORD disposition);
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM desired, PHKEY result);
+LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size);
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD size);
+
+struct FILETIME;
+
+// The name of the key's subkey number `index`, subkeys ordered without
+// regard to case; the key must be open with KEY_ENUMERATE_SUB_KEYS.
+// `*name_size` is the buffer's size in bytes and becomes the name's length
+// without its terminator. ERROR_NO_MORE_ITEMS past the last subkey,
+// ERROR_MORE_DATA when the name and its terminator do not fit. No class is
+// kept, so `key_class` comes back empty; no write time either.
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved,
+                      LPSTR key_class, LPDWORD class_size, FILETIME* last_write_time);
+
+// Deletes a key without subkeys, with its values: ERROR_ACCESS_DENIED for a
+// key that has subkeys (as on Windows) or that the access rules keep from
+// being written, ERROR_FILE_NOT_FOUND for a missing one. Handles still open
+// on it then fail with ERROR_KEY_DELETED.
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR sub_key);
+
 namespace kq {
 
 inline constexpr std::string_view kRegistryDeniedKeysSetting = "registry-denied-keys";

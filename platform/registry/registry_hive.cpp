@@ -218,4 +218,34 @@ bool RegistryHive::SetValue(std::u16string_view key_path, RegistryValue value) {
   return true;
 }
 
+std::vector<std::u16string> RegistryHive::SubkeyNames(std::u16string_view key_path) const {
+  std::vector<std::u16string> names;
+  std::u16string prefix = UpcaseName(key_path);
+  if (keys_.count(prefix) == 0) return names;
+  if (!prefix.empty()) prefix += u'\\';
+  // Every key below this one files right after it, deeper keys among them.
+  for (auto below = keys_.lower_bound(prefix);
+       below != keys_.end() && below->first.compare(0, prefix.size(), prefix) == 0; ++below) {
+    if (below->first.find(u'\\', prefix.size()) != std::u16string::npos) continue;
+    names.push_back(below->second.path.substr(below->second.path.size() -
+                                              (below->first.size() - prefix.size())));
+  }
+  return names;
+}
+
+bool RegistryHive::RemoveKey(std::u16string_view key_path) {
+  const std::u16string upper = UpcaseName(key_path);
+  if (upper.empty()) return false;
+  const auto key = keys_.find(upper);
+  if (key == keys_.end()) return false;
+  // Its subkeys would file from "<key>\" on, after keys such as "<key> 2".
+  const auto first_below = keys_.lower_bound(upper + u'\\');
+  if (first_below != keys_.end() &&
+      first_below->first.compare(0, upper.size() + 1, upper + u'\\') == 0) {
+    return false;
+  }
+  keys_.erase(key);
+  return true;
+}
+
 }  // namespace kq

@@ -83,6 +83,14 @@ class RegistryHive {
   // name's case. False when the key does not exist.
   bool SetValue(std::u16string_view key_path, RegistryValue value);
 
+  // The names of the key's direct subkeys, in the case they keep, ordered
+  // without regard to case; empty when the key does not exist.
+  std::vector<std::u16string> SubkeyNames(std::u16string_view key_path) const;
+
+  // Removes a key that has no subkeys, with its values; false when it does
+  // not exist, has subkeys or is the root.
+  bool RemoveKey(std::u16string_view key_path);
+
  private:
   struct Key {
     std::u16string path;

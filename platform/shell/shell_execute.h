@@ -55,3 +55,46 @@ using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 // shell does not support (a wrong cbSize, an unknown flag, parameters, no
 // verb).
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
+// The A form. An ".exe" (any verb) is started as CreateProcessA starts
+// `"<file>" <parameters>`, the parameters as given (leading blanks kept), in
+// lpDirectory or this process's folder, with the show state recorded; a
+// missing program gives FALSE and ERROR_FILE_NOT_FOUND with no handle.
+// "open" (or no verb) on an "http:" or "https:" URL only writes "open
+// <url>" to the machine's transcript, there being no browser; another verb
+// gives ERROR_NO_ASSOCIATION. Any other file takes ShellExecuteExW's route
+// through the classes' commands.
+struct SHELLEXECUTEINFOA {
+  DWORD cbSize;  // sizeof(SHELLEXECUTEINFOA)
+  ULONG fMask;
+  HWND hwnd;
+  LPCSTR lpVerb;
+  LPCSTR lpFile;
+  LPCSTR lpParameters;
+  LPCSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  void* lpIDList;
+  LPCSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  union {
+    HANDLE hIcon;
+    HANDLE hMonitor;
+  };
+  HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFOA = SHELLEXECUTEINFOA*;
+
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+
+// Errors as ShellExecuteA reports them, in place of an instance above 32.
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_NOASSOC = 31;
+constexpr int SE_ERR_SUCCESS = 33;  // what this shell gives for a start
+
+// ShellExecuteExA without a process handle; 33 when it started, else the
+// error: 2 for a missing file, 31 for no association, and the Windows error
+// for others below 32 (0 for the rest).
+HINSTANCE ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                        LPCSTR directory, int show);

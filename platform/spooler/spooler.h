@@ -1,6 +1,7 @@
 // The print spooler: one store in the machine root ("spooler") of ports,
-// printer drivers, local printers (name, driver, port) and the current
-// user's default printer, shared by every process. Printer, driver and port
+// printer drivers, local printers and the current user's default printer,
+// shared by every process (spooler_store.h); spooler_admin.h has the calls
+// that administer it. Printer, driver and port
 // names compare without regard to case, as on Windows, and keep the case
 // they were installed with.
 //
@@ -62,15 +63,17 @@ constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
 
 // Lists the local printers (PRINTER_ENUM_LOCAL, `name` null, level 2 only)
-// in the order they were added. The records come first in `buffer`, the
+// in the order they were added, with their port, driver, print processor,
+// data type and attributes. The records come first in `buffer`, the
 // strings they point to after them. A buffer shorter than the whole list
 // gives FALSE, ERROR_INSUFFICIENT_BUFFER and the size needed in `*needed`,
 // so a first call with no buffer learns the size.
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD buffer_size,
                    LPDWORD needed, LPDWORD returned);
 
-// Opens a local printer by name; ERROR_INVALID_PRINTER_NAME when there is
-// none. The handle is closed with ClosePrinter.
+// Opens a local printer by name, or the local port monitor, as OpenPrinterA
+// does (spooler_admin.h); ERROR_INVALID_PRINTER_NAME when there is none.
+// The handle is closed with ClosePrinter.
 BOOL OpenPrinterW(LPWSTR printer_name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 BOOL ClosePrinter(HANDLE printer);
 

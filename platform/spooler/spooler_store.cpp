@@ -1,9 +1,12 @@
 #include "platform/spooler/spooler_store.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "platform/machine/file_io.h"
+#include "platform/machine/setting_values.h"
 #include "platform/machine/store_file.h"
+#include "platform/spooler/driver_environment.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/quoted_text.h"
 #include "platform/text/wide_case.h"
@@ -22,18 +25,85 @@ bool IsValidName(std::u16string_view name, size_t max_length) {
   return !name.empty() && name.size() <= max_length;
 }
 
+// Moves past `word` and the blank after it.
+bool ReadWord(std::string_view* line, std::string_view word) {
+  if (line->substr(0, word.size()) != word || line->substr(word.size(), 1) != " ") return false;
+  line->remove_prefix(word.size() + 1);
+  return true;
+}
+
+// Ends a field: nothing more, or one blank before the next.
+bool EndField(std::string_view* line) {
+  if (line->empty()) return true;
+  if (line->front() != ' ') return false;
+  line->remove_prefix(1);
+  return true;
+}
+
 // Reads `word "text"` at the start of `*line`, then one blank if more follows.
 bool ReadField(std::string_view* line, std::string_view word, std::u16string* text) {
   std::string_view rest = *line;
-  if (rest.substr(0, word.size()) != word || rest.substr(word.size(), 1) != " ") return false;
-  rest.remove_prefix(word.size() + 1);
-  if (!ReadQuotedText(&rest, text)) return false;
-  if (!rest.empty()) {
-    if (rest.front() != ' ') return false;
-    rest.remove_prefix(1);
+  if (!ReadWord(&rest, word) || !ReadQuotedText(&rest, text) || !EndField(&rest)) return false;
+  *line = rest;
+  return true;
+}
+
+// Reads `word NUMBER` the same way.
+bool ReadNumberField(std::string_view* line, std::string_view word, DWORD* number) {
+  std::string_view rest = *line;
+  if (!ReadWord(&rest, word)) return false;
+  const size_t end = rest.find(' ');
+  const std::optional<uint64_t> value = ParseWholeNumber(rest.substr(0, end), 0, 0xFFFFFFFF);
+  if (!value) return false;
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  if (!EndField(&rest)) return false;
+  *number = static_cast<DWORD>(*value);
+  *line = rest;
+  return true;
+}
+
+// Reads `files "A" "B" "C" "D" "E"`.
+bool ReadFiles(std::string_view* line, DriverRecord* driver) {
+  std::string_view rest = *line;
+  if (!ReadWord(&rest, "files")) return false;
+  for (std::u16string* file : {&driver->driver_path, &driver->data_file, &driver->config_file,
+                               &driver->help_file, &driver->dependent_files}) {
+    if (!ReadQuotedText(&rest, file) || !EndField(&rest)) return false;
   }
   *line = rest;
   return true;
+}
+
+DWORD ParseDriverLine(std::string_view rest, SpoolerStore* store) {
+  DriverRecord driver;
+  if (!ReadField(&rest, "driver", &driver.name)) return ERROR_INVALID_DATA;
+  if (rest.empty()) return store->AddDriver(std::move(driver.name));
+  std::u16string environment;
+  if (!ReadField(&rest, "environment", &environment) ||
+      !ReadNumberField(&rest, "version", &driver.version) || !ReadFiles(&rest, &driver) ||
+      !ReadField(&rest, "datatype", &driver.default_datatype) || !rest.empty()) {
+    return ERROR_INVALID_DATA;
+  }
+  const std::optional<std::u16string_view> known = ResolveEnvironment(environment.c_str());
+  if (!known) return ERROR_INVALID_ENVIRONMENT;
+  driver.environment = *known;
+  if (store->FindDriver(driver.environment, driver.name)) return ERROR_ALREADY_EXISTS;
+  return store->PutDriver(std::move(driver));
+}
+
+DWORD ParsePrinterLine(std::string_view rest, SpoolerStore* store) {
+  PrinterRecord printer;
+  if (!ReadField(&rest, "printer", &printer.name) || !ReadField(&rest, "driver", &printer.driver) ||
+      !ReadField(&rest, "port", &printer.port)) {
+    return ERROR_INVALID_DATA;
+  }
+  if (!rest.empty() &&
+      (!ReadField(&rest, "processor", &printer.print_processor) ||
+       !ReadField(&rest, "datatype", &printer.datatype) ||
+       !ReadNumberField(&rest, "attributes", &printer.attributes) || !rest.empty())) {
+    return ERROR_INVALID_DATA;
+  }
+  return store->AddPrinter(std::move(printer));
 }
 
 DWORD ParseLine(std::string_view line, SpoolerStore* store) {
@@ -43,14 +113,9 @@ DWORD ParseLine(std::string_view line, SpoolerStore* store) {
   };
   std::u16string name;
   if (line_is("port", &name)) return store->AddPort(std::move(name));
-  if (line_is("driver", &name)) return store->AddDriver(std::move(name));
   if (line_is("default", &name)) return store->SetDefaultPrinter(name);
-  PrinterRecord printer;
-  std::string_view rest = line;
-  if (ReadField(&rest, "printer", &printer.name) && ReadField(&rest, "driver", &printer.driver) &&
-      ReadField(&rest, "port", &printer.port) && rest.empty()) {
-    return store->AddPrinter(std::move(printer));
-  }
+  if (line.substr(0, 7) == "driver ") return ParseDriverLine(line, store);
+  if (line.substr(0, 8) == "printer ") return ParsePrinterLine(line, store);
   return ERROR_INVALID_DATA;
 }
 
@@ -95,10 +160,20 @@ std::string SpoolerStore::Text() const {
   std::string text =
       "# Print spooler of this simulated machine: ports, drivers, printers, default.\n";
   for (const auto& [upper, port] : ports_) text += "port " + QuoteText(port) + "\n";
-  for (const auto& [upper, driver] : drivers_) text += "driver " + QuoteText(driver) + "\n";
+  for (const auto& [key, driver] : drivers_) {
+    text += "driver " + QuoteText(driver.name) + " environment " + QuoteText(driver.environment) +
+            " version " + std::to_string(driver.version) + " files";
+    for (const std::u16string* file : {&driver.driver_path, &driver.data_file, &driver.config_file,
+                                       &driver.help_file, &driver.dependent_files}) {
+      text += " " + QuoteText(*file);
+    }
+    text += " datatype " + QuoteText(driver.default_datatype) + "\n";
+  }
   for (const PrinterRecord& printer : printers_) {
     text += "printer " + QuoteText(printer.name) + " driver " + QuoteText(printer.driver) +
-            " port " + QuoteText(printer.port) + "\n";
+            " port " + QuoteText(printer.port) + " processor " +
+            QuoteText(printer.print_processor) + " datatype " + QuoteText(printer.datatype) +
+            " attributes " + std::to_string(printer.attributes) + "\n";
   }
   if (default_index_) text += "default " + QuoteText(printers_[*default_index_].name) + "\n";
   return text;
@@ -113,12 +188,40 @@ const std::u16string* SpoolerStore::default_printer() const {
   return default_index_ ? &printers_[*default_index_].name : nullptr;
 }
 
+std::vector<std::u16string> SpoolerStore::ports() const {
+  std::vector<std::u16string> names;
+  for (const auto& [upper, port] : ports_) names.push_back(port);
+  return names;
+}
+
 bool SpoolerStore::HasPort(std::u16string_view name) const {
   return ports_.count(UpcaseName(name)) != 0;
 }
 
+std::vector<const DriverRecord*> SpoolerStore::drivers() const {
+  std::vector<const DriverRecord*> list;
+  for (const auto& [key, driver] : drivers_) list.push_back(&driver);
+  return list;
+}
+
+const DriverRecord* SpoolerStore::FindDriver(std::u16string_view environment,
+                                             std::u16string_view name) const {
+  const auto found = drivers_.find({UpcaseName(environment), UpcaseName(name)});
+  return found == drivers_.end() ? nullptr : &found->second;
+}
+
 bool SpoolerStore::HasDriver(std::u16string_view name) const {
-  return drivers_.count(UpcaseName(name)) != 0;
+  for (const std::u16string_view environment : kEnvironments) {
+    if (FindDriver(environment, name)) return true;
+  }
+  return false;
+}
+
+bool SpoolerStore::IsDriverInUse(std::u16string_view name) const {
+  for (const PrinterRecord& printer : printers_) {
+    if (EqualIgnoringCase(printer.driver, name)) return true;
+  }
+  return false;
 }
 
 DWORD SpoolerStore::AddPort(std::u16string name) {
@@ -129,10 +232,24 @@ DWORD SpoolerStore::AddPort(std::u16string name) {
 }
 
 DWORD SpoolerStore::AddDriver(std::u16string name) {
-  if (!IsValidName(name, kMaxOtherNameLength)) return ERROR_INVALID_NAME;
-  std::u16string upper = UpcaseName(name);
-  return drivers_.emplace(std::move(upper), std::move(name)).second ? ERROR_SUCCESS
-                                                                    : ERROR_ALREADY_EXISTS;
+  if (FindDriver(OwnEnvironment(), name)) return ERROR_ALREADY_EXISTS;
+  DriverRecord driver;
+  driver.name = std::move(name);
+  driver.environment = OwnEnvironment();
+  return PutDriver(std::move(driver));
+}
+
+DWORD SpoolerStore::PutDriver(DriverRecord driver) {
+  if (!IsValidName(driver.name, kMaxOtherNameLength)) return ERROR_INVALID_NAME;
+  DriverKey key{UpcaseName(driver.environment), UpcaseName(driver.name)};
+  drivers_[std::move(key)] = std::move(driver);
+  return ERROR_SUCCESS;
+}
+
+DWORD SpoolerStore::RemoveDriver(std::u16string_view environment, std::u16string_view name) {
+  return drivers_.erase({UpcaseName(environment), UpcaseName(name)}) != 0
+             ? ERROR_SUCCESS
+             : ERROR_UNKNOWN_PRINTER_DRIVER;
 }
 
 DWORD SpoolerStore::AddPrinter(PrinterRecord printer) {
@@ -143,6 +260,24 @@ DWORD SpoolerStore::AddPrinter(PrinterRecord printer) {
     return ERROR_PRINTER_ALREADY_EXISTS;
   }
   printers_.push_back(std::move(printer));
+  return ERROR_SUCCESS;
+}
+
+DWORD SpoolerStore::RemovePrinter(std::u16string_view name) {
+  const auto found = printer_index_.find(UpcaseName(name));
+  if (found == printer_index_.end()) return ERROR_INVALID_PRINTER_NAME;
+  const size_t index = found->second;
+  const bool was_default = default_index_ == index;
+  printers_.erase(printers_.begin() + static_cast<std::ptrdiff_t>(index));
+  printer_index_.erase(found);
+  for (auto& [upper, at] : printer_index_) {
+    if (at > index) --at;
+  }
+  if (was_default) {
+    default_index_ = printers_.empty() ? std::nullopt : std::optional<size_t>(0);
+  } else if (default_index_ && *default_index_ > index) {
+    --*default_index_;
+  }
   return ERROR_SUCCESS;
 }
 

@@ -1,22 +1,14 @@
-// The common file dialogs and the message box, without windows: a dialog
-// shows its title (and the name it starts with) on standard error and reads
-// the answer as one line of standard input; an empty line or the end of the
-// input is Cancel. A message box shows its caption and text on standard
-// error and is answered at once.
+// The common file dialogs, without windows: a dialog shows its title (and
+// the name it starts with) on standard error and reads the answer as one
+// line of standard input; an empty line or the end of the input is Cancel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/core/windows_types.h"
-
-struct HWND__;
-using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using UINT_PTR = uintptr_t;
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
+#include "platform/user/dialog_box.h"
+#include "platform/user/window.h"
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -69,9 +61,3 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA dialog);
 
 // Why the calling thread's last dialog returned FALSE.
 DWORD CommDlgExtendedError();
-
-constexpr UINT MB_OK = 0x00000000;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

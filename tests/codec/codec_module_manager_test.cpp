@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -10,8 +12,8 @@
 #include "codec/codec_failure.h"
 #include "codec/flate_module.h"
 #include "codec/gif_module.h"
-#include "codec/png_module.h"
 #include "codec/module_allocation.h"
+#include "codec/png_module.h"
 #include "tests/codec/codec_test_util.h"
 
 namespace {
@@ -19,28 +21,34 @@ namespace {
 using kqtest::Bytes;
 using kqtest::OutBuffer;
 
-int NullModuleCount(const CodecModuleManager& manager) {
-  const void* modules[] = {manager.basic_module, manager.fax_module,   manager.jpeg_module,
-                           manager.jpx_module,   manager.jbig2_module, manager.icc_module,
-                           manager.flate_module, manager.png_module,   manager.gif_module,
-                           manager.bmp_module,   manager.tiff_module};
-  int count = 0;
-  for (const void* module : modules) count += module == nullptr;
-  return count;
+// The module fields in their order.
+constexpr int kModuleCount = 11;
+std::array<const void*, kModuleCount> Modules(const CodecModuleManager& manager) {
+  return {manager.basic_module, manager.fax_module, manager.jpeg_module,  manager.jpx_module,
+          manager.jbig2_module, manager.icc_module, manager.flate_module, manager.png_module,
+          manager.gif_module,   manager.bmp_module, manager.tiff_module};
 }
+enum ModuleField {
+  kBasic = 0,
+  kFax = 1,
+  kJpeg = 2,
+  kJbig2 = 4,
+  kIcc = 5,
+  kFlate = 6,
+  kPng = 7,
+  kGif = 8,
+  kBmp = 9,
+  kTiff = 10
+};
 
 TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
-  EXPECT_NE(manager->basic_module, nullptr);
-  EXPECT_NE(manager->fax_module, nullptr);
-  EXPECT_NE(manager->jpeg_module, nullptr);
-  EXPECT_NE(manager->jbig2_module, nullptr);
-  EXPECT_NE(manager->flate_module, nullptr);
-  EXPECT_NE(manager->png_module, nullptr);
-  EXPECT_NE(manager->gif_module, nullptr);
-  EXPECT_NE(manager->bmp_module, nullptr);
-  EXPECT_EQ(NullModuleCount(*manager), 3);
+  const auto modules = Modules(*manager);
+  const int built[] = {kBasic, kFax, kJpeg, kJbig2, kIcc, kPng, kGif, kBmp, kTiff, kFlate};
+  for (int field : built) EXPECT_NE(modules[field], nullptr) << "field " << field;
+  EXPECT_EQ(std::count(modules.begin(), modules.end(), nullptr),
+            kModuleCount - int(std::size(built)));
   CodecModuleManager::Destroy(manager);
 }
 
@@ -50,30 +58,26 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
   EXPECT_EQ(allocator.requests, 0);
 }
 
-// Request 1 is the record, 2 the basic module, 3 the fax module, 4 the
-// JPEG module, 5 the JBIG2 module, 6 to 8 the PNG, GIF and BMP modules, 9
-// the flate module.
+// Request 1 is the record; then come the modules in their creation order:
+// basic, fax, JPEG, JBIG2, ICC, PNG, GIF, BMP, TIFF, flate.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
+  CodecModuleManager* complete = CodecModuleManager::Create();
+  ASSERT_NE(complete, nullptr);
+  const auto built = Modules(*complete);
+  CodecModuleManager::Destroy(complete);
+
   struct Case {
     const char* name;
     long failing_request;  // 0: every request fails
-    bool has_manager;
-    bool has_basic;
-    bool has_fax;
-    bool has_jpeg;
-    bool has_flate;
-    bool has_gif;
-    bool has_jbig2 = true;
+    int missing;           // the module field left null; -1: no manager at all
   };
   const Case cases[] = {
-      {"every allocation", 0, false, false, false, false, false, false, false},
-      {"the record", 1, false, false, false, false, false, false, false},
-      {"the basic module", 2, true, false, true, true, true, true},
-      {"the fax module", 3, true, true, false, true, true, true},
-      {"the JPEG module", 4, true, true, true, false, true, true},
-      {"the JBIG2 module", 5, true, true, true, true, true, true, false},
-      {"the GIF module", 7, true, true, true, true, true, false},
-      {"the flate module", 9, true, true, true, true, false, true},
+      {"every allocation", 0, -1},      {"the record", 1, -1},
+      {"the basic module", 2, kBasic},  {"the fax module", 3, kFax},
+      {"the JPEG module", 4, kJpeg},    {"the JBIG2 module", 5, kJbig2},
+      {"the ICC module", 6, kIcc},      {"the PNG module", 7, kPng},
+      {"the GIF module", 8, kGif},      {"the BMP module", 9, kBmp},
+      {"the TIFF module", 10, kTiff},   {"the flate module", 11, kFlate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,17 +88,13 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
       allocator.FailRequestNumber(c.failing_request);
     }
     CodecModuleManager* manager = CodecModuleManager::Create();
-    ASSERT_EQ(manager != nullptr, c.has_manager);
+    ASSERT_EQ(manager != nullptr, c.missing >= 0);
     if (manager) {
-      EXPECT_EQ(manager->basic_module != nullptr, c.has_basic);
-      EXPECT_EQ(manager->fax_module != nullptr, c.has_fax);
-      EXPECT_EQ(manager->jpeg_module != nullptr, c.has_jpeg);
-      EXPECT_EQ(manager->flate_module != nullptr, c.has_flate);
-      EXPECT_EQ(manager->gif_module != nullptr, c.has_gif);
-      EXPECT_EQ(manager->jbig2_module != nullptr, c.has_jbig2);
-      // The PNG and BMP modules are there in every case with a manager.
-      EXPECT_EQ(NullModuleCount(*manager), 11 - c.has_basic - c.has_fax - c.has_jpeg -
-                                               c.has_flate - c.has_gif - c.has_jbig2 - 2);
+      const auto modules = Modules(*manager);
+      for (int field = 0; field < kModuleCount; ++field) {
+        EXPECT_EQ(modules[field] != nullptr, built[field] != nullptr && field != c.missing)
+            << "field " << field;
+      }
     }
     CodecModuleManager::Destroy(manager);
     EXPECT_EQ(allocator.live_blocks, 0);

@@ -130,7 +130,9 @@ TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
   uint64_t position = 0;
   FaxDecodeG4Image(coded.data, coded.size, &position, decoded.data(), width, height, pitch);
   EXPECT_EQ(decoded, image.rows);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // About 2 s under the sanitizers; rescanning the runs took over 25 s. The
+  // bound leaves room for a loaded machine running tests side by side.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST(FaxHostile, MutantsOfEveryKindDecodeCleanly) {

@@ -25,8 +25,8 @@ class GraphicsModule : public OwnMachineRootTest {};
     std::fprintf(stderr, "no module\n");
     std::exit(1);
   }
-  // A fresh module: nothing but the platform record is set yet.
-  bool fresh = !module->GetFontManager() && !module->GetCodecModuleManager() &&
+  // A fresh module: its font manager and platform record, nothing else yet.
+  bool fresh = module->GetFontManager() && !module->GetCodecModuleManager() &&
                !module->GetGlyphWidthProvider();
   {
     kq::CriticalSectionGuard lock(module->GetLock());

@@ -98,6 +98,23 @@ std::string WriteSubsampledRaw(const TempDir& dir) {
   return dir.Join("subsampled.raw");
 }
 
+std::string WriteOpjSource(const TempDir& dir, OpjSource source,
+                           std::vector<std::string>& options) {
+  switch (source) {
+    case OpjSource::gray:
+      return WriteGrayPgm(dir);
+    case OpjSource::colour:
+      return WriteColourPpm(dir);
+    case OpjSource::signed12:
+      options.insert(options.end(), {"-F", "200,150,1,12,s@1x1"});
+      return WriteSigned12Raw(dir);
+    case OpjSource::subsampled:
+      options.insert(options.end(), {"-F", "200,150,3,8,u@1x1:2x2:2x2"});
+      return WriteSubsampledRaw(dir);
+  }
+  return "";
+}
+
 std::string OpjCompress(const TempDir& dir, const std::string& input,
                         const std::vector<std::string>& options) {
   const std::string output = dir.Join("out.j2k");
@@ -107,8 +124,9 @@ std::string OpjCompress(const TempDir& dir, const std::string& input,
   return ReadFileBytes(output);
 }
 
-OpjFacts OpjDump(const std::string& path) {
-  const std::string text = RunTool("opj_dump", {"-i", path});
+OpjFacts OpjDump(const std::string& path, bool verbose) {
+  const std::string text = RunTool("opj_dump", verbose ? std::vector<std::string>{"-i", path, "-v"}
+                                                       : std::vector<std::string>{"-i", path});
   OpjFacts facts;
   size_t at = text.find("Image info");
   if (at == std::string::npos) throw std::runtime_error("opj_dump reports no image");
@@ -129,6 +147,8 @@ OpjFacts OpjDump(const std::string& path) {
   facts.ty0 = NextValue(text, "ty0=", at);
   facts.tdx = NextValue(text, "tdx=", at);
   facts.tdy = NextValue(text, "tdy=", at);
+  facts.tw = NextValue(text, "tw=", at);
+  facts.th = NextValue(text, "th=", at);
   facts.csty = NextValue(text, "csty=", at);
   facts.prg = NextValue(text, "prg=", at);
   facts.numlayers = NextValue(text, "numlayers=", at);
@@ -145,6 +165,16 @@ OpjFacts OpjDump(const std::string& path) {
     c.numgbits = NextValue(text, "numgbits=", at);
     c.steps = Pairs(text, "stepsizes", at);
     c.roishift = NextValue(text, "roishift=", at);
+  }
+  if (!verbose) return facts;
+  facts.main_header_end = NextValue(text, "Main header end position=", at);
+  const size_t list_end = text.find('}', at);
+  static const std::regex marker_pattern(R"(type=0x([0-9a-f]+), pos=(\d+), len=(\d+))");
+  for (auto it = std::sregex_iterator(text.begin() + long(at), text.begin() + long(list_end),
+                                      marker_pattern);
+       it != std::sregex_iterator(); ++it) {
+    facts.markers.push_back(
+        {std::stoi((*it)[1], nullptr, 16), std::stoi((*it)[2]), std::stoi((*it)[3])});
   }
   return facts;
 }

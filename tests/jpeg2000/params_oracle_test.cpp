@@ -20,7 +20,7 @@ namespace {
 
 using kqtest::IntOf;
 
-enum class Source { gray, colour, signed12, subsampled };
+using Source = kqtest::OpjSource;
 
 struct OracleCase {
   const char* name;
@@ -28,23 +28,6 @@ struct OracleCase {
   std::vector<std::string> options;
   std::vector<uint16_t> also_written = {};  // beyond SIZ, COD and QCD
 };
-
-std::string WriteSource(const kqtest::TempDir& dir, Source source,
-                        std::vector<std::string>& options) {
-  switch (source) {
-    case Source::gray:
-      return kqtest::WriteGrayPgm(dir);
-    case Source::colour:
-      return kqtest::WriteColourPpm(dir);
-    case Source::signed12:
-      options.insert(options.end(), {"-F", "200,150,1,12,s@1x1"});
-      return kqtest::WriteSigned12Raw(dir);
-    case Source::subsampled:
-      options.insert(options.end(), {"-F", "200,150,3,8,u@1x1:2x2:2x2"});
-      return kqtest::WriteSubsampledRaw(dir);
-  }
-  return "";
-}
 
 void ExpectFacts(kqtest::ParamsStructure& s, const kqtest::OpjFacts& facts) {
   siz_params* siz = s.siz;
@@ -183,7 +166,7 @@ TEST(J2kParamsOracle, IndependentCodeStreamsReadAndWriteBack) {
     SCOPED_TRACE(c.name);
     kqtest::TempDir dir;
     std::vector<std::string> options = c.options;
-    const std::string input = WriteSource(dir, c.source, options);
+    const std::string input = kqtest::WriteOpjSource(dir, c.source, options);
     const std::string codestream = kqtest::OpjCompress(dir, input, options);
     const kqtest::OpjFacts facts = kqtest::OpjDump(dir.Join("out.j2k"));
     kqtest::HeaderRead read = kqtest::ReadHeaders(codestream);

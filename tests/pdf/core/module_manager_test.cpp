@@ -49,6 +49,8 @@ TEST(ModuleManager, CodecModulesComeFromTheCodecManager) {
   modules.SetCodecModuleManager(codecs);
   EXPECT_EQ(modules.GetFlateModule(), codecs->flate_module);
   EXPECT_NE(modules.GetFlateModule(), nullptr);
+  EXPECT_EQ(modules.GetIccModule(), codecs->icc_module);
+  EXPECT_NE(modules.GetIccModule(), nullptr);
   EXPECT_EQ(modules.GetFaxModule(), codecs->fax_module);
   CodecModuleManager::Destroy(codecs);
 }

@@ -70,6 +70,10 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
             "hidden-modules = \ngdiplus-fail = \n"
             "drives = C fixed 81920 40960; D fixed 40960 30720; E cdrom\nshort-names = 1\n"
             "wow64 = 1\nuser-name = Test User\nextended-version-info = 1\nsleep-scale = 1\n"
+            "screen-size = 1024x768\n"
+            "programs-folder = C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start "
+            "Menu\\Programs\n"
+            "common-programs-folder = C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\n"
             "env.COMSPEC = C:\\WINDOWS\\system32\\cmd.exe\n"
             "env.TEMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n"
             "env.TMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n");
@@ -95,10 +99,14 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
       {"user-name", "Someone Else"},
       {"extended-version-info", "0"},
       {"sleep-scale", "0.25"},
+      {"screen-size", "800x600"},
+      {"programs-folder", "D:\\Menu"},
+      {"common-programs-folder", ""},
       {"env.COMSPEC", "D:\\cmd.exe"},
       {"env.TEMP", "D:\\Temp"},
       {"env.TMP", "D:\\Tmp"},
       {"env.OTHER", "any text"},
+      {"fail.DeletePrinter", "2 5"},
   };
   ASSERT_TRUE(Run({"init"}).ExitedWith(0));
   for (const auto& [key, value] : values) {
@@ -118,6 +126,8 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "gdiplus-fail = GdipBitmapLockBits=3\n"
             "drives = C fixed 100 50; Z cdrom\nshort-names = 0\nwow64 = 0\n"
             "user-name = Someone Else\nextended-version-info = 0\nsleep-scale = 0.25\n"
+            "screen-size = 800x600\n"
+            "programs-folder = D:\\Menu\ncommon-programs-folder = \n"
             "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");
 }
 
@@ -242,11 +252,21 @@ TEST_F(KqMachine, MutantsOfAValidSettingsFileGiveValuesOrAClearError) {
 // What init seeds, as dump lists it; the shell's line depends on the build.
 constexpr char kSeededFiles[] =
     "C:\\Program Files D\n"
+    "C:\\ProgramData D\n"
+    "C:\\ProgramData\\Microsoft D\n"
+    "C:\\ProgramData\\Microsoft\\Windows D\n"
+    "C:\\ProgramData\\Microsoft\\Windows\\Start Menu D\n"
+    "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs D\n"
     "C:\\Users D\n"
     "C:\\Users\\Test User D\n"
     "C:\\Users\\Test User\\AppData D\n"
     "C:\\Users\\Test User\\AppData\\Local D\n"
     "C:\\Users\\Test User\\AppData\\Local\\Temp D\n"
+    "C:\\Users\\Test User\\AppData\\Roaming D\n"
+    "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft D\n"
+    "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows D\n"
+    "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu D\n"
+    "C:\\Users\\Test User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs D\n"
     "C:\\WINDOWS D\n"
     "C:\\WINDOWS\\system32 D\n";
 

@@ -1,0 +1,59 @@
+// The code-stream input over a compressed source: loads of at most 512
+// bytes, bounded by a limit, with skipping by seeking where the source can,
+// and the data-bins of a caching source.
+#pragma once
+
+#include <cstdint>
+
+#include "jpeg2000/codestream/codestream_input.h"
+
+class j2k_compressed_source;
+
+class source_input : public codestream_input {
+ public:
+  // The source stays the caller's; the input never closes it.
+  explicit source_input(j2k_compressed_source* source);
+
+  int skip(int count) override;
+  // A negative address selects cached precinct data-bin -1 - address;
+  // otherwise the input moves to the source offset, exhausted at the limit.
+  void seek(int address);
+  // One past the highest address consumed; 0 while reading a data-bin.
+  int get_bytes_read();
+  // Reads the tile's header data-bin of a caching source; false when the
+  // cache has none (the input is then exhausted).
+  bool select_tile_header(int tile_number, int tile_count);
+
+  int capabilities() const { return capabilities_; }
+  int limit() const { return limit_; }
+  void set_limit(int limit) { limit_ = limit; }
+  // While a suspend position is set, loaded bytes count as suspended rather
+  // than against the limit (the tile-part and packet readers set it).
+  void set_suspend_position(uint8_t* position) { suspend_position_ = position; }
+  uint8_t* next_byte() { return next_; }
+  int64_t suspended_bytes() const { return suspended_bytes_; }
+  // A word of the packet reader's, cleared by every refill that is not
+  // suspended.
+  int refill_marker() const { return refill_marker_; }
+  void set_refill_marker(int value) { refill_marker_ = value; }
+
+ protected:
+  bool refill() override;
+
+ private:
+  int64_t current_address() const {
+    return int64_t(start_address_) + (next_ - buffer_) - kPushbackBytes;
+  }
+  // Loads up to `count` bytes at the load position; none marks the end.
+  bool load(int64_t count);
+
+  j2k_compressed_source* source_;
+  int capabilities_;
+  int start_address_ = 0;
+  int limit_ = 0x3FFFFFFF;
+  int highest_consumed_ = -1;
+  int64_t suspended_bytes_ = 0;
+  uint8_t* suspend_position_ = nullptr;
+  int refill_marker_ = 0;
+  bool reading_cached_bin_ = false;
+};

@@ -1,0 +1,111 @@
+#include "pdf/page/doc_resource_cache.h"
+
+#include <algorithm>
+
+#include "base/codec_limits.h"
+#include "pdf/core/pdf_array.h"
+#include "pdf/core/pdf_dictionary.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_stream.h"
+#include "pdf/core/pdf_stream_accessor.h"
+#include "pdf/page/color_space.h"
+#include "pdf/page/map_release.h"
+
+namespace {
+
+// Deflate's largest ratio of decoded to encoded size; a font program that
+// claims more than this is no estimate to size a buffer by.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+// Length1 + Length2 + Length3 as the first output size of the decoder, or 0
+// (no estimate) when the sum is negative or cannot be true of the stream.
+uint32_t EstimatedFontFileSize(const PdfStream* stream) {
+  const PdfDictionary* dict = stream->GetDict();
+  if (!dict) return 0;
+  const int64_t sum = int64_t{dict->GetInteger("Length1")} + dict->GetInteger("Length2") +
+                      dict->GetInteger("Length3");
+  if (sum <= 0) return 0;
+  const uint64_t size = static_cast<uint64_t>(sum);
+  if (size > kMaxCodecBufferSize || size > kMaxInflateRatio * stream->GetRawSize()) return 0;
+  return static_cast<uint32_t>(size);
+}
+
+const PdfDictionary* DefaultSpaces(const PdfDictionary* resources) {
+  return resources ? resources->GetDict("ColorSpace") : nullptr;
+}
+
+const char* DefaultKeyFor(int32_t family) {
+  switch (family) {
+    case kFamilyDeviceGray:
+      return "DefaultGray";
+    case kFamilyDeviceRGB:
+      return "DefaultRGB";
+    case kFamilyDeviceCMYK:
+      return "DefaultCMYK";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+DocResourceCache::DocResourceCache(PdfDocument* document) : document_(document) {}
+
+DocResourceCache::~DocResourceCache() {
+  ReleaseMapValues<PdfColorSpace>(color_spaces_, PdfColorSpace::Release);
+  ReleaseMapValues<PdfStreamAccessor>(font_files_, [](PdfStreamAccessor* data) { delete data; });
+}
+
+DocResourceCache* DocResourceCache::Of(const PdfDocument* document) {
+  return document ? static_cast<DocResourceCache*>(document->GetPageModuleData()) : nullptr;
+}
+
+PdfColorSpace* DocResourceCache::DeviceSpaceFor(PdfColorSpace* device,
+                                                const PdfDictionary* resources) {
+  const PdfDictionary* defaults = DefaultSpaces(resources);
+  const char* key = device ? DefaultKeyFor(device->GetFamily()) : nullptr;
+  if (!defaults || !key) return device;
+  const PdfObject* entry = defaults->GetElement(key);
+  if (!entry) return device;
+  // Loaded without resources: a Default space names no further default.
+  PdfColorSpace* substitute = GetColorSpace(entry, nullptr);
+  return substitute ? substitute : device;
+}
+
+PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,
+                                               const PdfDictionary* resources) {
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  object = FollowReferences(object);
+  if (!object) return nullptr;
+  if (object->type() == kPdfName) {
+    return DeviceSpaceFor(ColorSpaceByName(object->GetString()), resources);
+  }
+  const PdfArray* array = object->AsArray();
+  if (!array || array->GetCount() == 0) return nullptr;
+  if (array->GetCount() == 1) {
+    // One level only: an array that holds itself, or arrays nested without
+    // end, must not recurse.
+    const PdfObject* element = FollowReferences(array->GetElement(0));
+    if (!element || element->type() != kPdfName) return nullptr;
+    return DeviceSpaceFor(ColorSpaceByName(element->GetString()), resources);
+  }
+  void* key = const_cast<PdfArray*>(array);
+  void* cached = nullptr;
+  if (color_spaces_.Lookup(key, cached)) return static_cast<PdfColorSpace*>(cached);
+  PdfColorSpace* space = PdfColorSpace::Load(document_, array);
+  if (space) color_spaces_[key] = space;
+  return space;
+}
+
+PdfStreamAccessor* DocResourceCache::GetFontFileStream(const PdfStream* stream) {
+  if (!stream) return nullptr;
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  void* key = const_cast<PdfStream*>(stream);
+  void* cached = nullptr;
+  if (font_files_.Lookup(key, cached)) return static_cast<PdfStreamAccessor*>(cached);
+  PdfStreamAccessor* data = new PdfStreamAccessor();
+  if (!data) return nullptr;
+  data->LoadAllData(stream, false, EstimatedFontFileSize(stream), false);
+  font_files_[key] = data;
+  return data;
+}

@@ -1,0 +1,47 @@
+// The page model's data for one document: the resources loaded from it
+// (fonts, colour spaces, patterns, images, ICC profiles, font programs),
+// shared by all its pages so that a resource used on many pages is loaded
+// once. Every look-up runs under the document's lock, which makes look-up,
+// load and insertion one step.
+#pragma once
+
+#include "base/ptr_to_ptr_map.h"
+
+class PdfColorSpace;
+class PdfDictionary;
+class PdfDocument;
+class PdfObject;
+class PdfStream;
+class PdfStreamAccessor;
+
+class DocResourceCache : public ManagedObject {
+ public:
+  explicit DocResourceCache(PdfDocument* document);
+  // Releases everything cached, in the order fonts, patterns, images,
+  // colour spaces, ICC profiles, font programs.
+  ~DocResourceCache();
+  DocResourceCache(const DocResourceCache&) = delete;
+  DocResourceCache& operator=(const DocResourceCache&) = delete;
+
+  // The cache of the document; null when no page module made one.
+  static DocResourceCache* Of(const PdfDocument* document);
+
+  // The space of a name (the stock spaces; for a device name the page's
+  // Default space from `resources` when it loads) or of an array; null for
+  // anything else or when it does not load.
+  PdfColorSpace* GetColorSpace(const PdfObject* object, const PdfDictionary* resources);
+  // The decoded data of an embedded font program; null for a null stream.
+  PdfStreamAccessor* GetFontFileStream(const PdfStream* stream);
+
+ private:
+  // A device space, or the page's Default space for it.
+  PdfColorSpace* DeviceSpaceFor(PdfColorSpace* device, const PdfDictionary* resources);
+
+  PdfDocument* document_;
+  PtrToPtrMap fonts_{10};         // font dictionary -> PdfFont
+  PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace
+  PtrToPtrMap patterns_{10};      // pattern object -> PdfPattern
+  PtrToPtrMap images_{10};        // stream object number -> PdfImage
+  PtrToPtrMap icc_profiles_{10};  // ICC stream -> profile record
+  PtrToPtrMap font_files_{10};    // font file stream -> PdfStreamAccessor
+};

@@ -1,0 +1,28 @@
+// The page model's module in the library's module manager: it gives every
+// document its resource cache and holds the stock colour spaces.
+#pragma once
+
+#include "pdf/core/pdf_modules.h"
+#include "pdf/page/device_color_space.h"
+#include "pdf/page/pattern_color_space.h"
+
+class PageModule : public PageModuleBase {
+ public:
+  // The page module installed in the module manager; null without one.
+  static PageModule* Current();
+
+  PageModule() = default;
+
+  // A new DocResourceCache.
+  void* CreateDocData(PdfDocument* document) override;
+  // Releases everything in the document's cache and frees it.
+  void ClearDoc(PdfDocument* document) override;
+  // The stock space of family 1, 2, 3 or 11; null for any other.
+  PdfColorSpace* GetStockCS(int family);
+
+ private:
+  PdfDeviceColorSpace stock_gray_{kFamilyDeviceGray};
+  PdfDeviceColorSpace stock_rgb_{kFamilyDeviceRGB};
+  PdfDeviceColorSpace stock_cmyk_{kFamilyDeviceCMYK};
+  PdfPatternColorSpace stock_pattern_;
+};

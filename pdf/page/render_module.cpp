@@ -1,0 +1,24 @@
+#include "pdf/page/render_module.h"
+
+#include "pdf/core/module_manager.h"
+#include "pdf/page/bitmap_cache_record.h"
+#include "pdf/page/map_release.h"
+
+void ModuleManager::InitRenderModule() { SetRenderModule(new RenderModule()); }
+
+DocRenderData::DocRenderData() { InitializeCriticalSection(&lock_); }
+
+DocRenderData::~DocRenderData() {
+  ReleaseMapValues<BitmapCacheRecord>(bitmap_caches_,
+                                      [](BitmapCacheRecord* record) { delete record; });
+  ReleaseMapValues<void>(blocks_, [](void* block) { MemFree(block); });
+  DeleteCriticalSection(&lock_);
+}
+
+void* RenderModule::CreateDocData(PdfDocument*) { return new DocRenderData(); }
+
+void RenderModule::DestroyDocData(void* data) { delete static_cast<DocRenderData*>(data); }
+
+PageRenderCache* RenderModule::CreatePageCache(PdfPage* page) { return new PageRenderCache(page); }
+
+void RenderModule::DestroyPageCache(PageRenderCache* cache) { delete cache; }

@@ -1,0 +1,103 @@
+#include "platform/spooler/spooler_faults.h"
+
+#include <optional>
+
+#include "platform/machine/file_io.h"
+#include "platform/machine/machine_settings.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/store_file.h"
+#include "platform/spooler/spooler.h"
+
+namespace kq {
+namespace {
+
+constexpr std::string_view kFailureCountsStore = "fail-counts";
+// A handful of lines at most; bounds a damaged file.
+constexpr size_t kMaxFailureCountsSize = 64 << 10;
+
+struct InjectedFailure {
+  std::optional<DWORD> count;  // nullopt: always
+  DWORD error;
+};
+
+bool IsFunctionName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (const char c : name) {
+    const bool alphanumeric =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+std::optional<InjectedFailure> ParseFailure(std::string_view value) {
+  const size_t blank = value.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string_view how_often = value.substr(0, blank);
+  const std::optional<uint64_t> error = ParseWholeNumber(value.substr(blank + 1), 1, 0xFFFFFFFF);
+  if (!error) return std::nullopt;
+  if (how_often == "always") return InjectedFailure{std::nullopt, static_cast<DWORD>(*error)};
+  const std::optional<uint64_t> count = ParseWholeNumber(how_often, 1, 0xFFFFFFFF);
+  if (!count) return std::nullopt;
+  return InjectedFailure{static_cast<DWORD>(*count), static_cast<DWORD>(*error)};
+}
+
+}  // namespace
+
+bool IsSpoolerFailureKey(std::string_view key) {
+  return key.substr(0, kSpoolerFailurePrefix.size()) == kSpoolerFailurePrefix &&
+         IsFunctionName(key.substr(kSpoolerFailurePrefix.size()));
+}
+
+bool IsValidSpoolerFailure(std::string_view value) { return ParseFailure(value).has_value(); }
+
+bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* counts,
+                        std::string* error) {
+  std::map<std::string, DWORD> parsed;
+  StoreLines lines(text);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    const size_t blank = line.find(' ');
+    const std::string_view name = line.substr(0, blank);
+    const std::optional<uint64_t> used =
+        blank == std::string_view::npos ? std::nullopt
+                                        : ParseWholeNumber(line.substr(blank + 1), 0, 0xFFFFFFFF);
+    if (!IsFunctionName(name) || !used ||
+        !parsed.emplace(std::string(name), static_cast<DWORD>(*used)).second) {
+      *error = "line " + std::to_string(lines.line_number()) +
+               ": expected FUNCTION USED, each function once";
+      return false;
+    }
+  }
+  *counts = std::move(parsed);
+  return true;
+}
+
+std::string FailureCountsText(const std::map<std::string, DWORD>& counts) {
+  std::string text = "# Injected spooler failures used so far: FUNCTION USED.\n";
+  for (const auto& [name, used] : counts) text += name + " " + std::to_string(used) + "\n";
+  return text;
+}
+
+DWORD InjectedSpoolerFailure(std::string_view function) {
+  const std::string key = std::string(kSpoolerFailurePrefix) + std::string(function);
+  const std::optional<InjectedFailure> failure = ParseFailure(CurrentMachineSettings()->Value(key));
+  if (!failure) return ERROR_SUCCESS;
+  if (!failure->count) return failure->error;
+
+  std::string path, text, error;
+  if (!MachineStorePath(kFailureCountsStore, &path, &error)) return RPC_S_SERVER_UNAVAILABLE;
+  StoreLock lock(path);
+  std::map<std::string, DWORD> counts;
+  if (!lock.held(&error) || !ReadStore(path, kMaxFailureCountsSize, &text, &error) ||
+      !ParseFailureCounts(text, &counts, &error)) {
+    return RPC_S_SERVER_UNAVAILABLE;
+  }
+  DWORD& used = counts[std::string(function)];
+  if (used >= *failure->count) return ERROR_SUCCESS;
+  ++used;
+  if (!ReplaceFile(path, FailureCountsText(counts), &error)) return RPC_S_SERVER_UNAVAILABLE;
+  return failure->error;
+}
+
+}  // namespace kq

@@ -1,0 +1,37 @@
+// Failures a test injects into spooler calls through the machine's
+// settings: `fail.<Function> = <count|always> <error>` makes that call fail
+// with the error, before it changes anything, `count` times in all or
+// always. The count is kept machine-wide in the root's store "fail-counts",
+// one `FUNCTION USED` line each, so that every process of the machine
+// shares it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/core/windows_types.h"
+
+namespace kq {
+
+inline constexpr std::string_view kSpoolerFailurePrefix = "fail.";
+inline constexpr std::string_view kSpoolerFailureExpected =
+    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5)";
+
+// fail.FUNCTION with a function name of letters and digits.
+bool IsSpoolerFailureKey(std::string_view key);
+bool IsValidSpoolerFailure(std::string_view value);
+
+// The failure-count store's text and its reading; false with a message
+// naming the line for anything else.
+bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* counts,
+                        std::string* error);
+std::string FailureCountsText(const std::map<std::string, DWORD>& counts);
+
+// The error injected into this call of `function` (as named in the
+// settings), or ERROR_SUCCESS when it is to run. A counted failure is
+// counted under the store's lock; a store that cannot be read is never
+// written over and fails the call with RPC_S_SERVER_UNAVAILABLE.
+DWORD InjectedSpoolerFailure(std::string_view function);
+
+}  // namespace kq

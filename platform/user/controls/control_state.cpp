@@ -1,0 +1,26 @@
+#include "platform/user/controls/control_state.h"
+
+namespace kq {
+
+int ControlId(HWND control) { return static_cast<int>(GetWindowLongPtrA(control, GWLP_ID)); }
+
+DWORD ControlStyle(HWND control) {
+  return static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
+}
+
+void NotifyParent(HWND control, WORD code) {
+  const HWND parent = GetParent(control);
+  if (parent) {
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(ControlId(control), code),
+                 reinterpret_cast<LPARAM>(control));
+  }
+}
+
+HBRUSH AskParentForColours(HWND control, UINT message, HDC dc) {
+  const HWND parent = GetParent(control);
+  if (!parent) return nullptr;
+  return reinterpret_cast<HBRUSH>(SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc),
+                                               reinterpret_cast<LPARAM>(control)));
+}
+
+}  // namespace kq

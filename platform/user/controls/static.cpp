@@ -1,0 +1,84 @@
+// "Static": text, SS_BITMAP and SS_ICON. Without SS_NOTIFY a static lets
+// clicks through to what lies below it.
+#include <cstdlib>
+
+#include "platform/user/controls/control_state.h"
+#include "platform/user/controls/stock_controls.h"
+#include "platform/user/controls/stock_procedures.h"
+#include "platform/user/resources.h"
+
+namespace kq {
+namespace {
+
+class StaticState : public ControlState {
+ public:
+  HANDLE image = nullptr;
+  int image_id = 0;  // the resource the template named, 0 for none
+};
+
+// "#115" names resource 115.
+int ResourceIdOfText(const char* text) {
+  if (!text || text[0] != '#') return 0;
+  char* end = nullptr;
+  const long id = std::strtol(text + 1, &end, 10);
+  return *end == '\0' && id > 0 && id <= 0xFFFF ? static_cast<int>(id) : 0;
+}
+
+bool ShowsImage(HWND control) {
+  const DWORD type = ControlStyle(control) & SS_TYPEMASK;
+  return type == SS_ICON || type == SS_BITMAP;
+}
+
+void TakeImageFromTemplate(HWND control, StaticState& state, const CREATESTRUCTA& create) {
+  state.image_id = ResourceIdOfText(create.lpszName);
+  if ((create.style & SS_TYPEMASK) == SS_ICON && state.image_id) {
+    state.image = LoadIconA(create.hInstance, MAKEINTRESOURCEA(state.image_id));
+  } else if ((create.style & SS_TYPEMASK) == SS_BITMAP && state.image_id &&
+             FindBitmapResource(create.hInstance, state.image_id)) {
+    // The bitmap itself is the drawing side's; the control keeps which.
+    state.image = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state.image_id));
+  }
+  (void)control;
+}
+
+}  // namespace
+
+LRESULT StaticProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) AttachControlState(control, std::make_shared<StaticState>());
+  const std::shared_ptr<StaticState> state = ControlStateOf<StaticState>(control);
+  if (!state) return DefWindowProcA(control, message, wparam, lparam);
+  switch (message) {
+    case WM_CREATE:
+      if (ShowsImage(control)) {
+        TakeImageFromTemplate(control, *state, *reinterpret_cast<const CREATESTRUCTA*>(lparam));
+      }
+      return 0;
+    case WM_NCHITTEST:
+      return (ControlStyle(control) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_LBUTTONUP:
+      NotifyParent(control, STN_CLICKED);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case STM_SETIMAGE:
+    case STM_SETICON: {
+      const HANDLE previous = state->image;
+      state->image = reinterpret_cast<HANDLE>(message == STM_SETICON ? wparam : lparam);
+      InvalidateRect(control, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETIMAGE:
+    case STM_GETICON:
+      return reinterpret_cast<LRESULT>(state->image);
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(control, &paint);
+      AskParentForColours(control, WM_CTLCOLORSTATIC, dc);
+      EndPaint(control, &paint);
+      return 0;
+    }
+  }
+  return DefWindowProcA(control, message, wparam, lparam);
+}
+
+}  // namespace kq

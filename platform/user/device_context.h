@@ -1,0 +1,21 @@
+// A device context over a window's persistent surface, as GetDC and
+// BeginPaint give it; the drawing calls find the surface through it.
+#pragma once
+
+#include <memory>
+
+#include "platform/user/window_object.h"
+
+namespace kq {
+
+class WindowDeviceContext : public HandleObject {
+ public:
+  explicit WindowDeviceContext(std::shared_ptr<Window> window) : window(std::move(window)) {}
+  const std::shared_ptr<Window> window;
+};
+
+// The window behind a device context of GetDC or BeginPaint; null for any
+// other handle.
+std::shared_ptr<Window> WindowOfDeviceContext(HDC dc);
+
+}  // namespace kq

@@ -1,0 +1,265 @@
+#include "platform/user/scripted_user.h"
+
+#include <cstdio>
+
+#include "platform/user/activation.h"
+#include "platform/user/controls/stock_controls.h"
+#include "platform/user/dialog_box.h"
+#include "platform/user/message_loop.h"
+#include "platform/user/user_steps.h"
+#include "platform/user/window_description.h"
+#include "platform/user/window_events.h"
+#include "platform/user/window_object.h"
+
+namespace kq {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kTurnPause = std::chrono::milliseconds(10);
+// The id of a message box's text.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+enum class Outcome { kDone, kNotYet, kFailed };
+
+struct Foreground {
+  HWND handle = nullptr;
+  std::string title;
+  int dialog_id = 0;
+  bool is_message_box = false;
+};
+
+Foreground Look(HWND handle) {
+  Foreground seen;
+  const std::shared_ptr<Window> window = FindWindowObject(handle);
+  if (!window) return seen;
+  std::lock_guard<std::recursive_mutex> lock(WindowLock());
+  seen.handle = handle;
+  seen.title = window->text;
+  seen.dialog_id = window->is_message_box ? 0 : window->dialog_id;
+  seen.is_message_box = window->is_message_box;
+  return seen;
+}
+
+bool IsIdle(HWND window) { return AwaitIdle(window, Clock::now()); }
+
+std::string WindowName(const Foreground& window) { return "window '" + window.title + "'"; }
+
+POINT CentreOf(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void Move(HWND top, POINT point) { PostInput(top, {InputEvent::kMouseMove, point}); }
+
+// As a hand clicks: the window settles (and paints) while the button is
+// down.
+void Click(HWND top, POINT point) {
+  Move(top, point);
+  PostInput(top, {InputEvent::kMouseDown, point});
+  AwaitIdle(top, Clock::now() + kUserWaitLimit);
+  PostInput(top, {InputEvent::kMouseUp, point});
+}
+
+void Key(HWND top, WPARAM key, char character) {
+  PostInput(top, {InputEvent::kKeyDown, {}, key});
+  if (character)
+    PostInput(top,
+              {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
+}
+
+HWND Control(const Foreground& window, int id, std::string* error) {
+  const HWND control = GetDlgItem(window.handle, id);
+  if (!control) *error = "no control " + std::to_string(id) + " in " + WindowName(window);
+  return control;
+}
+
+bool WaitMet(const UserStep& step, const Foreground& window) {
+  switch (step.kind) {
+    case UserStep::kWaitDialog:
+      return window.dialog_id == step.id;
+    case UserStep::kWaitTitle:
+      return window.title == step.text;
+    case UserStep::kWaitMessageBox: {
+      if (!window.is_message_box) return false;
+      char text[4096];
+      GetDlgItemTextA(window.handle, kMessageBoxTextId, text, sizeof text);
+      return std::string_view(text).find(step.text) != std::string_view::npos;
+    }
+    default:
+      return false;
+  }
+}
+
+int AnswerId(const std::string& answer) {
+  if (answer == "yes") return IDYES;
+  if (answer == "no") return IDNO;
+  if (answer == "ok") return IDOK;
+  return IDCANCEL;
+}
+
+// Puts the step's input into the window's queue; false with a message when
+// it cannot be done.
+bool Act(const UserStep& step, const Foreground& window, std::string* error) {
+  const HWND top = window.handle;
+  switch (step.kind) {
+    case UserStep::kClick: {
+      const HWND control = Control(window, step.id, error);
+      if (!control) return false;
+      Click(top, CentreOf(control));
+      return true;
+    }
+    case UserStep::kSelect: {
+      const HWND control = Control(window, step.id, error);
+      if (!control) return false;
+      const LRESULT rows = SendMessageA(control, LVM_GETITEMCOUNT, 0, 0);
+      if (step.row >= rows) {
+        *error = "no row " + std::to_string(step.row) + " in list " + std::to_string(step.id);
+        return false;
+      }
+      RECT rect;
+      GetWindowRect(control, &rect);
+      Click(top, {rect.left + 4,
+                  rect.top + kListHeaderHeight + step.row * kListRowHeight + kListRowHeight / 2});
+      return true;
+    }
+    case UserStep::kType: {
+      const HWND control = Control(window, step.id, error);
+      if (!control) return false;
+      Click(top, CentreOf(control));
+      if (!AwaitIdle(top, Clock::now() + kUserWaitLimit)) {
+        *error = WindowName(window) + " did not settle";
+        return false;
+      }
+      SendMessageA(control, EM_SETSEL, 0, -1);
+      PostInput(top, {InputEvent::kKeyDown, {}, VK_DELETE});
+      for (char character : step.text) {
+        PostInput(
+            top,
+            {InputEvent::kChar, {}, static_cast<WPARAM>(static_cast<unsigned char>(character))});
+      }
+      return true;
+    }
+    case UserStep::kKey:
+      if (step.text == "ESC") Key(top, VK_ESCAPE, 0);
+      if (step.text == "ENTER") Key(top, VK_RETURN, 0);
+      if (step.text == "TAB") Key(top, VK_TAB, 0);
+      if (step.text == "SPACE") Key(top, VK_SPACE, ' ');
+      return true;
+    case UserStep::kHover: {
+      const HWND control = Control(window, step.id, error);
+      if (!control) return false;
+      Move(top, CentreOf(control));
+      return true;
+    }
+    case UserStep::kLeave:
+      Move(top, {-1, -1});
+      return true;
+    case UserStep::kAnswer: {
+      if (!window.is_message_box) {
+        *error = WindowName(window) + " is no message box";
+        return false;
+      }
+      const HWND button = Control(window, AnswerId(step.text), error);
+      if (!button) return false;
+      Click(top, CentreOf(button));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int64_t SystemMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+ScriptedUser::ScriptedUser(std::unique_ptr<StepScript> script, std::chrono::milliseconds wait_limit,
+                           bool describe)
+    : script_(std::move(script)), wait_limit_(wait_limit), describe_(describe) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+ScriptedUser::~ScriptedUser() {
+  stop_ = true;
+  QueueSignal().notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ScriptedUser::Run() {
+  while (!stop_ && Turn()) std::this_thread::sleep_for(kTurnPause);
+}
+
+bool ScriptedUser::Turn() {
+  const HWND foreground = LocalForeground();
+  if (!foreground || !script_->MayAct(foreground)) return true;
+  std::string failure;
+  size_t step_number = 0;
+  script_->Hold(
+      [&](const std::vector<std::string>& steps, bool ended, StepScript::Position* position) {
+        if (!script_->MayAct(foreground)) return;
+        const Foreground window = Look(foreground);
+        if (!window.handle) return;
+        const bool idle = IsIdle(foreground);
+        const bool overdue = SystemMilliseconds() - position->since_ms > wait_limit_.count();
+        if (describe_ && idle && (described_ != foreground || described_step_ != position->next)) {
+          std::fprintf(stderr, "%s", DescribeWindow(foreground).c_str());
+          described_ = foreground;
+          described_step_ = position->next;
+        }
+        if (position->next >= steps.size()) {
+          if (ended && idle && overdue) {
+            failure = "no step left for " + WindowName(window) + ", which waits";
+          }
+          return;
+        }
+        step_number = position->next + 1;
+        const std::string& line = steps[position->next];
+        std::string error;
+        const std::optional<UserStep> step = ParseUserStep(line, &error);
+        if (!step) {
+          failure = error;
+          return;
+        }
+        if (!idle) {
+          if (overdue) failure = "timed out on '" + line + "': " + WindowName(window) + " is busy";
+          return;
+        }
+        if (step->is_wait()) {
+          if (!WaitMet(*step, window)) {
+            if (overdue)
+              failure = "timed out on '" + line + "': the foreground is " + WindowName(window);
+            return;
+          }
+        } else {
+          if (!Act(*step, window, &error)) {
+            failure = error + " ('" + line + "')";
+            return;
+          }
+          if (!AwaitIdle(foreground, Clock::now() + wait_limit_)) {
+            failure = "timed out on '" + line + "': " + WindowName(window) + " did not settle";
+            return;
+          }
+        }
+        RecordWindowEvent("user", {line});
+        if (step->kind == UserStep::kType) {
+          if (const HWND control = GetDlgItem(foreground, step->id)) {
+            char text[4096];
+            GetWindowTextA(control, text, sizeof text);
+            RecordWindowEvent("text", {std::to_string(step->id), text});
+          }
+        }
+        ++position->next;
+        position->since_ms = SystemMilliseconds();
+      });
+  if (failure.empty()) return true;
+  script_->Fail("step " + std::to_string(step_number) + ": " + failure);
+  return false;
+}
+
+}  // namespace kq

@@ -1,0 +1,166 @@
+#include "platform/user/user_presence.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/machine/file_io.h"
+#include "platform/machine/setting_values.h"
+#include "platform/machine/store_file.h"
+#include "platform/processes/process_records.h"
+#include "platform/user/desktop.h"
+#include "platform/user/scripted_user.h"
+#include "platform/user/user_steps.h"
+#include "platform/user/window_events.h"
+#include "platform/user/window_object.h"
+
+namespace kq {
+namespace {
+
+constexpr size_t kMaxScriptSize = 1 << 20;
+
+std::atomic<int> in_process_users{0};
+
+// The steps of a file, the place in them kept in the machine root.
+class FileScript : public StepScript {
+ public:
+  FileScript(std::string path, std::string session)
+      : path_(std::move(path)), session_(std::move(session)) {}
+
+  void Hold(const Holder& act) override {
+    std::string cursor_path;
+    std::string error;
+    if (!MachineStorePath("user-cursor." + session_, &cursor_path, &error)) return;
+    StoreLock lock(cursor_path);
+    if (!lock.held(&error)) return;
+    bool known = false;
+    Position position = ReadPosition(cursor_path, &known);
+    // A new place is kept at once, so that its time runs from now.
+    const Position before = known ? position : Position{SIZE_MAX, 0};
+    struct stat status;
+    const bool ended = ::stat((path_ + std::string(kScriptOpenSuffix)).c_str(), &status) != 0;
+    act(ReadSteps(), ended, &position);
+    if (position.next != before.next || position.since_ms != before.since_ms) {
+      ReplaceFile(cursor_path,
+                  std::to_string(position.next) + " " + std::to_string(position.since_ms) + "\n",
+                  &error);
+    }
+  }
+
+  bool MayAct(HWND foreground) override {
+    std::optional<DesktopWindow> machine_foreground = DesktopForeground();
+    // When the machine's foreground went with its process, a shown window
+    // of this one comes forward, as Windows activates another window.
+    if (!machine_foreground) {
+      PublishForeground(foreground);
+      machine_foreground = DesktopForeground();
+    }
+    return machine_foreground && machine_foreground->pid == ::getpid() &&
+           machine_foreground->value == reinterpret_cast<uintptr_t>(foreground);
+  }
+
+  void Fail(const std::string& message) override {
+    std::fprintf(stderr, "user: %s\n", message.c_str());
+    std::string path;
+    std::string error;
+    if (MachineStorePath(kUserFailureStore, &path, &error))
+      ReplaceFile(path, message + "\n", &error);
+    RecordWindowEvent("user-failed", {message});
+    RecordWindowEvent("exit", {std::to_string(kUserFailureStatus)});
+    std::fflush(nullptr);
+    std::_Exit(kUserFailureStatus);
+  }
+
+ private:
+  Position ReadPosition(const std::string& cursor_path, bool* known) {
+    Position position{0, SystemMilliseconds()};
+    std::string text;
+    std::string error;
+    *known = false;
+    if (!ReadStore(cursor_path, 128, &text, &error) || text.empty()) return position;
+    const size_t blank = text.find(' ');
+    const auto next = ParseWholeNumber(std::string_view(text).substr(0, blank), 0, SIZE_MAX);
+    const auto since = blank == std::string::npos
+                           ? std::nullopt
+                           : ParseWholeNumber(std::string_view(text).substr(
+                                                  blank + 1, text.find('\n') - blank - 1),
+                                              0, INT64_MAX);
+    if (next && since) {
+      position = {static_cast<size_t>(*next), static_cast<int64_t>(*since)};
+      *known = true;
+    }
+    return position;
+  }
+
+  std::vector<std::string> ReadSteps() {
+    std::vector<std::string> steps;
+    std::string text;
+    std::string error;
+    if (!ReadWholeFile(path_, kMaxScriptSize, &text, &error)) return steps;
+    // A last line without its end may still be being written.
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      if (IsStepLine(line)) steps.emplace_back(line);
+    }
+    struct stat status;
+    const bool open = ::stat((path_ + std::string(kScriptOpenSuffix)).c_str(), &status) == 0;
+    if (!open && start < text.size() && IsStepLine(std::string_view(text).substr(start))) {
+      steps.emplace_back(text.substr(start));
+    }
+    return steps;
+  }
+
+  const std::string path_;
+  const std::string session_;
+};
+
+ScriptedUser* script_user = nullptr;
+
+void StopScriptUser() {
+  delete script_user;
+  script_user = nullptr;
+}
+
+bool StartScriptUser() {
+  const char* script = std::getenv(kUiScriptVariable);
+  if (!script || !*script) return false;
+  std::string session;
+  if (const char* inherited = std::getenv(kUiSessionVariable)) session = inherited;
+  if (session.empty()) {
+    session =
+        std::to_string(::getpid()) + "-" + std::to_string(ProcessStartTime(::getpid()).value_or(0));
+    ::setenv(kUiSessionVariable, session.c_str(), 1);
+  }
+  // What the user's thread uses must outlive it: made before the exit
+  // handler is registered, they are destroyed after it has run.
+  WindowLock();
+  QueueSignal();
+  AllWindowsLocked();
+  TopLevelWindowsLocked();
+  DesktopForeground();
+  const char* reader = std::getenv(kUiReaderVariable);
+  script_user = new ScriptedUser(std::make_unique<FileScript>(script, session), kUserWaitLimit,
+                                 reader && std::string_view(reader) == "1");
+  std::atexit(StopScriptUser);
+  return true;
+}
+
+}  // namespace
+
+bool HasUser() {
+  if (in_process_users > 0) return true;
+  static std::once_flag started;
+  static bool has_script = false;
+  std::call_once(started, [] { has_script = StartScriptUser(); });
+  return has_script;
+}
+
+void AddInProcessUser() { ++in_process_users; }
+void RemoveInProcessUser() { --in_process_users; }
+
+}  // namespace kq

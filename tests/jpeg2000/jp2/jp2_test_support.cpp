@@ -1,0 +1,40 @@
+#include "tests/jpeg2000/jp2/jp2_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "jpeg2000/codestream/messages.h"
+#include "tests/jpeg2000/j2k_test_support.h"
+
+namespace kqtest {
+
+std::optional<std::string> Jp2ErrorOf(const std::function<void()>& action) {
+  MessageCapture capture;
+  try {
+    action();
+  } catch (int thrown) {
+    EXPECT_EQ(thrown, 1);
+    const std::string& text = capture.errors.text;
+    const size_t lead_in = std::strlen(kJp2ErrorLeadIn);
+    if (text.compare(0, lead_in, kJp2ErrorLeadIn) == 0) return text.substr(lead_in);
+    return text;
+  }
+  return std::nullopt;
+}
+
+std::string SavedProfile(cmsHPROFILE profile, double version) {
+  cmsSetProfileVersion(profile, version);
+  cmsUInt32Number size = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+bool Jp2Reader::OpenAndReadHeader() {
+  return source.open(&family, jp2_locator(0, -1, 0)) && source.read_header();
+}
+
+}  // namespace kqtest
