@@ -6,6 +6,7 @@
 #include "codec/flate_module.h"
 #include "codec/gif_module.h"
 #include "codec/icc_module.h"
+#include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/png_module.h"
 #include "codec/module_allocation.h"
@@ -22,6 +23,7 @@ CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
+  jbig2_module = CreateModule<Jbig2Module>();
   icc_module = CreateModule<IccModule>();
   png_module = CreateModule<PngModule>();
   gif_module = CreateModule<GifModule>();

@@ -1,0 +1,167 @@
+#include "codec/jbig2/jbig2_generic_region.h"
+
+#include <cstring>
+
+#include "codec/fax_line_decoder.h"
+#include "codec/jbig2/jbig2_row_window.h"
+
+namespace {
+
+struct Offset {
+  int dx;
+  int dy;
+};
+
+// The context bit order of each template, bit 0 first. Entries marked
+// kAdaptive take the next AT pixel. This order decides which neighbourhood
+// shares its context with the typical-prediction bit (kSltp).
+constexpr Offset kAdaptive = {100, 100};
+constexpr Offset kTemplate0[16] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  kAdaptive, {2, -1},
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, kAdaptive, kAdaptive,
+                                   {1, -2}, {0, -2}, {-1, -2}, kAdaptive};
+constexpr Offset kTemplate1[13] = {{-1, 0}, {-2, 0}, {-3, 0},  kAdaptive, {2, -1},
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1},  {2, -2},
+                                   {1, -2}, {0, -2}, {-1, -2}};
+constexpr Offset kTemplate2[10] = {{-1, 0},  {-2, 0},  kAdaptive, {1, -1}, {0, -1},
+                                   {-1, -1}, {-2, -1}, {1, -2},   {0, -2}, {-1, -2}};
+constexpr Offset kTemplate3[10] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  kAdaptive,
+                                   {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}};
+struct TemplateShape {
+  const Offset* pixels;
+  int count;
+  uint32_t sltp;
+  int nominal_at[8];
+  // The fast routine's registers: pixels of the current row, then of the
+  // row above (ending `lead` right of x) and of the row above that.
+  int current_bits;
+  int lead1, width1;
+  int lead2, width2;
+};
+constexpr TemplateShape kShapes[4] = {
+    {kTemplate0, 16, 0x9B25, {3, -1, -3, -1, 2, -2, -2, -2}, 4, 3, 7, 2, 5},
+    {kTemplate1, 13, 0x0795, {3, -1}, 3, 3, 6, 2, 4},
+    {kTemplate2, 10, 0x00E5, {2, -1}, 2, 2, 5, 1, 3},
+    {kTemplate3, 10, 0x0195, {2, -1}, 4, 2, 6, 0, 0},
+};
+
+// Offsets with the AT pixels put in.
+void ResolveTemplate(const TemplateShape& shape, const int* at, Offset* out) {
+  int next_at = 0;
+  for (int i = 0; i < shape.count; i++) {
+    const Offset& pixel = shape.pixels[i];
+    out[i] = pixel.dx == kAdaptive.dx ? Offset{at[next_at * 2], at[next_at * 2 + 1]} : pixel;
+    if (pixel.dx == kAdaptive.dx) next_at++;
+  }
+}
+
+bool AtIsNominal(const TemplateShape& shape, const int* at) {
+  const int used = shape.count == 16 ? 8 : 2;
+  for (int i = 0; i < used; i++) {
+    if (at[i] != shape.nominal_at[i]) return false;
+  }
+  return true;
+}
+
+inline void SetBit(uint8_t* row, int64_t x) { row[x >> 3] |= uint8_t(0x80 >> (x & 7)); }
+
+// Handles the typical-prediction bit of row y; true when the row was
+// predicted (copied from the row above) and needs no decoding.
+bool PredictRow(bool enabled, uint32_t sltp, Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
+                int* ltp, Jbig2Bitmap* bitmap, int32_t y) {
+  if (!enabled) return false;
+  *ltp ^= decoder->Decode(&contexts[sltp]);
+  if (!*ltp) return false;
+  bitmap->CopyRow(y, y - 1);
+  return true;
+}
+
+void DecodeGeneral(const Jbig2GenericRegionParams& params, const TemplateShape& shape,
+                   Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
+  Offset pixels[16];
+  ResolveTemplate(shape, params.at, pixels);
+  int ltp = 0;
+  for (int32_t y = 0; y < bitmap->height; y++) {
+    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
+      continue;
+    uint8_t* row = bitmap->Row(y);
+    for (int32_t x = 0; x < bitmap->width; x++) {
+      if (params.use_skip && params.skip && params.skip->GetPixel(x, y)) continue;
+      uint32_t context = 0;
+      for (int i = 0; i < shape.count; i++) {
+        context |= uint32_t(bitmap->GetPixel(int64_t{x} + pixels[i].dx, int64_t{y} + pixels[i].dy))
+                   << i;
+      }
+      if (decoder->Decode(&contexts[context])) SetBit(row, x);
+    }
+  }
+}
+
+void DecodeFast(const Jbig2GenericRegionParams& params, const TemplateShape& shape,
+                Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
+  const uint32_t current_mask = (1u << shape.current_bits) - 1;
+  const int shift1 = shape.current_bits;
+  const int shift2 = shape.current_bits + shape.width1;
+  int ltp = 0;
+  for (int32_t y = 0; y < bitmap->height; y++) {
+    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
+      continue;
+    uint8_t* row = bitmap->Row(y);
+    Jbig2ContextWindow above(*bitmap, int64_t{y} - 1, shape.lead1, shape.width1);
+    Jbig2ContextWindow above2(*bitmap, int64_t{y} - 2, shape.lead2, shape.width2);
+    uint32_t current = 0;
+    for (int32_t x = 0; x < bitmap->width; x++) {
+      const uint32_t context = (current & current_mask) | above.Step() << shift1 |
+                               (shape.width2 ? above2.Step() << shift2 : 0);
+      const int bit = decoder->Decode(&contexts[context]);
+      if (bit) SetBit(row, x);
+      current = current << 1 | uint32_t(bit);
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t Jbig2GenericContextCount(uint8_t gb_template) {
+  return gb_template == 0 ? 65536 : gb_template == 1 ? 8192 : 1024;
+}
+
+Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params,
+                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
+                                          Jbig2Routine routine) {
+  if (params.gb_template > 3) return nullptr;
+  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  if (!bitmap || !bitmap->data) return bitmap;
+  bitmap->Fill(0);
+  const TemplateShape& shape = kShapes[params.gb_template];
+  if (routine == Jbig2Routine::kChoose) {
+    routine = !params.use_skip && AtIsNominal(shape, params.at) ? Jbig2Routine::kFast
+                                                                : Jbig2Routine::kGeneral;
+  }
+  if (routine == Jbig2Routine::kFast) {
+    DecodeFast(params, shape, decoder, contexts, bitmap);
+  } else {
+    DecodeGeneral(params, shape, decoder, contexts, bitmap);
+  }
+  return bitmap;
+}
+
+Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
+                                      Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
+  return Jbig2DecodeGenericRegionWith(params, decoder, contexts, Jbig2Routine::kChoose);
+}
+
+Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
+                                         Jbig2Stream* stream) {
+  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  if (!bitmap || !bitmap->data) return bitmap;
+  // Rows the coded data never reaches stay white, so they end up 0.
+  bitmap->Fill(1);
+  uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
+  FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
+                   bitmap->height, bitmap->stride);
+  const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
+  for (uint64_t i = 0; i < bytes; i++) bitmap->data[i] = uint8_t(~bitmap->data[i]);
+  stream->position = uint32_t(bit_position / 8);
+  stream->bit_offset = uint32_t(bit_position % 8);
+  return bitmap;
+}

@@ -1,0 +1,138 @@
+// Hostile JBIG2 data: mutants of every fixture kind through both module
+// entries under a byte budget, every allocation failing in turn, and
+// crafted sizes. Clean failures, nothing leaked (run under ASan, UBSan and
+// the test time-out).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/pdf_memory_file_read.h"
+#include "codec/jbig2/jbig2_module.h"
+#include "tests/codec/codec_test_util.h"
+#include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/support/mutation.h"
+
+namespace kqtest {
+namespace {
+
+constexpr int kWidth = 64, kHeight = 40;
+
+// Embedded streams of each kind of segment this decoder reads.
+std::vector<ByteVector> Fixtures() {
+  const TestBitmap image = MakeTestBitmap(TestPattern::kText, kWidth, kHeight, 2);
+  const TestBitmap target = MakeTestBitmap(TestPattern::kText, kWidth, kHeight, 3);
+  std::vector<ByteVector> fixtures;
+  for (int gb_template = 0; gb_template < 4; gb_template++) {
+    fixtures.push_back(GenericPageStream(image, NominalGeneric(gb_template, gb_template % 2 == 0)));
+  }
+  fixtures.push_back(Sequential(PageSegments(kWidth, kHeight, {MmrRegionSegment(image)})));
+  RefinementOptions options;
+  options.typical_prediction = true;
+  fixtures.push_back(
+      Sequential(PageSegments(kWidth, kHeight,
+                              {GenericRegionSegment(image, NominalGeneric(1), 0, 0, 36),
+                               RefinementSegment(target, image, options, 0, 0, {1})})));
+  TestSegment striped_page;
+  striped_page.type = 48;
+  striped_page.data = PageInfoData(kWidth, 0xFFFFFFFF, 1, true, 8);
+  TestSegment region = GenericRegionSegment(image, NominalGeneric(3), 0, 0);
+  region.number = 1;
+  TestSegment table = Segment(2, 53);
+  table.data = {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40};
+  fixtures.push_back(Sequential({striped_page, region, table}));
+  return fixtures;
+}
+
+void DecodeBoth(const ByteVector& data, const ByteVector& globals) {
+  Jbig2Module module;
+  std::vector<uint8_t> buffer(size_t(kWidth / 8) * kHeight);
+  module.Decode(kWidth, kHeight, data.data(), uint32_t(data.size()), globals.data(),
+                uint32_t(globals.size()), buffer.data(), kWidth / 8);
+  ByteVector file = FileHeader(true, 1);
+  file.insert(file.end(), data.begin(), data.end());
+  PdfMemoryFileRead* stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
+  int32_t width = 0, height = 0, pitch = 0;
+  uint8_t* page = nullptr;
+  if (module.DecodeFile(stream, &width, &height, &pitch, &page)) MemFreeEx(page, 0);
+  stream->Release();
+}
+
+TEST(Jbig2Hostile, MutantsFailCleanly) {
+  const std::vector<ByteVector> fixtures = Fixtures();
+  const ByteVector globals =
+      Sequential({Segment(0, 62), Segment(1, 53, {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40})});
+  uint64_t seed = 36;
+  for (const ByteVector& fixture : fixtures) {
+    for (const Mutant& mutant :
+         MakeMutants(std::string(fixture.begin(), fixture.end()), seed++, 150)) {
+      SCOPED_TRACE(mutant.description);
+      const ByteVector data(mutant.bytes.begin(), mutant.bytes.end());
+      InstalledTestAllocator allocator;
+      allocator.byte_budget = size_t(4) << 20;
+      DecodeBoth(data, {});
+      DecodeBoth(data, globals);
+      DecodeBoth(fixture, data);  // damaged globals
+      ASSERT_EQ(allocator.live_blocks, 0);
+    }
+  }
+}
+
+TEST(Jbig2Hostile, EveryAllocationFailingInTurn) {
+  for (const ByteVector& fixture : Fixtures()) {
+    for (long index = 0;; index++) {
+      InstalledTestAllocator allocator;
+      allocator.fail_only = index;
+      const Jbig2Outcome outcome = DecodeOurs(fixture);
+      ASSERT_EQ(allocator.live_blocks, 0) << index;
+      if (allocator.failures == 0) {
+        EXPECT_EQ(outcome.result, 0);
+        break;
+      }
+      EXPECT_NE(outcome.result, 0) << index;
+    }
+  }
+}
+
+TEST(Jbig2Hostile, CraftedSizesAndLengths) {
+  const TestBitmap image = MakeTestBitmap(TestPattern::kRandom, 8, 8, 1);
+  auto region_of = [&](uint32_t width, uint32_t height) {
+    TestSegment region = Segment(1, 38);
+    region.data = GenericRegionData(RegionInfo(width, height, 0, 0), 0, false, false,
+                                    NominalGeneric(0).at, EncodeGeneric(image, NominalGeneric(0)));
+    return region;
+  };
+  TestSegment page = Segment(0, 48);
+  page.data = PageInfoData(8, 8);
+  struct Case {
+    const char* name;
+    ByteVector data;
+    int result;
+  };
+  TestSegment huge_page = Segment(0, 48);
+  huge_page.data = PageInfoData(1u << 24, 1u << 24);
+  std::vector<TestSegment> random_segments = PageSegments(8, 8, {region_of(8, 8)});
+  random_segments.push_back(Segment(3, 51));
+  ByteVector random_access = FileHeader(false, 0xFFFFFFFF);
+  for (TestSegment& segment : random_segments) segment.unknown_length = true;
+  const ByteVector random_body = RandomAccess(random_segments);
+  random_access.insert(random_access.end(), random_body.begin(), random_body.end());
+  const Case cases[] = {
+      {"region of 2^24 + 1 columns", Sequential({page, region_of((1u << 24) + 1, 1)}), -6},
+      {"region of 2^31 rows", Sequential({page, region_of(1, 1u << 31)}), -6},
+      {"region of 2^24 × 2^24", Sequential({page, region_of(1u << 24, 1u << 24)}), -6},
+      {"page of 2^24 × 2^24", Sequential({huge_page}), -6},
+  };
+  for (const Case& c : cases) {
+    InstalledTestAllocator allocator;
+    EXPECT_EQ(DecodeOurs(c.data).result, c.result) << c.name;
+    EXPECT_LT(allocator.peak_bytes, size_t(1) << 20) << c.name;
+  }
+  // Every length unknown in random access: each data part runs to the end.
+  InstalledTestAllocator allocator;
+  const Jbig2Outcome outcome = DecodeOurs(random_access, kJbig2FileWithHeader);
+  EXPECT_EQ(allocator.live_blocks, 0);
+  (void)outcome;
+}
+
+}  // namespace
+}  // namespace kqtest

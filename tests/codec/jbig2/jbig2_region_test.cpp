@@ -1,0 +1,156 @@
+// Generic and refinement regions through whole streams: our pixels must
+// equal the source image and jbig2dec's.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/codec/jbig2/jbig2dec_oracle.h"
+
+namespace kqtest {
+namespace {
+
+constexpr TestPattern kPatterns[] = {TestPattern::kRandom, TestPattern::kText,
+                                     TestPattern::kRepeatedRows};
+constexpr int kWidths[] = {1, 31, 32, 33, 300};
+
+void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected,
+                    const std::string& label) {
+  const Jbig2Outcome ours = DecodeOurs(stream);
+  ASSERT_EQ(ours.result, 0) << label;
+  EXPECT_TRUE(ours.page == expected) << label << ": ours differs from the source";
+  if (Jbig2decEmbedded(stream) == expected) return;
+  EXPECT_TRUE(PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
+      << label << ": jbig2dec and pdftoppm differ from the source";
+  ADD_FAILURE() << label << ": jbig2dec differs from the source (pdftoppm agrees with it: "
+                << (PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
+                << ")";
+}
+
+TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
+  for (TestPattern pattern : kPatterns) {
+    for (int width : kWidths) {
+      const TestBitmap image = MakeTestBitmap(pattern, width, 29, uint32_t(width));
+      for (int gb_template = 0; gb_template < 4; gb_template++) {
+        for (bool tpgdon : {false, true}) {
+          for (bool moved_at : {false, true}) {
+            GenericOptions options = NominalGeneric(gb_template, tpgdon);
+            if (moved_at) {
+              const int moved[8] = {-2, -1, 1, -2, -4, -1, 3, -3};
+              std::copy(moved, moved + 8, options.at);
+            }
+            const std::string label = PatternName(pattern) + " width " + std::to_string(width) +
+                                      " template " + std::to_string(gb_template) +
+                                      (tpgdon ? " TPGDON" : "") + (moved_at ? " moved AT" : "");
+            ExpectAllAgree(GenericPageStream(image, options), image, label);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// `source` with about one pixel in `rate` flipped: what a refinement fixes.
+TestBitmap Perturbed(const TestBitmap& source, int width, int height, uint32_t seed,
+                     int rate = 12) {
+  std::mt19937 random(seed);
+  TestBitmap result(width, height);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++)
+      result.Set(x, y, source.Get(x, y) ^ int(random() % uint32_t(rate) == 0));
+  }
+  return result;
+}
+
+RefinementOptions Refinement(int gr_template, bool tpgron, bool moved_at) {
+  RefinementOptions options;
+  options.gr_template = gr_template;
+  options.typical_prediction = tpgron;
+  if (moved_at) {
+    const int at[4] = {-2, -1, 1, 1};
+    std::copy(at, at + 4, options.at);
+  }
+  return options;
+}
+
+std::string RefinementLabel(int width, const RefinementOptions& options, bool moved_at) {
+  return "width " + std::to_string(width) + " template " + std::to_string(options.gr_template) +
+         (options.typical_prediction ? " TPGRON" : "") + (moved_at ? " moved GRAT" : "");
+}
+
+// The page refined where it lies: the one refinement both independent
+// decoders place right, so it settles the context order and TPGRON.
+TEST(Jbig2RefinementRegion, PageRefinedInPlaceAgreesWithJbig2dec) {
+  for (int width : {1, 31, 33, 200}) {
+    for (int gr_template : {0, 1}) {
+      for (bool tpgron : {false, true}) {
+        for (bool moved_at : {false, true}) {
+          if (moved_at && gr_template == 1) continue;
+          const RefinementOptions options = Refinement(gr_template, tpgron, moved_at);
+          const TestBitmap first =
+              MakeTestBitmap(TestPattern::kText, width, 30, uint32_t(width + gr_template));
+          const TestBitmap target = Perturbed(first, width, 30, uint32_t(width));
+          const ByteVector stream =
+              Sequential(PageSegments(uint32_t(width), 30,
+                                      {GenericRegionSegment(first, NominalGeneric(1)),
+                                       RefinementSegment(target, first, options, 0, 0, {})}));
+          ExpectAllAgree(stream, target, RefinementLabel(width, options, moved_at));
+        }
+      }
+    }
+  }
+}
+
+// jbig2dec reads no intermediate regions and misplaces a page reference
+// that does not start at the origin, so these compare with the source.
+TEST(Jbig2RefinementRegion, IntermediateRegionOfAnotherWidthRefinedLater) {
+  for (int width : {1, 31, 33, 200}) {
+    for (int gr_template : {0, 1}) {
+      for (bool tpgron : {false, true}) {
+        const RefinementOptions options = Refinement(gr_template, tpgron, gr_template == 0);
+        const TestBitmap reference =
+            MakeTestBitmap(TestPattern::kText, width + 5, 26, uint32_t(width * 7));
+        const TestBitmap target = Perturbed(reference, width, 26, uint32_t(width));
+        const ByteVector stream =
+            Sequential(PageSegments(uint32_t(width) + 10, 40,
+                                    {GenericRegionSegment(reference, NominalGeneric(0), 0, 0, 36),
+                                     RefinementSegment(target, reference, options, 3, 7, {1})}));
+        // Only the refined bitmap reaches the page.
+        const Jbig2Outcome ours = DecodeOurs(stream);
+        ASSERT_EQ(ours.result, 0);
+        EXPECT_TRUE(ours.page == Placed(TestBitmap(width + 10, 40), target, 3, 7))
+            << RefinementLabel(width, options, true);
+      }
+    }
+  }
+}
+
+TEST(Jbig2RefinementRegion, PagePartRefinedAcrossRegionEdges) {
+  for (int gr_template : {0, 1}) {
+    const TestBitmap first = MakeTestBitmap(TestPattern::kRepeatedRows, 70, 30, 5);
+    const TestBitmap page = Placed(TestBitmap(90, 50), first, 10, 12);
+    // The refinement covers part of the region and part of the blank page.
+    TestBitmap reference(60, 35);
+    for (int y = 0; y < 35; y++) {
+      for (int x = 0; x < 60; x++) reference.Set(x, y, page.Get(x + 20, y + 8));
+    }
+    const TestBitmap target = Perturbed(reference, 60, 35, 9);
+    const RefinementOptions options = Refinement(gr_template, true, false);
+    const ByteVector stream =
+        Sequential(PageSegments(90, 50,
+                                {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
+                                 RefinementSegment(target, reference, options, 20, 8, {})}));
+    const Jbig2Outcome ours = DecodeOurs(stream);
+    ASSERT_EQ(ours.result, 0);
+    EXPECT_TRUE(ours.page == Placed(page, target, 20, 8)) << gr_template;
+  }
+}
+
+}  // namespace
+}  // namespace kqtest
