@@ -41,6 +41,8 @@ class PdfColorSpace : public ManagedObject {
   int32_t GetFamily() const { return family_; }
   int32_t CountComponents() const { return components_; }
   bool IsStock() const { return stock_; }
+  // The array the space was loaded from; null for the stock spaces.
+  const PdfArray* GetArray() const { return array_; }
 
   // The component's default value and its range.
   virtual void GetDefaultValue(int index, float& value, float& min, float& max) const;
@@ -67,10 +69,13 @@ class PdfColorSpace : public ManagedObject {
  protected:
   PdfColorSpace(int32_t family, int32_t components, bool stock)
       : family_(family), components_(components), stock_(stock) {}
+  // Spaces whose width comes from their array set it while loading.
+  void SetComponentCount(int32_t components) { components_ = components; }
 
  private:
   int32_t family_;
   int32_t components_;
+  const PdfArray* array_ = nullptr;  // not owned
   bool stock_;
 };
 
@@ -78,3 +83,6 @@ class PdfColorSpace : public ManagedObject {
 // "G", "DeviceCMYK" or "CMYK", "Pattern"); null for any other name or
 // without a page module.
 PdfColorSpace* ColorSpaceByName(ByteStringView name);
+
+// A 0-1 value as a byte, truncated; values outside 0-1 and NaN clamp.
+uint8_t ComponentToByte(float value);
