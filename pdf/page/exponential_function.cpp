@@ -4,7 +4,7 @@
 #include "pdf/core/pdf_object.h"
 #include "pdf/page/function_kinds.h"
 
-bool PdfExponentialFunction::InitParams(const PdfObject* object, int) {
+bool PdfExponentialFunction::InitParams(const PdfObject* object, FunctionLoadLimits&) {
   // One input only: every output is one colour of one input.
   if (CountInputs() != 1) return false;
   const PdfDictionary* dict = object->GetDict();

@@ -14,7 +14,7 @@ using FloatVector = std::vector<float, ManagedAllocator<float>>;
 // FunctionType 0: a table of samples, interpolated between grid points.
 class PdfSampledFunction : public PdfFunction {
  protected:
-  bool InitParams(const PdfObject* object, int depth) override;
+  bool InitParams(const PdfObject* object, FunctionLoadLimits& limits) override;
   bool Evaluate(const float* inputs, float* outputs) override;
 
  private:
@@ -41,7 +41,7 @@ class PdfSampledFunction : public PdfFunction {
 // FunctionType 2: C0 + x^N × (C1 - C0) for one input.
 class PdfExponentialFunction : public PdfFunction {
  protected:
-  bool InitParams(const PdfObject* object, int depth) override;
+  bool InitParams(const PdfObject* object, FunctionLoadLimits& limits) override;
   bool Evaluate(const float* inputs, float* outputs) override;
 
  private:
@@ -53,7 +53,7 @@ class PdfExponentialFunction : public PdfFunction {
 // FunctionType 3: one input split by Bounds among sub-functions.
 class PdfStitchingFunction : public PdfFunction {
  protected:
-  bool InitParams(const PdfObject* object, int depth) override;
+  bool InitParams(const PdfObject* object, FunctionLoadLimits& limits) override;
   bool Evaluate(const float* inputs, float* outputs) override;
 
  private:
@@ -70,7 +70,7 @@ class PdfStitchingFunction : public PdfFunction {
 // FunctionType 4: a PostScript calculator program.
 class PdfPostScriptFunction : public PdfFunction {
  protected:
-  bool InitParams(const PdfObject* object, int depth) override;
+  bool InitParams(const PdfObject* object, FunctionLoadLimits& limits) override;
   bool Evaluate(const float* inputs, float* outputs) override;
 
  private:

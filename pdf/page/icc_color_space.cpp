@@ -1,7 +1,6 @@
 #include "pdf/page/icc_color_space.h"
 
 #include "codec/icc_module.h"
-#include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_array.h"
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/core/pdf_stream.h"
@@ -13,11 +12,6 @@ namespace {
 
 // The step between quantised levels: level × 5 is the byte.
 constexpr int kLevelStep = 5;
-
-IccModule* CurrentIccModule() {
-  ModuleManager* manager = ModuleManager::Get();
-  return manager ? manager->GetIccModule() : nullptr;
-}
 
 PdfColorSpace* StockSpaceFor(int components) {
   if (components == 3) return ColorSpaceByName("DeviceRGB");

@@ -11,12 +11,12 @@ constexpr uint32_t kSrgbProfileSize = 3144;
 constexpr uint32_t kDescriptionOffset = 400;
 constexpr char kSrgbDescription[] = "sRGB IEC61966-2.1";
 
+}  // namespace
+
 IccModule* CurrentIccModule() {
   ModuleManager* manager = ModuleManager::Get();
   return manager ? manager->GetIccModule() : nullptr;
 }
-
-}  // namespace
 
 bool IsStandardSrgbProfile(const uint8_t* data, uint32_t size) {
   return data && size == kSrgbProfileSize &&
@@ -26,7 +26,8 @@ bool IsStandardSrgbProfile(const uint8_t* data, uint32_t size) {
 
 IccProfile::IccProfile(const PdfStream* stream, int components) : components_(components) {
   data_.LoadAllData(stream, false, 0, false);
-  is_srgb_ = IsStandardSrgbProfile(data_.GetData(), data_.GetSize());
+  // Copying as sRGB reads three components: only a three-component space may.
+  is_srgb_ = components == 3 && IsStandardSrgbProfile(data_.GetData(), data_.GetSize());
   IccModule* module = CurrentIccModule();
   if (is_srgb_ || !module || !data_.GetData()) return;
   // Intent 0 (perceptual), as the TIFF module uses.

@@ -7,6 +7,7 @@
 
 #include "pdf/core/pdf_stream_accessor.h"
 
+class IccModule;
 struct IccTransform;
 class PdfStream;
 
@@ -33,3 +34,6 @@ class IccProfile : public ManagedObject {
 
 // The standard sRGB profile: 3,144 bytes describing itself at byte 400.
 bool IsStandardSrgbProfile(const uint8_t* data, uint32_t size);
+
+// The ICC module of the library's codecs; null without one.
+IccModule* CurrentIccModule();

@@ -45,28 +45,37 @@ std::vector<float, ManagedAllocator<float>> ReadFloats(const PdfObject* object) 
   return values;
 }
 
-PdfFunction* PdfFunction::Load(const PdfObject* object, int depth) {
+PdfFunction* PdfFunction::Load(const PdfObject* object) {
+  FunctionLoadLimits limits;
+  return Load(object, limits);
+}
+
+PdfFunction* PdfFunction::Load(const PdfObject* object, FunctionLoadLimits& limits) {
   object = FollowReferences(object);
-  if (!object || depth >= kMaxNesting) return nullptr;
+  if (!object || limits.depth >= kMaxNesting || limits.functions_left <= 0) return nullptr;
+  --limits.functions_left;
   const PdfDictionary* dict = object->GetDict();
   if (!dict) return nullptr;
   PdfFunction* function = NewFunctionOfType(dict->GetInteger("FunctionType"));
   if (!function) return nullptr;
-  if (!function->Init(object, depth)) {
+  ++limits.depth;
+  const bool loaded = function->Init(object, limits);
+  --limits.depth;
+  if (!loaded) {
     delete function;
     return nullptr;
   }
   return function;
 }
 
-bool PdfFunction::Init(const PdfObject* object, int depth) {
+bool PdfFunction::Init(const PdfObject* object, FunctionLoadLimits& limits) {
   const PdfDictionary* dict = object->GetDict();
   domain_ = ReadFloats(dict->GetElement("Domain"));
   inputs_ = static_cast<int>(domain_.size() / 2);
   if (inputs_ == 0) return false;
   range_ = ReadFloats(dict->GetElement("Range"));
   outputs_ = static_cast<int>(range_.size() / 2);
-  return InitParams(object, depth);
+  return InitParams(object, limits);
 }
 
 bool PdfFunction::Call(float* inputs, int input_count, float* outputs, int& output_count) {

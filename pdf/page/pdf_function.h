@@ -10,6 +10,14 @@
 
 class PdfObject;
 
+// What one top-level load may still do: stitching functions nest only so
+// deep, and a file whose pieces name shared pieces many times over loads
+// only so many functions in all.
+struct FunctionLoadLimits {
+  int depth = 0;
+  int functions_left = 4096;
+};
+
 class PdfFunction : public ManagedObject {
  public:
   // Functions nested in stitching functions deeper than this do not load.
@@ -17,7 +25,9 @@ class PdfFunction : public ManagedObject {
 
   // The function of a stream or dictionary; null for anything else, an
   // unknown FunctionType or parameters that do not load.
-  static PdfFunction* Load(const PdfObject* object, int depth = 0);
+  static PdfFunction* Load(const PdfObject* object);
+  // The same for a piece of a function being loaded.
+  static PdfFunction* Load(const PdfObject* object, FunctionLoadLimits& limits);
 
   PdfFunction(const PdfFunction&) = delete;
   PdfFunction& operator=(const PdfFunction&) = delete;
@@ -35,8 +45,8 @@ class PdfFunction : public ManagedObject {
   PdfFunction() = default;
 
   // Reads the kind's own parameters from the object (a stream or its
-  // dictionary); `depth` is the nesting of this function.
-  virtual bool InitParams(const PdfObject* object, int depth) = 0;
+  // dictionary); pieces load within `limits`.
+  virtual bool InitParams(const PdfObject* object, FunctionLoadLimits& limits) = 0;
   virtual bool Evaluate(const float* inputs, float* outputs) = 0;
 
   const float* Domain() const { return domain_.data(); }
@@ -45,7 +55,7 @@ class PdfFunction : public ManagedObject {
   void SetOutputCount(int count) { outputs_ = count; }
 
  private:
-  bool Init(const PdfObject* object, int depth);
+  bool Init(const PdfObject* object, FunctionLoadLimits& limits);
 
   int inputs_ = 0;
   int outputs_ = 0;

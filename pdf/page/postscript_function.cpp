@@ -2,7 +2,7 @@
 #include "pdf/core/pdf_stream.h"
 #include "pdf/page/function_kinds.h"
 
-bool PdfPostScriptFunction::InitParams(const PdfObject* object, int) {
+bool PdfPostScriptFunction::InitParams(const PdfObject* object, FunctionLoadLimits&) {
   const PdfStream* stream = FollowReferences(object)->AsStream();
   if (!stream) return false;
   PdfStreamAccessor program;

@@ -32,7 +32,7 @@ int32_t GridIndex(float e, int32_t size) {
 
 }  // namespace
 
-bool PdfSampledFunction::InitParams(const PdfObject* object, int) {
+bool PdfSampledFunction::InitParams(const PdfObject* object, FunctionLoadLimits&) {
   const PdfStream* stream = FollowReferences(object)->AsStream();
   if (!stream) return false;
   const PdfDictionary* dict = stream->GetDict();

@@ -3,7 +3,7 @@
 #include "pdf/core/pdf_object.h"
 #include "pdf/page/function_kinds.h"
 
-bool PdfStitchingFunction::InitParams(const PdfObject* object, int depth) {
+bool PdfStitchingFunction::InitParams(const PdfObject* object, FunctionLoadLimits& limits) {
   if (CountInputs() != 1) return false;
   const PdfDictionary* dict = object->GetDict();
   const PdfArray* functions = dict->GetArray("Functions");
@@ -16,7 +16,7 @@ bool PdfStitchingFunction::InitParams(const PdfObject* object, int depth) {
   }
   functions_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    functions_.emplace_back(PdfFunction::Load(functions->GetElement(i), depth + 1));
+    functions_.emplace_back(PdfFunction::Load(functions->GetElement(i), limits));
     const PdfFunction* function = functions_.back().get();
     // Every piece writes into the same outputs from the one input.
     if (!function || function->CountInputs() != 1 ||

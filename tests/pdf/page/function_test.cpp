@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_object_table.h"
 #include "tests/pdf/page/function_test_support.h"
+#include "tests/pdf/page/page_test_support.h"
 #include "tests/support/process_runner.h"
 
 namespace {
@@ -154,6 +157,40 @@ TEST(PdfFunction, StitchingNestsAtMostSixteenDeep) {
   pdftest::ObjectPtr holder;
   EXPECT_NE(LoadFunction(nested(15), holder), nullptr);
   EXPECT_EQ(LoadFunction(nested(16), holder), nullptr);
+}
+
+// Pieces that name shared pieces many times over: fifteen levels of ten
+// references each would be 10^15 loads. A load stops after a few thousand
+// functions instead of hanging.
+TEST(PdfFunction, SharedPiecesLoadOnlySoManyFunctions) {
+  pagetest::PageModules modules;
+  kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder();
+  const uint32_t first = 3, last = 17;
+  for (uint32_t objnum = first; objnum < last; ++objnum) {
+    std::string pieces, bounds, encode;
+    for (int i = 0; i < 10; ++i) {
+      pieces += std::to_string(objnum + 1) + " 0 R ";
+      if (i > 0) bounds += "0." + std::to_string(i) + " ";
+      encode += "0 1 ";
+    }
+    builder.AddObject(objnum, "<< /FunctionType 3 /Domain [0 1] /Bounds [" + bounds +
+                                  "] /Encode [" + encode + "] /Functions [" + pieces + "] >>");
+  }
+  builder.AddObject(last, kHalf);
+  builder.EndSection();
+  pagetest::ParsedDocument parsed(builder.Finish());
+  ASSERT_TRUE(parsed.opened());
+  const PdfObject* top = parsed.document()->GetTable()->GetIndirectObject(first);
+  pagetest::FunctionPtr function(PdfFunction::Load(top));
+  EXPECT_EQ(function, nullptr);
+  // A shallow one of the same kind loads whole.
+  pagetest::FunctionPtr shallow(
+      PdfFunction::Load(parsed.document()->GetTable()->GetIndirectObject(last - 2)));
+  ASSERT_NE(shallow, nullptr);
+  float x = 0.525f, y = 0;  // 0.25 into the second level, 0.5 into the last
+  int count = 0;
+  ASSERT_TRUE(shallow->Call(&x, 1, &y, count));
+  EXPECT_NEAR(y, 0.5f, 1e-4);
 }
 
 // Sample n of `count` samples of `bits` bits, packed most significant bit

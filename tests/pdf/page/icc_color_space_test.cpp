@@ -61,6 +61,10 @@ TEST(ColorSpace, IccRecognisesTheStandardSrgbProfileBySize) {
   // Not a profile: the stock RGB alternate clamps.
   ASSERT_TRUE(spaces.Load(short_one, 3)->GetRGB(components, r, g, b));
   EXPECT_EQ(g, 1.0f);
+  // The sRGB profile under a one-component space is no copy of three values.
+  const float grey = 0.25f;
+  ASSERT_TRUE(spaces.Load(exact, 1)->GetRGB(&grey, r, g, b));
+  EXPECT_EQ(b, 0.25f);
 }
 
 // transicc's sRGB values (0-255) of one colour.
