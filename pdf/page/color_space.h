@@ -42,7 +42,7 @@ class PdfColorSpace : public ManagedObject {
   int32_t CountComponents() const { return components_; }
   bool IsStock() const { return stock_; }
   // The array the space was loaded from; null for the stock spaces.
-  PdfArray* GetArray() const { return array_; }
+  const PdfArray* GetArray() const { return array_; }
 
   // The component's default value and its range.
   virtual void GetDefaultValue(int index, float& value, float& min, float& max) const;
@@ -69,12 +69,16 @@ class PdfColorSpace : public ManagedObject {
  protected:
   PdfColorSpace(int32_t family, int32_t components, bool stock)
       : family_(family), components_(components), stock_(stock) {}
+  // Spaces whose width comes from their array set it while loading.
+  void SetComponentCount(int32_t components) { components_ = components; }
 
-  PdfArray* array_ = nullptr;  // not owned
+  // A space made apart from Load names the array it stands for.
+  void SetArray(const PdfArray* array) { array_ = array; }
 
  private:
   int32_t family_;
   int32_t components_;
+  const PdfArray* array_ = nullptr;  // not owned
   bool stock_;
 };
 
@@ -82,3 +86,6 @@ class PdfColorSpace : public ManagedObject {
 // "G", "DeviceCMYK" or "CMYK", "Pattern"); null for any other name or
 // without a page module.
 PdfColorSpace* ColorSpaceByName(ByteStringView name);
+
+// A 0-1 value as a byte, truncated; values outside 0-1 and NaN clamp.
+uint8_t ComponentToByte(float value);

@@ -12,7 +12,7 @@
 #include "pdf/page/form_object.h"
 #include "pdf/page/image_object.h"
 #include "pdf/page/path_object.h"
-#include "pdf/page/pattern.h"
+#include "pdf/page/pdf_pattern.h"
 #include "pdf/page/pdf_font.h"
 #include "pdf/page/pdf_image.h"
 #include "pdf/page/shading_object.h"
@@ -325,7 +325,9 @@ void PdfContentGenerator::WriteBody(TextBuf& buffer, const PdfPageObject& object
     }
     case kShadingObject: {
       const auto& shading = static_cast<const PdfShadingObject&>(object);
-      PdfObject* dict = shading.shading ? shading.shading->GetShadingObject() : nullptr;
+      // Listing the shading makes it indirect in its document.
+      auto* dict =
+          shading.shading ? const_cast<PdfObject*>(shading.shading->GetShadingObject()) : nullptr;
       if (!dict) return;
       WritePlacement(buffer, shading.matrix, FindOrAddResource(dict, "Shading"), " sh Q\n");
       return;

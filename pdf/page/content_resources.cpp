@@ -201,7 +201,10 @@ ByteString PdfContentGenerator::GetFontResourceName(const PdfTextState& text) {
 ByteString PdfContentGenerator::GetColorSpaceResourceName(const PdfColor& color) {
   const PdfColorSpace* space = color.GetColorSpace();
   if (!space) return ByteString();
-  if (PdfArray* array = space->GetArray()) return FindOrAddResource(array, "ColorSpace");
+  // Listing the space's array makes it indirect in the document that owns it.
+  if (const PdfArray* array = space->GetArray()) {
+    return FindOrAddResource(const_cast<PdfArray*>(array), "ColorSpace");
+  }
   switch (space->GetFamily()) {
     case kFamilyDeviceGray:
       return "DeviceGray";

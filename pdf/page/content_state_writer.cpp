@@ -11,7 +11,7 @@
 #include "pdf/page/color_space.h"
 #include "pdf/page/content_generator.h"
 #include "pdf/page/content_number.h"
-#include "pdf/page/pattern.h"
+#include "pdf/page/pdf_pattern.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ void PdfContentGenerator::WriteColor(TextBuf& buffer, const PdfColor& color, boo
   ByteString pattern_name;
   if (space->GetFamily() == kFamilyPattern) {
     const PdfPattern* pattern = color.GetPattern();
-    PdfObject* object = pattern ? pattern->GetPatternObject() : nullptr;
+    // Listing the pattern makes its object indirect in its document.
+    auto* object = pattern ? const_cast<PdfObject*>(pattern->GetPatternObject()) : nullptr;
     if (object) pattern_name = FindOrAddResource(object, "Pattern");
     // A pattern colour without its pattern cannot be named.
     if (pattern_name.IsEmpty()) return;

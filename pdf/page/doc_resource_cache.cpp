@@ -9,6 +9,8 @@
 #include "pdf/core/pdf_stream.h"
 #include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/page/color_space.h"
+#include "pdf/page/icc_profile.h"
+#include "pdf/page/pdf_pattern.h"
 #include "pdf/page/map_release.h"
 #include "pdf/page/pdf_image.h"
 
@@ -53,8 +55,10 @@ const char* DefaultKeyFor(int32_t family) {
 DocResourceCache::DocResourceCache(PdfDocument* document) : document_(document) {}
 
 DocResourceCache::~DocResourceCache() {
+  ReleaseMapValues<PdfPattern>(patterns_, [](PdfPattern* pattern) { delete pattern; });
   ReleaseMapValues<PdfImage>(images_, [](PdfImage* image) { delete image; });
   ReleaseMapValues<PdfColorSpace>(color_spaces_, PdfColorSpace::Release);
+  ReleaseMapValues<IccProfile>(icc_profiles_, [](IccProfile* profile) { delete profile; });
   ReleaseMapValues<PdfStreamAccessor>(font_files_, [](PdfStreamAccessor* data) { delete data; });
 }
 
@@ -94,9 +98,41 @@ PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,
   void* key = const_cast<PdfArray*>(array);
   void* cached = nullptr;
   if (color_spaces_.Lookup(key, cached)) return static_cast<PdfColorSpace*>(cached);
+  if (color_space_depth_ >= kMaxColorSpaceNesting) return nullptr;
+  ++color_space_depth_;
   PdfColorSpace* space = PdfColorSpace::Load(document_, array);
+  --color_space_depth_;
   if (space) color_spaces_[key] = space;
   return space;
+}
+
+PdfPattern* DocResourceCache::GetPattern(const PdfObject* object, bool shading) {
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  object = FollowReferences(object);
+  if (!object) return nullptr;
+  void* key = const_cast<PdfObject*>(object);
+  void* cached = nullptr;
+  if (patterns_.Lookup(key, cached)) return static_cast<PdfPattern*>(cached);
+  PdfPattern* pattern = nullptr;
+  if (shading) {
+    pattern = new PdfShadingPattern(document_, object, true);
+  } else if (const PdfDictionary* dict = object->GetDict()) {
+    const int type = dict->GetInteger("PatternType");
+    if (type == kTilingPattern) pattern = new PdfTilingPattern(document_, object);
+    if (type == kShadingPattern) pattern = new PdfShadingPattern(document_, object, false);
+  }
+  if (pattern) patterns_[key] = pattern;
+  return pattern;
+}
+
+IccProfile* DocResourceCache::GetIccProfile(const PdfStream* stream, int components) {
+  if (!stream) return nullptr;
+  void* key = const_cast<PdfStream*>(stream);
+  void* cached = nullptr;
+  if (icc_profiles_.Lookup(key, cached)) return static_cast<IccProfile*>(cached);
+  IccProfile* profile = new IccProfile(stream, components);
+  if (profile) icc_profiles_[key] = profile;
+  return profile;
 }
 
 PdfStreamAccessor* DocResourceCache::GetFontFileStream(const PdfStream* stream) {

@@ -7,11 +7,13 @@
 
 #include "base/ptr_to_ptr_map.h"
 
+class IccProfile;
 class PdfColorSpace;
 class PdfDictionary;
 class PdfDocument;
 class PdfImage;
 class PdfObject;
+class PdfPattern;
 class PdfStream;
 class PdfStreamAccessor;
 
@@ -31,6 +33,13 @@ class DocResourceCache : public ManagedObject {
   // Default space from `resources` when it loads) or of an array; null for
   // anything else or when it does not load.
   PdfColorSpace* GetColorSpace(const PdfObject* object, const PdfDictionary* resources);
+  // The pattern of a pattern object by its PatternType (1 tiling, 2
+  // shading; null otherwise), or with `shading` the pattern that paints
+  // the shading object for sh. Made once per object.
+  PdfPattern* GetPattern(const PdfObject* object, bool shading);
+  // The profile record of an ICC stream with `components` channels. Called
+  // while a colour space loads, under the document's lock.
+  IccProfile* GetIccProfile(const PdfStream* stream, int components);
   // The decoded data of an embedded font program; null for a null stream.
   PdfStreamAccessor* GetFontFileStream(const PdfStream* stream);
   // The image of a stream: the cached one of an indirect stream (made and
@@ -44,7 +53,12 @@ class DocResourceCache : public ManagedObject {
   // A device space, or the page's Default space for it.
   PdfColorSpace* DeviceSpaceFor(PdfColorSpace* device, const PdfDictionary* resources);
 
+  // Colour-space arrays nest (bases, alternates) at most this deep: a cycle
+  // of arrays ends with null instead of exhausting the stack.
+  static constexpr int kMaxColorSpaceNesting = 8;
+
   PdfDocument* document_;
+  int color_space_depth_ = 0;
   PtrToPtrMap fonts_{10};         // font dictionary -> PdfFont
   PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace
   PtrToPtrMap patterns_{10};      // pattern object -> PdfPattern

@@ -14,7 +14,7 @@
 #include "pdf/page/doc_resource_cache.h"
 #include "pdf/page/form.h"
 #include "pdf/page/image_object.h"
-#include "pdf/page/pattern.h"
+#include "pdf/page/pdf_pattern.h"
 #include "pdf/page/pdf_image.h"
 #include "pdf/page/text_object.h"
 #include "tests/pdf/page/content_test_support.h"
@@ -191,7 +191,7 @@ TEST(ContentGen, ContentMarksOpenAndCloseByCommonPrefix) {
 TEST(ContentGen, ColoursAndPatternColoursThroughCsAndScn) {
   GeneratedPage page;
   PdfObject* pattern_dict = page.AddIndirect("<< /PatternType 1 /PaintType 2 >>");
-  PdfShadingPattern pattern(page.document(), pattern_dict, nullptr);
+  PdfTilingPattern pattern(page.document(), pattern_dict);
   PdfPathObject* path = page.AddRect(0, 0, 10, 10);
   const float half = 0.5f;
   path->states.color_state.GetModify()->fill_color.SetPattern(&pattern, &half, 1);
@@ -210,7 +210,7 @@ TEST(ContentGen, ColoursAndPatternColoursThroughCsAndScn) {
 class ArraySpace : public PdfColorSpace {
  public:
   explicit ArraySpace(PdfArray* array) : PdfColorSpace(kFamilyCalGray, 1, false) {
-    array_ = array;
+    SetArray(array);
   }
   bool GetRGB(const float* components, float& r, float& g, float& b) const override {
     r = g = b = components[0];

@@ -198,8 +198,9 @@ TEST(DeviceColor, LoadNamesAndOneElementArrays) {
       {"/DeviceRGBX", 0},
       {"[]", 0},
       {"[(DeviceRGB)]", 0},
+      // Without a document no base loads: Indexed fails, Pattern has none.
       {"[/I /DeviceGray 0 <00>]", 0},
-      {"[/Pattern /DeviceRGB]", 0},
+      {"[/Pattern /DeviceRGB]", kFamilyPattern},
       {"[/Foo /Bar]", 0},
       {"(DeviceRGB)", 0},
       {"12", 0},
@@ -209,7 +210,7 @@ TEST(DeviceColor, LoadNamesAndOneElementArrays) {
     pdftest::ObjectPtr object = pdftest::Parse(text);
     PdfColorSpace* space = PdfColorSpace::Load(nullptr, object.get());
     EXPECT_EQ(space ? space->GetFamily() : 0, family);
-    if (space) EXPECT_TRUE(space->IsStock());
+    if (space && !space->GetArray()) EXPECT_TRUE(space->IsStock());
     PdfColorSpace::Release(space);  // stock spaces stay
   }
   EXPECT_NE(ColorSpaceByName("DeviceGray"), nullptr);

@@ -116,7 +116,8 @@ TEST(DocCache, ColorSpacesOfNamesWithDefaultSpaces) {
       {"/DeviceRGB", "<< /ColorSpace << /DefaultRGB [/DeviceGray] >> >>", kFamilyDeviceGray},
       {"[/RGB]", "<< /ColorSpace << /DefaultRGB /CMYK >> >>", kFamilyDeviceCMYK},
       {"/DeviceRGB", "<< /ColorSpace << /DefaultRGB /NoSuchSpace >> >>", kFamilyDeviceRGB},
-      {"/DeviceRGB", "<< /ColorSpace << /DefaultRGB [/CalRGB << >>] >> >>", kFamilyDeviceRGB},
+      {"/DeviceRGB", "<< /ColorSpace << /DefaultRGB [/CalRGB << >>] >> >>", kFamilyCalRGB},
+      {"/DeviceRGB", "<< /ColorSpace << /DefaultRGB [/CalRGB 5] >> >>", kFamilyDeviceRGB},
       {"/DeviceGray", "<< /ColorSpace << /DefaultRGB /CMYK >> >>", kFamilyDeviceGray},
       {"/G", "<< /ColorSpace << /DefaultGray /RGB >> >>", kFamilyDeviceRGB},
       {"/DeviceCMYK", "<< /ColorSpace << /DefaultCMYK [/DeviceRGB] >> >>", kFamilyDeviceRGB},
@@ -126,7 +127,7 @@ TEST(DocCache, ColorSpacesOfNamesWithDefaultSpaces) {
       {"/CS0", "<< /ColorSpace << /CS0 /DeviceRGB >> >>", 0},
       {"[]", "<< >>", 0},
       {"[[/DeviceRGB]]", "<< >>", 0},
-      {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", "<< >>", 0},
+      {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", "<< >>", kFamilyIndexed},
       {"(DeviceRGB)", "<< >>", 0},
   };
   for (const Case& c : cases) {
