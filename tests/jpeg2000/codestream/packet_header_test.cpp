@@ -7,6 +7,7 @@
 
 #include "jpeg2000/codestream/block_packet_header.h"
 #include "jpeg2000/codestream/packed_header_input.h"
+#include "tests/support/mutation.h"
 
 namespace {
 
@@ -199,6 +200,42 @@ TEST(J2kPacketHeader, TagTreesShareTheirParents) {
   EXPECT_EQ(nodes[1].missing_msbs.value, 0);
   EXPECT_EQ(nodes[1].passes_so_far, 1);
   nodes[1].records.release(f.server);
+}
+
+TEST(J2kPacketHostile, HeaderBitsOfMutants) {
+  // Four blocks of a 2 × 2 precinct over three layers, with stuffing.
+  const std::vector<uint8_t> valid = PackBits(
+      "1 1 0 1 1100 0 0100  0 1 1 1 0 0 000  1 1 0 011  0 0 1 1 0 1 0 0 101"
+      "1 1111 11111 1111111 1 0 00000001000  1 0 0 011" + Repeat('1', 40));
+  const std::string original(valid.begin(), valid.end());
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 41, 300)) {
+    SCOPED_TRACE(mutant.description);
+    buffer_server server;
+    packed_header_input input(&server);
+    input.append(reinterpret_cast<const uint8_t*>(mutant.bytes.data()), int(mutant.bytes.size()));
+    j2k_header_in in(&input);
+    in.start();
+    std::vector<block_coding_state> nodes(tag_tree_node_count(2, 2));
+    build_tag_tree(2, 2, nodes.data());
+    const int max_passes = 3 * 20 - 2;
+    try {
+      for (int layer = 0; layer < 3; ++layer) {
+        for (int b = 0; b < 4; ++b) {
+          EXPECT_LT(decode_block_packet_header(&nodes[size_t(b)], in, &server, layer, max_passes),
+                    kPacketBytesLimit);
+        }
+      }
+    } catch (header_source_dry&) {
+    } catch (illegal_inclusion_value&) {
+    } catch (too_many_missing_msbs&) {
+    } catch (unreasonable_header_value&) {
+    }
+    for (block_coding_state& node : nodes) {
+      EXPECT_LE(node.passes_so_far, max_passes);
+      EXPECT_LE(node.missing_msbs.value, kMaxMissingMsbs + 1);
+      node.records.release(&server);
+    }
+  }
 }
 
 }  // namespace
