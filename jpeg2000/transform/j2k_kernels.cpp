@@ -14,8 +14,8 @@ struct kernel_description {
 };
 
 // The 9/7 factors are the single-precision values the standard gives.
-const kernel_description kW9X7 = {4, {-1.586134342f, -0.05298011854f, 0.8829110762f, 0.4435068522f},
-                                  {0, 0, 0, 0}};
+const kernel_description kW9X7 = {
+    4, {-1.586134342f, -0.05298011854f, 0.8829110762f, 0.4435068522f}, {0, 0, 0, 0}};
 const kernel_description kW5X3 = {2, {-0.5f, 0.25f, 0, 0}, {1, 2, 0, 0}};
 
 const kernel_description& checked_description(int kernel_id, bool reversible) {
@@ -95,8 +95,10 @@ void j2k_kernels::normalise() {
   }
   low_scale_ = 1.0f / low_gain;
   high_scale_ = 1.0f / high_gain;
-  for (int k = -low_analysis_.half(); k <= low_analysis_.half(); ++k) low_analysis_[k] *= low_scale_;
-  for (int k = -low_synthesis_.half(); k <= low_synthesis_.half(); ++k) low_synthesis_[k] *= low_gain;
+  for (int k = -low_analysis_.half(); k <= low_analysis_.half(); ++k)
+    low_analysis_[k] *= low_scale_;
+  for (int k = -low_synthesis_.half(); k <= low_synthesis_.half(); ++k)
+    low_synthesis_[k] *= low_gain;
   for (int k = -high_analysis_.half(); k <= high_analysis_.half(); ++k) {
     high_analysis_[k] *= high_scale_;
   }

@@ -40,7 +40,11 @@ TEST(J2kGeometry, SubbandRegions) {
       {"HL", Region(0, 0, 7, 7), false, true, {}, Region(0, 0, 4, 3)},
       {"one sample at an odd position", Region(5, 5, 1, 1), false, true, {}, Region(3, 2, 0, 1)},
       {"empty parent", Region(4, 4, 0, 0), true, false, {}, Region(2, 2, 0, 0)},
-      {"widened by the synthesis support", Region(8, 8, 4, 4), false, true, {2, 1},
+      {"widened by the synthesis support",
+       Region(8, 8, 4, 4),
+       false,
+       true,
+       {2, 1},
        Region(3, 3, 4, 3)},
   };
   for (const Case& c : cases) {
@@ -59,8 +63,7 @@ TEST(J2kGeometry, PartitionIndexRanges) {
       {"origin 1", Region(0, 0, 9, 8), Region(1, 1, 4, 4), Region(-1, -1, 3, 3)},
       {"negative positions", Region(-5, -4, 2, 4), Region(0, 0, 4, 4), Region(-2, -1, 2, 1)},
       {"empty region", Region(7, 7, 0, 3), Region(0, 0, 4, 4), Region(1, 1, 0, 2)},
-      {"the largest precinct", Region(0, 0, 3, 2), Region(0, 0, 32768, 32768),
-       Region(0, 0, 1, 1)},
+      {"the largest precinct", Region(0, 0, 3, 2), Region(0, 0, 32768, 32768), Region(0, 0, 1, 1)},
       {"canvas ends without wrapping", Region(0x7FFFFFF0, 0, 15, 1), Region(0, 0, 1, 1),
        Region(0x7FFFFFF0, 0, 15, 1)},
   };
@@ -133,9 +136,8 @@ TEST(J2kGeometry, SubbandQuantisation) {
   kqtest::ParamsStructure reversible(kqtest::SizBody({}));
   ASSERT_TRUE(reversible.Dispatch(kMarkerQCD, kqtest::ByteString({0x20, 0x48, 0x50, 0x50, 0x58})));
   ASSERT_TRUE(reversible.Dispatch(kMarkerRGN, kqtest::ByteString({0, 0, 5})));
-  const subband_quantisation hh = quantise_subband(Object(reversible, kQcdCluster),
-                                                   Object(reversible, kRgnCluster), 1, 3, 1,
-                                                   true, 8);
+  const subband_quantisation hh = quantise_subband(
+      Object(reversible, kQcdCluster), Object(reversible, kRgnCluster), 1, 3, 1, true, 8);
   EXPECT_EQ(hh.epsilon, 11);
   EXPECT_EQ(hh.k_max, 11);
   EXPECT_EQ(hh.k_max_plus_roi, 16);

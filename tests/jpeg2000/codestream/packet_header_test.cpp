@@ -49,7 +49,8 @@ struct HeaderFixture {
   std::vector<uint8_t> Records(size_t count) const {
     std::vector<uint8_t> bytes;
     for (const j2k_buffer* b = block.records.first(); b && bytes.size() < count; b = b->next) {
-      for (int i = 0; i < kJ2kBufferBytes && bytes.size() < count; ++i) bytes.push_back(b->bytes[i]);
+      for (int i = 0; i < kJ2kBufferBytes && bytes.size() < count; ++i)
+        bytes.push_back(b->bytes[i]);
     }
     return bytes;
   }
@@ -102,7 +103,8 @@ TEST(J2kPacketHeader, HeaderErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeaderFixture f(c.bits);
-    if (std::string(c.name).find("segments") != std::string::npos) f.block.modes = kModeTerminateEachPass;
+    if (std::string(c.name).find("segments") != std::string::npos)
+      f.block.modes = kModeTerminateEachPass;
     std::string error = "none";
     try {
       f.Decode(c.layer);
@@ -152,9 +154,10 @@ TEST(J2kPacketHeader, SegmentsFollowTheModes) {
   };
   const Case cases[] = {
       // 12 passes: 10 arithmetic ones, then a raw pair; 3 + 3 and 3 + 1 bits.
-      {"bypass", kModeBypass, "1111 00110 0 000111 0010",
-       {0, 0, 0x80, 7, 10, 0, 2, 2}},
-      {"terminate each pass", kModeTerminateEachPass, "1100 0 001 010 011",
+      {"bypass", kModeBypass, "1111 00110 0 000111 0010", {0, 0, 0x80, 7, 10, 0, 2, 2}},
+      {"terminate each pass",
+       kModeTerminateEachPass,
+       "1100 0 001 010 011",
        {0, 0, 0x80, 1, 1, 0x80, 2, 1, 0, 3, 1}},
       {"one segment", 0, "1100 0 0100", {0, 0, 0, 4, 3}},
   };
@@ -206,7 +209,8 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
   // Four blocks of a 2 × 2 precinct over three layers, with stuffing.
   const std::vector<uint8_t> valid = PackBits(
       "1 1 0 1 1100 0 0100  0 1 1 1 0 0 000  1 1 0 011  0 0 1 1 0 1 0 0 101"
-      "1 1111 11111 1111111 1 0 00000001000  1 0 0 011" + Repeat('1', 40));
+      "1 1111 11111 1111111 1 0 00000001000  1 0 0 011" +
+      Repeat('1', 40));
   const std::string original(valid.begin(), valid.end());
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 41, 300)) {
     SCOPED_TRACE(mutant.description);

@@ -1,7 +1,5 @@
 // Wavelet kernels: taps, normalising scales, gains and the step sizes that
 // quantisation derives from them.
-#include "jpeg2000/transform/j2k_kernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/qcd_params.h"
+#include "jpeg2000/transform/j2k_kernels.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace {
@@ -117,7 +116,8 @@ TEST(J2kKernels, QuantisationDerivesEveryStepFromTheDefaultBase) {
     return step_from_exponent_mantissa(exponent, mantissa);
   };
   const double base = 1.0 / 256;
-  EXPECT_EQ(kqtest::RealOf(qcd, Qabs_steps, 0), representable(base / kernels.get_energy_gain(2, 5)));
+  EXPECT_EQ(kqtest::RealOf(qcd, Qabs_steps, 0),
+            representable(base / kernels.get_energy_gain(2, 5)));
   for (int level = 5; level >= 1; --level) {
     SCOPED_TRACE(level);
     const double low = kernels.get_energy_gain(2, level);
