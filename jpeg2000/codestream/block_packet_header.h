@@ -29,3 +29,9 @@ constexpr uint8_t kModeTerminateEachPass = 0x04;
 // shift) − 2: no legal block codes more passes.
 uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in,
                                     buffer_server* server, int layer, int max_passes);
+
+// Reads the block's `count` body bytes of this packet from `input` and
+// appends them to its layer records (a thrown-away block drops them). A
+// short read stops there; the block's total counts only the bytes appended.
+void read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
+                     uint32_t count);

@@ -20,6 +20,23 @@ class layer_records {
   bool empty() const { return first_ == nullptr; }
   const j2k_buffer* first() const { return first_; }
 
+  // Reads the records back from the start, across the buffers.
+  class reader {
+   public:
+    explicit reader(const layer_records& records)
+        : buffer_(records.first_), last_(records.last_), end_of_last_(records.write_offset_) {}
+    bool get(uint8_t& byte);
+    bool get_u16(uint16_t& value);
+    // Copies up to `count` bytes and answers how many were copied.
+    int read(uint8_t* out, int count);
+
+   private:
+    const j2k_buffer* buffer_;
+    const j2k_buffer* last_;
+    int end_of_last_;
+    int offset_ = 0;
+  };
+
  private:
   j2k_buffer* first_ = nullptr;
   j2k_buffer* last_ = nullptr;

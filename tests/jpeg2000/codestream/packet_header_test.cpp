@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg2000/codestream/block_buffer.h"
 #include "jpeg2000/codestream/block_packet_header.h"
 #include "jpeg2000/codestream/packed_header_input.h"
 #include "tests/support/mutation.h"
@@ -205,6 +206,79 @@ TEST(J2kPacketHeader, TagTreesShareTheirParents) {
   nodes[1].records.release(f.server);
 }
 
+// Decodes the block's header for each layer in turn, each followed by its
+// body from `body` (which may run short).
+void ReadLayers(HeaderFixture& f, int layers, const std::string& body_bytes) {
+  packed_header_input body(f.server);
+  body.append(reinterpret_cast<const uint8_t*>(body_bytes.data()), int(body_bytes.size()));
+  for (int layer = 0; layer < layers; ++layer) {
+    read_block_body(&f.block, body, f.server, f.Decode(layer));
+  }
+}
+
+TEST(J2kPacketHeader, BlockBuffersGatherCompletePasses) {
+  // Layer 0: two passes in 3 bytes; layer 1: one pass in 2 bytes.
+  const std::string kTwoLayers = "1 1 10 0 0011  1 0 0 010";
+  struct Case {
+    const char* name;
+    std::string bits;
+    uint8_t modes;
+    int layers, apparent_layers;
+    std::string body;
+    int passes;
+    std::vector<uint32_t> lengths;
+    std::vector<uint16_t> slopes;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"two layers", kTwoLayers, 0, 2, 2, "abcde", 3, {3, 0, 2}, {0, 65535, 65534}, "abcde"},
+      {"beyond the apparent layers", kTwoLayers, 0, 2, 1, "abcde", 2, {3, 0}, {0, 65535}, "abc"},
+      {"a cut body keeps complete passes",
+       "1 1 1100 0 010 010 010",
+       kModeTerminateEachPass,
+       1,
+       1,
+       "abcde",
+       2,
+       {2, 2},
+       {0, 0},
+       "abcd"},
+      {"never included", "0", 0, 1, 1, "", 0, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeaderFixture f(c.bits);
+    f.block.modes = c.modes;
+    ReadLayers(f, c.layers, c.body);
+    block_buffer buffer;
+    buffer.unpack(f.block, c.apparent_layers);
+    ASSERT_EQ(buffer.passes, c.passes);
+    for (int p = 0; p < c.passes; ++p) {
+      EXPECT_EQ(buffer.pass_lengths[uint64_t(p)], c.lengths[size_t(p)]) << p;
+      EXPECT_EQ(buffer.pass_slopes[uint64_t(p)], c.slopes[size_t(p)]) << p;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.bytes.data()), c.bytes.size()),
+              c.bytes);
+  }
+}
+
+TEST(J2kPacketHeader, BlockBuffersGrowWithTheRecords) {
+  // 100 layers of one pass and one byte each.
+  std::string bits = "1 1 0 0 001";
+  for (int layer = 1; layer < 100; ++layer) bits += " 1 0 0 001";
+  HeaderFixture f(bits);
+  ReadLayers(f, 100, std::string(100, 'x'));
+  EXPECT_EQ(f.block.total_bytes, 100u);
+  block_buffer buffer;
+  buffer.grow_pass_arrays(4, false);
+  buffer.unpack(f.block, 100);
+  ASSERT_EQ(buffer.passes, 100);
+  EXPECT_GE(buffer.pass_lengths.capacity(), 100u);
+  EXPECT_EQ(buffer.pass_lengths[99], 1u);
+  EXPECT_EQ(buffer.pass_slopes[99], 65535 - 99);
+  EXPECT_EQ(buffer.pass_slopes[0], 65535);
+}
+
 TEST(J2kPacketHostile, HeaderBitsOfMutants) {
   // Four blocks of a 2 × 2 precinct over three layers, with stuffing.
   const std::vector<uint8_t> valid = PackBits(
@@ -234,8 +308,11 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
     } catch (too_many_missing_msbs&) {
     } catch (unreasonable_header_value&) {
     }
+    block_buffer buffer;
     for (block_coding_state& node : nodes) {
       EXPECT_LE(node.passes_so_far, max_passes);
+      buffer.unpack(node, 3);
+      EXPECT_LE(buffer.passes, node.passes_so_far) << "no bytes, no passes";
       EXPECT_LE(node.missing_msbs.value, kMaxMissingMsbs + 1);
       node.records.release(&server);
     }
