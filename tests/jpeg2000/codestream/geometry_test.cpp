@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "jpeg2000/codestream/coding_partition.h"
+#include "jpeg2000/codestream/resolution_partition.h"
 #include "jpeg2000/codestream/subband_quantisation.h"
+#include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/qcd_params.h"
 #include "jpeg2000/params/rgn_params.h"
 #include "tests/jpeg2000/j2k_test_support.h"
@@ -156,6 +159,89 @@ TEST(J2kGeometry, SubbandQuantisation) {
               quantise_subband(Object(expounded, kQcdCluster), nullptr, 1, 1, 1, false, 8);
             }),
             kUncovered);
+}
+
+}  // namespace
+
+namespace {
+
+// A reversible 2-level tile-component of 600 × 500 samples with 64 × 64
+// blocks and precincts of `precinct_bytes` (lowest resolution first).
+std::vector<resolution_state> BuildResolutions(const std::vector<uint8_t>& precinct_bytes,
+                                               RegionCoords origin = {}) {
+  kqtest::ParamsStructure s(kqtest::SizBody({}));
+  std::vector<uint8_t> cod = {1, 0, 0, 1, 0, 2, 4, 4, 0, 1};
+  cod.insert(cod.end(), precinct_bytes.begin(), precinct_bytes.end());
+  EXPECT_TRUE(s.Dispatch(kMarkerCOD, std::string(cod.begin(), cod.end())));
+  EXPECT_TRUE(
+      s.Dispatch(kMarkerQCD, kqtest::ByteString({0x20, 0x48, 0x50, 0x50, 0x58, 0x58, 0x58, 0x60})));
+  tile_component_coding coding;
+  coding.levels = 2;
+  coding.reversible = true;
+  coding.use_precincts = true;
+  coding.block_size = {64, 64};
+  coding.coding_origin = origin;
+  coding.precision = 8;
+  std::vector<resolution_state> resolutions(3);
+  build_resolutions(coding, s.cluster(kCodCluster)->access_relation(-1, 0, 0, true),
+                    s.cluster(kQcdCluster)->access_relation(-1, 0, 0, true), nullptr,
+                    Region(0, 0, 600, 500), resolutions.data());
+  return resolutions;
+}
+
+TEST(J2kGeometry, ResolutionsAndTheirPartitions) {
+  const std::vector<resolution_state> r = BuildResolutions({0x77, 0x77, 0x88});
+  struct Case {
+    int level, band;
+    RegionDims region, blocks;
+    int per_precinct;
+    int epsilon;
+  };
+  const Case cases[] = {
+      // Level 2 halves its 256-sample precincts into 128-sample band cells
+      // of 64-sample blocks, two per precinct.
+      {2, 1, Region(0, 0, 300, 250), Region(0, 0, 5, 4), 2, 11},
+      {2, 3, Region(0, 0, 300, 250), Region(0, 0, 5, 4), 2, 12},
+      // Level 1: 128-sample precincts hold one block per band.
+      {1, 2, Region(0, 0, 150, 125), Region(0, 0, 3, 2), 1, 10},
+      // Level 0 keeps the full block size: two per 128-sample precinct.
+      {0, 0, Region(0, 0, 150, 125), Region(0, 0, 3, 2), 2, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level * 4 + c.band);
+    const subband_state& band = r[size_t(c.level)].bands[c.band];
+    ExpectRegion(band.region, c.region);
+    ExpectRegion(band.block_indices, c.blocks);
+    EXPECT_EQ(band.blocks_per_precinct.y, c.per_precinct);
+    EXPECT_EQ(band.block_partition.size.y, 64);
+    EXPECT_EQ(band.quantisation.epsilon, c.epsilon);
+  }
+  ExpectRegion(r[2].precinct_indices, Region(0, 0, 3, 2));
+  ExpectRegion(r[1].precinct_indices, Region(0, 0, 3, 2));
+  ExpectRegion(r[0].precinct_indices, Region(0, 0, 2, 1));
+  EXPECT_EQ(r[2].dwt_level, 1);
+  EXPECT_EQ(r[0].dwt_level, 2);
+  // Three bands of 2 × 2 blocks and their roots; a 2 × 2 LL tree at level 0.
+  EXPECT_EQ(r[2].largest_tag_tree_nodes, 15u);
+  EXPECT_EQ(r[0].largest_tag_tree_nodes, 5u);
+}
+
+TEST(J2kGeometry, PrecinctEdgeCases) {
+  // Origin 1 shifts the cells by one sample; the high bands' block cells
+  // start at 0 in band coordinates.
+  const std::vector<resolution_state> shifted = BuildResolutions({0x77, 0x77, 0x88}, {1, 1});
+  ExpectRegion(shifted[2].precinct_indices, Region(-1, -1, 4, 3));
+  EXPECT_EQ(shifted[2].bands[1].block_partition.pos.y, 1);
+  EXPECT_EQ(shifted[2].bands[1].block_partition.pos.x, 0);
+  // A 1 × 1 precinct is legal at level 0, with 1-sample blocks.
+  const std::vector<resolution_state> tiny = BuildResolutions({0x00, 0x77, 0x77});
+  EXPECT_EQ(tiny[0].bands[0].block_partition.size.y, 1);
+  ExpectRegion(tiny[0].precinct_indices, Region(0, 0, 150, 125));
+  // Above level 0 it leaves no room for a block.
+  EXPECT_EQ(kqtest::CoreErrorOf([] {
+              BuildResolutions({0x77, 0x00, 0x77});
+            }),
+            "Precinct partition dimensions must be >= 2 in all but the lowest resolution level!");
 }
 
 }  // namespace
