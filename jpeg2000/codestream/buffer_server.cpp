@@ -55,3 +55,11 @@ void buffer_server::add_structure_bytes(int64_t bytes) {
   structure_bytes_ += bytes;
   if (structure_bytes_ > peak_structure_bytes_) peak_structure_bytes_ = structure_bytes_;
 }
+
+void buffer_server::release_chain(j2k_buffer* first) {
+  while (first) {
+    j2k_buffer* next = first->next;
+    release(first);
+    first = next;
+  }
+}

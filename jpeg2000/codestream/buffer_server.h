@@ -29,6 +29,8 @@ class buffer_server : public ManagedObject {
   // A buffer whose link is 0.
   j2k_buffer* get();
   void release(j2k_buffer* buffer);
+  // Releases `first` and every buffer linked after it.
+  void release_chain(j2k_buffer* first);
 
   // Holders share the server; the one that drops the last reference
   // destroys it.

@@ -14,11 +14,8 @@ constexpr int kMostLengthGroups = 5;
 }  // namespace
 
 void plt_index::give_up() {
-  while (reading_) {
-    j2k_buffer* next = reading_->next;
-    server_->release(reading_);
-    reading_ = next;
-  }
+  if (reading_) server_->release_chain(reading_);
+  reading_ = nullptr;
   writing_ = nullptr;
   server_ = nullptr;
   lengths_available_ = 0;

@@ -33,6 +33,8 @@ class qcd_params : public j2k_params {
   int count_explicit_records(const char* name);
   void finalize_reversible(int guard_bits, int levels, int subbands);
   void make_steps_representable(bool derived, int subbands);
+  // Fills the steps from a base step and marks them derived.
+  void derive_steps_from(float base_step, int levels, int kernels, bool derived);
 };
 
 // The marker form of a quantisation step: exponent e (0..31) and 11-bit
@@ -41,3 +43,9 @@ void step_to_exponent_mantissa(float step, int& exponent, int& mantissa);
 
 // The step that exponent and mantissa stand for.
 float step_from_exponent_mantissa(int exponent, int mantissa);
+
+// Fills `Qabs_steps` of target from a base step through the synthesis energy
+// gains of the kernel: the LL step, then, unless only the LL step is kept
+// (derived), HL, LH and HH of each level from `levels` down to 1.
+void derive_step_sizes(j2k_params* target, int levels, int kernel_id, float base_step,
+                       bool derived);
