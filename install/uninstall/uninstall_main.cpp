@@ -13,6 +13,7 @@
 #include "install/uninstall/system_rights.h"
 #include "install/uninstall/uninstall_steps.h"
 #include "platform/core/named_mutex.h"
+#include "platform/core/wait.h"
 #include "platform/processes/sleep.h"
 #include "platform/processes/threads.h"
 #include "platform/shell/special_folders.h"
@@ -69,16 +70,38 @@ void BringFirstInstanceForward() {
   if (window) SetForegroundWindow(window);
 }
 
-// Starts the progress dialog's thread and waits until it has published
-// the dialog and its bar, or the polls run out.
-void ShowProgressDialog(HINSTANCE instance) {
-  const uintptr_t thread = _beginthreadex(nullptr, 0, UninstallProgressThread, instance, 0, nullptr);
-  if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
-  for (int poll = 0; poll < kDialogPolls; ++poll) {
-    Sleep(kDialogPollPause);
-    if (g_progress_dialog.load() && g_progress_bar.load()) return;
+// The progress dialog's thread. Started, it waits until the dialog has
+// published itself and its bar, or the polls run out; at the end of the run
+// the dialog is ended and the thread waited for, so that the program never
+// ends under a live dialog.
+class ProgressDialogThread {
+ public:
+  explicit ProgressDialogThread(HINSTANCE instance)
+      : thread_(reinterpret_cast<HANDLE>(
+            _beginthreadex(nullptr, 0, UninstallProgressThread, instance, 0, nullptr))) {
+    for (int poll = 0; thread_ && poll < kDialogPolls; ++poll) {
+      Sleep(kDialogPollPause);
+      if (g_progress_dialog.load() && g_progress_bar.load()) return;
+    }
   }
-}
+  ~ProgressDialogThread() { End(); }
+  ProgressDialogThread(const ProgressDialogThread&) = delete;
+  ProgressDialogThread& operator=(const ProgressDialogThread&) = delete;
+
+  HWND dialog() const { return g_progress_dialog.load(); }
+  HWND bar() const { return g_progress_bar.load(); }
+
+  void End() {
+    if (!thread_) return;
+    if (const HWND shown = dialog()) EndDialog(shown, 0);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+
+ private:
+  HANDLE thread_;
+};
 
 BOOL UserIsAdministrator() {
   BOOL later = 0;
@@ -99,16 +122,16 @@ bool InstallFolderOf(char* setup_path) {
   return true;
 }
 
-int RemoveProduct(HWND dialog, HWND bar, const char* install_folder) {
+int RemoveProduct(ProgressDialogThread& progress, const char* install_folder) {
   InstallContext context(kUninstallStepCount);
   CopyCut(context.install_folder, sizeof context.install_folder, install_folder);
-  context.owner = dialog;
-  context.progress_bar = bar;
+  context.owner = progress.dialog();
+  context.progress_bar = progress.bar();
   context.all_users = 1;
   const int result = RunUninstallSteps(context);
   RemoveStartMenuFolder(CSIDL_COMMON_PROGRAMS);
   RemoveStartMenuFolder(CSIDL_PROGRAMS);
-  if (dialog) EndDialog(dialog, 0);
+  progress.End();
   if (result) {
     ShowMessage(nullptr, kSuccessText, kMessageCaption);
   } else {
@@ -144,9 +167,7 @@ int UninstallMain(HINSTANCE instance) {
     return kUninstallDeclined;
   }
   RegisterUninstallResources(instance);
-  ShowProgressDialog(instance);
-  const HWND dialog = g_progress_dialog.load();
-  const HWND bar = g_progress_bar.load();
+  ProgressDialogThread progress(instance);
   const BOOL administrator = UserIsAdministrator();
 
   PathBuffer setup_path;
@@ -156,7 +177,7 @@ int UninstallMain(HINSTANCE instance) {
     ReadRegistryString(HKEY_LOCAL_MACHINE, kProductKey, kSetupPathValue, setup_path,
                        sizeof setup_path, nullptr);
     if (setup_path[0] != '\0' && !administrator) {
-      ShowMessage(dialog, kNoRightsText, kNoRightsCaption);
+      ShowMessage(progress.dialog(), kNoRightsText, kNoRightsCaption);
       return kUninstallNotStarted;
     }
   }
@@ -165,7 +186,7 @@ int UninstallMain(HINSTANCE instance) {
     SelfDelete();
     return kUninstallNotStarted;
   }
-  const int result = RemoveProduct(dialog, bar, setup_path);
+  const int result = RemoveProduct(progress, setup_path);
   SelfDelete();
   mutex.Release();
   return result ? kUninstallDone : kUninstallNotStarted;

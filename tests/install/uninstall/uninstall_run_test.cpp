@@ -30,6 +30,7 @@ class UninstallRun : public SeededMachineTest {
   // folder from the media folder.
   void Install(std::vector<std::string> settings, const std::vector<std::string>& flags = {}) {
     settings.push_back("sleep-scale=0.01");
+    fs::remove_all(root());  // a fresh machine for each installation
     Seed(settings);
     std::vector<std::string> put = {"put", kMedia};
     for (const auto& entry : fs::directory_iterator(kqtest::BinaryDirectory() + "/../media")) {
@@ -65,9 +66,16 @@ class UninstallRun : public SeededMachineTest {
     return dump.out;
   }
 
+  void Machine(const std::vector<std::string>& arguments) {
+    const kqtest::ProcessResult result = kqtest::RunKqMachine(root(), arguments);
+    ASSERT_TRUE(result.ExitedWith(0)) << result.err;
+  }
+
   std::string Transcript() const { return kqtest::RunKqMachine(root(), {"transcript"}).out; }
 
-  bool Installed() const { return Dump().find("Quillet\\Mervane.exe") != std::string::npos; }
+  bool Installed() const {
+    return Dump().find("Kovra Software\\Quillet\\Mervane.exe") != std::string::npos;
+  }
 
   bool DriverInstalled() const {
     return kqtest::RunKqMachine(root(), {"printer", "drivers"}).out.find("Kovra Quillet") !=
@@ -149,6 +157,83 @@ TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
                 "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
                 "+port \"KOVRA_QUILLET:\""}));
   EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
+}
+
+TEST_F(UninstallRun, RefusedRunsRemoveNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> machine;  // kq-machine commands after installing
+    std::string steps;
+    std::string expected_out;  // with "Kov" for the copy's name
+    std::string message;       // the box that ends the run
+    size_t copies_left;
+  };
+  const std::string yes = std::string(kConfirm) + "answer yes\n";
+  const std::string key = "Software\\Kovra Software\\Quillet";
+  const Case cases[] = {
+      {"declined", {}, std::string(kConfirm) + "answer no\n",
+       "uninstall.exe 3\nKov 2\ncmd.exe 0\n", "Are you sure", 0},
+      {"no setup path", {{"reg", "set", "HKLM", key, "SetupPath", "REG_DWORD", "1"}},
+       yes + "wait msgbox Can't find\nanswer ok\n", "uninstall.exe 3\nKov 0\ncmd.exe 0\n",
+       "Can't find Uninstall information.", 0},
+      {"setup path without a backslash", {{"reg", "set", "HKCU", key, "SetupPath", "REG_SZ", "Quillet"}},
+       yes + "wait msgbox Can't find\nanswer ok\n", "uninstall.exe 3\nKov 0\ncmd.exe 0\n",
+       "Can't find Uninstall information.", 0},
+      {"no administrator", {{"settings", "administrator", "0"}},
+       yes + "wait msgbox You must\nanswer ok\n", "uninstall.exe 3\nKov 0\n",
+       "\"Kovra Quillet Uninstall\" \"You must have administrator priviledges for uninstalling "
+       "Kovra Quillet. Uninstall will be aborted.\"",
+       1},
+      {"missing temporary folder", {{"settings", "env.TMP", "C:\\Missing"}},
+       "wait msgbox Error happened\nanswer ok\n", "uninstall.exe 0\n",
+       "Error tag = GetTempFileName(", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install({});
+    for (const std::vector<std::string>& command : c.machine) Machine(command);
+    const kqtest::ProcessResult run = Uninstall(c.steps);
+    EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
+              c.expected_out)
+        << run.err;
+    const std::vector<std::string> boxes = Events("msgbox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(Contains(boxes.back(), c.message)) << boxes.back();
+    EXPECT_TRUE(Installed());
+    EXPECT_TRUE(DriverInstalled());
+    EXPECT_EQ(TemporaryCopies().size(), c.copies_left);
+  }
+}
+
+TEST_F(UninstallRun, CancelledRemovalShowsTheErrorAndKeepsTheDriver) {
+  Install({});
+  Machine({"settings", "fail.DeletePrinter", "always 5"});
+  const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
+                                              "answer yes\nwait msgbox Can't delete\nanswer cancel\n"
+                                              "wait msgbox Error happened\nanswer ok\n");
+  EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
+            "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
+      << run.err;
+  const std::string transcript = Transcript();
+  EXPECT_FALSE(Contains(transcript, "You have successfully"));
+  EXPECT_TRUE(Contains(transcript, "Error tag = Kovra Quillet Printer can not be deleted(5)"))
+      << transcript;
+  EXPECT_TRUE(DriverInstalled());
+  EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
+}
+
+TEST_F(UninstallRun, ShellDeletesTheCopyWhateverBlanksItsPathHolds) {
+  // Without short names the copy's path keeps its blank; split there, the
+  // shell would delete "C:\Users\Test" instead.
+  Install({"short-names=0"});
+  const std::string decoy = Host("C:\\Users") + "/Test";
+  WriteHostFile(decoy, "decoy");
+  const kqtest::ProcessResult run =
+      Uninstall(std::string(kConfirm) + "answer yes\nwait msgbox You have successfully\nanswer ok\n");
+  EXPECT_TRUE(Contains(run.out, "cmd.exe 0\n")) << run.out << run.err;
+  EXPECT_EQ(ReadHostFile(decoy), "decoy");
+  EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
+  EXPECT_FALSE(Installed());
 }
 
 }  // namespace
