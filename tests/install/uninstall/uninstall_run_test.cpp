@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/process_runner.h"
@@ -234,6 +235,30 @@ TEST_F(UninstallRun, ShellDeletesTheCopyWhateverBlanksItsPathHolds) {
   EXPECT_EQ(ReadHostFile(decoy), "decoy");
   EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
   EXPECT_FALSE(Installed());
+}
+
+TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
+  Install({});
+  Machine({"settings", "fail.DeletePrinter", "always 5"});
+  // The copy stays at its retry prompt until the run times out.
+  std::thread first([&] {
+    kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"),
+                       {"run", "--timeout", "10", kUninstallLine},
+                       Environment(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n"));
+  });
+  bool waiting = false;
+  for (int poll = 0; poll < 400 && !waiting; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waiting = Contains(Transcript(), "user \"wait msgbox Can't delete\"");
+  }
+  EXPECT_TRUE(waiting);
+  const kqtest::ProcessResult second =
+      kqtest::RunProgram(kqtest::BuiltProgram("uninstall"), {}, Environment(""));
+  first.join();
+  EXPECT_TRUE(second.ExitedWith(0)) << second.err;
+  const std::vector<std::string> requests = Events("foreground-request");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(Contains(requests[0], "\"Kovra Quillet Uninstall Wizard\"")) << requests[0];
 }
 
 }  // namespace
