@@ -1,0 +1,18 @@
+// The uninstall program: the first start relaunches from the temporary
+// folder, the copy removes the product and has itself deleted, and a second
+// instance only brings the first one's window forward.
+#pragma once
+
+#include "platform/user/window.h"
+
+namespace kq_install {
+
+// Exit codes of the program.
+constexpr int kUninstallNotStarted = 0;
+constexpr int kUninstallDone = 1;
+constexpr int kUninstallDeclined = 2;
+constexpr int kUninstallRelaunched = 3;
+
+int UninstallMain(HINSTANCE instance);
+
+}  // namespace kq_install

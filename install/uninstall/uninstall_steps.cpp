@@ -1,0 +1,92 @@
+#include "install/uninstall/uninstall_steps.h"
+
+#include "install/common/addin_exports.h"
+#include "install/common/bounded_path.h"
+#include "install/common/error_report.h"
+#include "install/common/printer_removal.h"
+#include "install/common/product_names.h"
+#include "install/common/registry_routines.h"
+#include "install/common/shortcuts.h"
+#include "install/common/system_probe.h"
+#include "platform/files/file_system.h"
+#include "platform/shell/special_folders.h"
+#include "platform/spooler/spooler_admin.h"
+
+namespace kq_install {
+namespace {
+
+constexpr const char* kInstalledPrograms[] = {"Uninstall.exe", "Mervane.exe"};
+constexpr const char* kSpoolerCopies[] = {"KVX_ProxyProcess.exe", "kvdfcjk.bin", kDataFile,
+                                          kDriverFile, kConfigFile};
+
+// "%s\%s" of the folder and name, skipped when it does not fit.
+void DeleteIn(const char* format, const char* folder, const char* name) {
+  PathBuffer path;
+  if (FormatBounded(path, sizeof path, format, folder, name)) DeleteFileA(path);
+}
+
+// The driver directory of the x86 environment, or of the system's own
+// under WOW64.
+bool AskDriverDirectory(InstallContext& context) {
+  char x86[sizeof kX86Environment] = {};
+  CopyCut(x86, sizeof x86, kX86Environment);
+  BOOL wow64 = 0;
+  IsWow64(&wow64);
+  DWORD needed = 0;
+  if (GetPrinterDriverDirectoryA(nullptr, wow64 ? nullptr : x86, 1,
+                                 reinterpret_cast<LPBYTE>(context.driver_directory),
+                                 sizeof context.driver_directory, &needed)) {
+    return true;
+  }
+  context.driver_directory[0] = '\0';
+  return false;
+}
+
+}  // namespace
+
+void DeleteRegistration(const InstallContext&) {
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
+  DeleteRegistryTree(HKEY_CURRENT_USER, kProductKey);
+  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
+void UnregisterWordAddin(const InstallContext&, const char* install_folder) {
+  PathBuffer addin;
+  if (!FormatBounded(addin, sizeof addin, "%s\\KVC_WordAddin.dll", install_folder)) return;
+  CallAddinExport(addin, 0);
+  DeleteFileA(addin);
+}
+
+void DeleteShortcuts(const InstallContext&) {
+  DeleteSpecialFolderFile(CSIDL_COMMON_PROGRAMS, kUninstallLink);
+  DeleteSpecialFolderFile(CSIDL_PROGRAMS, kUninstallLink);
+}
+
+void DeleteProductFiles(const InstallContext& context) {
+  for (const char* name : kInstalledPrograms) DeleteIn("%s\\%s", context.install_folder, name);
+  for (const char* name : kSpoolerCopies) DeleteIn("%s\\3\\%s", context.driver_directory, name);
+}
+
+int RunUninstallSteps(InstallContext& context) {
+  SetProgress(context, 0, "");
+  if (!AskDriverDirectory(context)) {
+    ReportError("GetPrinterDriverDirectory", 0);
+    return 0;
+  }
+  SetProgress(context, 3, "");
+  context.progress_state = kPrinterAdded;
+  if (!RollbackInstall(context)) return 0;
+  SetProgress(context, 4, "");
+  DeleteRegistration(context);
+  SetProgress(context, 5, "");
+  UnregisterWordAddin(context, context.install_folder);
+  SetProgress(context, 6, "");
+  DeleteShortcuts(context);
+  SetProgress(context, 7, "");
+  DeleteProductFiles(context);
+  SetProgress(context, 10, "");
+  RemoveDirectoryA(context.install_folder);
+  return 1;
+}
+
+}  // namespace kq_install

@@ -1,0 +1,28 @@
+// The removal steps of uninstall, run by the main thread while the
+// progress dialog shows how far they went.
+#pragma once
+
+#include "install/common/install_context.h"
+
+namespace kq_install {
+
+// The removal's ten-step scale: positions 0, 30, 40, 50, 60, 70, 100.
+constexpr int32_t kUninstallStepCount = 10;
+
+// 1, or 0 when the driver directory cannot be found or the user cancelled
+// a retry prompt of the printer removal. Every other failure is ignored.
+int RunUninstallSteps(InstallContext& context);
+
+// The product's key under both roots, then the removal entry.
+void DeleteRegistration(const InstallContext& context);
+
+// Unregisters the add-in in `install_folder`, then deletes it.
+void UnregisterWordAddin(const InstallContext& context, const char* install_folder);
+
+// The uninstall link of both programs folders.
+void DeleteShortcuts(const InstallContext& context);
+
+// The installed programs, and the driver files of the spooler's "3" folder.
+void DeleteProductFiles(const InstallContext& context);
+
+}  // namespace kq_install

@@ -1,0 +1,63 @@
+// Uninstall's progress dialog, shown from a thread of its own.
+#include <gtest/gtest.h>
+
+#include "install/common/error_report.h"
+#include "install/uninstall/progress_dialog.h"
+#include "platform/core/handle_table.h"
+#include "platform/core/wait.h"
+#include "platform/processes/entry.h"
+#include "platform/processes/threads.h"
+#include "platform/user/controls/stock_controls.h"
+#include "platform/user/resources.h"
+#include "tests/support/scripted_user_driver.h"
+#include "tests/support/seeded_machine.h"
+
+// The program's error text, which the uninstall library leaves to its
+// program.
+namespace {
+char g_error_text[kq_install::kErrorTextSize];
+}  // namespace
+const char* kq_install::ProgramErrorTemplate() { return kUninstallErrorTemplate; }
+char* kq_install::ProgramErrorText() { return g_error_text; }
+
+namespace {
+
+using Uninstall = SeededMachineTest;
+
+TEST_F(Uninstall, ProgressDialogIsCentredWithItsIconAndRange) {
+  Seed({"screen-size=1000x700"});
+  kqtest::ScriptedUserDriver user({});
+  kq_install::RegisterUninstallResources(kq::OwnInstance());
+  const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
+      nullptr, 0, kq_install::UninstallProgressThread, kq::OwnInstance(), 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  HWND dialog = nullptr;
+  for (int poll = 0; poll < 1000 && !dialog; ++poll) {
+    dialog = kq_install::g_progress_dialog.load();
+    if (!dialog) WaitForSingleObject(thread, 10);
+  }
+  ASSERT_NE(dialog, nullptr);
+  const HWND bar = kq_install::g_progress_bar.load();
+  ASSERT_NE(bar, nullptr);
+
+  RECT frame = {};
+  ASSERT_TRUE(GetWindowRect(dialog, &frame));
+  EXPECT_EQ(frame.left + frame.right, 1000) << "centred across";
+  EXPECT_EQ(frame.top + frame.bottom, 700) << "centred down";
+  EXPECT_LE(frame.right - frame.left - kq::DialogUnitsToPixelsX(247), 16) << "247 units wide";
+  char title[64] = {};
+  GetWindowTextA(dialog, title, sizeof title);
+  EXPECT_STREQ(title, "Kovra Quillet Uninstall Wizard");
+  const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kq_install::kUninstallIcon));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(dialog, WM_SETICON, ICON_BIG, 0)), icon);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, 1, 0), 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, 0, 0), 100);
+
+  EndDialog(dialog, 0);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(user.failure(), "");
+}
+
+}  // namespace
