@@ -7,7 +7,6 @@
 #include "app/write_route_results.h"
 #include "base/geometry.h"
 #include "base/memory_manager.h"
-#include "codec/codec_module_manager.h"
 #include "codec/fax_module.h"
 #include "codec/jpeg_module.h"
 #include "graphics/raster_bitmap.h"
