@@ -92,11 +92,11 @@ int ImageToPdf(LPCWSTR source, LPCWSTR destination, FileTypeCode type) {
     const int result = AddPages(&document, source, type);
     if (result != 0) return result;
     if (PdfDictionary* info = document.GetInfo()) info->SetAtString("Producer", kProducer);
-    const bool written =
-        WriteViaTemporaryFile(ByteString::FromUnicode(destination).GetCStr(), [&](const char* path) {
-          PdfCreator creator(&document);
-          return creator.Create(path, 0) != 0;
-        });
+    const ByteString path = ByteString::FromUnicode(destination);
+    const bool written = WriteViaTemporaryFile(path.GetCStr(), [&](const char* temporary) {
+      PdfCreator creator(&document);
+      return creator.Create(temporary, 0);
+    });
     return written ? kConversionSucceeded : kDestinationNotWritten;
   } catch (...) {
     return kExceptionCaught;

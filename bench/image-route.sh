@@ -8,8 +8,8 @@
 #  - a 20-page bilevel TIFF (A4 at 300 dpi, Group 4, text-like blocks)
 #    against tiff2pdf, which passes Group 4 through: time and size ratios,
 #    and page 1's mean difference from the source rendered by pdftoppm at
-#    300 dpi (A4's pixels). No target: every TIFF page becomes a colour JPEG, and this
-#    shows what that costs.
+#    300 dpi (A4's pixels). No target: every TIFF page becomes a colour
+#    JPEG, and this shows what that costs.
 # Mervane is a Release build without sanitizers, answered on standard input,
 # on a fresh machine root. Not run by ./test.sh.
 #   bench/image-route.sh

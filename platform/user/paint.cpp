@@ -97,7 +97,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND handle) {
-  if (!handle) return static_cast<HDC>(kq::RegisterHandle(std::make_shared<kq::ScreenDeviceContext>()));
+  if (!handle) {
+    return static_cast<HDC>(kq::RegisterHandle(std::make_shared<kq::ScreenDeviceContext>()));
+  }
   const std::shared_ptr<kq::Window> window = kq::FindWindowObject(handle);
   if (!window) return nullptr;
   return kq::NewDeviceContext(window);
