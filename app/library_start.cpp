@@ -1,7 +1,9 @@
 #include "app/library_start.h"
 
 #include "codec/codec_module_manager.h"
+#include "graphics/graphics_module.h"
 #include "pdf/core/module_manager.h"
+#include "pdf/core/resource_path.h"
 #include "platform/core/named_mutex.h"
 
 namespace {
@@ -37,19 +39,27 @@ int StartLibrary() {
   // A manager that cannot be allocated stays null; the routes that need it
   // then fail on their own.
   codec_module_manager = CodecModuleManager::Create();
-  // The graphics module starts here once the graphics engine is built.
+  // The graphics module outlives every stop: it is made once per process.
+  GraphicsModule::Create();
+  if (GraphicsModule* graphics = GraphicsModule::Get()) {
+    graphics->SetCodecModuleManager(codec_module_manager);
+  }
   ModuleManager::Create();
   if (ModuleManager* modules = ModuleManager::Get()) {
     modules->SetCodecModuleManager(codec_module_manager);
+    // Data files such as "kvdfcjk.bin" are looked for beside the program.
+    modules->SetResourcePath(ByteStringView(), ProgramFolder());
+    modules->InitPageModule();
+    modules->InitRenderModule();
   }
-  // The resource folder, page module and render module follow with the page
-  // model.
   return 1;
 }
 
 int StopLibrary() {
   CodecModuleManager::Destroy(codec_module_manager);
   codec_module_manager = nullptr;
+  // The graphics module keeps no dangling pointer to the destroyed manager.
+  if (GraphicsModule* graphics = GraphicsModule::Get()) graphics->SetCodecModuleManager(nullptr);
   ModuleManager::Destroy();
   CloseMutex(&conversion_mutex);
   CloseMutex(&powerpoint_mutex);

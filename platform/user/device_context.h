@@ -14,6 +14,10 @@ class WindowDeviceContext : public HandleObject {
   const std::shared_ptr<Window> window;
 };
 
+// The screen's device context, as GetDC(NULL) gives it: it answers
+// GetDeviceCaps and draws nowhere.
+class ScreenDeviceContext : public HandleObject {};
+
 // The window behind a device context of GetDC or BeginPaint; null for any
 // other handle.
 std::shared_ptr<Window> WindowOfDeviceContext(HDC dc);

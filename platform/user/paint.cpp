@@ -15,6 +15,10 @@ std::shared_ptr<Window> WindowOfDeviceContext(HDC dc) {
 
 namespace {
 
+bool IsScreenDeviceContext(HDC dc) {
+  return std::dynamic_pointer_cast<ScreenDeviceContext>(LookupHandle(dc)) != nullptr;
+}
+
 HDC NewDeviceContext(const std::shared_ptr<Window>& window) {
   {
     std::lock_guard<std::recursive_mutex> lock(WindowLock());
@@ -93,18 +97,21 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND handle) {
+  if (!handle) {
+    return static_cast<HDC>(kq::RegisterHandle(std::make_shared<kq::ScreenDeviceContext>()));
+  }
   const std::shared_ptr<kq::Window> window = kq::FindWindowObject(handle);
   if (!window) return nullptr;
   return kq::NewDeviceContext(window);
 }
 
 int ReleaseDC(HWND, HDC dc) {
-  if (!kq::WindowOfDeviceContext(dc)) return 0;
+  if (!kq::WindowOfDeviceContext(dc) && !kq::IsScreenDeviceContext(dc)) return 0;
   return CloseHandle(dc) ? 1 : 0;
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-  if (!kq::WindowOfDeviceContext(dc)) {
+  if (!kq::WindowOfDeviceContext(dc) && !kq::IsScreenDeviceContext(dc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }

@@ -334,7 +334,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-// A device context over the window's persistent surface.
+// A device context over the window's persistent surface; for a null
+// window, the screen's, which only answers GetDeviceCaps.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 // HORZRES and VERTRES give the `screen-size` setting, LOGPIXELSX and

@@ -129,6 +129,14 @@ TEST_F(WindowManager, ScreenSettingsReachMetricsAndDeviceContexts) {
   EXPECT_EQ(ReleaseDC(window, dc), 1);
   EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 0);
   DestroyWindow(window);
+
+  // The screen's own context, without a window, answers the same.
+  const HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 120);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 120);
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 0);
 }
 
 // A window that invalidates itself in WM_PAINT before BeginPaint.

@@ -1,0 +1,178 @@
+#include "app/image_page.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/write_route_results.h"
+#include "base/geometry.h"
+#include "base/memory_manager.h"
+#include "codec/fax_module.h"
+#include "codec/jpeg_module.h"
+#include "graphics/raster_bitmap.h"
+#include "pdf/core/module_manager.h"
+#include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_objects.h"
+#include "pdf/page/content_generator.h"
+#include "pdf/page/image_object.h"
+#include "pdf/page/page.h"
+#include "pdf/page/pdf_image.h"
+#include "platform/user/window.h"
+
+namespace {
+
+constexpr int kJpegQuality = 40;
+constexpr char kImageName[] = "KVX1";
+
+struct MemFreeDeleter {
+  void operator()(uint8_t* block) const { MemFree(block); }
+};
+using CodecOutput = std::unique_ptr<uint8_t, MemFreeDeleter>;
+
+struct ScreenDpi {
+  int x = 0;
+  int y = 0;
+};
+
+ScreenDpi GetScreenDpi() {
+  const HDC screen = GetDC(nullptr);
+  const ScreenDpi dpi{GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int PointsOf(int pixels, int dpi) { return RoundToInt(pixels * 72.0f / dpi); }
+
+enum class BilevelPalette { kBlackIsZero, kWhiteIsZero, kColoured };
+
+BilevelPalette ClassifyBilevelPalette(const RasterBitmap& bitmap) {
+  constexpr uint32_t kRgb = 0xFFFFFF;
+  const uint32_t first = bitmap.GetPaletteArgb(0) & kRgb;
+  const uint32_t second = bitmap.GetPaletteArgb(1) & kRgb;
+  if (first == 0 && second == kRgb) return BilevelPalette::kBlackIsZero;
+  if (first == kRgb && second == 0) return BilevelPalette::kWhiteIsZero;
+  return BilevelPalette::kColoured;
+}
+
+// The fax codec reads 1 as white, so rows whose palette has white at index
+// 0 go to it inverted.
+bool EncodeG4(const RasterBitmap& bitmap, bool invert, CodecOutput* data, uint32_t* size) {
+  ModuleManager* modules = ModuleManager::Get();
+  FaxModule* fax = modules ? modules->GetFaxModule() : nullptr;
+  const uint8_t* rows = bitmap.BufferPointer();
+  if (!fax || !rows) return false;
+  std::vector<uint8_t> inverted;
+  const size_t row_bytes = static_cast<size_t>(bitmap.GetPitch()) * bitmap.GetHeight();
+  if (invert) {
+    inverted.assign(rows, rows + row_bytes);
+    for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(~byte);
+    rows = inverted.data();
+  }
+  uint8_t* out = nullptr;
+  if (!fax->EncodeG4(rows, bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetPitch(), &out, size)) {
+    return false;
+  }
+  data->reset(out);
+  return true;
+}
+
+// The image, its Resources and the content drawing it over the whole page,
+// written straight into the page dictionary.
+bool BuildFaxImageXObject(PdfDocument* document, PdfDictionary* page_dict,
+                          const RasterBitmap& bitmap, bool invert, int width_pt, int height_pt) {
+  CodecOutput code;
+  uint32_t code_size = 0;
+  if (!EncodeG4(bitmap, invert, &code, &code_size)) return false;
+  PdfObjectTable* table = document->GetTable();
+
+  auto* parms = new PdfDictionary();
+  parms->SetAtInteger("K", -1);
+  parms->SetAtInteger("Columns", bitmap.GetWidth());
+  auto* image_dict = new PdfDictionary();
+  image_dict->SetAtName("Type", "XObject");
+  image_dict->SetAtName("Subtype", "Image");
+  image_dict->SetAtInteger("Width", bitmap.GetWidth());
+  image_dict->SetAtInteger("Height", bitmap.GetHeight());
+  image_dict->SetAtInteger("BitsPerComponent", 1);
+  image_dict->SetAtName("ColorSpace", "DeviceGray");
+  image_dict->SetAtName("Filter", "CCITTFaxDecode");
+  image_dict->SetAt("DecodeParms", parms);
+  image_dict->SetAtInteger("Length", static_cast<int32_t>(code_size));
+  const uint32_t image_number =
+      table->AddIndirectObject(new PdfStream(code.release(), code_size, image_dict));
+
+  auto* xobjects = new PdfDictionary();
+  xobjects->SetAtReference(kImageName, table, image_number);
+  auto* resources = new PdfDictionary();
+  resources->SetAt("XObject", xobjects);
+  page_dict->SetAtReference("Resources", table, table->AddIndirectObject(resources));
+
+  ByteString content;
+  content.Format("q %d 0 0 %d 0 0 cm /%s Do Q\n", width_pt, height_pt, kImageName);
+  auto* contents = new PdfStream(nullptr, 0, new PdfDictionary());
+  contents->SetData(const_cast<uint8_t*>(content.GetPtr()),
+                    static_cast<uint32_t>(content.AsView().GetLength()), false, false);
+  page_dict->SetAtReference("Contents", table, table->AddIndirectObject(contents));
+  return true;
+}
+
+// Quality 40, from 24 or 32 bits: an 8-bit bitmap is made RGB first, and
+// alpha is not kept.
+bool AddJpegImage(PdfDocument* document, PdfDictionary* page_dict, RasterBitmap* bitmap,
+                  int width_pt, int height_pt) {
+  if (bitmap->GetBitsPerPixel() < kFormat24 && !bitmap->ChangeFormat(kFormat24)) return false;
+  ModuleManager* modules = ModuleManager::Get();
+  JpegModule* jpeg = modules ? modules->GetJpegModule() : nullptr;
+  if (!jpeg) return false;
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  if (!jpeg->Encode(bitmap, &out, &size, kJpegQuality)) return false;
+  const CodecOutput data(out);
+
+  std::unique_ptr<PdfImage> image(new PdfImage(document));
+  if (!image->SetJpegData(data.get(), size)) return false;
+  PdfPage page;
+  page.Load(document, page_dict, false);
+  auto* object = new PdfImageObject();
+  object->SetImage(image.release());
+  object->matrix = Matrix(static_cast<float>(width_pt), 0, 0, static_cast<float>(height_pt), 0, 0);
+  object->CalcBoundingBox();
+  page.InsertObject(page.GetObjectList().GetTailPosition(), object);
+  PdfContentGenerator(&page).GenerateContent();
+  return true;
+}
+
+}  // namespace
+
+int AddBitmapPage(PdfDocument* document, RasterBitmap* bitmap) {
+  if (!bitmap) return kImageNotConverted;
+  const ScreenDpi dpi = GetScreenDpi();
+  if (dpi.x <= 0 || dpi.y <= 0) return kImageNotConverted;
+  const int width_pt = PointsOf(bitmap->GetWidth(), dpi.x);
+  const int height_pt = PointsOf(bitmap->GetHeight(), dpi.y);
+
+  PdfDictionary* page_dict = document->InsertPage(document->GetPageCount());
+  if (!page_dict) return kImageNotConverted;
+  page_dict->SetAtRect("MediaBox", FloatRect(0, static_cast<float>(width_pt), 0,
+                                             static_cast<float>(height_pt)));
+  bool built = false;
+  switch (bitmap->GetBitsPerPixel()) {
+    case kFormatBilevel: {
+      const BilevelPalette palette = ClassifyBilevelPalette(*bitmap);
+      built = palette == BilevelPalette::kColoured
+                  ? AddJpegImage(document, page_dict, bitmap, width_pt, height_pt)
+                  : BuildFaxImageXObject(document, page_dict, *bitmap,
+                                         palette == BilevelPalette::kWhiteIsZero, width_pt,
+                                         height_pt);
+      break;
+    }
+    case kFormat8:
+    case kFormat24:
+    case kFormat32:
+      built = AddJpegImage(document, page_dict, bitmap, width_pt, height_pt);
+      break;
+    default:
+      break;
+  }
+  return built ? 0 : kImageNotConverted;
+}

@@ -1,0 +1,235 @@
+// The image route: every kind of image file to pages of the right size and
+// encoding, drawn over the whole page; files it must refuse; and Mervane
+// run as a user would. The checks of a written file (boxes, images, content,
+// Producer, qpdf, pixels at 96 dpi) are in image_route_fixtures.py, which
+// also writes the fixtures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/file_type.h"
+#include "app/route_results.h"
+#include "app/routes.h"
+#include "app/write_route_results.h"
+#include "codec/codec_module_manager.h"
+#include "pdf/core/module_manager.h"
+#include "tests/app/app_machine.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/largest_request_watcher.h"
+#include "tests/support/mutation.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using apptest::Wide;
+using kqtest::ReadFileBytes;
+using kqtest::WriteFileBytes;
+
+struct RouteFixture {
+  std::string name;
+  std::string path;
+  FileTypeCode code;
+};
+
+// Written once per test process.
+const std::string& FixtureFolder() {
+  static const kqtest::TempDir folder;
+  static const bool made = [] {
+    const kqtest::ProcessResult result =
+        kqtest::RunProgram("/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "make", folder.path()});
+    EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+    return true;
+  }();
+  (void)made;
+  return folder.path();
+}
+
+std::vector<RouteFixture> RouteFixtures() {
+  std::vector<RouteFixture> fixtures;
+  std::istringstream manifest(ReadFileBytes(FixtureFolder() + "/manifest.txt"));
+  std::string line;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    RouteFixture fixture;
+    std::string file;
+    int code = 0;
+    fields >> fixture.name >> file >> code;
+    fixture.path = FixtureFolder() + "/" + file;
+    fixture.code = static_cast<FileTypeCode>(code);
+    fixtures.push_back(fixture);
+  }
+  return fixtures;
+}
+
+std::string Fixture(const std::string& file) { return FixtureFolder() + "/" + file; }
+
+// "ok", or what the written file gets wrong.
+std::string CheckWritten(const std::string& name, const std::string& pdf, int dpi = 96) {
+  const kqtest::ProcessResult result = kqtest::RunProgram(
+      "/usr/bin/python3",
+      {KQ_IMAGE_ROUTE_SCRIPT, "check", FixtureFolder(), name, pdf, std::to_string(dpi)});
+  return result.ExitedWith(0) ? result.out : result.err;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class ImageRoute : public apptest::LibraryMachineTest {
+ protected:
+  int Convert(const std::string& source, FileTypeCode code, const std::string& destination) {
+    return ImageToPdf(Wide(source).c_str(), Wide(destination).c_str(), code);
+  }
+
+  // The route refuses the source with `expected`, and the old destination
+  // stays with nothing beside it.
+  void ExpectRefused(const std::string& source, FileTypeCode code, int expected) {
+    const std::string destination = folder_.Join("old.pdf");
+    WriteFileBytes(destination, "the old destination");
+    EXPECT_EQ(Convert(source, code, destination), expected) << source;
+    EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+    EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
+  }
+
+  kqtest::TempDir folder_;
+};
+
+TEST_F(ImageRoute, EveryKindOfImageBecomesPagesOfItsOwnSize) {
+  for (const RouteFixture& fixture : RouteFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const std::string destination = folder_.Join(fixture.name + ".pdf");
+    ASSERT_EQ(Convert(fixture.path, fixture.code, destination), kConversionSucceeded);
+    EXPECT_EQ(CheckWritten(fixture.name, destination), "ok\n");
+  }
+}
+
+TEST_F(ImageRoute, PageSizeFollowsTheScreenResolution) {
+  WriteSettings("screen-dpi = 120\n");
+  const std::string destination = folder_.Join("out.pdf");
+  ASSERT_EQ(Convert(Fixture("tiff-3.tif"), kTiffFile, destination), kConversionSucceeded);
+  EXPECT_EQ(CheckWritten("tiff-3", destination, 120), "ok\n");
+}
+
+TEST_F(ImageRoute, UnreadableImagesAndUnsupportedCodesWriteNothing) {
+  const struct {
+    const char* file;
+    FileTypeCode code;
+  } cases[] = {
+      {"second-frame-cut.tif", kTiffFile}, {"empty.png", kPngFile},
+      {"text.png", kPngFile},              {"missing.png", kPngFile},
+      {"missing.tif", kTiffFile},          {"png-rgb.png", kPdfFile},
+  };
+  for (const auto& c : cases) ExpectRefused(Fixture(c.file), c.code, kImageNotConverted);
+}
+
+TEST_F(ImageRoute, DestinationThatCannotBeCreatedIsReported) {
+  EXPECT_EQ(Convert(Fixture("png-rgb.png"), kPngFile, folder_.Join("no-folder/out.pdf")),
+            kDestinationNotWritten);
+  EXPECT_TRUE(FilesIn(folder_.path()).empty());
+}
+
+TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
+  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
+  FaxModule* fax = codecs->fax_module;
+  codecs->fax_module = nullptr;
+  ExpectRefused(Fixture("png-1-black-white.png"), kPngFile, kImageNotConverted);
+  codecs->fax_module = fax;
+}
+
+class ImageRouteHostile : public ImageRoute {};
+
+TEST_F(ImageRouteHostile, DamagedFilesConvertOrAreRefused) {
+  for (const RouteFixture& fixture : RouteFixtures()) {
+    const std::string original = ReadFileBytes(fixture.path);
+    int index = 0;
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 19, 24)) {
+      SCOPED_TRACE(fixture.name + " mutant " + std::to_string(index++));
+      const std::string source = folder_.Join("mutant");
+      WriteFileBytes(source, mutant.bytes);
+      const int result = Convert(source, fixture.code, folder_.Join("out.pdf"));
+      EXPECT_TRUE(result == kConversionSucceeded || result == kImageNotConverted) << result;
+    }
+  }
+}
+
+TEST_F(ImageRouteHostile, HugeHeadersAreRefusedWithoutAskingForTheMemory) {
+  const struct {
+    const char* file;
+    FileTypeCode code;
+  } cases[] = {{"huge.png", kPngFile},
+               {"huge.bmp", kBmpFile},
+               {"huge.gif", kGifFile},
+               {"huge.jpg", kJpegFile},
+               {"huge.tif", kTiffFile}};
+  kqtest::LargestRequestWatcher watcher;
+  for (const auto& c : cases) {
+    watcher.Reset();
+    ExpectRefused(Fixture(c.file), c.code, kImageNotConverted);
+    EXPECT_LT(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest) << c.file;
+  }
+}
+
+class ImageRouteRun : public apptest::AppMachineTest {
+ protected:
+  // Mervane answered on standard input; `limit` runs it under that shell
+  // prefix (a file size limit, say).
+  static kqtest::ProcessResult RunMervane(const std::string& source, const std::string& destination,
+                                          const std::string& limit = "") {
+    kqtest::ProcessOptions options;
+    options.input = source + "\n" + destination + "\n";
+    options.timeout = std::chrono::seconds(120);
+    return kqtest::RunProgram(
+        "/bin/sh", {"-c", limit + "exec \"$0\"", kqtest::BuiltProgram("Mervane")}, options);
+  }
+
+  kqtest::TempDir folder_;
+};
+
+TEST_F(ImageRouteRun, ThreeFrameTiffBecomesThreePages) {
+  const kqtest::ProcessResult run = RunMervane(Fixture("tiff-3.tif"), folder_.Join("out"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.exit_status << run.err;
+  EXPECT_EQ(CheckWritten("tiff-3", folder_.Join("out.pdf")), "ok\n");
+}
+
+TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
+  const std::string destination = folder_.Join("old.pdf");
+  const struct {
+    const char* source;
+    const char* limit;
+    const char* settings;
+    int status;
+  } cases[] = {
+      {"second-frame-cut.tif", "", "", kImageNotConverted & 0xFF},
+      // 8 KiB at most per file; past it writes fail as on a full disk.
+      {"tiff-3.tif", "trap '' XFSZ; ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
+      // Without the imaging library only BMP files still load.
+      {"png-rgb.png", "", "hidden-modules = GDIPLUS.DLL\n", kImageNotConverted & 0xFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    WriteSettings(c.settings);
+    WriteFileBytes(destination, "the old destination");
+    const kqtest::ProcessResult run = RunMervane(Fixture(c.source), destination, c.limit);
+    EXPECT_TRUE(run.ExitedWith(c.status)) << run.exit_status << run.err;
+    EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+    EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
+  }
+}
+
+TEST_F(ImageRouteRun, BmpConvertsWithoutTheImagingLibrary) {
+  WriteSettings("hidden-modules = GDIPLUS.DLL\n");
+  const kqtest::ProcessResult run = RunMervane(Fixture("bmp-24.bmp"), folder_.Join("out"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.exit_status << run.err;
+  EXPECT_EQ(CheckWritten("bmp-24", folder_.Join("out.pdf")), "ok\n");
+}
+
+}  // namespace
