@@ -281,14 +281,18 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       result = Jbig2ProcessRefinementRegion(this, segment);
       break;
     case 0:
+      result = Jbig2ProcessSymbolDictionary(this, segment);
+      break;
     case 4:
     case 6:
     case 7:
+      result = Jbig2ProcessTextRegion(this, segment);
+      break;
     case 16:
     case 20:
     case 22:
     case 23:
-      // Dictionaries, text and halftone regions are not decoded yet.
+      // Pattern dictionaries and halftone regions are not decoded yet.
       result = kJbig2SyntaxError;
       break;
     case 48:

@@ -158,7 +158,7 @@ TEST(Jbig2Parser, StreamsGiveTheirResultAndMessages) {
 }
 
 TEST(Jbig2Parser, SegmentsForTheNextStagesFailTheirPage) {
-  for (uint8_t type : {0, 4, 6, 7, 16, 20, 22, 23}) {
+  for (uint8_t type : {16, 20, 22, 23}) {
     const Jbig2Outcome outcome =
         DecodeOurs(Sequential({Page(8, 8), Segment(1, type, ByteVector(30, 0))}));
     EXPECT_EQ(outcome.result, -3) << int(type);
