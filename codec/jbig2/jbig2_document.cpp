@@ -289,11 +289,12 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       result = Jbig2ProcessTextRegion(this, segment);
       break;
     case 16:
+      result = Jbig2ProcessPatternDictionary(this, segment);
+      break;
     case 20:
     case 22:
     case 23:
-      // Pattern dictionaries and halftone regions are not decoded yet.
-      result = kJbig2SyntaxError;
+      result = Jbig2ProcessHalftoneRegion(this, segment);
       break;
     case 48:
       result = ProcessPageInformation();

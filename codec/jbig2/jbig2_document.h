@@ -74,3 +74,5 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment);
 int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment);
 int Jbig2ProcessSymbolDictionary(Jbig2Document* document, Jbig2Segment* segment);
 int Jbig2ProcessTextRegion(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessPatternDictionary(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessHalftoneRegion(Jbig2Document* document, Jbig2Segment* segment);

@@ -1,6 +1,7 @@
 #include "codec/jbig2/jbig2_segment.h"
 
 #include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_halftone.h"
 #include "codec/jbig2/jbig2_huffman.h"
 #include "codec/jbig2/jbig2_symbol_dictionary.h"
 
@@ -17,6 +18,9 @@ void Jbig2Segment::ClearResult() {
       break;
     case Jbig2ResultKind::kSymbolDictionary:
       Jbig2SymbolDictionary::Destroy(static_cast<Jbig2SymbolDictionary*>(result));
+      break;
+    case Jbig2ResultKind::kPatternDictionary:
+      Jbig2PatternDictionary::Destroy(static_cast<Jbig2PatternDictionary*>(result));
       break;
     case Jbig2ResultKind::kHuffmanTable:
       Jbig2HuffmanTable::Destroy(static_cast<Jbig2HuffmanTable*>(result));

@@ -9,6 +9,7 @@
 #include "base/pdf_memory_file_read.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "tests/codec/codec_test_util.h"
+#include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/symbol_encoder.h"
 #include "tests/support/mutation.h"
@@ -71,6 +72,40 @@ ByteVector TextFixture(const TestBitmap& image) {
   return Sequential(segments);
 }
 
+// Four patterns over a skipping, rotated grid partly outside the region.
+ByteVector HalftoneFixture(bool mmr) {
+  std::vector<TestBitmap> patterns;
+  for (uint32_t i = 0; i < 4; i++)
+    patterns.push_back(MakeTestBitmap(TestPattern::kRandom, 5, 5, 60 + i));
+  HalftoneGrid grid;
+  grid.width = 16;
+  grid.height = 10;
+  grid.x = -700;
+  grid.y = 900;
+  grid.vector_x = 5 * 256;
+  grid.vector_y = 200;
+  HalftoneOptions options;
+  options.mmr = mmr;
+  options.enable_skip = !mmr;
+  for (uint32_t mg = 0; mg < grid.height; mg++) {
+    for (uint32_t ng = 0; ng < grid.width; ng++) {
+      int64_t x = 0, y = 0;
+      HalftoneCell(grid, mg, ng, &x, &y);
+      const bool outside = x + 5 <= 0 || x >= kWidth || y + 5 <= 0 || y >= kHeight;
+      grid.values.push_back(options.enable_skip && outside ? 0 : (mg * 7 + ng) % 4);
+    }
+  }
+  std::vector<TestSegment> segments = {
+      Segment(1, 16, PatternDictionaryData(patterns, mmr ? 0 : 1, mmr))};
+  TestSegment region = Segment(
+      0, 22, HalftoneRegionData(RegionInfo(kWidth, kHeight, 0, 0), kWidth, kHeight, grid, 4, 5, 5,
+                                options),
+      {1});
+  for (TestSegment& segment : PageSegments(kWidth, kHeight, {region}, 2))
+    segments.push_back(segment);
+  return Sequential(segments);
+}
+
 // Embedded streams of each kind of segment this decoder reads.
 std::vector<ByteVector> Fixtures() {
   const TestBitmap image = MakeTestBitmap(TestPattern::kText, kWidth, kHeight, 2);
@@ -95,6 +130,7 @@ std::vector<ByteVector> Fixtures() {
   table.data = {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40};
   fixtures.push_back(Sequential({striped_page, region, table}));
   fixtures.push_back(TextFixture(image));
+  for (bool mmr : {false, true}) fixtures.push_back(HalftoneFixture(mmr));
   return fixtures;
 }
 

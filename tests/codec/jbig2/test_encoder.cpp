@@ -210,6 +210,7 @@ void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOp
       if (ltp) continue;
     }
     for (int x = 0; x < image.width; x++) {
+      if (options.skip && options.skip->Get(x, y)) continue;
       uint32_t context = 0;
       int next_at = 0;
       for (size_t i = 0; i < pixels.size(); i++) {

@@ -58,6 +58,7 @@ struct GenericOptions {
   int gb_template = 0;
   int at[8] = {3, -1, -3, -1, 2, -2, -2, -2};
   bool typical_prediction = false;
+  const TestBitmap* skip = nullptr;  // pixels set here are not coded (USESKIP)
 };
 // Nominal AT pixels of each template.
 GenericOptions NominalGeneric(int gb_template, bool typical_prediction = false);
