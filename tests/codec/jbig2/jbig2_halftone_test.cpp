@@ -21,16 +21,6 @@ std::vector<TestBitmap> Patterns(uint32_t count, int width, int height, uint32_t
   return patterns;
 }
 
-int Combine(int old_value, int value, int op) {
-  switch (op) {
-    case 0: return old_value | value;
-    case 1: return old_value & value;
-    case 2: return old_value ^ value;
-    case 3: return 1 - (old_value ^ value);
-    default: return value;
-  }
-}
-
 TestBitmap ExpectedPage(const std::vector<TestBitmap>& patterns, const HalftoneGrid& grid,
                         const HalftoneOptions& options) {
   TestBitmap region{int(kRegionWidth), int(kRegionHeight)};
@@ -47,7 +37,7 @@ TestBitmap ExpectedPage(const std::vector<TestBitmap>& patterns, const HalftoneG
           const int64_t tx = x0 + x, ty = y0 + y;
           if (tx < 0 || ty < 0 || tx >= region.width || ty >= region.height) continue;
           region.Set(int(tx), int(ty),
-                     Combine(region.Get(tx, ty), pattern.Get(x, y), options.combination_operator));
+                     ComposedPixel(region.Get(tx, ty), pattern.Get(x, y), options.combination_operator));
         }
       }
     }

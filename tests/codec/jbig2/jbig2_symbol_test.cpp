@@ -20,22 +20,12 @@ constexpr uint32_t kRegionY = 5;
 constexpr int kRegionWidth = 160;
 constexpr int kRegionHeight = 100;
 
-int Combine(int old_value, int value, int op) {
-  switch (op) {
-    case 0: return old_value | value;
-    case 1: return old_value & value;
-    case 2: return old_value ^ value;
-    case 3: return 1 - (old_value ^ value);
-    default: return value;
-  }
-}
-
 void Draw(TestBitmap* target, const TestBitmap& image, int64_t x0, int64_t y0, int op) {
   for (int y = 0; y < image.height; y++) {
     for (int x = 0; x < image.width; x++) {
       const int64_t tx = x0 + x, ty = y0 + y;
       if (tx < 0 || ty < 0 || tx >= target->width || ty >= target->height) continue;
-      target->Set(int(tx), int(ty), Combine(target->Get(tx, ty), image.Get(x, y), op));
+      target->Set(int(tx), int(ty), ComposedPixel(target->Get(tx, ty), image.Get(x, y), op));
     }
   }
 }
