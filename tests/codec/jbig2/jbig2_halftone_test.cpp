@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/codec/codec_test_util.h"
 #include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
@@ -152,6 +153,14 @@ TEST(Jbig2Halftone, HeaderFailures) {
   const ByteVector dictionary = PatternDictionaryData(patterns, 0, false);
   ByteVector gray_max_65536 = {0, 4, 4};
   PutU32(&gray_max_65536, 65536);
+  // HGW × HGH of 2^16 × 2^16 cells: 16 GiB of grey values.
+  ByteVector huge_grid = region;
+  for (size_t i : {18u, 22u}) {
+    huge_grid[i] = 0;
+    huge_grid[i + 1] = 1;
+    huge_grid[i + 2] = 0;
+    huge_grid[i + 3] = 0;
+  }
   ByteVector combop_5 = region;
   combop_5[17] = uint8_t(combop_5[17] | 5 << 4);
   struct Case {
@@ -169,6 +178,8 @@ TEST(Jbig2Halftone, HeaderFailures) {
       {"a referred-to generic region",
        {GenericRegionSegment(patterns[0], NominalGeneric(0), 0, 0, 36), Segment(3, 22, region, {1})},
        -3, "halftone region segment : refered to segment is not pattern dict"},
+      {"grid past the limits", {Segment(1, 16, dictionary), Segment(3, 22, huge_grid, {1})}, -3,
+       ""},
       {"HCOMBOP 5", {Segment(1, 16, dictionary), Segment(3, 22, combop_5, {1})}, -3,
        "halftone region segment : invalid HCOMBOP value."},
       {"header cut short", {Segment(1, 16, {0, 4})}, -2,
@@ -180,8 +191,11 @@ TEST(Jbig2Halftone, HeaderFailures) {
       if (segment.number == 0) segment.number = 1;
       segments.push_back(segment);
     }
+    InstalledTestAllocator allocator;
     const Jbig2Outcome outcome = DecodeOurs(Sequential(segments));
     EXPECT_EQ(outcome.result, c.result) << c.name;
+    EXPECT_LT(allocator.peak_bytes, size_t(4) << 20) << c.name;
+    if (c.error.empty()) continue;
     ASSERT_FALSE(outcome.errors.empty()) << c.name;
     EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
   }
