@@ -281,15 +281,20 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       result = Jbig2ProcessRefinementRegion(this, segment);
       break;
     case 0:
+      result = Jbig2ProcessSymbolDictionary(this, segment);
+      break;
     case 4:
     case 6:
     case 7:
+      result = Jbig2ProcessTextRegion(this, segment);
+      break;
     case 16:
+      result = Jbig2ProcessPatternDictionary(this, segment);
+      break;
     case 20:
     case 22:
     case 23:
-      // Dictionaries, text and halftone regions are not decoded yet.
-      result = kJbig2SyntaxError;
+      result = Jbig2ProcessHalftoneRegion(this, segment);
       break;
     case 48:
       result = ProcessPageInformation();

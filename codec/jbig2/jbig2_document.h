@@ -72,3 +72,7 @@ struct Jbig2Document {
 // Segment handlers of the region segments.
 int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment);
 int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessSymbolDictionary(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessTextRegion(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessPatternDictionary(Jbig2Document* document, Jbig2Segment* segment);
+int Jbig2ProcessHalftoneRegion(Jbig2Document* document, Jbig2Segment* segment);

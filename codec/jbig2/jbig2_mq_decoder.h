@@ -33,6 +33,12 @@ struct Jbig2MqDecoder {
   uint32_t a = 0;
   uint32_t ct = 0;
   Jbig2Stream* stream = nullptr;
+  // Times BYTEIN found no further byte; valid data needs a few at most, so
+  // procedures that loop on decoded counts stop once this passes the limit.
+  uint32_t starved_reads = 0;
+  static constexpr uint32_t kStarvedReadLimit = 256;
+
+  bool Starved() const { return starved_reads > kStarvedReadLimit; }
 
   // INITDEC at the stream position.
   void Start(Jbig2Stream* source) {
@@ -80,6 +86,7 @@ struct Jbig2MqDecoder {
         ct = 7;
       } else {
         ct = 8;  // a marker or the end: 1 bits from here on
+        starved_reads++;
       }
     } else {
       if (stream->position < stream->end) stream->position++;

@@ -2,6 +2,7 @@
 #include "codec/jbig2/jbig2_bitmap.h"
 #include "codec/jbig2/jbig2_document.h"
 #include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/jbig2/jbig2_region_helpers.h"
 
 namespace {
 
@@ -9,8 +10,9 @@ bool IsIntermediateRegion(uint8_t type) {
   return type == 4 || type == 20 || type == 36 || type == 40;
 }
 
-// Adaptive template offsets: signed bytes.
-bool ReadAtPixels(Jbig2Stream* stream, int count, int* at) {
+}  // namespace
+
+bool Jbig2ReadAtPixels(Jbig2Stream* stream, int count, int* at) {
   for (int i = 0; i < count; i++) {
     uint8_t value = 0;
     if (!stream->ReadByte(&value)) return false;
@@ -19,13 +21,13 @@ bool ReadAtPixels(Jbig2Stream* stream, int count, int* at) {
   return true;
 }
 
-// Sides within the limits and their bytes within the context's budget:
-// counted on success, which the caller undoes or hands to the segment.
-int ReserveRegion(Jbig2Document* document, const Jbig2RegionInfo& info, uint64_t* bytes) {
+int Jbig2ReserveRegion(Jbig2Document* document, const Jbig2RegionInfo& info, uint64_t* bytes) {
   int result = Jbig2Bitmap::DataSize(info.width, info.height, bytes);
   if (result == kJbig2Ok && !document->Reserve(*bytes)) result = kJbig2TooLarge;
   return result;
 }
+
+namespace {
 
 // Runs an arithmetic-coded procedure over a fresh context buffer and an MQ
 // decoder at the stream position, then moves past the coded data.
@@ -42,9 +44,9 @@ Jbig2Bitmap* DecodeArithmetic(Jbig2Document* document, uint32_t context_count, D
   return bitmap;
 }
 
-// Keeps an intermediate region as the segment's result, or composes an
-// immediate one onto the page and lets it go.
-int FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2RegionInfo& info,
+}  // namespace
+
+int Jbig2FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2RegionInfo& info,
                  Jbig2Bitmap* bitmap, uint64_t bytes) {
   if (IsIntermediateRegion(segment->type())) {
     segment->result_kind = Jbig2ResultKind::kBitmap;
@@ -57,8 +59,6 @@ int FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2Regi
   return result;
 }
 
-}  // namespace
-
 int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   Jbig2Allocator* allocator = document->allocator;
   Jbig2Stream* stream = document->stream;
@@ -70,7 +70,7 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.gb_template = (flags >> 1) & 3;
   params.typical_prediction = (flags >> 3) & 1;
   if (header && !params.mmr)
-    header = ReadAtPixels(stream, params.gb_template == 0 ? 8 : 2, params.at);
+    header = Jbig2ReadAtPixels(stream, params.gb_template == 0 ? 8 : 2, params.at);
   if (!header) {
     allocator->Error("generic region segment : data header too short.");
     return kJbig2TooShort;
@@ -79,7 +79,7 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.width = info.width;
   params.height = info.height;
   uint64_t bytes = 0;
-  int result = ReserveRegion(document, info, &bytes);
+  int result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;
   Jbig2Bitmap* bitmap = nullptr;
   if (params.mmr) {
@@ -95,7 +95,7 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
     document->Unreserve(bytes);
     return kJbig2SyntaxError;
   }
-  return FinishRegion(document, segment, info, bitmap, bytes);
+  return Jbig2FinishRegion(document, segment, info, bitmap, bytes);
 }
 
 int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment) {
@@ -107,7 +107,7 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
   bool header = info.Read(stream) && stream->ReadByte(&flags);
   params.gr_template = flags & 1;
   params.typical_prediction = (flags >> 1) & 1;
-  if (header && params.gr_template == 0) header = ReadAtPixels(stream, 4, params.at);
+  if (header && params.gr_template == 0) header = Jbig2ReadAtPixels(stream, 4, params.at);
   if (!header) {
     allocator->Error("generic refinement region segment : data header too short.");
     return kJbig2TooShort;
@@ -130,7 +130,7 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
     return kJbig2SyntaxError;
   }
   uint64_t bytes = 0;
-  int result = ReserveRegion(document, info, &bytes);
+  int result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;
   // Without referred-to segments the region refines the page under it; that
   // part is copied out, within the region's own budget a second time.
@@ -164,5 +164,5 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
     document->Unreserve(bytes);
     return kJbig2SyntaxError;
   }
-  return FinishRegion(document, segment, info, bitmap, bytes);
+  return Jbig2FinishRegion(document, segment, info, bitmap, bytes);
 }

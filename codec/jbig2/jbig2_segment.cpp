@@ -1,7 +1,9 @@
 #include "codec/jbig2/jbig2_segment.h"
 
 #include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_halftone.h"
 #include "codec/jbig2/jbig2_huffman.h"
+#include "codec/jbig2/jbig2_symbol_dictionary.h"
 
 Jbig2Segment* Jbig2Segment::Create(Jbig2Allocator* allocator) {
   Jbig2Segment* segment = Jbig2New<Jbig2Segment>(allocator);
@@ -13,6 +15,12 @@ void Jbig2Segment::ClearResult() {
   switch (result_kind) {
     case Jbig2ResultKind::kBitmap:
       Jbig2Bitmap::Release(static_cast<Jbig2Bitmap*>(result));
+      break;
+    case Jbig2ResultKind::kSymbolDictionary:
+      Jbig2SymbolDictionary::Destroy(static_cast<Jbig2SymbolDictionary*>(result));
+      break;
+    case Jbig2ResultKind::kPatternDictionary:
+      Jbig2PatternDictionary::Destroy(static_cast<Jbig2PatternDictionary*>(result));
       break;
     case Jbig2ResultKind::kHuffmanTable:
       Jbig2HuffmanTable::Destroy(static_cast<Jbig2HuffmanTable*>(result));

@@ -45,17 +45,21 @@ TestSegment GenericRegionSegment(const TestBitmap& image, const GenericOptions& 
   return segment;
 }
 
-TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x, uint32_t y, uint8_t type) {
+ByteVector EncodeMmr(const TestBitmap& image) {
   FaxImage fax;
   fax.width = image.width;
   fax.height = image.height;
   fax.pitch = (image.width + 7) / 8;
   fax.rows = PackRows(image, fax.pitch, false);
   for (uint8_t& byte : fax.rows) byte = uint8_t(~byte);  // fax rows are 1 = white
+  return TiffFaxEncode(fax, TiffFax::kGroup4);
+}
+
+TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x, uint32_t y, uint8_t type) {
   TestSegment segment;
   segment.type = type;
   segment.data = GenericRegionData(RegionInfo(uint32_t(image.width), uint32_t(image.height), x, y),
-                                   0, false, true, nullptr, TiffFaxEncode(fax, TiffFax::kGroup4));
+                                   0, false, true, nullptr, EncodeMmr(image));
   return segment;
 }
 

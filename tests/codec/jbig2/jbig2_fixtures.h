@@ -22,6 +22,8 @@ std::vector<TestSegment> PageSegments(uint32_t width, uint32_t height,
 // An immediate generic region (type 38) of the whole image at (x, y).
 TestSegment GenericRegionSegment(const TestBitmap& image, const GenericOptions& options,
                                  uint32_t x = 0, uint32_t y = 0, uint8_t type = 38);
+// The image coded with MMR through libtiff's Group 4 coder (ending in EOFB).
+ByteVector EncodeMmr(const TestBitmap& image);
 // The same region coded with MMR through libtiff's Group 4 coder.
 TestSegment MmrRegionSegment(const TestBitmap& image, uint32_t x = 0, uint32_t y = 0,
                              uint8_t type = 38);

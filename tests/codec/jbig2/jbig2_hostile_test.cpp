@@ -9,13 +9,102 @@
 #include "base/pdf_memory_file_read.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "tests/codec/codec_test_util.h"
+#include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/codec/jbig2/symbol_encoder.h"
 #include "tests/support/mutation.h"
 
 namespace kqtest {
 namespace {
 
 constexpr int kWidth = 64, kHeight = 40;
+
+// A dictionary refining and aggregating glyphs cut from `image`, and a
+// refining text region over it.
+ByteVector TextFixture(const TestBitmap& image) {
+  std::vector<TestBitmap> glyphs;
+  for (int i = 0; i < 3; i++) {
+    TestBitmap glyph(6 + i, 7);
+    for (int y = 0; y < 7; y++)
+      for (int x = 0; x < glyph.width; x++) glyph.Set(x, y, image.Get(x + 9 * i, y + 3));
+    glyphs.push_back(glyph);
+  }
+  std::vector<std::vector<NewSymbol>> classes;
+  for (const TestBitmap& glyph : glyphs) classes.push_back({{glyph, {}}});
+  const ByteVector inputs = SymbolDictionaryData({}, classes, {true, true, true}, {});
+  SymbolDictionaryOptions options;
+  options.refinement_aggregation = true;
+  NewSymbol refined{glyphs[1], {TextInstance()}};
+  refined.parts[0].id = 0;
+  TextInstance second;
+  second.id = 2;
+  second.x = glyphs[0].width;
+  TestBitmap pair(glyphs[0].width + glyphs[2].width, 7);
+  for (int y = 0; y < 7; y++)
+    for (int x = 0; x < pair.width; x++)
+      pair.Set(x, y, x < glyphs[0].width ? glyphs[0].Get(x, y) : glyphs[2].Get(x - second.x, y));
+  NewSymbol aggregate{pair, {TextInstance(), second}};
+  const ByteVector dictionary =
+      SymbolDictionaryData(glyphs, {{refined}, {aggregate}}, {true, false, true, true, true},
+                           options);
+  const std::vector<TestBitmap> exported = {glyphs[0], glyphs[2], glyphs[1], pair};
+  TextRegionOptions text;
+  text.refine = true;
+  text.log_strips = 1;
+  std::vector<TextInstance> instances;
+  for (uint32_t i = 0; i < 8; i++) {
+    TextInstance instance;
+    instance.id = i % 4;
+    instance.x = int64_t(i) * 7;
+    instance.y = 20;
+    if (i % 3 == 0) {
+      instance.refine = true;
+      instance.refined = exported[instance.id];
+      instance.refined.Set(1, 1, 1 - instance.refined.Get(1, 1));
+    }
+    instances.push_back(instance);
+  }
+  std::vector<TestSegment> segments = {Segment(1, 0, inputs), Segment(2, 0, dictionary, {1})};
+  TestSegment region = Segment(0, 6, TextRegionData(RegionInfo(kWidth, kHeight, 0, 0), 4, exported,
+                                                    instances, text), {2});
+  for (TestSegment& segment : PageSegments(kWidth, kHeight, {region}, 3))
+    segments.push_back(segment);
+  return Sequential(segments);
+}
+
+// Four patterns over a skipping, rotated grid partly outside the region.
+ByteVector HalftoneFixture(bool mmr) {
+  std::vector<TestBitmap> patterns;
+  for (uint32_t i = 0; i < 4; i++)
+    patterns.push_back(MakeTestBitmap(TestPattern::kRandom, 5, 5, 60 + i));
+  HalftoneGrid grid;
+  grid.width = 16;
+  grid.height = 10;
+  grid.x = -700;
+  grid.y = 900;
+  grid.vector_x = 5 * 256;
+  grid.vector_y = 200;
+  HalftoneOptions options;
+  options.mmr = mmr;
+  options.enable_skip = !mmr;
+  for (uint32_t mg = 0; mg < grid.height; mg++) {
+    for (uint32_t ng = 0; ng < grid.width; ng++) {
+      int64_t x = 0, y = 0;
+      HalftoneCell(grid, mg, ng, &x, &y);
+      const bool outside = x + 5 <= 0 || x >= kWidth || y + 5 <= 0 || y >= kHeight;
+      grid.values.push_back(options.enable_skip && outside ? 0 : (mg * 7 + ng) % 4);
+    }
+  }
+  std::vector<TestSegment> segments = {
+      Segment(1, 16, PatternDictionaryData(patterns, mmr ? 0 : 1, mmr))};
+  TestSegment region = Segment(
+      0, 22, HalftoneRegionData(RegionInfo(kWidth, kHeight, 0, 0), kWidth, kHeight, grid, 4, 5, 5,
+                                options),
+      {1});
+  for (TestSegment& segment : PageSegments(kWidth, kHeight, {region}, 2))
+    segments.push_back(segment);
+  return Sequential(segments);
+}
 
 // Embedded streams of each kind of segment this decoder reads.
 std::vector<ByteVector> Fixtures() {
@@ -40,6 +129,8 @@ std::vector<ByteVector> Fixtures() {
   TestSegment table = Segment(2, 53);
   table.data = {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40};
   fixtures.push_back(Sequential({striped_page, region, table}));
+  fixtures.push_back(TextFixture(image));
+  for (bool mmr : {false, true}) fixtures.push_back(HalftoneFixture(mmr));
   return fixtures;
 }
 

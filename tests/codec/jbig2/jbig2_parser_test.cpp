@@ -157,14 +157,6 @@ TEST(Jbig2Parser, StreamsGiveTheirResultAndMessages) {
   }
 }
 
-TEST(Jbig2Parser, SegmentsForTheNextStagesFailTheirPage) {
-  for (uint8_t type : {0, 4, 6, 7, 16, 20, 22, 23}) {
-    const Jbig2Outcome outcome =
-        DecodeOurs(Sequential({Page(8, 8), Segment(1, type, ByteVector(30, 0))}));
-    EXPECT_EQ(outcome.result, -3) << int(type);
-  }
-}
-
 TEST(Jbig2Parser, HeaderFormsAndIgnoredSegments) {
   const TestBitmap blank(40, 24);
   // 11 bytes: one header with no data; then 10 bytes that cannot hold one.

@@ -79,4 +79,14 @@ TestBitmap UnpackRows(const uint8_t* rows, int width, int height, int stride, bo
   return bitmap;
 }
 
+int ComposedPixel(int old_value, int value, int op) {
+  switch (op) {
+    case 0: return old_value | value;
+    case 1: return old_value & value;
+    case 2: return old_value ^ value;
+    case 3: return 1 - (old_value ^ value);
+    default: return value;
+  }
+}
+
 }  // namespace kqtest

@@ -33,6 +33,10 @@ enum class TestPattern { kRandom, kText, kRepeatedRows };
 std::string PatternName(TestPattern pattern);
 TestBitmap MakeTestBitmap(TestPattern pattern, int width, int height, uint32_t seed);
 
+// A target pixel after a pixel is composed onto it with operator `op`
+// (0 OR, 1 AND, 2 XOR, 3 XNOR, 4 REPLACE).
+int ComposedPixel(int old_value, int value, int op);
+
 // The pixels of a decoder bitmap (padding bits ignored).
 TestBitmap FromJbig2(const Jbig2Bitmap& bitmap);
 // Rows of `stride` bytes, most significant bit first; with `ones_in_padding`

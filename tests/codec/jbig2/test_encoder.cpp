@@ -198,17 +198,19 @@ size_t GenericContextCount(int gb_template) {
   return gb_template == 0 ? 65536 : gb_template == 1 ? 8192 : 1024;
 }
 
-void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOptions& options) {
+void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOptions& options,
+                         size_t context_base) {
   const auto& pixels = GenericTemplate(options.gb_template);
   int ltp = 0;
   for (int y = 0; y < image.height; y++) {
     if (options.typical_prediction) {
       const int typical = RowsEqual(image, y, y - 1) ? 1 : 0;
-      mq->Encode(kGenericSltp[options.gb_template], typical ^ ltp);
+      mq->Encode(context_base + kGenericSltp[options.gb_template], typical ^ ltp);
       ltp = typical;
       if (ltp) continue;
     }
     for (int x = 0; x < image.width; x++) {
+      if (options.skip && options.skip->Get(x, y)) continue;
       uint32_t context = 0;
       int next_at = 0;
       for (size_t i = 0; i < pixels.size(); i++) {
@@ -219,7 +221,7 @@ void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOp
         }
         context |= uint32_t(image.Get(x + n.dx, y + n.dy)) << i;
       }
-      mq->Encode(context, image.Get(x, y));
+      mq->Encode(context_base + context, image.Get(x, y));
     }
   }
 }
@@ -269,7 +271,15 @@ bool Uniform(const TestBitmap& reference, int rx, int ry, int* value) {
 
 std::vector<uint8_t> EncodeRefinement(const TestBitmap& image, const TestBitmap& reference,
                                       const RefinementOptions& options, bool marker) {
-  MqEncoder mq(options.gr_template == 0 ? 8192 : 1024);
+  MqEncoder mq(RefinementContextCount(options.gr_template));
+  EncodeRefinementRegion(&mq, image, reference, options, 0);
+  return mq.Finish(marker);
+}
+
+size_t RefinementContextCount(int gr_template) { return gr_template == 0 ? 8192 : 1024; }
+
+void EncodeRefinementRegion(MqEncoder* mq, const TestBitmap& image, const TestBitmap& reference,
+                            const RefinementOptions& options, size_t context_base) {
   const auto& pixels = RefinementTemplate(options.gr_template);
   int ltp = 0;
   for (int y = 0; y < image.height; y++) {
@@ -280,7 +290,7 @@ std::vector<uint8_t> EncodeRefinement(const TestBitmap& image, const TestBitmap&
         int value = 0;
         if (Uniform(reference, x - options.dx, ry, &value) && value != image.Get(x, y)) typical = 0;
       }
-      mq.Encode(kRefinementSltp[options.gr_template], typical ^ ltp);
+      mq->Encode(context_base + kRefinementSltp[options.gr_template], typical ^ ltp);
       ltp = typical;
     }
     for (int x = 0; x < image.width; x++) {
@@ -296,10 +306,9 @@ std::vector<uint8_t> EncodeRefinement(const TestBitmap& image, const TestBitmap&
             n.plane == kOut ? image.Get(x + dx, y + dy) : reference.Get(rx + dx, ry + dy);
         context |= uint32_t(bit) << i;
       }
-      mq.Encode(context, image.Get(x, y));
+      mq->Encode(context_base + context, image.Get(x, y));
     }
   }
-  return mq.Finish(marker);
 }
 
 }  // namespace kqtest

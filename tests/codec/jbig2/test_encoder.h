@@ -58,11 +58,14 @@ struct GenericOptions {
   int gb_template = 0;
   int at[8] = {3, -1, -3, -1, 2, -2, -2, -2};
   bool typical_prediction = false;
+  const TestBitmap* skip = nullptr;  // pixels set here are not coded (USESKIP)
 };
 // Nominal AT pixels of each template.
 GenericOptions NominalGeneric(int gb_template, bool typical_prediction = false);
 size_t GenericContextCount(int gb_template);
-void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOptions& options);
+// Codes into `mq` with the template's contexts from `context_base` on.
+void EncodeGenericRegion(MqEncoder* mq, const TestBitmap& image, const GenericOptions& options,
+                         size_t context_base = 0);
 // Coded data ending in the end marker unless `marker` is false: without it
 // a decoder that reads on into the next segment may get the last pixels
 // wrong.
@@ -76,6 +79,9 @@ struct RefinementOptions {
   int dy = 0;
   bool typical_prediction = false;
 };
+size_t RefinementContextCount(int gr_template);
+void EncodeRefinementRegion(MqEncoder* mq, const TestBitmap& image, const TestBitmap& reference,
+                            const RefinementOptions& options, size_t context_base);
 std::vector<uint8_t> EncodeRefinement(const TestBitmap& image, const TestBitmap& reference,
                                       const RefinementOptions& options, bool marker = true);
 

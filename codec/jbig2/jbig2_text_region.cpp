@@ -1,0 +1,206 @@
+#include "codec/jbig2/jbig2_text_region.h"
+
+#include "codec/jbig2/jbig2_document.h"
+#include "codec/jbig2/jbig2_generic_region.h"
+
+uint8_t Jbig2SymbolCodeLength(uint64_t count) {
+  uint8_t length = 0;
+  while ((uint64_t{1} << length) < count) length++;
+  return length;
+}
+
+Jbig2TextDecoders* Jbig2TextDecoders::Create(Jbig2Document* document, uint8_t code_length) {
+  Jbig2Allocator* allocator = document->allocator;
+  const uint64_t id_bytes = (uint64_t{1} << code_length) * sizeof(Jbig2ArithContext);
+  if (code_length > 30 || !document->Reserve(id_bytes)) return nullptr;
+  Jbig2TextDecoders* set = Jbig2New<Jbig2TextDecoders>(allocator);
+  if (!set) {
+    document->Unreserve(id_bytes);
+    return nullptr;
+  }
+  set->allocator = allocator;
+  set->reserved_bytes = id_bytes;
+  bool complete = true;
+  for (Jbig2ArithIntDecoder** slot : {&set->dt, &set->fs, &set->ds, &set->it, &set->ri,
+                                      &set->rdw, &set->rdh, &set->rdx, &set->rdy}) {
+    *slot = Jbig2ArithIntDecoder::Create(allocator);
+    complete = complete && *slot;
+  }
+  set->id = Jbig2ArithIaidDecoder::Create(allocator, code_length);
+  if (!complete || !set->id) {
+    Destroy(document, set);
+    return nullptr;
+  }
+  return set;
+}
+
+void Jbig2TextDecoders::Destroy(Jbig2Document* document, Jbig2TextDecoders* set) {
+  if (!set) return;
+  for (Jbig2ArithIntDecoder* decoder :
+       {set->dt, set->fs, set->ds, set->it, set->ri, set->rdw, set->rdh, set->rdx, set->rdy})
+    Jbig2ArithIntDecoder::Destroy(decoder);
+  Jbig2ArithIaidDecoder::Destroy(set->id);
+  document->Unreserve(set->reserved_bytes);
+  Jbig2Delete(set->allocator, set);
+}
+
+namespace {
+
+constexpr uint32_t kBottomLeft = 0;
+constexpr uint32_t kTopLeft = 1;
+constexpr uint32_t kBottomRight = 2;
+constexpr uint32_t kTopRight = 3;
+
+bool IsBottom(uint32_t corner) { return corner == kBottomLeft || corner == kBottomRight; }
+bool IsRight(uint32_t corner) { return corner == kBottomRight || corner == kTopRight; }
+
+// Floor division by 2 of a possibly negative value.
+int64_t HalfDown(int64_t value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
+
+class ArithTextRegion {
+ public:
+  ArithTextRegion(const Jbig2TextRegionParams& params, Jbig2MqDecoder* mq,
+                  Jbig2ArithContext* refinement_contexts, Jbig2TextDecoders* decoders)
+      : p_(params), mq_(mq), gr_contexts_(refinement_contexts), d_(*decoders) {}
+
+  Jbig2Bitmap* Run() {
+    region_ = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
+    if (!region_) return nullptr;
+    region_->Fill(int(p_.default_pixel));
+    if (!DecodeAll()) {
+      Jbig2Bitmap::Release(region_);
+      return nullptr;
+    }
+    return region_;
+  }
+
+ private:
+  // A value that must be there; false (reported) on OOB or a bad value.
+  bool Value(Jbig2ArithIntDecoder* decoder, int32_t* value) {
+    if (decoder->Decode(mq_, value) != 0) return TooShort();
+    return true;
+  }
+  bool TooShort() {
+    p_.allocator->Error("text region decoding procedure (arith): too short.");
+    return false;
+  }
+
+  bool DecodeAll() {
+    const int64_t strips = int64_t{1} << p_.log_strips;
+    int32_t dt = 0;
+    if (!Value(d_.dt, &dt)) return false;
+    int64_t strip_t = -(int64_t{dt} * strips);
+    int64_t first_s = 0;
+    uint32_t instances = 0;
+    while (instances < p_.num_instances) {
+      if (!Value(d_.dt, &dt)) return false;
+      strip_t += int64_t{dt} * strips;
+      bool first = true;
+      int64_t cur_s = 0;
+      for (;;) {
+        if (mq_->Starved()) return TooShort();
+        int32_t delta = 0;
+        if (first) {
+          if (!Value(d_.fs, &delta)) return false;
+          first_s += delta;
+          cur_s = first_s;
+          first = false;
+        } else {
+          const int result = d_.ds->Decode(mq_, &delta);
+          if (result == 1) break;
+          if (result != 0) return TooShort();
+          cur_s += int64_t{delta} + p_.ds_offset;
+        }
+        int32_t cur_t = 0;
+        if (strips > 1 && !Value(d_.it, &cur_t)) return false;
+        if (!PlaceInstance(strip_t + cur_t, &cur_s)) return false;
+        instances++;
+      }
+    }
+    return true;
+  }
+
+  bool PlaceInstance(int64_t t, int64_t* cur_s) {
+    uint32_t id = 0;
+    d_.id->Decode(mq_, &id);
+    if (id >= p_.num_symbols) {
+      p_.allocator->Error("text region decoding procedure (arith): symbol id out of range.(%d/%d)",
+                          int(id), int(p_.num_symbols));
+      return false;
+    }
+    const Jbig2Bitmap* symbol = p_.symbols[id];
+    int32_t refine = 0;
+    if (p_.refine && !Value(d_.ri, &refine)) return false;
+    Jbig2Bitmap* refined = nullptr;
+    if (refine) {
+      refined = Refine(*symbol);
+      if (!refined) return false;
+    }
+    const Jbig2Bitmap& instance = refined ? *refined : *symbol;
+    const int64_t wi = instance.width;
+    const int64_t hi = instance.height;
+    if (!p_.transposed && IsRight(p_.reference_corner)) *cur_s += wi - 1;
+    if (p_.transposed && IsBottom(p_.reference_corner)) *cur_s += hi - 1;
+    int64_t x = p_.transposed ? t : *cur_s;
+    int64_t y = p_.transposed ? *cur_s : t;
+    if (IsRight(p_.reference_corner)) x -= wi - 1;
+    if (IsBottom(p_.reference_corner)) y -= hi - 1;
+    instance.ComposeOnto(region_, x, y, p_.combination_operator);
+    Jbig2Bitmap::Release(refined);
+    if (!p_.transposed && !IsRight(p_.reference_corner)) *cur_s += wi - 1;
+    if (p_.transposed && !IsBottom(p_.reference_corner)) *cur_s += hi - 1;
+    return true;
+  }
+
+  Jbig2Bitmap* Refine(const Jbig2Bitmap& symbol) {
+    int32_t rdw = 0, rdh = 0, rdx = 0, rdy = 0;
+    if (!Value(d_.rdw, &rdw) || !Value(d_.rdh, &rdh) || !Value(d_.rdx, &rdx) ||
+        !Value(d_.rdy, &rdy))
+      return nullptr;
+    const int64_t width = int64_t{symbol.width} + rdw;
+    const int64_t height = int64_t{symbol.height} + rdh;
+    if (width < 0 || height < 0) {
+      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
+      return nullptr;
+    }
+    const int64_t dx = HalfDown(rdw) + rdx;
+    const int64_t dy = HalfDown(rdh) + rdy;
+    if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) {
+      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
+      return nullptr;
+    }
+    Jbig2RefinementRegionParams refinement;
+    refinement.allocator = p_.allocator;
+    refinement.width = uint32_t(width);
+    refinement.height = uint32_t(height);
+    refinement.gr_template = p_.r_template;
+    refinement.reference = &symbol;
+    refinement.reference_dx = int32_t(dx);
+    refinement.reference_dy = int32_t(dy);
+    for (int i = 0; i < 4; i++) refinement.at[i] = p_.r_at[i];
+    uint64_t bytes = 0;
+    if (Jbig2Bitmap::DataSize(refinement.width, refinement.height, &bytes) != kJbig2Ok ||
+        !p_.document->Reserve(bytes)) {
+      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
+      return nullptr;
+    }
+    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
+    p_.document->Unreserve(bytes);
+    return refined;
+  }
+
+  const Jbig2TextRegionParams& p_;
+  Jbig2MqDecoder* mq_;
+  Jbig2ArithContext* gr_contexts_;
+  Jbig2TextDecoders& d_;
+  Jbig2Bitmap* region_ = nullptr;
+};
+
+}  // namespace
+
+Jbig2Bitmap* Jbig2DecodeTextRegionArith(const Jbig2TextRegionParams& params,
+                                        Jbig2MqDecoder* decoder,
+                                        Jbig2ArithContext* refinement_contexts,
+                                        Jbig2TextDecoders* decoders) {
+  return ArithTextRegion(params, decoder, refinement_contexts, decoders).Run();
+}

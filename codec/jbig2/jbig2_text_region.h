@@ -1,0 +1,61 @@
+// The text region decoding procedure (ITU-T T.88 6.4), arithmetic variant:
+// symbol instances placed onto a region bitmap, optionally refined.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_mq_decoder.h"
+
+struct Jbig2Document;
+
+// The integer decoders of a text region; a symbol dictionary that
+// aggregates shares its own with the regions it decodes.
+struct Jbig2TextDecoders {
+  Jbig2Allocator* allocator = nullptr;
+  Jbig2ArithIntDecoder* dt = nullptr;
+  Jbig2ArithIntDecoder* fs = nullptr;
+  Jbig2ArithIntDecoder* ds = nullptr;
+  Jbig2ArithIntDecoder* it = nullptr;
+  Jbig2ArithIntDecoder* ri = nullptr;
+  Jbig2ArithIntDecoder* rdw = nullptr;
+  Jbig2ArithIntDecoder* rdh = nullptr;
+  Jbig2ArithIntDecoder* rdx = nullptr;
+  Jbig2ArithIntDecoder* rdy = nullptr;
+  Jbig2ArithIaidDecoder* id = nullptr;
+  uint64_t reserved_bytes = 0;  // the IAID contexts, counted against the budget
+
+  // None when out of memory or past the budget.
+  static Jbig2TextDecoders* Create(Jbig2Document* document, uint8_t code_length);
+  static void Destroy(Jbig2Document* document, Jbig2TextDecoders* decoders);
+};
+
+struct Jbig2TextRegionParams {
+  Jbig2Allocator* allocator = nullptr;
+  Jbig2Document* document = nullptr;  // whose budget refined instances count against
+  uint32_t refine = 0;  // SBREFINE
+  uint32_t width = 0;   // SBW
+  uint32_t height = 0;  // SBH
+  uint32_t num_instances = 0;
+  uint32_t log_strips = 0;  // LOGSBSTRIPS
+  uint32_t num_symbols = 0;
+  // Shared with the dictionaries; every entry is a bitmap, perhaps without
+  // data.
+  Jbig2Bitmap* const* symbols = nullptr;
+  uint32_t default_pixel = 0;
+  Jbig2ComposeOp combination_operator = Jbig2ComposeOp::kOr;
+  uint32_t transposed = 0;
+  uint32_t reference_corner = 0;  // 0 bottom-left, 1 top-left, 2 bottom-right, 3 top-right
+  int32_t ds_offset = 0;
+  uint32_t r_template = 0;
+  int r_at[4] = {};
+};
+
+// Smallest n with 2^n >= count (0 for 0 or 1).
+uint8_t Jbig2SymbolCodeLength(uint64_t count);
+
+// A new region bitmap of SBW × SBH, or none with the message reported.
+Jbig2Bitmap* Jbig2DecodeTextRegionArith(const Jbig2TextRegionParams& params,
+                                        Jbig2MqDecoder* decoder,
+                                        Jbig2ArithContext* refinement_contexts,
+                                        Jbig2TextDecoders* decoders);

@@ -1,0 +1,194 @@
+#include "tests/codec/jbig2/symbol_encoder.h"
+
+namespace kqtest {
+
+namespace {
+
+bool IsRight(int corner) { return corner == 2 || corner == 3; }
+bool IsBottom(int corner) { return corner == 0 || corner == 2; }
+int64_t FloorDiv(int64_t value, int64_t by) {
+  return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+}  // namespace
+
+TextCoder::TextCoder(MqEncoder* coder, size_t base, int code_length)
+    : dt(coder, base),
+      fs(coder, base + kIntContexts),
+      ds(coder, base + 2 * kIntContexts),
+      it(coder, base + 3 * kIntContexts),
+      ri(coder, base + 4 * kIntContexts),
+      rdw(coder, base + 5 * kIntContexts),
+      rdh(coder, base + 6 * kIntContexts),
+      rdx(coder, base + 7 * kIntContexts),
+      rdy(coder, base + 8 * kIntContexts),
+      id_base(base + 9 * kIntContexts),
+      id_code_length(code_length),
+      mq(coder) {}
+
+size_t TextCoder::ContextCount(int code_length) {
+  return 9 * kIntContexts + (size_t{1} << code_length);
+}
+
+void TextCoder::Encode(const std::vector<TestBitmap>& symbols,
+                       const std::vector<TextInstance>& instances,
+                       const TextRegionOptions& options, size_t refinement_base) {
+  const int64_t strips = int64_t{1} << options.log_strips;
+  dt.Encode(0);  // STRIPT starts at 0
+  int64_t strip_t = 0;
+  int64_t first_s = 0;
+  int64_t cur_s = 0;
+  bool in_strip = false;
+  for (const TextInstance& instance : instances) {
+    const TestBitmap& symbol = symbols.at(instance.id);
+    const TestBitmap& placed = instance.refine ? instance.refined : symbol;
+    const int64_t wi = placed.width, hi = placed.height;
+    const int64_t t = options.transposed
+                          ? (IsRight(options.reference_corner) ? instance.x + wi - 1 : instance.x)
+                          : (IsBottom(options.reference_corner) ? instance.y + hi - 1 : instance.y);
+    const int64_t s = options.transposed ? instance.y : instance.x;
+    const int64_t base = FloorDiv(t, strips) * strips;
+    if (!in_strip || base != strip_t) {
+      if (in_strip) ds.EncodeOob();
+      dt.Encode((base - strip_t) / strips);
+      strip_t = base;
+      fs.Encode(s - first_s);
+      first_s = s;
+      in_strip = true;
+    } else {
+      ds.Encode(s - cur_s - options.ds_offset);
+    }
+    if (strips > 1) it.Encode(t - strip_t);
+    EncodeIaid(mq, id_base, id_code_length, instance.id);
+    if (options.refine) ri.Encode(instance.refine ? 1 : 0);
+    if (instance.refine) {
+      const int w = placed.width - symbol.width, h = placed.height - symbol.height;
+      rdw.Encode(w);
+      rdh.Encode(h);
+      rdx.Encode(instance.rdx);
+      rdy.Encode(instance.rdy);
+      RefinementOptions refinement;
+      refinement.gr_template = options.r_template;
+      for (int i = 0; i < 4; i++) refinement.at[i] = options.r_at[i];
+      refinement.dx = int(FloorDiv(w, 2)) + instance.rdx;
+      refinement.dy = int(FloorDiv(h, 2)) + instance.rdy;
+      EncodeRefinementRegion(mq, placed, symbol, refinement, refinement_base);
+    }
+    cur_s = s + (options.transposed ? hi : wi) - 1;
+  }
+  if (in_strip) ds.EncodeOob();
+}
+
+ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
+                          const std::vector<TestBitmap>& symbols,
+                          const std::vector<TextInstance>& instances,
+                          const TextRegionOptions& options) {
+  int code_length = 0;
+  while ((uint64_t{1} << code_length) < symbol_count) code_length++;
+  const size_t refinement_contexts = RefinementContextCount(options.r_template);
+  MqEncoder mq(refinement_contexts + TextCoder::ContextCount(code_length));
+  TextCoder coder(&mq, refinement_contexts, code_length);
+  coder.Encode(symbols, instances, options, 0);
+  ByteVector data = region_info;
+  const uint32_t flags = (options.refine ? 2u : 0u) | uint32_t(options.log_strips) << 2 |
+                         uint32_t(options.reference_corner) << 4 |
+                         (options.transposed ? 1u << 6 : 0u) |
+                         uint32_t(options.combination_operator) << 7 |
+                         uint32_t(options.default_pixel) << 9 |
+                         (uint32_t(options.ds_offset) & 0x1F) << 10 |
+                         uint32_t(options.r_template) << 15;
+  PutU16(&data, flags);
+  if (options.refine && options.r_template == 0) {
+    for (int value : options.r_at) data.push_back(uint8_t(int8_t(value)));
+  }
+  PutU32(&data, uint32_t(instances.size()));
+  const ByteVector coded = mq.Finish(true);
+  data.insert(data.end(), coded.begin(), coded.end());
+  return data;
+}
+
+ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
+                                const std::vector<std::vector<NewSymbol>>& classes,
+                                const std::vector<bool>& exported,
+                                const SymbolDictionaryOptions& options, int64_t export_count) {
+  std::vector<TestBitmap> known = inputs;
+  size_t new_count = 0;
+  for (const auto& height_class : classes) new_count += height_class.size();
+  int code_length = 0;
+  while ((uint64_t{1} << code_length) < inputs.size() + new_count) code_length++;
+  // Contexts: generic, refinement, IADH, IADW, IAEX, IAAI, then the text
+  // region's.
+  const size_t generic = GenericContextCount(options.generic.gb_template);
+  const size_t refinement = RefinementContextCount(options.r_template);
+  const size_t ints = generic + refinement;
+  MqEncoder mq(ints + 4 * kIntContexts + TextCoder::ContextCount(code_length));
+  IntEncoder dh(&mq, ints), dw(&mq, ints + kIntContexts), ex(&mq, ints + 2 * kIntContexts),
+      ai(&mq, ints + 3 * kIntContexts);
+  TextCoder text(&mq, ints + 4 * kIntContexts, code_length);
+  int64_t height = 0;
+  for (const auto& height_class : classes) {
+    dh.Encode(height_class.front().bitmap.height - height);
+    height = height_class.front().bitmap.height;
+    int64_t width = 0;
+    for (const NewSymbol& symbol : height_class) {
+      dw.Encode(symbol.bitmap.width - width);
+      width = symbol.bitmap.width;
+      if (!options.refinement_aggregation) {
+        EncodeGenericRegion(&mq, symbol.bitmap, options.generic, 0);
+      } else if (symbol.parts.size() == 1) {
+        const TextInstance& part = symbol.parts[0];
+        ai.Encode(1);
+        EncodeIaid(&mq, text.id_base, code_length, part.id);
+        text.rdx.Encode(part.rdx);
+        text.rdy.Encode(part.rdy);
+        RefinementOptions refine;
+        refine.gr_template = options.r_template;
+        for (int i = 0; i < 4; i++) refine.at[i] = options.r_at[i];
+        refine.dx = part.rdx;
+        refine.dy = part.rdy;
+        EncodeRefinementRegion(&mq, symbol.bitmap, known.at(part.id), refine, generic);
+      } else {
+        ai.Encode(int64_t(symbol.parts.size()));
+        TextRegionOptions aggregate;
+        aggregate.refine = true;
+        aggregate.r_template = options.r_template;
+        for (int i = 0; i < 4; i++) aggregate.r_at[i] = options.r_at[i];
+        text.Encode(known, symbol.parts, aggregate, generic);
+      }
+      known.push_back(symbol.bitmap);
+    }
+    dw.EncodeOob();
+  }
+  // Export runs, starting with symbols not exported.
+  bool flag = false;
+  size_t run = 0;
+  size_t count = 0;
+  for (bool value : exported) {
+    count += value ? 1 : 0;
+    if (value != flag) {
+      ex.Encode(int64_t(run));
+      flag = value;
+      run = 0;
+    }
+    run++;
+  }
+  ex.Encode(int64_t(run));
+  ByteVector data;
+  uint32_t flags = (options.refinement_aggregation ? 2u : 0u) |
+                   (options.contexts_used ? 1u << 8 : 0u) |
+                   (options.contexts_retained ? 1u << 9 : 0u) |
+                   uint32_t(options.generic.gb_template) << 10 | uint32_t(options.r_template) << 12;
+  PutU16(&data, flags);
+  for (int i = 0; i < (options.generic.gb_template == 0 ? 8 : 2); i++)
+    data.push_back(uint8_t(int8_t(options.generic.at[i])));
+  if (options.refinement_aggregation && options.r_template == 0) {
+    for (int value : options.r_at) data.push_back(uint8_t(int8_t(value)));
+  }
+  PutU32(&data, uint32_t(export_count >= 0 ? export_count : int64_t(count)));
+  PutU32(&data, uint32_t(new_count));
+  const ByteVector coded = mq.Finish(true);
+  data.insert(data.end(), coded.begin(), coded.end());
+  return data;
+}
+
+}  // namespace kqtest
