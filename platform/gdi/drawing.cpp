@@ -1,0 +1,183 @@
+// Filling, lines, rounded rectangles and the focus frame.
+#include <algorithm>
+
+#include "platform/gdi/device_context.h"
+
+namespace kq {
+namespace {
+
+// The device context's state and surface for one call, with both locks.
+struct Drawing {
+  std::shared_ptr<DeviceContext> context;
+  std::unique_lock<std::recursive_mutex> gdi_lock;
+  PixelTarget target;
+
+  // False with the error set for a bad handle; `has_target` false when the
+  // context has no pixels (drawing then does nothing, as on a device that
+  // shows nothing).
+  bool Open(HDC dc) {
+    context = FindDeviceContext(dc);
+    if (!context) return false;
+    gdi_lock = std::unique_lock<std::recursive_mutex>(GdiLock());
+    has_target = context->Target(&target);
+    return true;
+  }
+  bool has_target = false;
+
+  const GdiPen& pen() const { return static_cast<const GdiPen&>(*context->state.pen.object); }
+  const GdiBrush& brush() const {
+    return static_cast<const GdiBrush&>(*context->state.brush.object);
+  }
+
+  void Fill(const RECT& rect, uint32_t pixel) {
+    const int left = std::max<int>(rect.left, target.clip.left - target.origin.x);
+    const int right = std::min<int>(rect.right, target.clip.right - target.origin.x);
+    const int top = std::max<int>(rect.top, target.clip.top - target.origin.y);
+    const int bottom = std::min<int>(rect.bottom, target.clip.bottom - target.origin.y);
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) target.Put(x, y, pixel);
+    }
+  }
+
+  // A round dot as wide as the pen around (x, y): the pen's tip.
+  void Dot(int x, int y, int width, uint32_t pixel) {
+    if (width <= 1) return target.Put(x, y, pixel);
+    const double shift = width % 2 == 0 ? 0.5 : 0.0;
+    const double radius_squared = width * width / 4.0;
+    for (int dy = -(width / 2); dy <= (width - 1) / 2; ++dy) {
+      for (int dx = -(width / 2); dx <= (width - 1) / 2; ++dx) {
+        const double fx = dx + shift;
+        const double fy = dy + shift;
+        if (fx * fx + fy * fy <= radius_squared) target.Put(x + dx, y + dy, pixel);
+      }
+    }
+  }
+};
+
+// The colour a brush argument stands for: a brush handle, or a system
+// colour index + 1; false for neither, or for the hollow brush.
+bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
+  const DWORD error = GetLastError();
+  if (const auto object = std::dynamic_pointer_cast<GdiBrush>(LookupHandle(brush))) {
+    *pixel = PixelOf(object->color);
+    return !object->hollow;
+  }
+  const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
+  if (value < 1 || value > 31) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  SetLastError(error);
+  *pixel = PixelOf(GetSysColor(static_cast<int>(value) - 1));
+  return true;
+}
+
+Region RoundedRectangle(int left, int top, int right, int bottom, int width, int height) {
+  Region shape;
+  shape.bounds = {left, top, right, bottom};
+  shape.ellipse_width = std::max(0, std::min(width, right - left));
+  shape.ellipse_height = std::max(0, std::min(height, bottom - top));
+  return shape;
+}
+
+}  // namespace
+}  // namespace kq
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  uint32_t pixel;
+  kq::Drawing drawing;
+  if (!drawing.Open(dc)) return 0;
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!kq::BrushPixel(brush, &pixel)) return GetLastError() == ERROR_INVALID_HANDLE ? 0 : 1;
+  if (drawing.has_target) drawing.Fill(*rect, pixel);
+  return 1;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  kq::Drawing drawing;
+  if (!drawing.Open(dc)) return FALSE;
+  POINT& position = drawing.context->state.position;
+  const POINT from = position;
+  position = {x, y};
+  const kq::GdiPen& pen = drawing.pen();
+  if (!drawing.has_target || pen.style == PS_NULL) return TRUE;
+  const uint32_t pixel = kq::PixelOf(pen.color);
+  // Bresenham's walk, stopping before the end point.
+  const int dx = std::abs(x - from.x);
+  const int dy = -std::abs(y - from.y);
+  const int step_x = from.x < x ? 1 : -1;
+  const int step_y = from.y < y ? 1 : -1;
+  int error = dx + dy;
+  for (POINT at = from; at.x != x || at.y != y;) {
+    drawing.Dot(at.x, at.y, pen.width, pixel);
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      at.x += step_x;
+    }
+    if (twice <= dx) {
+      error += dx;
+      at.y += step_y;
+    }
+  }
+  return TRUE;
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height) {
+  kq::Drawing drawing;
+  if (!drawing.Open(dc)) return FALSE;
+  if (!drawing.has_target) return TRUE;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  const kq::GdiPen& pen = drawing.pen();
+  const int line = pen.style == PS_NULL ? 0 : pen.width;
+  // An inside frame keeps to the rectangle; another pen is centred on it.
+  const int grow = pen.style == PS_INSIDEFRAME ? 0 : (line - 1) / 2;
+  const kq::Region outer = kq::RoundedRectangle(left - grow, top - grow, right + grow,
+                                                bottom + grow, width + 2 * grow,
+                                                height + 2 * grow);
+  const kq::Region inner = kq::RoundedRectangle(
+      outer.bounds.left + line, outer.bounds.top + line, outer.bounds.right - line,
+      outer.bounds.bottom - line, outer.ellipse_width - 2 * line,
+      outer.ellipse_height - 2 * line);
+  const kq::GdiBrush& brush = drawing.brush();
+  const uint32_t pen_pixel = kq::PixelOf(pen.color);
+  const uint32_t brush_pixel = kq::PixelOf(brush.color);
+  for (int y = outer.bounds.top; y < outer.bounds.bottom; ++y) {
+    for (int x = outer.bounds.left; x < outer.bounds.right; ++x) {
+      if (inner.Contains({x, y})) {
+        if (!brush.hollow) drawing.target.Put(x, y, brush_pixel);
+      } else if (outer.Contains({x, y})) {
+        drawing.target.Put(x, y, pen_pixel);
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  kq::Drawing drawing;
+  if (!drawing.Open(dc)) return FALSE;
+  if (!rect) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!drawing.has_target || rect->right <= rect->left || rect->bottom <= rect->top) return TRUE;
+  auto invert = [&](int x, int y) {
+    if ((x + y) % 2 == 0 && drawing.target.Visible(x, y)) drawing.target.At(x, y) ^= 0xFFFFFF;
+  };
+  const int last_x = rect->right - 1;
+  const int last_y = rect->bottom - 1;
+  for (int x = rect->left; x <= last_x; ++x) {
+    invert(x, rect->top);
+    if (last_y != rect->top) invert(x, last_y);
+  }
+  for (int y = rect->top + 1; y < last_y; ++y) {
+    invert(rect->left, y);
+    if (last_x != rect->left) invert(last_x, y);
+  }
+  return TRUE;
+}
