@@ -1,20 +1,6 @@
 // "Msimg32.dll"'s AlphaBlend, with one constant alpha for the whole source.
 #include "platform/gdi/device_context.h"
 
-namespace {
-
-uint32_t Blend(uint32_t source, uint32_t destination, uint32_t alpha) {
-  uint32_t blended = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t s = source >> shift & 0xFF;
-    const uint32_t d = destination >> shift & 0xFF;
-    blended |= (s * alpha + d * (255 - alpha) + 127) / 255 << shift;
-  }
-  return blended;
-}
-
-}  // namespace
-
 BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source, int source_x,
                 int source_y, int source_width, int source_height, BLENDFUNCTION blend) {
   const std::shared_ptr<kq::DeviceContext> from = kq::FindDeviceContext(source);
@@ -36,10 +22,8 @@ BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source
   for (int row = 0; row < height; ++row) {
     const int from_y = source_y + static_cast<int>(int64_t{row} * source_height / height);
     for (int column = 0; column < width; ++column) {
-      if (!out.Visible(x + column, y + row)) continue;
       const int from_x = source_x + static_cast<int>(int64_t{column} * source_width / width);
-      uint32_t& pixel = out.At(x + column, y + row);
-      pixel = Blend(in.At(from_x, from_y), pixel, alpha);
+      out.Mix(x + column, y + row, in.At(from_x, from_y), alpha);
     }
   }
   return TRUE;

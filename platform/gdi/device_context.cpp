@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/gdi_font.h"
+
 namespace kq {
 namespace {
 
@@ -20,10 +22,10 @@ class MemoryDeviceContext final : public DeviceContext {
     ++state.bitmap.object->selections;
   }
 
-  bool Target(PixelTarget* target) override {
+  bool Target(PixelTarget *target) override {
     const auto bitmap = std::static_pointer_cast<GdiBitmap>(state.bitmap.object);
     if (!bitmap) return false;
-    target->pixels = reinterpret_cast<uint32_t*>(bitmap->Row(0));
+    target->pixels = reinterpret_cast<uint32_t *>(bitmap->Row(0));
     target->width = static_cast<int>(bitmap->layout().width);
     target->height = static_cast<int>(bitmap->layout().height);
     target->origin = {0, 0};
@@ -37,7 +39,7 @@ class MemoryDeviceContext final : public DeviceContext {
 // pixels of its own to draw on.
 class DisplayContext final : public DeviceContext {
  public:
-  bool Target(PixelTarget*) override { return false; }
+  bool Target(PixelTarget *) override { return false; }
 };
 
 HDC Fail(DWORD error) {
@@ -51,6 +53,7 @@ DeviceContext::DeviceContext() {
   std::lock_guard<std::recursive_mutex> lock(GdiLock());
   state.pen = SelectionOf(GetStockObject(BLACK_PEN));
   state.brush = SelectionOf(GetStockObject(WHITE_BRUSH));
+  state.font = SelectionOf(DefaultFont());
   CountSelection(state, 1);
 }
 
@@ -59,8 +62,8 @@ DeviceContext::~DeviceContext() {
   CountSelection(state, -1);
 }
 
-void CountSelection(const DeviceState& state, int change) {
-  for (const SelectedObject* selected : {&state.pen, &state.brush, &state.bitmap}) {
+void CountSelection(const DeviceState &state, int change) {
+  for (const SelectedObject *selected : {&state.pen, &state.brush, &state.bitmap, &state.font}) {
     if (selected->object) selected->object->selections += change;
   }
 }
@@ -71,7 +74,7 @@ std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc) {
 
 }  // namespace kq
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode) {
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *mode) {
   if (!driver || std::strcmp(driver, "DISPLAY") != 0 || device || port || mode) {
     return kq::Fail(ERROR_INVALID_PARAMETER);
   }
@@ -103,11 +106,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     return nullptr;
   }
   std::lock_guard<std::recursive_mutex> lock(kq::GdiLock());
-  kq::SelectedObject* slot = nullptr;
+  kq::SelectedObject *slot = nullptr;
   if (std::dynamic_pointer_cast<kq::GdiPen>(selection.object)) {
     slot = &context->state.pen;
   } else if (std::dynamic_pointer_cast<kq::GdiBrush>(selection.object)) {
     slot = &context->state.brush;
+  } else if (std::dynamic_pointer_cast<kq::GdiFont>(selection.object)) {
+    slot = &context->state.font;
   } else if (const auto bitmap = std::dynamic_pointer_cast<kq::GdiBitmap>(selection.object)) {
     // A bitmap goes into one memory context at a time.
     if (!context->takes_bitmaps() || (bitmap->selections > 0 && !bitmap->stock)) {

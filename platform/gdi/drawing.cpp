@@ -1,62 +1,14 @@
 // Filling, lines, rounded rectangles and the focus frame.
 #include <algorithm>
 
-#include "platform/gdi/device_context.h"
+#include "platform/gdi/drawing_session.h"
 
 namespace kq {
 namespace {
 
-// The device context's state and surface for one call, with both locks.
-struct Drawing {
-  std::shared_ptr<DeviceContext> context;
-  std::unique_lock<std::recursive_mutex> gdi_lock;
-  PixelTarget target;
-
-  // False with the error set for a bad handle; `has_target` false when the
-  // context has no pixels (drawing then does nothing, as on a device that
-  // shows nothing).
-  bool Open(HDC dc) {
-    context = FindDeviceContext(dc);
-    if (!context) return false;
-    gdi_lock = std::unique_lock<std::recursive_mutex>(GdiLock());
-    has_target = context->Target(&target);
-    return true;
-  }
-  bool has_target = false;
-
-  const GdiPen& pen() const { return static_cast<const GdiPen&>(*context->state.pen.object); }
-  const GdiBrush& brush() const {
-    return static_cast<const GdiBrush&>(*context->state.brush.object);
-  }
-
-  void Fill(const RECT& rect, uint32_t pixel) {
-    const int left = std::max<int>(rect.left, target.clip.left - target.origin.x);
-    const int right = std::min<int>(rect.right, target.clip.right - target.origin.x);
-    const int top = std::max<int>(rect.top, target.clip.top - target.origin.y);
-    const int bottom = std::min<int>(rect.bottom, target.clip.bottom - target.origin.y);
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) target.Put(x, y, pixel);
-    }
-  }
-
-  // A round dot as wide as the pen around (x, y): the pen's tip.
-  void Dot(int x, int y, int width, uint32_t pixel) {
-    if (width <= 1) return target.Put(x, y, pixel);
-    const double shift = width % 2 == 0 ? 0.5 : 0.0;
-    const double radius_squared = width * width / 4.0;
-    for (int dy = -(width / 2); dy <= (width - 1) / 2; ++dy) {
-      for (int dx = -(width / 2); dx <= (width - 1) / 2; ++dx) {
-        const double fx = dx + shift;
-        const double fy = dy + shift;
-        if (fx * fx + fy * fy <= radius_squared) target.Put(x + dx, y + dy, pixel);
-      }
-    }
-  }
-};
-
 // The colour a brush argument stands for: a brush handle, or a system
 // colour index + 1; false for neither, or for the hollow brush.
-bool BrushPixel(HBRUSH brush, uint32_t* pixel) {
+bool BrushPixel(HBRUSH brush, uint32_t *pixel) {
   const DWORD error = GetLastError();
   if (const auto object = std::dynamic_pointer_cast<GdiBrush>(LookupHandle(brush))) {
     *pixel = PixelOf(object->color);
@@ -83,7 +35,7 @@ Region RoundedRectangle(int left, int top, int right, int bottom, int width, int
 }  // namespace
 }  // namespace kq
 
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+int FillRect(HDC dc, const RECT *rect, HBRUSH brush) {
   uint32_t pixel;
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return 0;
@@ -99,10 +51,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 BOOL LineTo(HDC dc, int x, int y) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
-  POINT& position = drawing.context->state.position;
+  POINT &position = drawing.context->state.position;
   const POINT from = position;
   position = {x, y};
-  const kq::GdiPen& pen = drawing.pen();
+  const kq::GdiPen &pen = drawing.pen();
   if (!drawing.has_target || pen.style == PS_NULL) return TRUE;
   const uint32_t pixel = kq::PixelOf(pen.color);
   // Bresenham's walk, stopping before the end point.
@@ -132,18 +84,16 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   if (!drawing.has_target) return TRUE;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const kq::GdiPen& pen = drawing.pen();
+  const kq::GdiPen &pen = drawing.pen();
   const int line = pen.style == PS_NULL ? 0 : pen.width;
   // An inside frame keeps to the rectangle; another pen is centred on it.
   const int grow = pen.style == PS_INSIDEFRAME ? 0 : (line - 1) / 2;
   const kq::Region outer = kq::RoundedRectangle(left - grow, top - grow, right + grow,
-                                                bottom + grow, width + 2 * grow,
-                                                height + 2 * grow);
+                                                bottom + grow, width + 2 * grow, height + 2 * grow);
   const kq::Region inner = kq::RoundedRectangle(
       outer.bounds.left + line, outer.bounds.top + line, outer.bounds.right - line,
-      outer.bounds.bottom - line, outer.ellipse_width - 2 * line,
-      outer.ellipse_height - 2 * line);
-  const kq::GdiBrush& brush = drawing.brush();
+      outer.bounds.bottom - line, outer.ellipse_width - 2 * line, outer.ellipse_height - 2 * line);
+  const kq::GdiBrush &brush = drawing.brush();
   const uint32_t pen_pixel = kq::PixelOf(pen.color);
   const uint32_t brush_pixel = kq::PixelOf(brush.color);
   for (int y = outer.bounds.top; y < outer.bounds.bottom; ++y) {
@@ -158,7 +108,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   return TRUE;
 }
 
-BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+BOOL DrawFocusRect(HDC dc, const RECT *rect) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
   if (!rect) {

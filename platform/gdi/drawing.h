@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 struct HPEN__;
-using HPEN = HPEN__*;
+using HPEN = HPEN__ *;
 
 using COLORREF = DWORD;
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
@@ -78,11 +78,11 @@ BOOL GetCurrentPositionEx(HDC dc, LPPOINT position);
 // point becomes the current position.
 BOOL LineTo(HDC dc, int x, int y);
 
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int FillRect(HDC dc, const RECT *rect, HBRUSH brush);
 // Outlined with the pen, filled with the brush.
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
 // A dotted frame drawn by inverting, so a second draw restores the pixels.
-BOOL DrawFocusRect(HDC dc, const RECT* rect);
+BOOL DrawFocusRect(HDC dc, const RECT *rect);
 
 // "Msimg32.dll": AlphaBlend with a constant source alpha only.
 constexpr BYTE AC_SRC_OVER = 0;

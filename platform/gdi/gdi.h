@@ -4,9 +4,9 @@
 // in the handle table. Drawing is declared in drawing.h.
 #pragma once
 
+#include "platform/core/windows_types.h"
 #include "platform/gdi/bitmap_info.h"
 #include "platform/modules/module_table.h"
-#include "platform/core/windows_types.h"
 #include "platform/user/window.h"
 
 using HBITMAP = HANDLE;
@@ -31,7 +31,7 @@ struct BITMAP {
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 
 // Only the display: "DISPLAY" as the driver, the rest null.
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode);
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *mode);
 // Any device context but a window's (ReleaseDC, EndPaint).
 BOOL DeleteDC(HDC dc);
 
@@ -43,7 +43,7 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer);
 // row order) as 24-bit BI_RGB pixels, top-down when biHeight is negative.
 // The header must give the bitmap's width and height. Returns the rows
 // written, 0 on failure.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
               UINT usage);
 
 // Refuses (FALSE) an object still selected into a device context; a stock

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gdi/gdi_font.h"
 #include "platform/user/window_object.h"
 
 namespace kq {
 
-std::recursive_mutex& GdiLock() {
+std::recursive_mutex &GdiLock() {
   // Never destroyed: GDI works during static destruction.
-  static auto* lock = new std::recursive_mutex;
+  static auto *lock = new std::recursive_mutex;
   return *lock;
 }
 
@@ -26,7 +27,7 @@ bool GdiBitmap::MakeDrawable() {
   const BgrRowConverter converter(layout_);
   for (uint32_t y = 0; y < layout_.height; ++y) {
     converter.Convert(Row(y), bgr.get());
-    uint8_t* out = pixels.get() + stride32 * y;
+    uint8_t *out = pixels.get() + stride32 * y;
     for (uint32_t x = 0; x < layout_.width; ++x) {
       std::memcpy(out + 4 * x, bgr.get() + 3 * x, 3);
       out[4 * x + 3] = 0xFF;
@@ -61,8 +62,17 @@ std::shared_ptr<kq::GdiPen> MakePen(int style, int width, COLORREF color) {
   return pen;
 }
 
-// The public stock objects, then the 1 × 1 bitmap of new memory contexts.
-constexpr int kStockObjectCount = 9;
+std::shared_ptr<kq::GdiFont> MakeFont(LONG height, const char *face) {
+  LOGFONTA font{};
+  font.lfHeight = height;
+  font.lfWeight = FW_NORMAL;
+  std::strncpy(font.lfFaceName, face, sizeof font.lfFaceName - 1);
+  return std::make_shared<kq::GdiFont>(font);
+}
+
+// The public stock objects by their index (none at the gaps), then the
+// 1 × 1 bitmap of new memory contexts.
+constexpr int kStockObjectCount = DEFAULT_GUI_FONT + 1;
 constexpr int kStockBitmap = kStockObjectCount;
 
 std::shared_ptr<kq::GdiBitmap> MakeStockBitmap() {
@@ -71,18 +81,26 @@ std::shared_ptr<kq::GdiBitmap> MakeStockBitmap() {
                                          std::move(pixel));
 }
 
-const HGDIOBJ* StockObjects() {
+const HGDIOBJ *StockObjects() {
   // Made at first use and never destroyed, for drawing before main and
   // during static destruction.
-  static const HGDIOBJ* objects = [] {
-    std::shared_ptr<kq::GdiObject> made[kStockObjectCount + 1] = {
-        MakeBrush(RGB(255, 255, 255), false), MakeBrush(RGB(192, 192, 192), false),
-        MakeBrush(RGB(128, 128, 128), false), MakeBrush(RGB(64, 64, 64), false),
-        MakeBrush(RGB(0, 0, 0), false),       MakeBrush(0, true),
-        MakePen(PS_SOLID, 1, RGB(255, 255, 255)), MakePen(PS_SOLID, 1, RGB(0, 0, 0)),
-        MakePen(PS_NULL, 1, 0), MakeStockBitmap()};
-    auto* handles = new HGDIOBJ[kStockObjectCount + 1];
+  static const HGDIOBJ *objects = [] {
+    std::shared_ptr<kq::GdiObject> made[kStockObjectCount + 1];
+    made[WHITE_BRUSH] = MakeBrush(RGB(255, 255, 255), false);
+    made[LTGRAY_BRUSH] = MakeBrush(RGB(192, 192, 192), false);
+    made[GRAY_BRUSH] = MakeBrush(RGB(128, 128, 128), false);
+    made[DKGRAY_BRUSH] = MakeBrush(RGB(64, 64, 64), false);
+    made[BLACK_BRUSH] = MakeBrush(RGB(0, 0, 0), false);
+    made[NULL_BRUSH] = MakeBrush(0, true);
+    made[WHITE_PEN] = MakePen(PS_SOLID, 1, RGB(255, 255, 255));
+    made[BLACK_PEN] = MakePen(PS_SOLID, 1, RGB(0, 0, 0));
+    made[NULL_PEN] = MakePen(PS_NULL, 1, 0);
+    made[SYSTEM_FONT] = MakeFont(16, "");
+    made[DEFAULT_GUI_FONT] = MakeFont(-11, "");
+    made[kStockBitmap] = MakeStockBitmap();
+    auto *handles = new HGDIOBJ[kStockObjectCount + 1]();
     for (int i = 0; i <= kStockObjectCount; ++i) {
+      if (!made[i]) continue;
       made[i]->stock = true;
       handles[i] = Register(made[i]);
     }
@@ -95,6 +113,7 @@ const HGDIOBJ* StockObjects() {
 
 namespace kq {
 HGDIOBJ StockBitmap() { return StockObjects()[kStockBitmap]; }
+HGDIOBJ DefaultFont() { return StockObjects()[SYSTEM_FONT]; }
 }  // namespace kq
 
 DWORD GetSysColor(int index) {
@@ -113,7 +132,7 @@ DWORD GetSysColor(int index) {
 }
 
 HGDIOBJ GetStockObject(int index) {
-  if (index < 0 || index >= kStockObjectCount) {
+  if (index < 0 || index >= kStockObjectCount || !StockObjects()[index]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -142,15 +161,15 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  kq::ImageLayout layout{static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                         PixelFormat32bppARGB, {}};
+  kq::ImageLayout layout{
+      static_cast<uint32_t>(width), static_cast<uint32_t>(height), PixelFormat32bppARGB, {}};
   const size_t bytes = kq::PaddedRowBytes(layout.format, layout.width) * layout.height;
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
   if (!pixels) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* words = reinterpret_cast<uint32_t*>(pixels.get());
+  auto *words = reinterpret_cast<uint32_t *>(pixels.get());
   std::fill(words, words + bytes / 4, 0xFF000000u);
   return Register(std::make_shared<kq::GdiBitmap>(std::move(layout), std::move(pixels)));
 }

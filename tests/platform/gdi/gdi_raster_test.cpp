@@ -40,7 +40,7 @@ class Canvas {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     EXPECT_EQ(GetDIBits(dc_, bitmap_, 0, height_, rows.data(), &info, DIB_RGB_COLORS), height_);
-    const uint8_t* pixel = rows.data() + static_cast<size_t>((width_ * 3 + 3) / 4 * 4) * y + 3 * x;
+    const uint8_t *pixel = rows.data() + static_cast<size_t>((width_ * 3 + 3) / 4 * 4) * y + 3 * x;
     return RGB(pixel[2], pixel[1], pixel[0]);
   }
 
@@ -59,7 +59,7 @@ struct Probe {
 };
 
 struct RasterCase {
-  const char* name;
+  const char *name;
   std::function<void(HDC)> draw;
   std::vector<Probe> probes;
 };
@@ -101,17 +101,36 @@ TEST(GdiRaster, PixelProbes) {
          DeleteObject(pen);
          DeleteObject(brush);
        },
-       {{1, 8, kFace}, {2, 8, kInk}, {4, 8, kInk}, {5, 8, RGB(0, 0, 255)}, {17, 8, kInk},
-        {18, 8, kFace}, {10, 13, kInk}, {10, 14, kFace}, {2, 2, kFace}, {17, 13, kFace}}},
+       {{1, 8, kFace},
+        {2, 8, kInk},
+        {4, 8, kInk},
+        {5, 8, RGB(0, 0, 255)},
+        {17, 8, kInk},
+        {18, 8, kFace},
+        {10, 13, kInk},
+        {10, 14, kFace},
+        {2, 2, kFace},
+        {17, 13, kFace}}},
       {"a line of width 1 leaves out its end point",
-       [](HDC dc) { Line(dc, 1, {5, 2}, {5, 10}); },
+       [](HDC dc) {
+         Line(dc, 1, {5, 2}, {5, 10});
+       },
        {{5, 2, kInk}, {5, 9, kInk}, {5, 10, kFace}, {4, 5, kFace}, {6, 5, kFace}}},
       {"a line of width 3 covers three columns",
-       [](HDC dc) { Line(dc, 3, {10, 4}, {10, 14}); },
-       {{9, 8, kInk}, {10, 8, kInk}, {11, 8, kInk}, {8, 8, kFace}, {12, 8, kFace},
-        {10, 14, kInk}, {10, 15, kFace}}},
+       [](HDC dc) {
+         Line(dc, 3, {10, 4}, {10, 14});
+       },
+       {{9, 8, kInk},
+        {10, 8, kInk},
+        {11, 8, kInk},
+        {8, 8, kFace},
+        {12, 8, kFace},
+        {10, 14, kInk},
+        {10, 15, kFace}}},
       {"a line of width 2 covers two rows",
-       [](HDC dc) { Line(dc, 2, {2, 10}, {12, 10}); },
+       [](HDC dc) {
+         Line(dc, 2, {2, 10}, {12, 10});
+       },
        {{6, 9, kInk}, {6, 10, kInk}, {6, 8, kFace}, {6, 11, kFace}, {12, 10, kFace}}},
       {"DrawFocusRect twice restores the pixels",
        [](HDC dc) {
@@ -127,11 +146,11 @@ TEST(GdiRaster, PixelProbes) {
        },
        {{1, 1, RGB(15, 15, 15)}, {2, 1, kFace}, {3, 1, RGB(15, 15, 15)}, {4, 4, kFace}}},
   };
-  for (const RasterCase& test : cases) {
+  for (const RasterCase &test : cases) {
     SCOPED_TRACE(test.name);
     Canvas canvas(20, 16, kFace);
     test.draw(canvas.dc());
-    for (const Probe& probe : test.probes) {
+    for (const Probe &probe : test.probes) {
       EXPECT_EQ(canvas.At(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
     }
   }
@@ -205,7 +224,7 @@ TEST(GdiRaster, BitmapSizesAreCheckedBeforeAllocation) {
                {10, -1, ERROR_INVALID_PARAMETER},
                {100000, 100000, ERROR_NOT_ENOUGH_MEMORY},
                {23171, 23171, ERROR_NOT_ENOUGH_MEMORY}};
-  for (const auto& test : cases) {
+  for (const auto &test : cases) {
     SetLastError(0);
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, test.width, test.height), nullptr);
     EXPECT_EQ(GetLastError(), test.error) << test.width << "x" << test.height;
@@ -226,7 +245,7 @@ TEST(GdiRaster, BadHandlesAreRefused) {
 }
 
 // Blends a source of one colour onto the canvas with `alpha`.
-void BlendOnto(Canvas& canvas, COLORREF colour, BYTE alpha) {
+void BlendOnto(Canvas &canvas, COLORREF colour, BYTE alpha) {
   Canvas source(4, 4, colour);
   EXPECT_TRUE(
       ::AlphaBlend(canvas.dc(), 0, 0, 4, 4, source.dc(), 0, 0, 4, 4, {AC_SRC_OVER, 0, alpha, 0}));
@@ -244,8 +263,8 @@ TEST_F(AlphaBlend, ConstantAlphaFollowsTheFormula) {
   for (const int alpha : {0, 10, 90, 255}) {
     Canvas canvas(4, 4, RGB(10, 200, 240));
     BlendOnto(canvas, RGB(250, 0, 100), static_cast<BYTE>(alpha));
-    EXPECT_EQ(canvas.At(2, 3), RGB(Formula(250, 10, alpha), Formula(0, 200, alpha),
-                                   Formula(100, 240, alpha)))
+    EXPECT_EQ(canvas.At(2, 3),
+              RGB(Formula(250, 10, alpha), Formula(0, 200, alpha), Formula(100, 240, alpha)))
         << alpha;
   }
 }
@@ -257,7 +276,8 @@ TEST_F(AlphaBlend, TenFadeStepsEndNearTheFormulaRepeated) {
   const int source[3] = {20, 90, 200};
   for (int alpha = 0; alpha <= 90; alpha += 10) {
     BlendOnto(canvas, picture, static_cast<BYTE>(alpha));
-    for (int c = 0; c < 3; ++c) expected[c] = (source[c] * alpha + expected[c] * (255 - alpha)) / 255.0;
+    for (int c = 0; c < 3; ++c)
+      expected[c] = (source[c] * alpha + expected[c] * (255 - alpha)) / 255.0;
   }
   const COLORREF got = canvas.At(1, 1);
   EXPECT_NEAR(GetRValue(got), expected[0], 1.0);
@@ -278,18 +298,18 @@ TEST_F(AlphaBlend, BadSourcesAndBlendsAreRefused) {
                {0, 0, 0, 4, {AC_SRC_OVER, 0, 10, 0}},
                {0, 0, 4, 4, {AC_SRC_OVER, 0, 10, AC_SRC_ALPHA}},
                {0, 0, 4, 4, {1, 0, 10, 0}}};
-  for (const auto& test : cases) {
+  for (const auto &test : cases) {
     SetLastError(0);
     EXPECT_FALSE(::AlphaBlend(canvas.dc(), 0, 0, 4, 4, source.dc(), test.x, test.y, test.width,
-                            test.height, test.blend));
+                              test.height, test.blend));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   }
   EXPECT_EQ(canvas.At(0, 0), kFace);
 }
 
 TEST_F(AlphaBlend, ExportedAndHidden) {
-  using AlphaBlendFunction = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int,
-                                      BLENDFUNCTION);
+  using AlphaBlendFunction =
+      BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
   const HMODULE library = LoadLibraryA("Msimg32.dll");
   ASSERT_NE(library, nullptr);
   const auto blend = reinterpret_cast<AlphaBlendFunction>(GetProcAddress(library, "AlphaBlend"));
