@@ -22,10 +22,10 @@ class MemoryDeviceContext final : public DeviceContext {
     ++state.bitmap.object->selections;
   }
 
-  bool Target(PixelTarget *target) override {
+  bool Target(PixelTarget* target) override {
     const auto bitmap = std::static_pointer_cast<GdiBitmap>(state.bitmap.object);
     if (!bitmap) return false;
-    target->pixels = reinterpret_cast<uint32_t *>(bitmap->Row(0));
+    target->pixels = reinterpret_cast<uint32_t*>(bitmap->Row(0));
     target->width = static_cast<int>(bitmap->layout().width);
     target->height = static_cast<int>(bitmap->layout().height);
     target->origin = {0, 0};
@@ -39,7 +39,7 @@ class MemoryDeviceContext final : public DeviceContext {
 // pixels of its own to draw on.
 class DisplayContext final : public DeviceContext {
  public:
-  bool Target(PixelTarget *) override { return false; }
+  bool Target(PixelTarget*) override { return false; }
 };
 
 HDC Fail(DWORD error) {
@@ -62,8 +62,8 @@ DeviceContext::~DeviceContext() {
   CountSelection(state, -1);
 }
 
-void CountSelection(const DeviceState &state, int change) {
-  for (const SelectedObject *selected : {&state.pen, &state.brush, &state.bitmap, &state.font}) {
+void CountSelection(const DeviceState& state, int change) {
+  for (const SelectedObject* selected : {&state.pen, &state.brush, &state.bitmap, &state.font}) {
     if (selected->object) selected->object->selections += change;
   }
 }
@@ -74,7 +74,7 @@ std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc) {
 
 }  // namespace kq
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *mode) {
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode) {
   if (!driver || std::strcmp(driver, "DISPLAY") != 0 || device || port || mode) {
     return kq::Fail(ERROR_INVALID_PARAMETER);
   }
@@ -106,7 +106,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     return nullptr;
   }
   std::lock_guard<std::recursive_mutex> lock(kq::GdiLock());
-  kq::SelectedObject *slot = nullptr;
+  kq::SelectedObject* slot = nullptr;
   if (std::dynamic_pointer_cast<kq::GdiPen>(selection.object)) {
     slot = &context->state.pen;
   } else if (std::dynamic_pointer_cast<kq::GdiBrush>(selection.object)) {
@@ -179,6 +179,22 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   return Exchange(dc, &kq::DeviceState::background_color, color & 0xFFFFFF, CLR_INVALID);
 }
+
+namespace {
+
+template <typename Value>
+Value Read(HDC dc, Value kq::DeviceState::*field, Value failure) {
+  const std::shared_ptr<kq::DeviceContext> context = kq::FindDeviceContext(dc);
+  if (!context) return failure;
+  std::lock_guard<std::recursive_mutex> lock(kq::GdiLock());
+  return context->state.*field;
+}
+
+}  // namespace
+
+COLORREF GetTextColor(HDC dc) { return Read(dc, &kq::DeviceState::text_color, CLR_INVALID); }
+
+COLORREF GetBkColor(HDC dc) { return Read(dc, &kq::DeviceState::background_color, CLR_INVALID); }
 
 int SetBkMode(HDC dc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) {

@@ -14,7 +14,7 @@ namespace kq {
 // Where a device context's pixels lie for one drawing call; it holds the
 // lock that keeps the surface in place meanwhile.
 struct PixelTarget {
-  uint32_t *pixels = nullptr;
+  uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   POINT origin{};                        // the device context's (0, 0) on the surface
@@ -29,7 +29,7 @@ struct PixelTarget {
            (!region || region->Contains({x, y}));
   }
   // The pixel at (x, y) of the device context; Visible must hold.
-  uint32_t &At(int x, int y) {
+  uint32_t& At(int x, int y) {
     return pixels[static_cast<size_t>(y + origin.y) * width + (x + origin.x)];
   }
   void Put(int x, int y, uint32_t pixel) {
@@ -38,7 +38,7 @@ struct PixelTarget {
   // Mixes `pixel` in with `coverage` of 255.
   void Mix(int x, int y, uint32_t pixel, uint32_t coverage) {
     if (!Visible(x, y)) return;
-    uint32_t &at = At(x, y);
+    uint32_t& at = At(x, y);
     uint32_t mixed = 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
       const uint32_t over = pixel >> shift & 0xFF;
@@ -77,13 +77,13 @@ class DeviceContext : public HandleObject {
 
   // The surface to draw on; false when there is none (the display's
   // context) or it has no pixels.
-  virtual bool Target(PixelTarget *target) = 0;
+  virtual bool Target(PixelTarget* target) = 0;
   virtual bool takes_bitmaps() const { return false; }
 };
 
 // Counts the objects of `state` as selected (change 1) or no longer (-1),
 // under GdiLock().
-void CountSelection(const DeviceState &state, int change);
+void CountSelection(const DeviceState& state, int change);
 
 // The device context behind a handle; null with ERROR_INVALID_HANDLE.
 std::shared_ptr<DeviceContext> FindDeviceContext(HDC dc);

@@ -6,21 +6,19 @@
 namespace kq {
 namespace {
 
-// The colour a brush argument stands for: a brush handle, or a system
-// colour index + 1; false for neither, or for the hollow brush.
-bool BrushPixel(HBRUSH brush, uint32_t *pixel) {
-  const DWORD error = GetLastError();
-  if (const auto object = std::dynamic_pointer_cast<GdiBrush>(LookupHandle(brush))) {
-    *pixel = PixelOf(object->color);
-    return !object->hollow;
-  }
+// The colour a brush argument stands for: a system colour index + 1, or a
+// brush handle; false for neither.
+bool BrushPixel(HBRUSH brush, uint32_t* pixel, bool* hollow) {
+  *hollow = false;
   const uintptr_t value = reinterpret_cast<uintptr_t>(brush);
-  if (value < 1 || value > 31) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+  if (value >= 1 && value <= kLastSystemColourBrush) {
+    *pixel = PixelOf(GetSysColor(static_cast<int>(value) - 1));
+    return true;
   }
-  SetLastError(error);
-  *pixel = PixelOf(GetSysColor(static_cast<int>(value) - 1));
+  const auto object = LookupHandleOf<GdiBrush>(brush);
+  if (!object) return false;
+  *pixel = PixelOf(object->color);
+  *hollow = object->hollow;
   return true;
 }
 
@@ -35,7 +33,7 @@ Region RoundedRectangle(int left, int top, int right, int bottom, int width, int
 }  // namespace
 }  // namespace kq
 
-int FillRect(HDC dc, const RECT *rect, HBRUSH brush) {
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   uint32_t pixel;
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return 0;
@@ -43,18 +41,19 @@ int FillRect(HDC dc, const RECT *rect, HBRUSH brush) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (!kq::BrushPixel(brush, &pixel)) return GetLastError() == ERROR_INVALID_HANDLE ? 0 : 1;
-  if (drawing.has_target) drawing.Fill(*rect, pixel);
+  bool hollow;
+  if (!kq::BrushPixel(brush, &pixel, &hollow)) return 0;
+  if (drawing.has_target && !hollow) drawing.Fill(*rect, pixel);
   return 1;
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
-  POINT &position = drawing.context->state.position;
+  POINT& position = drawing.context->state.position;
   const POINT from = position;
   position = {x, y};
-  const kq::GdiPen &pen = drawing.pen();
+  const kq::GdiPen& pen = drawing.pen();
   if (!drawing.has_target || pen.style == PS_NULL) return TRUE;
   const uint32_t pixel = kq::PixelOf(pen.color);
   // Bresenham's walk, stopping before the end point.
@@ -84,7 +83,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   if (!drawing.has_target) return TRUE;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  const kq::GdiPen &pen = drawing.pen();
+  const kq::GdiPen& pen = drawing.pen();
   const int line = pen.style == PS_NULL ? 0 : pen.width;
   // An inside frame keeps to the rectangle; another pen is centred on it.
   const int grow = pen.style == PS_INSIDEFRAME ? 0 : (line - 1) / 2;
@@ -93,7 +92,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   const kq::Region inner = kq::RoundedRectangle(
       outer.bounds.left + line, outer.bounds.top + line, outer.bounds.right - line,
       outer.bounds.bottom - line, outer.ellipse_width - 2 * line, outer.ellipse_height - 2 * line);
-  const kq::GdiBrush &brush = drawing.brush();
+  const kq::GdiBrush& brush = drawing.brush();
   const uint32_t pen_pixel = kq::PixelOf(pen.color);
   const uint32_t brush_pixel = kq::PixelOf(brush.color);
   for (int y = outer.bounds.top; y < outer.bounds.bottom; ++y) {
@@ -108,7 +107,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
   return TRUE;
 }
 
-BOOL DrawFocusRect(HDC dc, const RECT *rect) {
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
   if (!rect) {

@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 struct HPEN__;
-using HPEN = HPEN__ *;
+using HPEN = HPEN__*;
 
 using COLORREF = DWORD;
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
@@ -69,6 +69,8 @@ constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF GetBkColor(HDC dc);
 // The previous mode; 0 on failure.
 int SetBkMode(HDC dc, int mode);
 
@@ -78,11 +80,11 @@ BOOL GetCurrentPositionEx(HDC dc, LPPOINT position);
 // point becomes the current position.
 BOOL LineTo(HDC dc, int x, int y);
 
-int FillRect(HDC dc, const RECT *rect, HBRUSH brush);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // Outlined with the pen, filled with the brush.
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
 // A dotted frame drawn by inverting, so a second draw restores the pixels.
-BOOL DrawFocusRect(HDC dc, const RECT *rect);
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 
 // "Msimg32.dll": AlphaBlend with a constant source alpha only.
 constexpr BYTE AC_SRC_OVER = 0;

@@ -25,12 +25,12 @@ struct Drawing {
   }
   bool has_target = false;
 
-  const GdiPen &pen() const { return static_cast<const GdiPen &>(*context->state.pen.object); }
-  const GdiBrush &brush() const {
-    return static_cast<const GdiBrush &>(*context->state.brush.object);
+  const GdiPen& pen() const { return static_cast<const GdiPen&>(*context->state.pen.object); }
+  const GdiBrush& brush() const {
+    return static_cast<const GdiBrush&>(*context->state.brush.object);
   }
 
-  void Fill(const RECT &rect, uint32_t pixel) {
+  void Fill(const RECT& rect, uint32_t pixel) {
     const int left = std::max<int>(rect.left, target.clip.left - target.origin.x);
     const int right = std::min<int>(rect.right, target.clip.right - target.origin.x);
     const int top = std::max<int>(rect.top, target.clip.top - target.origin.y);

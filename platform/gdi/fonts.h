@@ -29,7 +29,7 @@ constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr int SYSTEM_FONT = 13;
 constexpr int DEFAULT_GUI_FONT = 17;
 
-HFONT CreateFontIndirectA(const LOGFONTA *font);
+HFONT CreateFontIndirectA(const LOGFONTA* font);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
                   DWORD underline, DWORD strike_out, DWORD charset, DWORD output_precision,
                   DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCSTR face_name);
@@ -38,7 +38,7 @@ struct SIZE {
   LONG cx;
   LONG cy;
 };
-using LPSIZE = SIZE *;
+using LPSIZE = SIZE*;
 
 struct TEXTMETRICA {
   LONG tmHeight;
@@ -56,10 +56,10 @@ constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
 // ETO_OPAQUE fills the rectangle with the background colour, even for an
 // empty string; `widths` (per character advances) may be null.
-BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count,
-                 const INT *widths);
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                 const INT* widths);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
-BOOL GetTextMetricsA(HDC dc, TEXTMETRICA *metrics);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 
 // DrawTextA's layout: one line or words broken into lines, left, centred
 // or right, "&" marking the next character with an underline unless

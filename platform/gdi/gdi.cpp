@@ -22,13 +22,7 @@ HANDLE Fail(DWORD error) {
 
 }  // namespace
 
-HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  if (instance || !name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || cx != 0 ||
-      cy != 0) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  FILE *file = _wfopen(name, u"rb");
-  if (!file) return Fail(ERROR_FILE_NOT_FOUND);
+HBITMAP kq::ReadBmpBitmap(FILE* file) {
   const std::unique_ptr<kq::ImageInput> input = kq::FileImageInput(file);
   kq::ImageLayout layout;
   GpStatus status = kq::ReadBmpImage(*input, &layout, nullptr);
@@ -43,6 +37,16 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
   return kq::RegisterHandle(std::make_shared<kq::GdiBitmap>(std::move(layout), std::move(pixels)));
 }
 
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (instance || !name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || cx != 0 ||
+      cy != 0) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  FILE* file = _wfopen(name, u"rb");
+  if (!file) return Fail(ERROR_FILE_NOT_FOUND);
+  return kq::ReadBmpBitmap(file);
+}
+
 int GetObjectA(HANDLE object, int size, LPVOID buffer) {
   const std::shared_ptr<kq::GdiBitmap> bitmap = kq::LookupHandleOf<kq::GdiBitmap>(object);
   if (!bitmap) return 0;
@@ -50,7 +54,7 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  const kq::ImageLayout &layout = bitmap->layout();
+  const kq::ImageLayout& layout = bitmap->layout();
   BITMAP description = {};
   description.bmWidth = static_cast<LONG>(layout.width);
   description.bmHeight = static_cast<LONG>(layout.height);
@@ -61,16 +65,16 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer) {
   return sizeof description;
 }
 
-int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
+int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
               UINT usage) {
   const std::shared_ptr<kq::GdiBitmap> bitmap = kq::LookupHandleOf<kq::GdiBitmap>(bitmap_handle);
   if (!kq::FindDeviceContext(dc) || !bitmap) return 0;
-  const kq::ImageLayout &layout = bitmap->layout();
+  const kq::ImageLayout& layout = bitmap->layout();
   if (!bits || !info || usage != DIB_RGB_COLORS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const BITMAPINFOHEADER &header = info->bmiHeader;
+  const BITMAPINFOHEADER& header = info->bmiHeader;
   const int64_t height = header.biHeight;
   if (header.biBitCount != 24 || header.biCompression != BI_RGB ||
       header.biWidth != static_cast<LONG>(layout.width) ||
@@ -82,10 +86,10 @@ int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits
   const uint32_t count = lines < layout.height - start ? lines : layout.height - start;
   const size_t stride = kq::PaddedRowBytes(PixelFormat24bppRGB, layout.width);
   const kq::BgrRowConverter converter(layout);
-  auto *out = static_cast<uint8_t *>(bits);
+  auto* out = static_cast<uint8_t*>(bits);
   for (uint32_t line = start; line < start + count; ++line) {
     const uint32_t y = height < 0 ? line : layout.height - 1 - line;
-    uint8_t *row = out + stride * (line - start);
+    uint8_t* row = out + stride * (line - start);
     std::memset(row, 0, stride);  // the padding too
     converter.Convert(bitmap->Row(y), row);
   }

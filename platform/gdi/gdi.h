@@ -30,8 +30,13 @@ struct BITMAP {
 // that is not a readable BMP, or ERROR_NOT_ENOUGH_MEMORY above the size limit.
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 
+// A bitmap of the program's resources, read through the BMP reader: null
+// with ERROR_RESOURCE_NAME_NOT_FOUND for an id the program lacks, with
+// ERROR_INVALID_DATA for data that is no readable BMP.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
 // Only the display: "DISPLAY" as the driver, the rest null.
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *mode);
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode);
 // Any device context but a window's (ReleaseDC, EndPaint).
 BOOL DeleteDC(HDC dc);
 
@@ -43,7 +48,7 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer);
 // row order) as 24-bit BI_RGB pixels, top-down when biHeight is negative.
 // The header must give the bitmap's width and height. Returns the rows
 // written, 0 on failure.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info,
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
               UINT usage);
 
 // Refuses (FALSE) an object still selected into a device context; a stock

@@ -51,7 +51,7 @@ bool GdiFont::Ready() {
   // Windows measures the cell by the face's Windows ascent and descent.
   long cell_ascent = face_->ascender;
   long cell_descent = -face_->descender;
-  if (const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
     if (os2->usWinAscent + os2->usWinDescent > 0) {
       cell_ascent = os2->usWinAscent;
       cell_descent = os2->usWinDescent;
@@ -83,10 +83,10 @@ FT_GlyphSlot GdiFont::Render(char32_t character) {
   return face_->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? face_->glyph : nullptr;
 }
 
-std::u32string DecodeText(const char *text, size_t size) {
+std::u32string DecodeText(const char* text, size_t size) {
   std::u32string decoded;
   decoded.reserve(size);
-  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (size_t i = 0; i < size;) {
     const unsigned char lead = bytes[i];
     const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
@@ -109,7 +109,7 @@ std::u32string DecodeText(const char *text, size_t size) {
 
 }  // namespace kq
 
-HFONT CreateFontIndirectA(const LOGFONTA *font) {
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
   if (!font) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -12,7 +12,7 @@ namespace kq {
 
 class GdiFont final : public GdiObject {
  public:
-  explicit GdiFont(const LOGFONTA &request) : request(request) {}
+  explicit GdiFont(const LOGFONTA& request) : request(request) {}
   ~GdiFont() override;
 
   const LOGFONTA request;
@@ -47,6 +47,6 @@ HGDIOBJ DefaultFont();
 
 // UTF-8 as code points; a byte that starts no valid sequence stands for
 // itself, as the ANSI code page cannot fail.
-std::u32string DecodeText(const char *text, size_t size);
+std::u32string DecodeText(const char* text, size_t size);
 
 }  // namespace kq

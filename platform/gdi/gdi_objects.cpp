@@ -11,9 +11,9 @@
 
 namespace kq {
 
-std::recursive_mutex &GdiLock() {
+std::recursive_mutex& GdiLock() {
   // Never destroyed: GDI works during static destruction.
-  static auto *lock = new std::recursive_mutex;
+  static auto* lock = new std::recursive_mutex;
   return *lock;
 }
 
@@ -27,7 +27,7 @@ bool GdiBitmap::MakeDrawable() {
   const BgrRowConverter converter(layout_);
   for (uint32_t y = 0; y < layout_.height; ++y) {
     converter.Convert(Row(y), bgr.get());
-    uint8_t *out = pixels.get() + stride32 * y;
+    uint8_t* out = pixels.get() + stride32 * y;
     for (uint32_t x = 0; x < layout_.width; ++x) {
       std::memcpy(out + 4 * x, bgr.get() + 3 * x, 3);
       out[4 * x + 3] = 0xFF;
@@ -62,7 +62,7 @@ std::shared_ptr<kq::GdiPen> MakePen(int style, int width, COLORREF color) {
   return pen;
 }
 
-std::shared_ptr<kq::GdiFont> MakeFont(LONG height, const char *face) {
+std::shared_ptr<kq::GdiFont> MakeFont(LONG height, const char* face) {
   LOGFONTA font{};
   font.lfHeight = height;
   font.lfWeight = FW_NORMAL;
@@ -81,10 +81,17 @@ std::shared_ptr<kq::GdiBitmap> MakeStockBitmap() {
                                          std::move(pixel));
 }
 
-const HGDIOBJ *StockObjects() {
+const HGDIOBJ* StockObjects() {
   // Made at first use and never destroyed, for drawing before main and
   // during static destruction.
-  static const HGDIOBJ *objects = [] {
+  static const HGDIOBJ* objects = [] {
+    // Brush arguments up to kq::kLastSystemColourBrush are system colours:
+    // the values pass before any brush is made.
+    for (;;) {
+      const HANDLE passed = kq::RegisterHandle(std::make_shared<kq::HandleObject>());
+      CloseHandle(passed);
+      if (reinterpret_cast<uintptr_t>(passed) >= kq::kLastSystemColourBrush) break;
+    }
     std::shared_ptr<kq::GdiObject> made[kStockObjectCount + 1];
     made[WHITE_BRUSH] = MakeBrush(RGB(255, 255, 255), false);
     made[LTGRAY_BRUSH] = MakeBrush(RGB(192, 192, 192), false);
@@ -98,7 +105,7 @@ const HGDIOBJ *StockObjects() {
     made[SYSTEM_FONT] = MakeFont(16, "");
     made[DEFAULT_GUI_FONT] = MakeFont(-11, "");
     made[kStockBitmap] = MakeStockBitmap();
-    auto *handles = new HGDIOBJ[kStockObjectCount + 1]();
+    auto* handles = new HGDIOBJ[kStockObjectCount + 1]();
     for (int i = 0; i <= kStockObjectCount; ++i) {
       if (!made[i]) continue;
       made[i]->stock = true;
@@ -148,6 +155,7 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
+  StockObjects();  // first: no brush takes a system colour's value
   return static_cast<HBRUSH>(Register(MakeBrush(color & 0xFFFFFF, false)));
 }
 
@@ -169,7 +177,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto *words = reinterpret_cast<uint32_t *>(pixels.get());
+  auto* words = reinterpret_cast<uint32_t*>(pixels.get());
   std::fill(words, words + bytes / 4, 0xFF000000u);
   return Register(std::make_shared<kq::GdiBitmap>(std::move(layout), std::move(pixels)));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,9 +40,9 @@ class GdiBitmap final : public GdiObject {
   GdiBitmap(ImageLayout layout, std::unique_ptr<uint8_t[]> pixels)
       : layout_(std::move(layout)), pixels_(std::move(pixels)) {}
 
-  const ImageLayout &layout() const { return layout_; }
+  const ImageLayout& layout() const { return layout_; }
   size_t stride() const { return PaddedRowBytes(layout_.format, layout_.width); }
-  uint8_t *Row(uint32_t y) const { return pixels_.get() + stride() * y; }
+  uint8_t* Row(uint32_t y) const { return pixels_.get() + stride() * y; }
   // Turns the pixels into 32-bit ones, the form drawing works on, as a
   // bitmap selected into a device context takes the device's format. False
   // when memory runs out.
@@ -54,7 +55,16 @@ class GdiBitmap final : public GdiObject {
 
 // Guards selections and the state of device contexts; taken before the
 // window lock, never after it.
-std::recursive_mutex &GdiLock();
+std::recursive_mutex& GdiLock();
+
+// A bitmap read from a BMP file, which is closed; null with
+// ERROR_INVALID_DATA for one that is not a readable BMP, or
+// ERROR_NOT_ENOUGH_MEMORY above the size limit.
+HBITMAP ReadBmpBitmap(FILE* file);
+
+// Brush arguments from 1 to this are system colour indexes + 1, never
+// handles.
+constexpr uintptr_t kLastSystemColourBrush = 31;
 
 // The 1 × 1 bitmap a memory device context holds until one is selected.
 HGDIOBJ StockBitmap();

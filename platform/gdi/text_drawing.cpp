@@ -16,7 +16,7 @@ struct TextLine {
   std::vector<bool> marked;
 };
 
-TextLine Line(const std::u32string &text, bool prefixes) {
+TextLine Line(const std::u32string& text, bool prefixes) {
   TextLine line;
   for (size_t i = 0; i < text.size(); ++i) {
     bool marked = false;
@@ -30,21 +30,21 @@ TextLine Line(const std::u32string &text, bool prefixes) {
   return line;
 }
 
-GdiFont &FontOf(const Drawing &drawing) {
-  return static_cast<GdiFont &>(*drawing.context->state.font.object);
+GdiFont& FontOf(const Drawing& drawing) {
+  return static_cast<GdiFont&>(*drawing.context->state.font.object);
 }
 
-int Width(GdiFont &font, const std::u32string &chars, const INT *widths = nullptr) {
+int Width(GdiFont& font, const std::u32string& chars, const INT* widths = nullptr) {
   int width = 0;
   for (size_t i = 0; i < chars.size(); ++i) width += widths ? widths[i] : font.Advance(chars[i]);
   return width;
 }
 
-void DrawGlyph(PixelTarget &target, FT_GlyphSlot glyph, int pen_x, int baseline, uint32_t pixel) {
-  const FT_Bitmap &bitmap = glyph->bitmap;
+void DrawGlyph(PixelTarget& target, FT_GlyphSlot glyph, int pen_x, int baseline, uint32_t pixel) {
+  const FT_Bitmap& bitmap = glyph->bitmap;
   const int pitch = bitmap.pitch;
   for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const unsigned char *coverage =
+    const unsigned char* coverage =
         bitmap.buffer + (pitch >= 0 ? row * pitch : (bitmap.rows - 1 - row) * -pitch);
     const int y = baseline - glyph->bitmap_top + static_cast<int>(row);
     for (unsigned column = 0; column < bitmap.width; ++column) {
@@ -58,9 +58,9 @@ void DrawGlyph(PixelTarget &target, FT_GlyphSlot glyph, int pen_x, int baseline,
 
 // Draws one line with its top left at (x, y); `widths` may replace the
 // font's advances.
-void DrawLine(Drawing &drawing, int x, int y, const TextLine &line, COLORREF colour, bool opaque,
-              const INT *widths = nullptr) {
-  GdiFont &font = FontOf(drawing);
+void DrawLine(Drawing& drawing, int x, int y, const TextLine& line, COLORREF colour, bool opaque,
+              const INT* widths = nullptr) {
+  GdiFont& font = FontOf(drawing);
   if (!drawing.has_target || !font.Ready()) return;
   if (opaque) {
     drawing.Fill({x, y, x + Width(font, line.chars, widths), y + font.height()},
@@ -83,7 +83,7 @@ void DrawLine(Drawing &drawing, int x, int y, const TextLine &line, COLORREF col
 }
 
 // Narrows the target's clip to `rect`, in the device context's coordinates.
-void ClipTo(PixelTarget &target, const RECT &rect) {
+void ClipTo(PixelTarget& target, const RECT& rect) {
   target.clip = {std::max<LONG>(target.clip.left, rect.left + target.origin.x),
                  std::max<LONG>(target.clip.top, rect.top + target.origin.y),
                  std::min<LONG>(target.clip.right, rect.right + target.origin.x),
@@ -92,7 +92,7 @@ void ClipTo(PixelTarget &target, const RECT &rect) {
 
 // The lines of DrawTextA: one, or the text's own lines with words broken
 // to `width` when asked.
-std::vector<TextLine> Layout(GdiFont &font, const std::u32string &text, UINT format, int width) {
+std::vector<TextLine> Layout(GdiFont& font, const std::u32string& text, UINT format, int width) {
   const bool prefixes = !(format & DT_NOPREFIX);
   std::vector<TextLine> lines;
   std::u32string paragraph;
@@ -139,8 +139,8 @@ size_t TextSize(LPCSTR text, int count) {
 }  // namespace
 }  // namespace kq
 
-BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count,
-                 const INT *widths) {
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                 const INT* widths) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
   if ((count > 0 && !text) || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !rect)) {
@@ -154,7 +154,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR te
   if (options & ETO_CLIPPED) kq::ClipTo(drawing.target, *rect);
   const kq::TextLine line = kq::Line(kq::DecodeText(text, count), false);
   if (widths && line.chars.size() != count) widths = nullptr;  // not one byte per character
-  const kq::DeviceState &state = drawing.context->state;
+  const kq::DeviceState& state = drawing.context->state;
   kq::DrawLine(drawing, x, y, line, state.text_color, state.background_mode == OPAQUE, widths);
   return TRUE;
 }
@@ -166,21 +166,21 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  kq::GdiFont &font = kq::FontOf(drawing);
+  kq::GdiFont& font = kq::FontOf(drawing);
   const std::u32string chars = kq::DecodeText(text, static_cast<size_t>(count));
   size->cx = font.Ready() ? kq::Width(font, chars) : 0;
   size->cy = font.height();
   return TRUE;
 }
 
-BOOL GetTextMetricsA(HDC dc, TEXTMETRICA *metrics) {
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
   if (!metrics) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  kq::GdiFont &font = kq::FontOf(drawing);
+  kq::GdiFont& font = kq::FontOf(drawing);
   font.Ready();
   *metrics = TEXTMETRICA{};
   metrics->tmHeight = font.height();
@@ -199,7 +199,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  kq::GdiFont &font = kq::FontOf(drawing);
+  kq::GdiFont& font = kq::FontOf(drawing);
   if (!font.Ready()) return 0;
   const std::vector<kq::TextLine> lines =
       kq::Layout(font, kq::DecodeText(text, count ? kq::TextSize(text, count) : 0), format,
@@ -207,7 +207,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
   const int height = font.height() * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (const kq::TextLine &line : lines) widest = std::max(widest, kq::Width(font, line.chars));
+    for (const kq::TextLine& line : lines) widest = std::max(widest, kq::Width(font, line.chars));
     rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
     return height;
@@ -218,8 +218,8 @@ int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) {
   if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) {
     y = (rect->top + rect->bottom - font.height()) / 2;
   }
-  const kq::DeviceState &state = drawing.context->state;
-  for (const kq::TextLine &line : lines) {
+  const kq::DeviceState& state = drawing.context->state;
+  for (const kq::TextLine& line : lines) {
     const int width = kq::Width(font, line.chars);
     const int x = (format & DT_CENTER)  ? (rect->left + rect->right - width) / 2
                   : (format & DT_RIGHT) ? rect->right - width
@@ -234,7 +234,7 @@ BOOL DrawStateA(HDC dc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM length, int x
                 UINT flags) {
   kq::Drawing drawing;
   if (!drawing.Open(dc)) return FALSE;
-  const auto *text = reinterpret_cast<LPCSTR>(data);
+  const auto* text = reinterpret_cast<LPCSTR>(data);
   if ((flags & 0x000F) != DST_PREFIXTEXT || !text) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -13,7 +13,7 @@ namespace {
 
 // libpng reports failure by longjmp; nothing with a destructor lives
 // between setjmp and the calls that may jump.
-bool WriteRows(FILE *file, const uint32_t *pixels, int width, int height, uint8_t *row) {
+bool WriteRows(FILE* file, const uint32_t* pixels, int width, int height, uint8_t* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -27,7 +27,7 @@ bool WriteRows(FILE *file, const uint32_t *pixels, int width, int height, uint8_
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    const uint32_t *in = pixels + static_cast<size_t>(y) * width;
+    const uint32_t* in = pixels + static_cast<size_t>(y) * width;
     for (int x = 0; x < width; ++x) {
       row[3 * x] = static_cast<uint8_t>(in[x] >> 16);
       row[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
@@ -42,15 +42,15 @@ bool WriteRows(FILE *file, const uint32_t *pixels, int width, int height, uint8_
 
 }  // namespace
 
-bool WritePng(const std::string &path, const uint32_t *pixels, int width, int height,
-              std::string *error) {
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* error) {
   if (width <= 0 || height <= 0) {
     *error = "an empty picture cannot be written to " + path;
     return false;
   }
   std::vector<uint8_t> row(3 * static_cast<size_t>(width));
   const std::string partial = path + ".partial";
-  FILE *file = std::fopen(partial.c_str(), "wb");
+  FILE* file = std::fopen(partial.c_str(), "wb");
   if (!file) {
     *error = "cannot write " + partial + ": " + std::strerror(errno);
     return false;

@@ -31,6 +31,8 @@ bool WindowDeviceContext::Target(PixelTarget* target) {
   POINT origin = {0, 0};
   std::shared_ptr<Window> top = window;
   while (top->is_child() && top->parent) {
+    // A hidden child shows nothing, nor does anything inside it.
+    if (!top->visible()) return false;
     const std::shared_ptr<Window> parent = FindWindowObject(top->parent);
     if (!parent) return false;
     origin.x += top->rect.left;

@@ -27,7 +27,7 @@ struct Picture {
 
 // A top-level window as a user sees it: its frame painted through GDI into
 // a memory bitmap, its surface copied inside.
-bool FramedPicture(HWND handle, Picture *picture) {
+bool FramedPicture(HWND handle, Picture* picture) {
   const std::shared_ptr<Window> window = FindWindowObject(handle);
   if (!window) return false;
   RECT outset;
@@ -53,7 +53,7 @@ bool FramedPicture(HWND handle, Picture *picture) {
   const HGDIOBJ old = SelectObject(dc, bitmap);
   PaintFrame(dc, handle);
   const auto drawn = LookupHandleOf<GdiBitmap>(bitmap);
-  const auto *pixels = reinterpret_cast<const uint32_t *>(drawn->Row(0));
+  const auto* pixels = reinterpret_cast<const uint32_t*>(drawn->Row(0));
   picture->pixels.assign(pixels, pixels + size_t(picture->width) * picture->height);
   for (int y = 0; y < height; ++y) {
     std::memcpy(&picture->pixels[size_t(y + outset.top) * picture->width + outset.left],
@@ -65,8 +65,8 @@ bool FramedPicture(HWND handle, Picture *picture) {
   return true;
 }
 
-std::string Write(const std::string &folder, std::string_view name, const Picture &picture,
-                  std::string *error) {
+std::string Write(const std::string& folder, std::string_view name, const Picture& picture,
+                  std::string* error) {
   if (!IsValidSnapshotName(name)) {
     *error = "'" + std::string(name) + "' is no snapshot name";
     return "";
@@ -88,8 +88,8 @@ bool IsValidSnapshotName(std::string_view name) {
   return true;
 }
 
-std::string SnapWindow(HWND window, const std::string &folder, std::string_view name,
-                       std::string *error) {
+std::string SnapWindow(HWND window, const std::string& folder, std::string_view name,
+                       std::string* error) {
   Picture picture;
   if (!FramedPicture(window, &picture)) {
     *error = "no window to take a picture of";
@@ -98,7 +98,7 @@ std::string SnapWindow(HWND window, const std::string &folder, std::string_view 
   return Write(folder, name, picture, error);
 }
 
-std::string SnapScreen(const std::string &folder, std::string_view name, std::string *error) {
+std::string SnapScreen(const std::string& folder, std::string_view name, std::string* error) {
   const ScreenSize size = CurrentScreenSize();
   Picture screen;
   screen.width = size.width;
@@ -130,7 +130,7 @@ std::string SnapScreen(const std::string &folder, std::string_view name, std::st
   return Write(folder, name, screen, error);
 }
 
-std::string MachineSnapshotFolder(std::string *error) {
+std::string MachineSnapshotFolder(std::string* error) {
   std::string root;
   if (!LocateMachineRoot(&root, error)) return "";
   const std::string folder = MachineRootEntry(root, "snapshots");

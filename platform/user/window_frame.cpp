@@ -20,7 +20,7 @@ void Fill(HDC dc, RECT rect, COLORREF colour) {
 
 }  // namespace
 
-RECT FrameOutset(const Window &window) {
+RECT FrameOutset(const Window& window) {
   if (window.is_child() || !(window.style & (WS_BORDER | WS_CAPTION))) return {0, 0, 0, 0};
   const bool caption = (window.style & WS_CAPTION) == WS_CAPTION;
   return {kBorder, caption ? kBorder + kTitleHeight : kBorder, kBorder, kBorder};

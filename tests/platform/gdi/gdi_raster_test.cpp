@@ -40,7 +40,7 @@ class Canvas {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     EXPECT_EQ(GetDIBits(dc_, bitmap_, 0, height_, rows.data(), &info, DIB_RGB_COLORS), height_);
-    const uint8_t *pixel = rows.data() + static_cast<size_t>((width_ * 3 + 3) / 4 * 4) * y + 3 * x;
+    const uint8_t* pixel = rows.data() + static_cast<size_t>((width_ * 3 + 3) / 4 * 4) * y + 3 * x;
     return RGB(pixel[2], pixel[1], pixel[0]);
   }
 
@@ -59,7 +59,7 @@ struct Probe {
 };
 
 struct RasterCase {
-  const char *name;
+  const char* name;
   std::function<void(HDC)> draw;
   std::vector<Probe> probes;
 };
@@ -146,11 +146,11 @@ TEST(GdiRaster, PixelProbes) {
        },
        {{1, 1, RGB(15, 15, 15)}, {2, 1, kFace}, {3, 1, RGB(15, 15, 15)}, {4, 4, kFace}}},
   };
-  for (const RasterCase &test : cases) {
+  for (const RasterCase& test : cases) {
     SCOPED_TRACE(test.name);
     Canvas canvas(20, 16, kFace);
     test.draw(canvas.dc());
-    for (const Probe &probe : test.probes) {
+    for (const Probe& probe : test.probes) {
       EXPECT_EQ(canvas.At(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
     }
   }
@@ -224,7 +224,7 @@ TEST(GdiRaster, BitmapSizesAreCheckedBeforeAllocation) {
                {10, -1, ERROR_INVALID_PARAMETER},
                {100000, 100000, ERROR_NOT_ENOUGH_MEMORY},
                {23171, 23171, ERROR_NOT_ENOUGH_MEMORY}};
-  for (const auto &test : cases) {
+  for (const auto& test : cases) {
     SetLastError(0);
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, test.width, test.height), nullptr);
     EXPECT_EQ(GetLastError(), test.error) << test.width << "x" << test.height;
@@ -245,7 +245,7 @@ TEST(GdiRaster, BadHandlesAreRefused) {
 }
 
 // Blends a source of one colour onto the canvas with `alpha`.
-void BlendOnto(Canvas &canvas, COLORREF colour, BYTE alpha) {
+void BlendOnto(Canvas& canvas, COLORREF colour, BYTE alpha) {
   Canvas source(4, 4, colour);
   EXPECT_TRUE(
       ::AlphaBlend(canvas.dc(), 0, 0, 4, 4, source.dc(), 0, 0, 4, 4, {AC_SRC_OVER, 0, alpha, 0}));
@@ -298,7 +298,7 @@ TEST_F(AlphaBlend, BadSourcesAndBlendsAreRefused) {
                {0, 0, 0, 4, {AC_SRC_OVER, 0, 10, 0}},
                {0, 0, 4, 4, {AC_SRC_OVER, 0, 10, AC_SRC_ALPHA}},
                {0, 0, 4, 4, {1, 0, 10, 0}}};
-  for (const auto &test : cases) {
+  for (const auto& test : cases) {
     SetLastError(0);
     EXPECT_FALSE(::AlphaBlend(canvas.dc(), 0, 0, 4, 4, source.dc(), test.x, test.y, test.width,
                               test.height, test.blend));
