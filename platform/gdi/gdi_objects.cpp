@@ -3,6 +3,7 @@
 #include "platform/gdi/gdi_objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,14 @@ std::recursive_mutex& GdiLock() {
   static auto* lock = new std::recursive_mutex;
   return *lock;
 }
+
+namespace {
+std::atomic<size_t> live_objects{0};
+}  // namespace
+
+GdiObject::GdiObject() { ++live_objects; }
+GdiObject::~GdiObject() { --live_objects; }
+size_t LiveGdiObjectCount() { return live_objects; }
 
 bool GdiBitmap::MakeDrawable() {
   if (layout_.format == PixelFormat32bppARGB) return true;

@@ -18,9 +18,15 @@ namespace kq {
 
 class GdiObject : public HandleObject {
  public:
+  GdiObject();
+  ~GdiObject() override;
   int selections = 0;  // under GdiLock()
   bool stock = false;
 };
+
+// How many pens, brushes, fonts and bitmaps live, stock ones included: a
+// program that lets go of what it made comes back to where it started.
+size_t LiveGdiObjectCount();
 
 class GdiPen final : public GdiObject {
  public:
