@@ -106,3 +106,4 @@ FaceFile FindFace(std::string_view family, int weight, bool italic, int charset)
 // leak checker of sanitized builds is told not to count a system library's
 // losses against every program that draws text.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
