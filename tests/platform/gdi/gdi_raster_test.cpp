@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <vector>
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/drawing.h"
+#include "platform/user/resources.h"
+#include "tests/support/mutation.h"
 #include "tests/support/seeded_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -254,6 +260,57 @@ void BlendOnto(Canvas& canvas, COLORREF colour, BYTE alpha) {
 // The suite shares the function's name: calls above name the function with
 // "::". A machine of its own lets the export be hidden.
 class AlphaBlend : public SeededMachineTest {};
+
+// A BMP file made by an independent producer.
+std::string RedBmp() {
+  const kqtest::TempDir folder;
+  const std::string path = folder.Join("red.bmp");
+  if (std::system(("convert -size 3x2 xc:'rgb(250,10,20)' bmp3:'" + path + "'").c_str()) != 0) {
+    return "";
+  }
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(GdiRaster, BitmapsComeFromTheResourceTable) {
+  const std::string bmp = RedBmp();
+  ASSERT_FALSE(bmp.empty());
+  static kq::ProgramResources resources;
+  resources.bitmaps = {{1, 3, 2, bmp}, {2, 3, 2, bmp.substr(0, 30)}, {3, 3, 2}};
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7A0000));
+  kq::RegisterResources(instance, &resources);
+
+  const HBITMAP bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(1));
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP size{};
+  ASSERT_EQ(GetObjectA(bitmap, sizeof size, &size), static_cast<int>(sizeof size));
+  EXPECT_EQ(size.bmWidth, 3);
+  Canvas canvas(3, 2, kFace);
+  const HDC source = CreateCompatibleDC(canvas.dc());
+  const HGDIOBJ old = SelectObject(source, bitmap);
+  EXPECT_TRUE(::AlphaBlend(canvas.dc(), 0, 0, 3, 2, source, 0, 0, 3, 2, {AC_SRC_OVER, 0, 255, 0}));
+  EXPECT_EQ(canvas.At(2, 1), RGB(250, 10, 20));
+  SelectObject(source, old);
+  DeleteDC(source);
+  EXPECT_TRUE(DeleteObject(bitmap));
+
+  const struct {
+    int id;
+    DWORD error;
+  } refused[] = {{2, ERROR_INVALID_DATA}, {3, ERROR_INVALID_DATA}, {4, 1814}};
+  for (const auto& test : refused) {
+    SetLastError(0);
+    EXPECT_EQ(LoadBitmapA(instance, MAKEINTRESOURCEA(test.id)), nullptr);
+    EXPECT_EQ(GetLastError(), test.error) << test.id;
+  }
+  // Damaged resources load or fail cleanly.
+  std::vector<kqtest::Mutant> mutants = kqtest::MakeMutants(bmp, 25, 200);
+  for (const kqtest::Mutant& mutant : mutants) {
+    resources.bitmaps = {{5, 3, 2, mutant.bytes}};
+    const HBITMAP loaded = LoadBitmapA(instance, MAKEINTRESOURCEA(5));
+    if (loaded) EXPECT_TRUE(DeleteObject(loaded)) << mutant.description;
+  }
+}
 
 BYTE Formula(int source, int destination, int alpha) {
   return static_cast<BYTE>(std::lround((source * alpha + destination * (255 - alpha)) / 255.0));
