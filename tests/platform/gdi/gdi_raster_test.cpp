@@ -79,6 +79,23 @@ void Line(HDC dc, int width, POINT from, POINT to) {
   DeleteObject(pen);
 }
 
+// Programs keep pens in globals: GDI serves them before main and takes
+// them back during static destruction.
+struct GlobalPen {
+  HPEN pen = CreatePen(PS_INSIDEFRAME, 2, kInk);
+  ~GlobalPen() { DeleteObject(pen); }
+} global_pen;
+
+TEST(GdiRaster, PensMadeBeforeMainDraw) {
+  ASSERT_NE(global_pen.pen, nullptr);
+  Canvas canvas(8, 8, kFace);
+  const HGDIOBJ old = SelectObject(canvas.dc(), global_pen.pen);
+  MoveToEx(canvas.dc(), 4, 0, nullptr);
+  LineTo(canvas.dc(), 4, 8);
+  SelectObject(canvas.dc(), old);
+  EXPECT_EQ(canvas.At(4, 4), kInk);
+}
+
 TEST(GdiRaster, PixelProbes) {
   const RasterCase cases[] = {
       {"FillRect is exact",
