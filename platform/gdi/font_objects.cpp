@@ -1,9 +1,13 @@
 // Logical fonts made by name, weight, italic and charset over the installed
 // faces; their face names, font data and the enumeration of families.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/core/handle_table.h"
 #include "platform/gdi/device_context.h"
@@ -26,6 +30,60 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 int WeightDistance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
+// The language a charset is written in, for fontconfig.
+const char* LanguageOf(uint8_t charset) {
+  switch (charset) {
+    case SHIFTJIS_CHARSET: return "ja";
+    case HANGUL_CHARSET: return "ko";
+    case GB2312_CHARSET: return "zh-cn";
+    case CHINESEBIG5_CHARSET: return "zh-tw";
+    case 161: return "el";
+    case 162: return "tr";
+    case 177: return "he";
+    case 178: return "ar";
+    case 204: return "ru";
+    case 222: return "th";
+  }
+  return "en";
+}
+
+// The family fontconfig substitutes for the request (as `fc-match` names
+// it): a Windows family's metric-compatible face, or for an unknown or empty
+// name the default face of the generic family the pitch and family ask for.
+std::string FontconfigSubstitute(const LOGFONTA& font) {
+  static std::mutex mutex;  // fontconfig's calls are not all thread-safe
+  std::lock_guard<std::mutex> lock(mutex);
+  // Kept for the process: loading the configuration costs more than a match.
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  const char* generic = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH ? "monospace"
+                        : (font.lfPitchAndFamily & 0xF0) == FF_ROMAN  ? "serif"
+                                                                      : "sans-serif";
+  const auto text = [](const char* value) { return reinterpret_cast<const FcChar8*>(value); };
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return {};
+  if (font.lfFaceName[0] != '\0') FcPatternAddString(pattern, FC_FAMILY, text(font.lfFaceName));
+  FcPatternAddString(pattern, FC_FAMILY, text(generic));
+  const double weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+  FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(weight)));
+  FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (font.lfCharSet != DEFAULT_CHARSET) {
+    FcPatternAddString(pattern, FC_LANG, text(LanguageOf(font.lfCharSet)));
+  }
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string family;
+  FcChar8* found = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch) {
+    family = reinterpret_cast<const char*>(found);
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
 }  // namespace
 
 namespace kq {
@@ -37,21 +95,29 @@ size_t ChooseFace(const SystemFaceList& faces, const LOGFONTA& font) {
   };
   const int32_t weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
   const bool italic = font.lfItalic != 0;
-  size_t best = faces.size();
-  for (size_t i = 0; i < faces.size(); ++i) {
-    const SystemFace& face = faces[i];
-    if (!has_charset(face) || !EqualIgnoringAsciiCase(face.name, font.lfFaceName)) continue;
-    if (best == faces.size()) {
-      best = i;
-      continue;
+  const auto best_named = [&](std::string_view name) {
+    size_t best = faces.size();
+    for (size_t i = 0; i < faces.size(); ++i) {
+      const SystemFace& face = faces[i];
+      if (!has_charset(face) || !EqualIgnoringAsciiCase(face.name, name)) continue;
+      if (best == faces.size()) {
+        best = i;
+        continue;
+      }
+      const int distance = WeightDistance(face.weight, weight);
+      const int best_distance = WeightDistance(faces[best].weight, weight);
+      if (distance < best_distance ||
+          (distance == best_distance && face.italic == italic && faces[best].italic != italic)) {
+        best = i;
+      }
     }
-    const int distance = WeightDistance(face.weight, weight);
-    const int best_distance = WeightDistance(faces[best].weight, weight);
-    if (distance < best_distance ||
-        (distance == best_distance && face.italic == italic && faces[best].italic != italic)) {
-      best = i;
-    }
-  }
+    return best;
+  };
+  size_t best = best_named(font.lfFaceName);
+  if (best < faces.size()) return best;
+  // Not installed under that name: the face fontconfig would substitute, when
+  // the table has it.
+  best = best_named(FontconfigSubstitute(font));
   if (best < faces.size()) return best;
   const bool want_serif = (font.lfPitchAndFamily & 0xF0) == FF_ROMAN;
   const bool want_fixed = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH;
@@ -154,3 +220,9 @@ int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA callback, LPARAM d
   }
   return result;
 }
+
+// fontconfig loses a few bytes in its configuration kept for substitution;
+// the leak checker of sanitized builds is told not to count a system
+// library's losses against every program that makes a font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -56,7 +56,8 @@ constexpr int DEFAULT_GUI_FONT = 17;
 // The installed face that serves a logical font is chosen when the font is
 // made: the family equal ignoring ASCII case among the faces with the
 // charset (any for DEFAULT_CHARSET), the nearest weight, then the italic
-// flag; else the first face with the charset (a serif one first for
+// flag; else, the same way, the family fontconfig substitutes for the name
+// (or for none) when the table has it; else the first face with the charset (a serif one first for
 // FF_ROMAN, a fixed-pitch one for FIXED_PITCH); else the first face. Null,
 // with ERROR_INVALID_PARAMETER, without a face name terminated within
 // LF_FACESIZE or when no face is installed.

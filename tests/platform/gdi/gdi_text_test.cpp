@@ -94,6 +94,32 @@ TEST(GdiFonts, EveryRequestDrawsWithAnInstalledFace) {
   }
 }
 
+// The family `fc-match` names for the pattern, run as an independent oracle.
+std::string FcMatchFamily(const std::string& pattern) {
+  const std::string command = "fc-match -f '%{family[0]}' '" + pattern + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return "";
+  char family[256] = {};
+  const size_t read = fread(family, 1, sizeof family - 1, pipe);
+  pclose(pipe);
+  return std::string(family, read);
+}
+
+TEST(GdiFonts, FacesAreFoundAsFontconfigFindsThem) {
+  Canvas canvas(4, 4);
+  // A Windows family takes its metric-compatible face; no name, the default sans face.
+  for (const auto& [name, pattern] : std::vector<std::pair<std::string, std::string>>{
+           {"Arial", "Arial"}, {"", "sans-serif"}}) {
+    SCOPED_TRACE(name);
+    const std::string oracle = FcMatchFamily(pattern);
+    ASSERT_FALSE(oracle.empty());
+    SelectedFont font(canvas.dc(), Font(-12, name.c_str()));
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(canvas.dc(), sizeof face, face);
+    EXPECT_EQ(face, oracle);
+  }
+}
+
 TEST(GdiText, ExtentsGrowWithLengthAndHeight) {
   Canvas canvas(4, 4);
   SIZE small_short{}, small_long{}, large_long{};
