@@ -1,44 +1,23 @@
+// Logical fonts made by name, weight, italic and charset over the installed
+// faces; their face names, font data and the enumeration of families.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/core/handle_table.h"
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/font_enumeration.h"
 #include "platform/gdi/font_file_data.h"
 #include "platform/gdi/font_table.h"
+#include "platform/gdi/gdi_font.h"
 
 namespace {
-
-std::atomic<size_t> g_live_fonts{0};
-
-class GdiFont final : public kq::HandleObject {
- public:
-  GdiFont(std::shared_ptr<const kq::SystemFaceList> faces, size_t face, BYTE charset, bool stock)
-      : faces_(std::move(faces)), face_(face), requested_charset_(charset), stock_(stock) {
-    if (!stock_) ++g_live_fonts;
-  }
-  ~GdiFont() override {
-    if (!stock_) --g_live_fonts;
-  }
-
-  const kq::SystemFace& face() const { return (*faces_)[face_]; }
-  BYTE requested_charset() const { return requested_charset_; }
-  bool stock() const { return stock_; }
-  int selections = 0;  // guarded by g_selection_mutex
-
- private:
-  std::shared_ptr<const kq::SystemFaceList> faces_;
-  size_t face_;
-  BYTE requested_charset_;
-  bool stock_;
-};
-
-std::mutex g_selection_mutex;
-std::map<HDC, HGDIOBJ> g_selections;  // guarded by g_selection_mutex
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -51,29 +30,94 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 int WeightDistance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
-// The face that serves `font`, by the rule stated in font_data.h.
-size_t ChooseFace(const kq::SystemFaceList& faces, const LOGFONTA& font) {
+// The language a charset is written in, for fontconfig.
+const char* LanguageOf(uint8_t charset) {
+  switch (charset) {
+    case SHIFTJIS_CHARSET: return "ja";
+    case HANGUL_CHARSET: return "ko";
+    case GB2312_CHARSET: return "zh-cn";
+    case CHINESEBIG5_CHARSET: return "zh-tw";
+    case 161: return "el";
+    case 162: return "tr";
+    case 177: return "he";
+    case 178: return "ar";
+    case 204: return "ru";
+    case 222: return "th";
+  }
+  return "en";
+}
+
+// The family fontconfig substitutes for the request (as `fc-match` names
+// it): a Windows family's metric-compatible face, or for an unknown or empty
+// name the default face of the generic family the pitch and family ask for.
+std::string FontconfigSubstitute(const LOGFONTA& font) {
+  static std::mutex mutex;  // fontconfig's calls are not all thread-safe
+  std::lock_guard<std::mutex> lock(mutex);
+  // Kept for the process: loading the configuration costs more than a match.
+  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  const char* generic = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH ? "monospace"
+                        : (font.lfPitchAndFamily & 0xF0) == FF_ROMAN  ? "serif"
+                                                                      : "sans-serif";
+  const auto text = [](const char* value) { return reinterpret_cast<const FcChar8*>(value); };
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return {};
+  if (font.lfFaceName[0] != '\0') FcPatternAddString(pattern, FC_FAMILY, text(font.lfFaceName));
+  FcPatternAddString(pattern, FC_FAMILY, text(generic));
+  const double weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
+  FcPatternAddInteger(pattern, FC_WEIGHT, static_cast<int>(FcWeightFromOpenTypeDouble(weight)));
+  FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (font.lfCharSet != DEFAULT_CHARSET) {
+    FcPatternAddString(pattern, FC_LANG, text(LanguageOf(font.lfCharSet)));
+  }
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string family;
+  FcChar8* found = nullptr;
+  if (match && FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch) {
+    family = reinterpret_cast<const char*>(found);
+  }
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return family;
+}
+
+}  // namespace
+
+namespace kq {
+
+size_t ChooseFace(const SystemFaceList& faces, const LOGFONTA& font) {
   const bool any_charset = font.lfCharSet == DEFAULT_CHARSET;
-  const auto has_charset = [&](const kq::SystemFace& face) {
+  const auto has_charset = [&](const SystemFace& face) {
     return any_charset || face.HasCharset(font.lfCharSet);
   };
   const int32_t weight = font.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lfWeight;
   const bool italic = font.lfItalic != 0;
-  size_t best = faces.size();
-  for (size_t i = 0; i < faces.size(); ++i) {
-    const kq::SystemFace& face = faces[i];
-    if (!has_charset(face) || !EqualIgnoringAsciiCase(face.name, font.lfFaceName)) continue;
-    if (best == faces.size()) {
-      best = i;
-      continue;
+  const auto best_named = [&](std::string_view name) {
+    size_t best = faces.size();
+    for (size_t i = 0; i < faces.size(); ++i) {
+      const SystemFace& face = faces[i];
+      if (!has_charset(face) || !EqualIgnoringAsciiCase(face.name, name)) continue;
+      if (best == faces.size()) {
+        best = i;
+        continue;
+      }
+      const int distance = WeightDistance(face.weight, weight);
+      const int best_distance = WeightDistance(faces[best].weight, weight);
+      if (distance < best_distance ||
+          (distance == best_distance && face.italic == italic && faces[best].italic != italic)) {
+        best = i;
+      }
     }
-    const int distance = WeightDistance(face.weight, weight);
-    const int best_distance = WeightDistance(faces[best].weight, weight);
-    if (distance < best_distance ||
-        (distance == best_distance && face.italic == italic && faces[best].italic != italic)) {
-      best = i;
-    }
-  }
+    return best;
+  };
+  size_t best = best_named(font.lfFaceName);
+  if (best < faces.size()) return best;
+  // Not installed under that name: the face fontconfig would substitute, when
+  // the table has it.
+  best = best_named(FontconfigSubstitute(font));
   if (best < faces.size()) return best;
   const bool want_serif = (font.lfPitchAndFamily & 0xF0) == FF_ROMAN;
   const bool want_fixed = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH;
@@ -86,33 +130,16 @@ size_t ChooseFace(const kq::SystemFaceList& faces, const LOGFONTA& font) {
   return first_with_charset < faces.size() ? first_with_charset : 0;
 }
 
-// The font a device context holds before anything is selected into it;
-// made on the first call that finds an installed face.
-HGDIOBJ StockFont() {
-  static std::mutex mutex;
-  static HGDIOBJ stock = nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!stock) {
-    std::shared_ptr<const kq::SystemFaceList> faces = kq::CurrentSystemFaces();
-    if (!faces->empty()) {
-      stock = kq::RegisterHandle(std::make_shared<GdiFont>(faces, 0, DEFAULT_CHARSET, true));
-    }
-  }
-  return stock;
-}
+}  // namespace kq
 
-// The font selected into `dc`, the stock font when none is; null for a
-// handle that is no device context.
-std::shared_ptr<GdiFont> CurrentFont(HDC dc) {
-  const std::shared_ptr<kq::HandleObject> context = kq::LookupHandle(dc);
-  if (!context || std::dynamic_pointer_cast<GdiFont>(context)) return nullptr;
-  HGDIOBJ selected = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_selection_mutex);
-    const auto found = g_selections.find(dc);
-    if (found != g_selections.end()) selected = found->second;
-  }
-  return kq::LookupHandleOf<GdiFont>(selected ? selected : StockFont());
+namespace {
+
+// The font selected into `dc`; null for a handle that is no device
+// context. Called under GdiLock().
+std::shared_ptr<kq::GdiFont> CurrentFont(HDC dc) {
+  const std::shared_ptr<kq::DeviceContext> context = kq::FindDeviceContext(dc);
+  if (!context) return nullptr;
+  return std::dynamic_pointer_cast<kq::GdiFont>(context->state.font.object);
 }
 
 HFONT Refuse() {
@@ -126,9 +153,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
   if (!font || !std::memchr(font->lfFaceName, '\0', LF_FACESIZE)) return Refuse();
   std::shared_ptr<const kq::SystemFaceList> faces = kq::CurrentSystemFaces();
   if (faces->empty()) return Refuse();
-  const size_t face = ChooseFace(*faces, *font);
   return static_cast<HFONT>(
-      kq::RegisterHandle(std::make_shared<GdiFont>(faces, face, font->lfCharSet, false)));
+      kq::RegisterHandle(std::make_shared<kq::GdiFont>(*font, false, std::move(faces))));
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
@@ -156,31 +182,12 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
   return CreateFontIndirectA(&font);
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  const std::shared_ptr<GdiFont> font = kq::LookupHandleOf<GdiFont>(object);
-  const std::shared_ptr<kq::HandleObject> context = kq::LookupHandle(dc);
-  if (!font || !context || std::dynamic_pointer_cast<GdiFont>(context)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  HGDIOBJ stock = StockFont();
-  std::lock_guard<std::mutex> lock(g_selection_mutex);
-  HGDIOBJ& selected = g_selections[dc];
-  HGDIOBJ previous = selected ? selected : stock;
-  if (selected) {
-    if (const std::shared_ptr<GdiFont> old = kq::LookupHandleOf<GdiFont>(selected)) {
-      --old->selections;
-    }
-  }
-  ++font->selections;
-  selected = object;
-  return previous;
-}
-
 int GetTextFaceA(HDC dc, int size, LPSTR face_name) {
-  const std::shared_ptr<GdiFont> font = CurrentFont(dc);
-  if (!font) return 0;
-  const std::string& name = font->face().name;
+  std::lock_guard<std::recursive_mutex> lock(kq::GdiLock());
+  const std::shared_ptr<kq::GdiFont> font = CurrentFont(dc);
+  const kq::SystemFace* face = font ? font->face() : nullptr;
+  if (!face) return 0;
+  const std::string& name = face->name;
   if (!face_name) return static_cast<int>(name.size()) + 1;
   if (size <= 0) return 0;
   const size_t copied = std::min(name.size(), static_cast<size_t>(size) - 1);
@@ -189,23 +196,12 @@ int GetTextFaceA(HDC dc, int size, LPSTR face_name) {
   return static_cast<int>(copied);
 }
 
-BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
-  const std::shared_ptr<GdiFont> font = CurrentFont(dc);
-  if (!font || !metrics) return FALSE;
-  const kq::SystemFace& face = font->face();
-  *metrics = {};
-  metrics->tmWeight = face.weight;
-  metrics->tmItalic = face.italic ? 1 : 0;
-  metrics->tmCharSet = face.HasCharset(font->requested_charset()) ? font->requested_charset()
-                                                                   : face.charsets.front();
-  metrics->tmPitchAndFamily = kq::TextMetricPitchAndFamily(face);
-  return TRUE;
-}
-
 DWORD GetFontData(HDC dc, DWORD table, DWORD offset, LPVOID buffer, DWORD size) {
-  const std::shared_ptr<GdiFont> font = CurrentFont(dc);
-  if (!font) return GDI_ERROR;
-  return kq::ReadFontFileData(font->face(), table, offset, buffer, size);
+  std::lock_guard<std::recursive_mutex> lock(kq::GdiLock());
+  const std::shared_ptr<kq::GdiFont> font = CurrentFont(dc);
+  const kq::SystemFace* face = font ? font->face() : nullptr;
+  if (!face) return GDI_ERROR;
+  return kq::ReadFontFileData(*face, table, offset, buffer, size);
 }
 
 int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA callback, LPARAM data, DWORD) {
@@ -225,36 +221,8 @@ int EnumFontFamiliesExA(HDC dc, LOGFONTA* font, FONTENUMPROCA callback, LPARAM d
   return result;
 }
 
-namespace kq {
-
-bool DeleteFontObject(HGDIOBJ object, BOOL* deleted) {
-  const std::shared_ptr<GdiFont> font = LookupHandleOf<GdiFont>(object);
-  if (!font) return false;
-  {
-    std::lock_guard<std::mutex> lock(g_selection_mutex);
-    if (font->stock()) {
-      *deleted = TRUE;  // stock objects are never deleted
-      return true;
-    }
-    if (font->selections > 0) {
-      *deleted = FALSE;
-      return true;
-    }
-  }
-  *deleted = CloseHandle(object);
-  return true;
-}
-
-void ForgetFontSelection(HDC dc) {
-  std::lock_guard<std::mutex> lock(g_selection_mutex);
-  const auto found = g_selections.find(dc);
-  if (found == g_selections.end()) return;
-  if (const std::shared_ptr<GdiFont> font = LookupHandleOf<GdiFont>(found->second)) {
-    --font->selections;
-  }
-  g_selections.erase(found);
-}
-
-size_t LiveFontObjectCount() { return g_live_fonts; }
-
-}  // namespace kq
+// fontconfig loses a few bytes in its configuration kept for substitution;
+// the leak checker of sanitized builds is told not to count a system
+// library's losses against every program that makes a font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

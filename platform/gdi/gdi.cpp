@@ -5,27 +5,11 @@
 #include <new>
 
 #include "platform/core/handle_table.h"
-#include "platform/gdi/font_data.h"
-#include "platform/imaging/image_layout.h"
 #include "platform/files/wide_fopen.h"
+#include "platform/gdi/device_context.h"
+#include "platform/imaging/image_layout.h"
 
 namespace {
-
-class GdiBitmap final : public kq::HandleObject {
- public:
-  GdiBitmap(kq::ImageLayout layout, std::unique_ptr<uint8_t[]> pixels)
-      : layout_(std::move(layout)), pixels_(std::move(pixels)) {}
-
-  const kq::ImageLayout& layout() const { return layout_; }
-  size_t stride() const { return kq::PaddedRowBytes(layout_.format, layout_.width); }
-  const uint8_t* Row(uint32_t y) const { return pixels_.get() + stride() * y; }
-
- private:
-  kq::ImageLayout layout_;
-  std::unique_ptr<uint8_t[]> pixels_;
-};
-
-class DisplayContext final : public kq::HandleObject {};
 
 DWORD ErrorOf(GpStatus status) {
   return status == GpStatus::OutOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA;
@@ -38,13 +22,7 @@ HANDLE Fail(DWORD error) {
 
 }  // namespace
 
-HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  if (instance || !name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || cx != 0 ||
-      cy != 0) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  FILE* file = _wfopen(name, u"rb");
-  if (!file) return Fail(ERROR_FILE_NOT_FOUND);
+HBITMAP kq::ReadBmpBitmap(FILE* file) {
   const std::unique_ptr<kq::ImageInput> input = kq::FileImageInput(file);
   kq::ImageLayout layout;
   GpStatus status = kq::ReadBmpImage(*input, &layout, nullptr);
@@ -56,24 +34,21 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
   if (!input->Rewind()) return Fail(ERROR_INVALID_DATA);
   status = kq::ReadBmpImage(*input, &layout, &rows);
   if (status != GpStatus::Ok) return Fail(ErrorOf(status));
-  return kq::RegisterHandle(std::make_shared<GdiBitmap>(std::move(layout), std::move(pixels)));
+  return kq::RegisterHandle(std::make_shared<kq::GdiBitmap>(std::move(layout), std::move(pixels)));
 }
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode) {
-  if (!driver || std::strcmp(driver, "DISPLAY") != 0 || device || port || mode) {
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (instance || !name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || cx != 0 ||
+      cy != 0) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  return kq::RegisterHandle(std::make_shared<DisplayContext>());
-}
-
-BOOL DeleteDC(HDC dc) {
-  if (!kq::LookupHandleOf<DisplayContext>(dc)) return FALSE;
-  kq::ForgetFontSelection(dc);
-  return CloseHandle(dc);
+  FILE* file = _wfopen(name, u"rb");
+  if (!file) return Fail(ERROR_FILE_NOT_FOUND);
+  return kq::ReadBmpBitmap(file);
 }
 
 int GetObjectA(HANDLE object, int size, LPVOID buffer) {
-  const std::shared_ptr<GdiBitmap> bitmap = kq::LookupHandleOf<GdiBitmap>(object);
+  const std::shared_ptr<kq::GdiBitmap> bitmap = kq::LookupHandleOf<kq::GdiBitmap>(object);
   if (!bitmap) return 0;
   if (!buffer || size < static_cast<int>(sizeof(BITMAP))) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -90,10 +65,10 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer) {
   return sizeof description;
 }
 
-int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits,
-              BITMAPINFO* info, UINT usage) {
-  const std::shared_ptr<GdiBitmap> bitmap = kq::LookupHandleOf<GdiBitmap>(bitmap_handle);
-  if (!kq::LookupHandleOf<DisplayContext>(dc) || !bitmap) return 0;
+int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
+              UINT usage) {
+  const std::shared_ptr<kq::GdiBitmap> bitmap = kq::LookupHandleOf<kq::GdiBitmap>(bitmap_handle);
+  if (!kq::FindDeviceContext(dc) || !bitmap) return 0;
   const kq::ImageLayout& layout = bitmap->layout();
   if (!bits || !info || usage != DIB_RGB_COLORS) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -119,11 +94,4 @@ int GetDIBits(HDC dc, HBITMAP bitmap_handle, UINT start, UINT lines, LPVOID bits
     converter.Convert(bitmap->Row(y), row);
   }
   return static_cast<int>(count);
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-  BOOL deleted = FALSE;
-  if (kq::DeleteFontObject(object, &deleted)) return deleted;
-  if (!kq::LookupHandleOf<GdiBitmap>(object)) return FALSE;
-  return CloseHandle(object);
 }

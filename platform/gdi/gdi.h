@@ -1,14 +1,14 @@
 // GDI: bitmaps loaded from BMP files (through the same reader as the imaging
 // library), the display's device context, and a bitmap's pixels read back
 // as a 24-bit device-independent bitmap. Bitmaps and device contexts live
-// in the handle table.
+// in the handle table. Drawing is declared in drawing.h.
 #pragma once
 
+#include "platform/core/windows_types.h"
 #include "platform/gdi/bitmap_info.h"
 #include "platform/modules/module_table.h"
-#include "platform/core/windows_types.h"
+#include "platform/user/window.h"
 
-using HDC = HANDLE;
 using HBITMAP = HANDLE;
 using HGDIOBJ = HANDLE;
 
@@ -30,8 +30,14 @@ struct BITMAP {
 // that is not a readable BMP, or ERROR_NOT_ENOUGH_MEMORY above the size limit.
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 
+// A bitmap of the program's resources, read through the BMP reader: null
+// with ERROR_RESOURCE_NAME_NOT_FOUND for an id the program lacks, with
+// ERROR_INVALID_DATA for data that is no readable BMP.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
 // Only the display: "DISPLAY" as the driver, the rest null.
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* mode);
+// Any device context but a window's (ReleaseDC, EndPaint).
 BOOL DeleteDC(HDC dc);
 
 // A bitmap's BITMAP (bmBits null: the pixels are not the caller's); the
@@ -45,4 +51,6 @@ int GetObjectA(HANDLE object, int size, LPVOID buffer);
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info,
               UINT usage);
 
+// Refuses (FALSE) an object still selected into a device context; a stock
+// object is left alone (TRUE).
 BOOL DeleteObject(HGDIOBJ object);

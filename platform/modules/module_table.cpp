@@ -13,6 +13,7 @@
 #include "platform/core/last_error.h"
 #include "platform/crypt/crypt32.h"
 #include "platform/files/windows_path.h"
+#include "platform/gdi/drawing.h"
 #include "platform/gdiplus/gdiplus_exports.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/machine/setting_list.h"
@@ -68,6 +69,10 @@ const Export kComctl32Exports[] = {
     {"_TrackMouseEvent", AsExport(&_TrackMouseEvent)},
 };
 
+const Export kMsimg32Exports[] = {
+    {"AlphaBlend", AsExport(&AlphaBlend)},
+};
+
 const BuiltInModule kModules[] = {
     {u"WINSPOOL.DRV", "winspool.drv", kWinspoolExports, std::size(kWinspoolExports)},
     {u"CRYPT32.DLL", "crypt32.dll", kCrypt32Exports, std::size(kCrypt32Exports)},
@@ -75,6 +80,7 @@ const BuiltInModule kModules[] = {
     {u"NETAPI32.DLL", "NetApi32.dll", kNetApi32Exports, std::size(kNetApi32Exports)},
     {u"GDIPLUS.DLL", "gdiplus.dll", kq::kGdiplusExports, kq::kGdiplusExportCount},
     {u"COMCTL32.DLL", "comctl32.dll", kComctl32Exports, std::size(kComctl32Exports)},
+    {u"MSIMG32.DLL", "Msimg32.dll", kMsimg32Exports, std::size(kMsimg32Exports)},
 };
 
 // Shared objects loaded from files on the drives, by their dlopen handle,

@@ -3,7 +3,7 @@
 // GetDefaultPrinterA/W, SetDefaultPrinterA/W and XcvDataW; "crypt32.dll" the
 // calls of crypt32.h; "gdiplus.dll" those of gdiplus.h; "kernel32.dll"
 // IsWow64Process; "NetApi32.dll" NetUserGetInfo and NetApiBufferFree;
-// "comctl32.dll" _TrackMouseEvent. Module names compare without regard to
+// "comctl32.dll" _TrackMouseEvent; "Msimg32.dll" AlphaBlend. Module names compare without regard to
 // case; a name without an extension means ".dll", as on Windows. A path that
 // names a file on a drive loads that file as a host shared object
 // (ERROR_BAD_EXE_FORMAT when it is none).

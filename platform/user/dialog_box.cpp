@@ -5,23 +5,25 @@
 #include "platform/core/last_error.h"
 #include "platform/core/show_window.h"
 #include "platform/core/windows_errors.h"
+#include "platform/gdi/fonts.h"
 #include "platform/user/activation.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_manager.h"
 #include "platform/user/message_loop.h"
+#include "platform/user/screen.h"
 #include "platform/user/user_presence.h"
 #include "platform/user/window_events.h"
 
 namespace kq {
 namespace {
 
-// The font a template names; measured by the drawing side.
-class DialogFont : public HandleObject {
- public:
-  DialogFont(std::string_view face, int size) : face(face), size(size) {}
-  const std::string face;
-  const int size;
-};
+// The font a template names, its size in points at the screen's dpi.
+HFONT CreateDialogFont(const DialogTemplate& dialog) {
+  const std::string face(dialog.font.substr(0, 31));
+  const int height = -(dialog.font_size * CurrentScreenDpi() + 36) / 72;
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                     face.c_str());
+}
 
 class DialogState : public ControlState {
  public:
@@ -110,13 +112,13 @@ bool HandleDialogKey(HWND dialog, const InputEvent& event) {
   return false;
 }
 
-RECT DialogRect(const DialogTemplate& dialog, HWND owner) {
-  const int width = DialogUnitsToPixelsX(dialog.width);
-  const int height = DialogUnitsToPixelsY(dialog.height);
+RECT DialogRect(const DialogTemplate& dialog, HWND owner, const DialogBaseUnits& units) {
+  const int width = units.PixelsX(dialog.width);
+  const int height = units.PixelsY(dialog.height);
   RECT base{0, 0, 0, 0};
   if (owner) GetWindowRect(owner, &base);
-  int x = base.left + DialogUnitsToPixelsX(dialog.x);
-  int y = base.top + DialogUnitsToPixelsY(dialog.y);
+  int x = base.left + units.PixelsX(dialog.x);
+  int y = base.top + units.PixelsY(dialog.y);
   if (dialog.style & DS_CENTER) {
     x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
@@ -126,7 +128,8 @@ RECT DialogRect(const DialogTemplate& dialog, HWND owner) {
 
 HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
                         DLGPROC procedure, HFONT font) {
-  const RECT rect = DialogRect(dialog, owner);
+  const DialogBaseUnits units = MeasureDialogBaseUnits(font);
+  const RECT rect = DialogRect(dialog, owner, units);
   DialogCreation creation{procedure};
   const std::string title(dialog.title);
   const HWND window = CreateWindowExA(0, "#32770", title.c_str(), dialog.style & ~WS_VISIBLE,
@@ -137,10 +140,9 @@ HWND CreateDialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND o
     const std::string class_name(control.class_name);
     const std::string text(control.text);
     const HWND created = CreateWindowExA(
-        0, class_name.c_str(), text.c_str(), control.style | WS_CHILD,
-        DialogUnitsToPixelsX(control.x), DialogUnitsToPixelsY(control.y),
-        DialogUnitsToPixelsX(control.width), DialogUnitsToPixelsY(control.height), window,
-        reinterpret_cast<HMENU>(static_cast<intptr_t>(control.id)), instance, nullptr);
+        0, class_name.c_str(), text.c_str(), control.style | WS_CHILD, units.PixelsX(control.x),
+        units.PixelsY(control.y), units.PixelsX(control.width), units.PixelsY(control.height),
+        window, reinterpret_cast<HMENU>(static_cast<intptr_t>(control.id)), instance, nullptr);
     if (!created) {
       DestroyWindow(window);
       return nullptr;
@@ -168,11 +170,10 @@ bool DialogEnded(HWND handle) {
 INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, DLGPROC procedure,
                   LPARAM param, bool is_message_box) {
   if (owner && !FindWindowObject(owner)) return -1;
-  const HFONT font = static_cast<HFONT>(
-      RegisterHandle(std::make_shared<DialogFont>(dialog.font, dialog.font_size)));
+  const HFONT font = CreateDialogFont(dialog);
   const HWND window = CreateDialogWindow(instance, dialog, owner, procedure, font);
   if (!window) {
-    CloseHandle(font);
+    DeleteObject(font);
     return -1;
   }
   const std::shared_ptr<Window> object = FindWindowObject(window);
@@ -210,7 +211,7 @@ INT_PTR RunDialog(HINSTANCE instance, const DialogTemplate& dialog, HWND owner, 
   }
   DestroyWindow(window);
   if (owner && IsWindowVisible(owner) && GetActiveWindow() == nullptr) Activate(owner);
-  CloseHandle(font);
+  DeleteObject(font);
   return result;
 }
 

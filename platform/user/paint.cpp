@@ -13,6 +13,47 @@ std::shared_ptr<Window> WindowOfDeviceContext(HDC dc) {
   return context ? context->window : nullptr;
 }
 
+std::vector<uint32_t>& SurfaceLocked(Window& top_level) {
+  const size_t pixels = static_cast<size_t>(std::max(0, static_cast<int>(top_level.width()))) *
+                        static_cast<size_t>(std::max(0, static_cast<int>(top_level.height())));
+  if (top_level.surface.size() != pixels) {
+    top_level.surface.assign(pixels, PixelOf(GetSysColor(COLOR_BTNFACE)));
+  }
+  return top_level.surface;
+}
+
+bool WindowDeviceContext::Target(PixelTarget* target) {
+  target->lock = std::unique_lock<std::recursive_mutex>(WindowLock());
+  if (window->destroying) return false;
+  // Walk up to the top-level window, adding the offsets and narrowing the
+  // clip to each ancestor's client area.
+  RECT clip = {0, 0, window->width(), window->height()};
+  POINT origin = {0, 0};
+  std::shared_ptr<Window> top = window;
+  while (top->is_child() && top->parent) {
+    // A hidden child shows nothing, nor does anything inside it.
+    if (!top->visible()) return false;
+    const std::shared_ptr<Window> parent = FindWindowObject(top->parent);
+    if (!parent) return false;
+    origin.x += top->rect.left;
+    origin.y += top->rect.top;
+    clip = {std::max<LONG>(clip.left + top->rect.left, 0),
+            std::max<LONG>(clip.top + top->rect.top, 0),
+            std::min<LONG>(clip.right + top->rect.left, parent->width()),
+            std::min<LONG>(clip.bottom + top->rect.top, parent->height())};
+    top = parent;
+  }
+  std::vector<uint32_t>& surface = SurfaceLocked(*top);
+  if (surface.empty()) return false;
+  target->pixels = surface.data();
+  target->width = top->width();
+  target->height = top->height();
+  target->origin = origin;
+  target->clip = clip;
+  target->region = window->region;
+  return true;
+}
+
 namespace {
 
 bool IsScreenDeviceContext(HDC dc) {
@@ -20,12 +61,6 @@ bool IsScreenDeviceContext(HDC dc) {
 }
 
 HDC NewDeviceContext(const std::shared_ptr<Window>& window) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(WindowLock());
-    const size_t pixels = static_cast<size_t>(std::max(0, static_cast<int>(window->width()))) *
-                          static_cast<size_t>(std::max(0, static_cast<int>(window->height())));
-    if (window->surface.size() != pixels) window->surface.assign(pixels, 0xFFFFFFFF);
-  }
   return static_cast<HDC>(RegisterHandle(std::make_shared<WindowDeviceContext>(window)));
 }
 
@@ -111,7 +146,7 @@ int ReleaseDC(HWND, HDC dc) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-  if (!kq::WindowOfDeviceContext(dc) && !kq::IsScreenDeviceContext(dc)) {
+  if (!kq::FindDeviceContext(dc)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }

@@ -31,6 +31,7 @@ struct DialogTemplate {
 struct BitmapResource {
   int id;
   int width, height;
+  std::string_view bmp = {};  // the file's bytes; empty for a bitmap of size only
 };
 
 struct IconResource {
@@ -54,13 +55,20 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
 const BitmapResource* FindBitmapResource(HINSTANCE instance, int id);
 const IconResource* FindIconResource(HINSTANCE instance, int id);
 
-// Dialog units are quarters of the font's average character width and
-// eighths of its height. Until fonts are measured, every template font
-// has the base units of an 8-point system font at 96 dpi: 6 × 13 pixels.
-inline constexpr int kDialogBaseUnitX = 6;
-inline constexpr int kDialogBaseUnitY = 13;
-inline int DialogUnitsToPixelsX(int units) { return units * kDialogBaseUnitX / 4; }
-inline int DialogUnitsToPixelsY(int units) { return units * kDialogBaseUnitY / 8; }
+// Dialog units are quarters of the template font's average character
+// width and eighths of its height, measured as Windows measures them: the
+// average width of the 52 letters, rounded, and the text height.
+struct DialogBaseUnits {
+  int x;
+  int y;
+  int PixelsX(int units) const { return units * x / 4; }
+  int PixelsY(int units) const { return units * y / 8; }
+};
+DialogBaseUnits MeasureDialogBaseUnits(HFONT font);
+
+// Draws the bitmap resource with its top left at (x, y); false when the
+// program has no such resource or its data is no readable BMP.
+bool DrawBitmapResource(HDC dc, HINSTANCE instance, int id, int x, int y);
 
 // The icon that LoadIconA gives for a resource: one per resource.
 class IconObject;

@@ -6,6 +6,7 @@
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_box.h"
 #include "platform/user/message_loop.h"
+#include "platform/user/snapshot.h"
 #include "platform/user/user_steps.h"
 #include "platform/user/window_description.h"
 #include "platform/user/window_events.h"
@@ -99,9 +100,18 @@ int AnswerId(const std::string& answer) {
   return IDCANCEL;
 }
 
-// Puts the step's input into the window's queue; false with a message when
-// it cannot be done.
-bool Act(const UserStep& step, const Foreground& window, std::string* error) {
+// Writes the snapshot a step asks for; its path, or empty with a message.
+std::string Snap(const UserStep& step, HWND window, std::string* error) {
+  const std::string folder = MachineSnapshotFolder(error);
+  if (folder.empty()) return "";
+  return step.kind == UserStep::kSnap ? SnapWindow(window, folder, step.text, error)
+                                      : SnapScreen(folder, step.text, error);
+}
+
+// Puts the step's input into the window's queue, or takes the snapshot
+// (its path in `snapshot`); false with a message when it cannot be done.
+bool Act(const UserStep& step, const Foreground& window, std::string* error,
+         std::string* snapshot) {
   const HWND top = window.handle;
   switch (step.kind) {
     case UserStep::kClick: {
@@ -166,6 +176,10 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error) {
       Click(top, CentreOf(button));
       return true;
     }
+    case UserStep::kSnap:
+    case UserStep::kSnapScreen:
+      *snapshot = Snap(step, top, error);
+      return !snapshot->empty();
     default:
       return false;
   }
@@ -237,13 +251,18 @@ bool ScriptedUser::Turn() {
             return;
           }
         } else {
-          if (!Act(*step, window, &error)) {
+          std::string snapshot;
+          if (!Act(*step, window, &error, &snapshot)) {
             failure = error + " ('" + line + "')";
             return;
           }
           if (!AwaitIdle(foreground, Clock::now() + wait_limit_)) {
             failure = "timed out on '" + line + "': " + WindowName(window) + " did not settle";
             return;
+          }
+          if (!snapshot.empty()) {
+            RecordWindowEvent("snapshot", {snapshot});
+            if (describe_) std::fprintf(stderr, "picture: %s\n", snapshot.c_str());
           }
         }
         RecordWindowEvent("user", {line});

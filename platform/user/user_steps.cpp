@@ -1,6 +1,7 @@
 #include "platform/user/user_steps.h"
 
 #include "platform/machine/setting_values.h"
+#include "platform/user/snapshot.h"
 
 namespace kq {
 namespace {
@@ -88,6 +89,13 @@ std::optional<UserStep> ParseUserStep(std::string_view line, std::string* error)
     step.text = Trimmed(rest);
     if (step.text != "yes" && step.text != "no" && step.text != "ok" && step.text != "cancel") {
       return fail("answer takes yes, no, ok or cancel");
+    }
+  } else if (command == "snap" || command == "snap-screen") {
+    step.kind = command == "snap" ? UserStep::kSnap : UserStep::kSnapScreen;
+    step.text = Trimmed(rest);
+    if (!IsValidSnapshotName(step.text)) {
+      return fail(std::string(command) +
+                  " takes a name of 1 to 64 letters, digits, '-', '_' or '.'");
     }
   } else {
     return fail("unknown command");

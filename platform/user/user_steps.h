@@ -1,7 +1,7 @@
 // The user's commands, one a line:
 //   wait dialog ID | wait title TEXT | wait msgbox [TEXT] | click ID
 //   select ID ROW | type ID TEXT | key ESC|ENTER|TAB|SPACE | hover ID
-//   leave | answer yes|no|ok|cancel
+//   leave | answer yes|no|ok|cancel | snap NAME | snap-screen NAME
 // Blank lines and lines starting with '#' are no steps.
 #pragma once
 
@@ -23,10 +23,14 @@ struct UserStep {
     kHover,
     kLeave,
     kAnswer,
+    kSnap,
+    kSnapScreen,
   } kind;
   int id = 0;
   int row = 0;
-  std::string text;  // a title, a box's text, what to type, a key or an answer
+  // A title, a box's text, what to type, a key, an answer or a snapshot's
+  // name.
+  std::string text;
 
   bool is_wait() const { return kind <= kWaitMessageBox; }
 };

@@ -1,5 +1,6 @@
 // "Button": push and default push buttons, owner-drawn buttons, automatic
 // check boxes and group boxes.
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
@@ -12,6 +13,8 @@ class ButtonState : public ControlState {
   UINT check = BST_UNCHECKED;
   bool pressed = false;
 };
+
+constexpr int kCheckBoxSize = 13;
 
 DWORD ButtonType(HWND button) { return ControlStyle(button) & BS_TYPEMASK; }
 
@@ -31,26 +34,91 @@ void SetPressed(HWND button, ButtonState& state, bool pressed) {
   InvalidateRect(button, nullptr, TRUE);
 }
 
-void Paint(HWND button, const ButtonState& state) {
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(button, &paint);
-  if (ButtonType(button) == BS_OWNERDRAW) {
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = static_cast<UINT>(ControlId(button));
-    item.itemAction = ODA_DRAWENTIRE;
-    if (GetFocus() == button) item.itemState |= ODS_FOCUS;
-    if (state.pressed) item.itemState |= ODS_SELECTED;
-    if (!IsWindowEnabled(button)) item.itemState |= ODS_DISABLED;
-    item.hwndItem = button;
-    item.hDC = dc;
-    GetClientRect(button, &item.rcItem);
-    SendMessageA(GetParent(button), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-  } else {
-    AskParentForColours(button,
-                        ButtonType(button) == BS_GROUPBOX ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN, dc);
+void DrawOwnerDrawn(HWND button, const ButtonState& state, HDC dc, const RECT& client) {
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(ControlId(button));
+  item.itemAction = ODA_DRAWENTIRE;
+  if (GetFocus() == button) item.itemState |= ODS_FOCUS;
+  if (state.pressed) item.itemState |= ODS_SELECTED;
+  if (!IsWindowEnabled(button)) item.itemState |= ODS_DISABLED;
+  item.hwndItem = button;
+  item.hDC = dc;
+  item.rcItem = client;
+  SendMessageA(GetParent(button), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+}
+
+// The label in the button's text colour, grey when disabled.
+void DrawLabel(HWND button, HDC dc, RECT rect, UINT format) {
+  SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(button)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  const std::string text = ControlText(button);
+  DrawTextA(dc, text.c_str(), -1, &rect, format | DT_SINGLELINE | DT_VCENTER);
+}
+
+void PaintPushButton(HWND button, const ButtonState& state, HDC dc, const RECT& client) {
+  FillBackground(dc, client, AskParentForColours(button, WM_CTLCOLORBTN, dc));
+  const bool stands_out = GetFocus() == button || ButtonType(button) == BS_DEFPUSHBUTTON;
+  FillColour(dc, client, state.pressed ? RGB(204, 228, 247) : RGB(225, 225, 225));
+  Outline(dc, client, stands_out ? kControlHighlight : kControlBorder);
+  if (stands_out) {
+    Outline(dc, {client.left + 1, client.top + 1, client.right - 1, client.bottom - 1},
+            kControlHighlight);
   }
-  EndPaint(button, &paint);
+  DrawLabel(button, dc, client, DT_CENTER);
+  if (GetFocus() == button) {
+    const RECT focus = {client.left + 3, client.top + 3, client.right - 3, client.bottom - 3};
+    DrawFocusRect(dc, &focus);
+  }
+}
+
+void PaintCheckBox(HWND button, const ButtonState& state, HDC dc, const RECT& client) {
+  FillBackground(dc, client, AskParentForColours(button, WM_CTLCOLORBTN, dc));
+  const int top = (client.top + client.bottom - kCheckBoxSize) / 2;
+  const RECT box = {client.left, top, client.left + kCheckBoxSize, top + kCheckBoxSize};
+  FillColour(dc, box, RGB(255, 255, 255));
+  Outline(dc, box, RGB(51, 51, 51));
+  if (state.check == BST_CHECKED) {
+    // A tick: down to the lower left third, then up to the top right.
+    const HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+    const HGDIOBJ old_pen = SelectObject(dc, pen);
+    MoveToEx(dc, box.left + 3, box.top + 6, nullptr);
+    LineTo(dc, box.left + 5, box.top + 9);
+    LineTo(dc, box.left + 10, box.top + 3);
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
+  }
+  DrawLabel(button, dc, {box.right + 4, client.top, client.right, client.bottom}, DT_LEFT);
+}
+
+void PaintGroupBox(HWND button, HDC dc, const RECT& client) {
+  FillBackground(dc, client, AskParentForColours(button, WM_CTLCOLORSTATIC, dc));
+  TEXTMETRICA metrics;
+  GetTextMetricsA(dc, &metrics);
+  Outline(dc, {client.left, client.top + metrics.tmHeight / 2, client.right, client.bottom},
+          RGB(220, 220, 220));
+  const std::string text = ControlText(button);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  const RECT label = {client.left + 6, client.top, client.left + 10 + size.cx,
+                      client.top + metrics.tmHeight};
+  FillColour(dc, label, GetBkColor(dc));
+  DrawLabel(button, dc, {label.left + 2, label.top, label.right, label.bottom}, DT_LEFT);
+}
+
+void Paint(HWND button, const ButtonState& state) {
+  PaintControl(button, [&](HDC dc, const RECT& client) {
+    switch (ButtonType(button)) {
+      case BS_OWNERDRAW:
+        return DrawOwnerDrawn(button, state, dc, client);
+      case BS_GROUPBOX:
+        return PaintGroupBox(button, dc, client);
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+        return PaintCheckBox(button, state, dc, client);
+    }
+    PaintPushButton(button, state, dc, client);
+  });
 }
 
 LRESULT DialogCode(HWND button) {

@@ -2,6 +2,7 @@
 // a multi-line read-only text with a vertical scroll position.
 #include <algorithm>
 
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
@@ -10,6 +11,7 @@ namespace kq {
 namespace {
 
 constexpr int kLineHeight = 13;
+constexpr int kScrollBarWidth = 17;
 
 class EditState : public ControlState {
  public:
@@ -134,6 +136,62 @@ void MoveCaret(HWND edit, EditState& state, WPARAM key) {
   state.anchor = state.caret;
 }
 
+// The scroll bar of a multi-line edit: arrows at both ends and a thumb
+// where the first visible line lies among all.
+void PaintScrollBar(HDC dc, const RECT& bar, int first_line, int lines) {
+  FillColour(dc, bar, RGB(240, 240, 240));
+  Outline(dc, bar, RGB(220, 220, 220));
+  const int arrow = bar.right - bar.left;
+  const RECT up = {bar.left, bar.top, bar.right, bar.top + arrow};
+  const RECT down = {bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+  for (const RECT& box : {up, down}) {
+    FillColour(dc, box, RGB(225, 225, 225));
+    Outline(dc, box, kControlBorder);
+  }
+  const int track = std::max(0, static_cast<int>(down.top - up.bottom));
+  const int thumb = std::max(8, track / std::max(1, lines));
+  const int top = up.bottom + (lines > 1 ? (track - thumb) * first_line / (lines - 1) : 0);
+  FillColour(dc, {bar.left + 2, top, bar.right - 2, std::min<LONG>(top + thumb, down.top)},
+             RGB(205, 205, 205));
+}
+
+void Paint(HWND edit, const EditState& state) {
+  PaintControl(edit, [&](HDC dc, const RECT& client) {
+    // A read-only edit is static text to its parent, and shows the face.
+    const bool read_only = IsReadOnly(edit);
+    SetBkColor(dc, read_only ? GetSysColor(COLOR_BTNFACE) : GetSysColor(COLOR_WINDOW));
+    const HBRUSH brush =
+        AskParentForColours(edit, read_only ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, dc);
+    if (brush || read_only) {
+      FillBackground(dc, client, brush);
+    } else {
+      FillColour(dc, client, GetSysColor(COLOR_WINDOW));
+    }
+    if (ControlStyle(edit) & WS_BORDER) Outline(dc, client, kControlBorder);
+    RECT text = {client.left + 3, client.top + 1, client.right - 3, client.bottom - 1};
+    const std::string whole = TextOf(edit);
+    SetBkMode(dc, TRANSPARENT);
+    if (!(ControlStyle(edit) & ES_MULTILINE)) {
+      DrawTextA(dc, whole.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      return;
+    }
+    if (ControlStyle(edit) & WS_VSCROLL) {
+      const int width = kScrollBarWidth;
+      text.right = client.right - width;
+      PaintScrollBar(dc, {client.right - width, client.top, client.right, client.bottom},
+                     state.first_line, static_cast<int>(LineCount(edit)));
+    }
+    // From the first visible line on, a line of the text to a row.
+    size_t start = 0;
+    for (int line = 0; line < state.first_line && start != std::string::npos; ++line) {
+      start = whole.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return;
+    DrawTextA(dc, whole.c_str() + start, -1, &text, DT_NOPREFIX);
+  });
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -188,13 +246,9 @@ LRESULT EditProc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_KILLFOCUS:
       InvalidateRect(edit, nullptr, FALSE);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      const HDC dc = BeginPaint(edit, &paint);
-      AskParentForColours(edit, IsReadOnly(edit) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, dc);
-      EndPaint(edit, &paint);
+    case WM_PAINT:
+      Paint(edit, *state);
       return 0;
-    }
   }
   return DefWindowProcA(edit, message, wparam, lparam);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
@@ -137,6 +138,52 @@ void SendClick(HWND list, int row, LPARAM point) {
   SendMessageA(GetParent(list), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
 }
 
+// One cell's text, clipped to the cell, a little in from its left.
+void DrawCell(HDC dc, const std::string& text, int left, int top, int width, int height) {
+  RECT cell = {left + 4, top, left + width - 2, top + height};
+  DrawTextA(dc, text.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+// The header with the columns' names, then a row of texts to each item;
+// a selected row is marked in the highlight colour.
+void Paint(HWND list, const ListViewState& state) {
+  PaintControl(list, [&](HDC dc, const RECT& client) {
+    FillColour(dc, client, GetSysColor(COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    int left = client.left;
+    for (const Column& column : state.columns) {
+      const RECT heading = {left, client.top, left + column.width, client.top + kListHeaderHeight};
+      FillColour(dc, heading, RGB(245, 245, 245));
+      FillColour(dc, {heading.right - 1, heading.top + 3, heading.right, heading.bottom - 3},
+                 RGB(220, 220, 220));
+      DrawCell(dc, column.text, left, client.top, column.width, kListHeaderHeight);
+      left += column.width;
+    }
+    FillColour(dc,
+               {client.left, client.top + kListHeaderHeight - 1, client.right,
+                client.top + kListHeaderHeight},
+               RGB(220, 220, 220));
+    int top = client.top + kListHeaderHeight;
+    for (const Row& row : state.rows) {
+      const bool selected = row.state & LVIS_SELECTED;
+      int right = client.left;
+      for (const Column& column : state.columns) right += column.width;
+      if (selected)
+        FillColour(dc, {client.left, top, right, top + kListRowHeight}, kControlHighlight);
+      SetTextColor(dc, selected ? RGB(255, 255, 255) : GetSysColor(COLOR_WINDOWTEXT));
+      int cell_left = client.left;
+      for (size_t i = 0; i < state.columns.size(); ++i) {
+        if (i < row.texts.size()) {
+          DrawCell(dc, row.texts[i], cell_left, top, state.columns[i].width, kListRowHeight);
+        }
+        cell_left += state.columns[i].width;
+      }
+      top += kListRowHeight;
+    }
+    if (ControlStyle(list) & WS_BORDER) Outline(dc, client, kControlBorder);
+  });
+}
+
 }  // namespace
 
 LRESULT ListViewProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -185,6 +232,9 @@ LRESULT ListViewProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_LBUTTONUP:
       SendClick(list, state->clicked_row, lparam);
+      return 0;
+    case WM_PAINT:
+      Paint(list, *state);
       return 0;
   }
   return DefWindowProcA(list, message, wparam, lparam);

@@ -1,6 +1,7 @@
 // "msctls_progress32": a position kept inside its range.
 #include <algorithm>
 
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
@@ -36,6 +37,19 @@ LRESULT SetRange(HWND bar, ProgressState& state, int low, int high) {
   return previous;
 }
 
+// A sunken track with the part done filled from the left.
+void Paint(HWND bar, const ProgressState& state) {
+  PaintControl(bar, [&](HDC dc, const RECT& client) {
+    FillColour(dc, client, RGB(230, 230, 230));
+    Outline(dc, client, RGB(188, 188, 188));
+    const int64_t span = std::max(1, state.high - state.low);
+    const int64_t inner = client.right - client.left - 2;
+    const int done = static_cast<int>(inner * (state.position - state.low) / span);
+    FillColour(dc, {client.left + 1, client.top + 1, client.left + 1 + done, client.bottom - 1},
+               RGB(6, 176, 37));
+  });
+}
+
 }  // namespace
 
 LRESULT ProgressProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -55,6 +69,9 @@ LRESULT ProgressProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
       return MoveTo(bar, *state, state->position + static_cast<int>(wparam));
     case PBM_GETPOS:
       return state->position;
+    case WM_PAINT:
+      Paint(bar, *state);
+      return 0;
   }
   return DefWindowProcA(bar, message, wparam, lparam);
 }

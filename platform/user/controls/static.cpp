@@ -2,6 +2,7 @@
 // clicks through to what lies below it.
 #include <cstdlib>
 
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
@@ -41,6 +42,41 @@ void TakeImageFromTemplate(HWND control, StaticState& state, const CREATESTRUCTA
   (void)control;
 }
 
+// An image of the program's resources as a user would see it: the bitmap's
+// pixels when the resource holds them, else a plain plate of its size.
+void PaintImage(HWND control, const StaticState& state, HDC dc, const RECT& client) {
+  const bool icon = (ControlStyle(control) & SS_TYPEMASK) == SS_ICON;
+  if (icon && state.image) {
+    const RECT plate = {client.left, client.top, client.left + 32, client.top + 32};
+    FillColour(dc, plate, RGB(40, 90, 170));
+    FillColour(dc, {plate.left + 6, plate.top + 6, plate.right - 6, plate.bottom - 6},
+               RGB(255, 255, 255));
+    return;
+  }
+  if (!state.image_id) return;
+  const std::shared_ptr<Window> window = FindWindowObject(control);
+  const BitmapResource* resource =
+      window ? FindBitmapResource(window->instance, state.image_id) : nullptr;
+  if (!resource) return;
+  if (!DrawBitmapResource(dc, window->instance, state.image_id, client.left, client.top)) {
+    const RECT plate = {client.left, client.top, client.left + resource->width,
+                        client.top + resource->height};
+    FillColour(dc, plate, RGB(200, 200, 200));
+    Outline(dc, plate, kControlBorder);
+  }
+}
+
+void PaintText(HWND control, HDC dc, const RECT& client) {
+  // The parent may change the colours, the mode and the font; its brush
+  // fills the background.
+  const HBRUSH brush = AskParentForColours(control, WM_CTLCOLORSTATIC, dc);
+  FillBackground(dc, client, brush);
+  const std::string text = ControlText(control);
+  RECT rect = client;
+  const DWORD type = ControlStyle(control) & SS_TYPEMASK;
+  DrawTextA(dc, text.c_str(), -1, &rect, (type == SS_CENTER ? DT_CENTER : DT_LEFT) | DT_WORDBREAK);
+}
+
 }  // namespace
 
 LRESULT StaticProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -70,13 +106,16 @@ LRESULT StaticProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
     case STM_GETIMAGE:
     case STM_GETICON:
       return reinterpret_cast<LRESULT>(state->image);
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      const HDC dc = BeginPaint(control, &paint);
-      AskParentForColours(control, WM_CTLCOLORSTATIC, dc);
-      EndPaint(control, &paint);
+    case WM_PAINT:
+      PaintControl(control, [&](HDC dc, const RECT& client) {
+        if (ShowsImage(control)) {
+          FillBackground(dc, client, AskParentForColours(control, WM_CTLCOLORSTATIC, dc));
+          PaintImage(control, *state, dc, client);
+        } else {
+          PaintText(control, dc, client);
+        }
+      });
       return 0;
-    }
   }
   return DefWindowProcA(control, message, wparam, lparam);
 }

@@ -4,6 +4,7 @@
 // the drawing side's.
 #pragma once
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/window.h"
 
 namespace kq {
@@ -72,7 +73,6 @@ constexpr UINT STM_SETICON = 0x0170;
 constexpr UINT STM_GETICON = 0x0171;
 constexpr UINT STM_SETIMAGE = 0x0172;
 constexpr UINT STM_GETIMAGE = 0x0173;
-constexpr WPARAM IMAGE_BITMAP = 0;
 constexpr WPARAM IMAGE_ICON = 1;
 constexpr WORD STN_CLICKED = 0;
 
