@@ -44,7 +44,10 @@ TEST_F(Uninstall, ProgressDialogIsCentredWithItsIconAndRange) {
   ASSERT_TRUE(GetWindowRect(dialog, &frame));
   EXPECT_EQ(frame.left + frame.right, 1000) << "centred across";
   EXPECT_EQ(frame.top + frame.bottom, 700) << "centred down";
-  EXPECT_LE(frame.right - frame.left - kq::DialogUnitsToPixelsX(247), 16) << "247 units wide";
+  // Dialog units follow the template's font, measured as Windows measures it.
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  const int width = kq::MeasureDialogBaseUnits(font).PixelsX(247);
+  EXPECT_LE(frame.right - frame.left - width, 16) << "247 units wide";
   char title[64] = {};
   GetWindowTextA(dialog, title, sizeof title);
   EXPECT_STREQ(title, "Kovra Quillet Uninstall Wizard");
