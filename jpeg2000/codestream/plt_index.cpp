@@ -53,7 +53,7 @@ void plt_index::add_segment(const marker_reader& reader, j2k_params* cod, j2k_pa
       if (position >= length) {
         report_core_error(
             "Malformed PLT marker segment encountered in tile-part header.  Segment terminates "
-            "part of the way through a multi-byte packet length specification!");
+            "part of the way through a multi-byte packet length!");
       }
       byte = body[position++];
       packet = (packet << 7) | (byte & 0x7F);

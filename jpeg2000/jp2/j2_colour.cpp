@@ -8,7 +8,7 @@
 namespace {
 
 const char kTerminatedInside[] =
-    "JP2-family data source terminated unexpectedly inside the colour specification (colr) box.";
+    "JP2-family data source terminated unexpectedly inside the colour (colr) box.";
 
 constexpr uint32_t kColourTemperature = 0x43540000;  // "CT" and a 16-bit temperature
 constexpr uint32_t kD50 = 0x00443530;

@@ -160,7 +160,7 @@ void j2_icc_profile::check_completeness() {
     if (display_class_) {
       report_jp2_error(
           "Embedded ICC profile in JP2 colour description box specifies a 3 colour display "
-          "profile, but does not contain a complete set of primary colorant specifications.");
+          "profile, but does not contain a complete set of primary colorant tags.");
     }
   }
 }

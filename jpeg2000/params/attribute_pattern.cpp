@@ -30,13 +30,13 @@ translator_entry read_translator_entry(const char* position, char separator) {
   while (*cursor != '=') {
     if (*cursor == '\0' || ends_translator(*cursor, separator)) {
       report_translator_error(
-          "String translators in code-stream attribute specifications must contain an '=' "
+          "String translators in code-stream attribute descriptions must contain an '=' "
           "sign!",
           position);
     }
     if (length == kMaxTranslatorName) {
       core_error message;
-      message << "String translators in code-stream attribute specifications may not exceed "
+      message << "String translators in code-stream attribute descriptions may not exceed "
               << kMaxTranslatorName << " characters in length! Problem encountered at: \""
               << position << "\".";
       message.end();
@@ -49,7 +49,7 @@ translator_entry read_translator_entry(const char* position, char separator) {
   if (after == cursor || !ends_translator(*after, separator) || value < INT32_MIN ||
       value > INT32_MAX) {
     report_translator_error(
-        "String translators in code-stream attribute specifications must be identified with "
+        "String translators in code-stream attribute descriptions must be identified with "
         "integers and correctly delimited!",
         position);
   }

@@ -165,7 +165,7 @@ bool cod_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
       set(Ckernels, 0, 0, Ckernels_W5X3);
       break;
     default:
-      report_core_error("Illegal DWT kernels specification found in COD/COC marker segment.");
+      report_core_error("Illegal DWT kernels choice found in COD/COC marker segment.");
   }
   if (use_precincts) {
     for (int r = 0; r <= levels; ++r) {

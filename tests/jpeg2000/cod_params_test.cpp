@@ -62,7 +62,7 @@ TEST(J2kParamsCod, SegmentBodies) {
          EXPECT_EQ(IntOf(Cod(s), Ckernels), Ckernels_W5X3);
        }},
       {"transform 3", kMarkerCOD, CodBody(0, 5, 4, 4, 3), -1, 0,
-       "Illegal DWT kernels specification found in COD/COC marker segment."},
+       "Illegal DWT kernels choice found in COD/COC marker segment."},
       {"precincts of 2 levels", kMarkerCOD, CodBody(1, 2, 4, 4, 0, {0x77, 0x88, 0x99}), -1, 0,
        nullptr, true,
        [](ParamsStructure& s) {

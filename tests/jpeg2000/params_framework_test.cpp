@@ -223,13 +223,13 @@ TEST(J2kParamsFramework, BrokenPatternsAreRefused) {
   };
   const Case cases[] = {
       {"(NOVALUE,B=2)",
-       "String translators in code-stream attribute specifications must contain an '=' sign! "
+       "String translators in code-stream attribute descriptions must contain an '=' sign! "
        "Problem encountered at: \"NOVALUE,B=2)\"."},
       {"(A=x)",
-       "String translators in code-stream attribute specifications must be identified with "
+       "String translators in code-stream attribute descriptions must be identified with "
        "integers and correctly delimited! Problem encountered at: \"A=x)\"."},
       {"(A=1;B=2)",
-       "String translators in code-stream attribute specifications must be identified with "
+       "String translators in code-stream attribute descriptions must be identified with "
        "integers and correctly delimited! Problem encountered at: \"A=1;B=2)\"."},
       {long_pattern.c_str(), nullptr},
   };
@@ -241,7 +241,7 @@ TEST(J2kParamsFramework, BrokenPatternsAreRefused) {
       EXPECT_EQ(error, c.error);
     } else {
       EXPECT_EQ(error,
-                "String translators in code-stream attribute specifications may not "
+                "String translators in code-stream attribute descriptions may not "
                 "exceed 79 characters in length! Problem encountered at: \"" +
                     long_name + "=1)\".");
     }

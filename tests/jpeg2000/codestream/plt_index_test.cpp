@@ -172,7 +172,7 @@ TEST(J2kPlt, ReportsViolations) {
               cut.Add(ByteString({0, 10, 0x81}));
             }),
             "Malformed PLT marker segment encountered in tile-part header.  Segment terminates "
-            "part of the way through a multi-byte packet length specification!");
+            "part of the way through a multi-byte packet length!");
   PltRun short_of_lengths(kRpcl, 1);
   short_of_lengths.Add(ByteString({0, 10}));
   short_of_lengths.Start(0, 30);

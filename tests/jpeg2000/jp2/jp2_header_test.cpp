@@ -396,7 +396,7 @@ TEST(Jp2Header, ColourDescriptions) {
       {"a vendor colour space takes the channels' colours",
        FileWith(ColrVendorBox(std::string(16, 'v'), "vendor data")), nullptr, SpaceIs(200, 3)},
       {"a vendor box without its identifier", FileWith(ColrVendorBox("short", "")),
-       "JP2-family data source terminated unexpectedly inside the colour specification (colr) "
+       "JP2-family data source terminated unexpectedly inside the colour (colr) "
        "box."},
   };
   RunHeaderCases(cases);
@@ -439,7 +439,7 @@ TEST(Jp2Header, EmbeddedProfiles) {
        "colour description (colr) box."},
       {"a display profile without bXYZ", ProfileFile(2, RgbProfile("mntr", {"bXYZ"})),
        "Embedded ICC profile in JP2 colour description box specifies a 3 colour display profile, "
-       "but does not contain a complete set of primary colorant specifications."},
+       "but does not contain a complete set of primary colorant tags."},
       {"a display profile without gTRC", ProfileFile(2, RgbProfile("mntr", {"gTRC"})),
        "Embedded ICC profile in JP2 colour description box specifies a display profile, but does "
        "not contain a complete set of tone reproduction curves!  This condition is not "
@@ -499,7 +499,7 @@ TEST(Jp2Header, LengthClaimsAskForNoMemory) {
       {"a colr profile of 2 GB",
        claiming_header(
            Jp2BoxWithLength(0x7FFFF000u, "colr", std::string("\x02\0\0", 3) + Be32(0x7FFFEFF0u))),
-       "JP2-family data source terminated unexpectedly inside the colour specification (colr) "
+       "JP2-family data source terminated unexpectedly inside the colour (colr) "
        "box."},
       {"a colr vendor space of 2 GB",
        claiming_header(Jp2BoxWithLength(0x7FFFF000u, "colr",
