@@ -104,7 +104,9 @@ class ImageRoute : public apptest::LibraryMachineTest {
 };
 
 TEST_F(ImageRoute, EveryKindOfImageBecomesPagesOfItsOwnSize) {
-  for (const RouteFixture& fixture : RouteFixtures()) {
+  const std::vector<RouteFixture> fixtures = RouteFixtures();
+  ASSERT_FALSE(fixtures.empty()) << "the fixture script wrote no manifest";
+  for (const RouteFixture& fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
     const std::string destination = folder_.Join(fixture.name + ".pdf");
     ASSERT_EQ(Convert(fixture.path, fixture.code, destination), kConversionSucceeded);
@@ -148,7 +150,10 @@ TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
 class ImageRouteHostile : public ImageRoute {};
 
 TEST_F(ImageRouteHostile, DamagedFilesConvertOrAreRefused) {
-  for (const RouteFixture& fixture : RouteFixtures()) {
+  const std::vector<RouteFixture> fixtures = RouteFixtures();
+  ASSERT_FALSE(fixtures.empty()) << "the fixture script wrote no manifest";
+  int converted = 0, refused = 0;
+  for (const RouteFixture& fixture : fixtures) {
     const std::string original = ReadFileBytes(fixture.path);
     int index = 0;
     for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 19, 24)) {
@@ -157,8 +162,13 @@ TEST_F(ImageRouteHostile, DamagedFilesConvertOrAreRefused) {
       WriteFileBytes(source, mutant.bytes);
       const int result = Convert(source, fixture.code, folder_.Join("out.pdf"));
       EXPECT_TRUE(result == kConversionSucceeded || result == kImageNotConverted) << result;
+      converted += result == kConversionSucceeded;
+      refused += result == kImageNotConverted;
     }
   }
+  // The mutants reach both outcomes, so the route really ran on them.
+  EXPECT_GT(converted, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ImageRouteHostile, HugeHeadersAreRefusedWithoutAskingForTheMemory) {

@@ -26,6 +26,7 @@ void LoadAll(const std::vector<kqtest::Mutant>& inputs) {
   GdiplusBinding::Bind(&bound);
   const GdiplusBinding unbound;
   ASSERT_TRUE(bound.IsBound());
+  ASSERT_FALSE(inputs.empty());
   kqtest::TempDir folder;
   const std::string path = folder.Join("input");
   const std::u16string wide_path = Wide(path);

@@ -319,11 +319,13 @@ TEST(PageHolder, HostilePageTreesAndPageDictionaries) {
   const std::string original = builder.Finish();
 
   const auto start = std::chrono::steady_clock::now();
+  int loaded = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 0x17017, 400)) {
     SCOPED_TRACE(mutant.description);
     pagetest::ParsedDocument parsed(mutant.bytes);
     PdfDocument* document = parsed.document();
     if (!document) continue;
+    ++loaded;
     const int count = std::min(document->GetPageCount(), 8);
     for (int i = 0; i < count; ++i) {
       PdfPage page;
@@ -336,6 +338,7 @@ TEST(PageHolder, HostilePageTreesAndPageDictionaries) {
       page.Load(document, object ? object->AsDictionary() : nullptr, false);
     }
   }
+  EXPECT_GT(loaded, 0) << "no mutant parsed, so no page was loaded";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
