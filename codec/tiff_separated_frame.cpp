@@ -114,9 +114,9 @@ class SeparatedDecoder {
     const int planes = layout_.planar ? kInks : 1;
     uint64_t chunks_bytes = 0;
     if (!MultiplyWithinLimit(layout_.chunk_bytes, planes, &chunks_bytes)) return false;
-    chunks_ = static_cast<uint8_t*>(MemAlloc(chunks_bytes));
-    cmyk_row_ = static_cast<uint8_t*>(MemAlloc(size_t(layout_.block_width) * kInks));
-    bgr_row_ = static_cast<uint8_t*>(MemAlloc(size_t(layout_.block_width) * 3));
+    chunks_ = static_cast<uint8_t*>(MemAllocEx(chunks_bytes, kMemMayFail));
+    cmyk_row_ = static_cast<uint8_t*>(MemAllocEx(size_t(layout_.block_width) * kInks, kMemMayFail));
+    bgr_row_ = static_cast<uint8_t*>(MemAllocEx(size_t(layout_.block_width) * 3, kMemMayFail));
     if (!chunks_ || !cmyk_row_ || !bgr_row_) return false;
     // 64-bit steps: a block may reach past 2^32 − 1.
     for (uint64_t top = 0; top < layout_.height; top += layout_.block_height) {

@@ -80,7 +80,9 @@ void DecodeGeneral(const Jbig2GenericRegionParams& params, const TemplateShape& 
   Offset pixels[16];
   ResolveTemplate(shape, params.at, pixels);
   int ltp = 0;
-  for (int32_t y = 0; y < bitmap->height; y++) {
+  // Once the data has run out, rows would only decode the 1 bits fed in
+  // its place: they stay blank, so a few bytes cannot buy endless work.
+  for (int32_t y = 0; y < bitmap->height && !decoder->Starved(); y++) {
     if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
       continue;
     uint8_t* row = bitmap->Row(y);
@@ -102,7 +104,8 @@ void DecodeFast(const Jbig2GenericRegionParams& params, const TemplateShape& sha
   const int shift1 = shape.current_bits;
   const int shift2 = shape.current_bits + shape.width1;
   int ltp = 0;
-  for (int32_t y = 0; y < bitmap->height; y++) {
+  // Rows stay blank once the data has run out, as above.
+  for (int32_t y = 0; y < bitmap->height && !decoder->Starved(); y++) {
     if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
       continue;
     uint8_t* row = bitmap->Row(y);

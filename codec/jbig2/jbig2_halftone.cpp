@@ -88,6 +88,9 @@ class HalftoneRegion {
 
   Jbig2Bitmap* Run() {
     const uint64_t cells = uint64_t{p_.grid_width} * p_.grid_height;
+    // Each cell composes a whole pattern: a grid of more cells than the
+    // region has pixels only multiplies work, whatever it would draw.
+    if (cells > uint64_t{p_.width} * p_.height) return nullptr;
     uint64_t grey_bytes = 0, plane_bytes = 0;
     if (!MultiplyWithinLimit(cells, 4, &grey_bytes) ||
         Jbig2Bitmap::DataSize(p_.grid_width, p_.grid_height, &plane_bytes) != kJbig2Ok ||

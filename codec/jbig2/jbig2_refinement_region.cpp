@@ -47,7 +47,9 @@ void DecodeGeneral(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* de
   const int count = params.gr_template ? 10 : 13;
   const Jbig2Bitmap& reference = *params.reference;
   int ltp = 0;
-  for (int32_t y = 0; y < bitmap->height; y++) {
+  // Once the data has run out, rows would only decode the 1 bits fed in
+  // its place: they stay blank, so a few bytes cannot buy endless work.
+  for (int32_t y = 0; y < bitmap->height && !decoder->Starved(); y++) {
     if (params.typical_prediction) ltp ^= decoder->Decode(&contexts[kSltp[params.gr_template & 1]]);
     uint8_t* row = bitmap->Row(y);
     const int64_t ry = int64_t{y} - params.reference_dy;
@@ -79,7 +81,8 @@ void DecodeFast(const Jbig2RefinementRegionParams& params, Jbig2MqDecoder* decod
   const bool t1 = params.gr_template != 0;
   const Jbig2Bitmap& reference = *params.reference;
   int ltp = 0;
-  for (int32_t y = 0; y < bitmap->height; y++) {
+  // Rows stay blank once the data has run out, as above.
+  for (int32_t y = 0; y < bitmap->height && !decoder->Starved(); y++) {
     if (params.typical_prediction) ltp ^= decoder->Decode(&contexts[kSltp[t1]]);
     uint8_t* row = bitmap->Row(y);
     const int64_t ry = int64_t{y} - params.reference_dy;

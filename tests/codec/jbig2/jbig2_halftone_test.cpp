@@ -161,6 +161,14 @@ TEST(Jbig2Halftone, HeaderFailures) {
     huge_grid[i + 2] = 0;
     huge_grid[i + 3] = 0;
   }
+  // 2^12 × 2^12 cells fit the budget but outnumber the region's pixels.
+  ByteVector crowded_grid = region;
+  for (size_t i : {18u, 22u}) {
+    crowded_grid[i] = 0;
+    crowded_grid[i + 1] = 0;
+    crowded_grid[i + 2] = 0x10;
+    crowded_grid[i + 3] = 0;
+  }
   ByteVector combop_5 = region;
   combop_5[17] = uint8_t(combop_5[17] | 5 << 4);
   struct Case {
@@ -180,6 +188,8 @@ TEST(Jbig2Halftone, HeaderFailures) {
        -3, "halftone region segment : refered to segment is not pattern dict"},
       {"grid past the limits", {Segment(1, 16, dictionary), Segment(3, 22, huge_grid, {1})}, -3,
        ""},
+      {"more cells than region pixels",
+       {Segment(1, 16, dictionary), Segment(3, 22, crowded_grid, {1})}, -3, ""},
       {"HCOMBOP 5", {Segment(1, 16, dictionary), Segment(3, 22, combop_5, {1})}, -3,
        "halftone region segment : invalid HCOMBOP value."},
       {"header cut short", {Segment(1, 16, {0, 4})}, -2,

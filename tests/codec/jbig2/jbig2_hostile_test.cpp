@@ -4,6 +4,7 @@
 // the test time-out).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "base/pdf_memory_file_read.h"
@@ -217,6 +218,15 @@ TEST(Jbig2Hostile, CraftedSizesAndLengths) {
     InstalledTestAllocator allocator;
     EXPECT_EQ(DecodeOurs(c.data).result, c.result) << c.name;
     EXPECT_LT(allocator.peak_bytes, size_t(1) << 20) << c.name;
+  }
+  // A few bytes of data claiming a 16384 × 16384 region: once the data has
+  // run out the rows stay blank instead of decoding 2^28 fed-in pixels.
+  {
+    InstalledTestAllocator allocator;
+    const auto start = std::chrono::steady_clock::now();
+    const Jbig2Outcome outcome = DecodeOurs(Sequential({page, region_of(1u << 14, 1u << 14)}));
+    EXPECT_EQ(outcome.result, kJbig2Ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   }
   // Every length unknown in random access: each data part runs to the end.
   InstalledTestAllocator allocator;
