@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t kPiece = 64 * 1024;
+// Room for what a decoder leaves unread (a GIF sub-block, a BMP row tail)
+// beside the next piece, so that the window is allocated once.
+constexpr size_t kLeftoverRoom = 32 * 1024;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "image_decoders_bench: %s\n", what.c_str());
@@ -78,6 +81,7 @@ class PieceReader {
   explicit PieceReader(const char* path) : file_(std::fopen(path, "rb")) {
     if (!file_) Fail(std::string("cannot open ") + path);
     std::setvbuf(file_, nullptr, _IONBF, 0);  // pieces come in at once
+    window_.reserve(kLeftoverRoom + kPiece);
   }
   ~PieceReader() { std::fclose(file_); }
 
