@@ -17,11 +17,7 @@ namespace {
 using kqtest::DescribeDigest;
 using kqtest::DigestCodestream;
 using kqtest::PacketDigest;
-
-std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
-}
+const auto& With = kqtest::OptionsWith;
 
 PacketDigest Digest(const std::string& codestream, bool layers = true, bool seekable = true) {
   kqtest::MessageCapture capture;
