@@ -59,7 +59,8 @@ void tile_state::initialise(const sot_fields* sot) {
   sequencer = j2k_check_made(new packet_sequencer(this));
   apply_restrictions();
   initialised = true;
-  if (!header_read) finish();
+  // A tile with no packet in reach needs none of its data.
+  if (!header_read || packets_in_reach == 0) finish();
 }
 
 void tile_state::build_components() {

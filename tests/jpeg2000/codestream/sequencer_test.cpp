@@ -16,6 +16,7 @@
 #include "jpeg2000/codestream/tile_state.h"
 #include "tests/jpeg2000/codestream/codestream_test_support.h"
 #include "tests/support/j2k_codestream_tools.h"
+#include "tests/support/largest_request_watcher.h"
 
 namespace kqtest {
 namespace {
@@ -156,6 +157,19 @@ TEST(J2kSequencer, EmptyPacketStreamsEndWithTheExactCount) {
     EXPECT_EQ(PacketsOfEmptyBlocks(c.codestream), c.packets);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
+}
+
+TEST(J2kTile, PrecinctCountsPastTheLimitFailBeforeAnyAllocation) {
+  // One-sample precincts over 65535 × 65535 samples: 2^32 precincts, whose
+  // count wraps to almost nothing in 32 bits.
+  LargestRequestWatcher watcher;
+  OpenedCodestream opened(
+      EmptyPacketStream(Pixels(65535, 65535, 1), CodBody(0, 1, 0, std::string(1, '\0')), 0, 1),
+      true);
+  ASSERT_EQ(opened.error, "");
+  EXPECT_EQ(CoreErrorOf([&] { opened.codestream.open_tile({0, 0}); }),
+            "Code-stream has too many precincts in one tile for this decoder.");
+  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
 }
 
 }  // namespace
