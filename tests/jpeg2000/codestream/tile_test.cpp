@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg2000/codestream/block_buffer.h"
 #include "tests/jpeg2000/codestream/codestream_test_support.h"
 #include "tests/jpeg2000/codestream/packet_digest.h"
 #include "tests/jpeg2000/opj_oracle.h"
@@ -83,6 +84,56 @@ TEST(J2kPacketDigest, BlockCountsFollowTheGeometry) {
   const std::string lossless = kqtest::OpjCompress(dir, gray, {});
   EXPECT_GT(digest.bytes, int64_t(lossless.size()) * 9 / 10);
   EXPECT_LT(digest.bytes, int64_t(lossless.size()));
+}
+
+TEST(J2kTile, RestrictionsLimitWhatIsRead) {
+  // Three layers, two levels, 64 × 48 tiles; one level discarded, one layer
+  // kept and a region across four tiles.
+  kqtest::TempDir dir;
+  const std::string codestream = kqtest::OpjCompress(
+      dir, kqtest::WriteGrayPgm(dir), {"-t", "64,48", "-n", "3", "-r", "20,5,1", "-b", "16,16"});
+  kqtest::OpenedCodestream opened(codestream, false);
+  ASSERT_EQ(opened.error, "");
+  const RegionDims region{{40, 50}, {30, 40}};
+  opened.codestream.apply_input_restrictions(0, 0, 1, 1, &region);
+  kqtest::ExpectRegion(opened.TileRange(), {{0, 0}, {2, 2}});
+  kqtest::MessageCapture capture;
+  int64_t blocks = 0;
+  try {
+    for (int ty = 0; ty < 2; ++ty) {
+      for (int tx = 0; tx < 2; ++tx) {
+        tile_handle tile = opened.codestream.open_tile({ty, tx});
+        resolution_handle top = tile.access_component(0).access_resolution();
+        EXPECT_EQ(top.get_res_level(), 1);
+        for (resolution_handle r = top; r.exists(); r = r.access_next()) {
+          for (int b = r.get_res_level() ? 1 : 0; b <= (r.get_res_level() ? 3 : 0); ++b) {
+            subband_handle band = r.access_subband(b);
+            RegionDims valid;
+            RegionCoords size;
+            band.get_valid_blocks(valid, size);
+            for (int y = valid.pos.y; y < valid.pos.y + valid.size.y; ++y) {
+              for (int x = valid.pos.x; x < valid.pos.x + valid.size.x; ++x) {
+                block_buffer* buffer = band.open_code_block({y, x});
+                ++blocks;
+                for (int p = 0; p < buffer->passes; ++p) {
+                  const uint16_t slope = buffer->pass_slopes[uint64_t(p)];
+                  EXPECT_TRUE(slope == 0 || slope == 65535) << "only layer 0 is gathered";
+                }
+                band.close_code_block(buffer);
+              }
+            }
+          }
+        }
+        tile.close();
+      }
+    }
+  } catch (int) {
+    ADD_FAILURE() << capture.errors.text;
+  }
+  EXPECT_GT(blocks, 4);
+  EXPECT_LT(blocks, Digest(codestream).blocks / 4);
+  EXPECT_EQ(kqtest::CoreErrorOf([&] { opened.codestream.open_tile({2, 2}); }),
+            "Attempting to access a tile which has already been discarded or closed!");
 }
 
 }  // namespace
