@@ -143,5 +143,29 @@ TEST(J2kPacketHostile, CutStreamsLeakNothing) {
   }
 }
 
+TEST(J2kPacketHostile, EveryFailedAllocationIsTheHeapErrorAndLeaksNothing) {
+  TempDir dir;
+  const std::string small = OpjCompress(
+      dir, WriteGrayPgm(dir), {"-t", "100,75", "-n", "2", "-r", "10,2", "-TP", "R", "-SOP"});
+  // The precinct records' own text names what they hold.
+  const std::string heap_error =
+      std::string("error: ") + kJ2kCoreErrorLeadIn + "Heap exhausted.  Unable to allocate sufficient memory";
+  bool completed = false;
+  for (long fail_at = 0; !completed; ++fail_at) {
+    SCOPED_TRACE("failing request " + std::to_string(fail_at));
+    TestAllocator allocator;
+    allocator.fail_only = fail_at;
+    std::string result;
+    {
+      MemoryManagerGuard guard(allocator.table());
+      result = CoreErrorOrDigest(small, true);
+    }
+    EXPECT_EQ(allocator.live_blocks, 0);
+    completed = allocator.failures == 0;
+    if (!completed) EXPECT_EQ(result.substr(0, heap_error.size()), heap_error);
+    ASSERT_LT(fail_at, 20000) << "reading never completes";
+  }
+}
+
 }  // namespace
 }  // namespace kqtest
