@@ -69,6 +69,7 @@ struct tile_state : ManagedObject {
   packet_sequencer* sequencer = nullptr;
   packed_header_segments* ppt = nullptr;
   packed_header_input* packed_headers = nullptr;
+  const tpart_address* next_tpart = nullptr;  // where TLM says the next tile-part lies
 
   bool is_open = false;
   bool closed = false;

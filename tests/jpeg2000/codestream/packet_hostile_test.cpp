@@ -61,7 +61,8 @@ std::string MovePacketHeaders(const std::string& codestream, Packed where) {
                             segment(kMarkerPPT, std::string(1, '\0') + packed));
   }
   const std::string joined = JoinJ2kHeaders(headers, codestream);
-  const std::string header_part = joined.substr(0, joined.size() - (codestream.size() - headers.data_offset));
+  const std::string header_part =
+      joined.substr(0, joined.size() - (codestream.size() - headers.data_offset));
   return header_part + bodies + std::string("\xFF\xD9", 2);
 }
 
@@ -103,12 +104,14 @@ const std::vector<std::string>& HostileFixtures() {
     std::vector<std::string> options;
     const std::string small = WriteOpjSource(dir, OpjSource::subsampled, options);
     return std::vector<std::string>{
-        OpjCompress(dir, gray, {"-t", "64,48", "-c", "[32,32],[16,16]", "-n", "3", "-r", "20,5",
-                                "-SOP", "-EPH", "-PLT", "-TLM", "-TP", "R"}),
+        OpjCompress(dir, gray,
+                    {"-t", "64,48", "-c", "[32,32],[16,16]", "-n", "3", "-r", "20,5", "-SOP",
+                     "-EPH", "-PLT", "-TLM", "-TP", "R"}),
         MovePacketHeaders(SopEphStream(), Packed::ppt),
         OpjCompress(dir, gray, {"-M", "63", "-b", "16,16", "-n", "2", "-r", "8,2"}),
         OpjCompress(dir, small,
-                    OptionsWith(options, {"-p", "RPCL", "-n", "3", "-POC", "T0=0,0,1,2,3,CPRL/T0=0,0,2,4,3,PCRL"})),
+                    OptionsWith(options, {"-p", "RPCL", "-n", "3", "-POC",
+                                          "T0=0,0,1,2,3,CPRL/T0=0,0,2,4,3,PCRL"})),
     };
   }();
   return fixtures;
@@ -148,8 +151,8 @@ TEST(J2kPacketHostile, EveryFailedAllocationIsTheHeapErrorAndLeaksNothing) {
   const std::string small = OpjCompress(
       dir, WriteGrayPgm(dir), {"-t", "100,75", "-n", "2", "-r", "10,2", "-TP", "R", "-SOP"});
   // The precinct records' own text names what they hold.
-  const std::string heap_error =
-      std::string("error: ") + kJ2kCoreErrorLeadIn + "Heap exhausted.  Unable to allocate sufficient memory";
+  const std::string heap_error = std::string("error: ") + kJ2kCoreErrorLeadIn +
+                                 "Heap exhausted.  Unable to allocate sufficient memory";
   bool completed = false;
   for (long fail_at = 0; !completed; ++fail_at) {
     SCOPED_TRACE("failing request " + std::to_string(fail_at));

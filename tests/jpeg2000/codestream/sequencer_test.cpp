@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/block_buffer.h"
+#include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/marker_codes.h"
 #include "jpeg2000/codestream/packet_sequencer.h"
 #include "jpeg2000/codestream/precinct.h"
@@ -23,8 +23,16 @@ namespace {
 
 // A COD body: precinct bytes (lowest resolution first) switch precincts on.
 std::string CodBody(int order, int layers, int levels, const std::string& precincts = "") {
-  std::string cod{char(precincts.empty() ? 0 : 1), char(order), char(layers >> 8), char(layers),
-                  0, char(levels), 4, 4, 0, 1};
+  std::string cod{char(precincts.empty() ? 0 : 1),
+                  char(order),
+                  char(layers >> 8),
+                  char(layers),
+                  0,
+                  char(levels),
+                  4,
+                  4,
+                  0,
+                  1};
   return cod + precincts;
 }
 
@@ -34,8 +42,8 @@ std::string QcdBody(int levels) {
 
 // SOC, SIZ, COD, QCD, `more` segments, one tile-part of `packets` empty
 // packets and EOC.
-std::string EmptyPacketStream(const SizFields& siz, const std::string& cod, int levels,
-                              int packets, const std::string& more = "") {
+std::string EmptyPacketStream(const SizFields& siz, const std::string& cod, int levels, int packets,
+                              const std::string& more = "") {
   return std::string("\xFF\x4F", 2) + J2kMarkerSegment(kMarkerSIZ, SizBody(siz)) +
          J2kMarkerSegment(kMarkerCOD, cod) + J2kMarkerSegment(kMarkerQCD, QcdBody(levels)) + more +
          J2kTilePart(0, 0, 1, std::string(size_t(packets), '\0')) + std::string("\xFF\xD9", 2);
@@ -76,16 +84,16 @@ TEST(J2kSequencer, OrderTables) {
   // side by side (4 wide), at resolution 0 one.
   const std::string precincts{char(0xFF), char(0xF2)};
   const std::vector<std::vector<std::string>> expected = {
-      {"0 0 0 0", "0 0 1 0", "0 1 0 0", "0 1 0 1", "0 1 1 0", "0 1 1 1",
-       "1 0 0 0", "1 0 1 0", "1 1 0 0", "1 1 0 1", "1 1 1 0", "1 1 1 1"},
-      {"0 0 0 0", "0 0 1 0", "1 0 0 0", "1 0 1 0", "0 1 0 0", "0 1 0 1",
-       "0 1 1 0", "0 1 1 1", "1 1 0 0", "1 1 0 1", "1 1 1 0", "1 1 1 1"},
-      {"0 0 0 0", "1 0 0 0", "0 0 1 0", "1 0 1 0", "0 1 0 0", "1 1 0 0",
-       "0 1 1 0", "1 1 1 0", "0 1 0 1", "1 1 0 1", "0 1 1 1", "1 1 1 1"},
-      {"0 0 0 0", "1 0 0 0", "0 1 0 0", "1 1 0 0", "0 0 1 0", "1 0 1 0",
-       "0 1 1 0", "1 1 1 0", "0 1 0 1", "1 1 0 1", "0 1 1 1", "1 1 1 1"},
-      {"0 0 0 0", "1 0 0 0", "0 1 0 0", "1 1 0 0", "0 1 0 1", "1 1 0 1",
-       "0 0 1 0", "1 0 1 0", "0 1 1 0", "1 1 1 0", "0 1 1 1", "1 1 1 1"},
+      {"0 0 0 0", "0 0 1 0", "0 1 0 0", "0 1 0 1", "0 1 1 0", "0 1 1 1", "1 0 0 0", "1 0 1 0",
+       "1 1 0 0", "1 1 0 1", "1 1 1 0", "1 1 1 1"},
+      {"0 0 0 0", "0 0 1 0", "1 0 0 0", "1 0 1 0", "0 1 0 0", "0 1 0 1", "0 1 1 0", "0 1 1 1",
+       "1 1 0 0", "1 1 0 1", "1 1 1 0", "1 1 1 1"},
+      {"0 0 0 0", "1 0 0 0", "0 0 1 0", "1 0 1 0", "0 1 0 0", "1 1 0 0", "0 1 1 0", "1 1 1 0",
+       "0 1 0 1", "1 1 0 1", "0 1 1 1", "1 1 1 1"},
+      {"0 0 0 0", "1 0 0 0", "0 1 0 0", "1 1 0 0", "0 0 1 0", "1 0 1 0", "0 1 1 0", "1 1 1 0",
+       "0 1 0 1", "1 1 0 1", "0 1 1 1", "1 1 1 1"},
+      {"0 0 0 0", "1 0 0 0", "0 1 0 0", "1 1 0 0", "0 1 0 1", "1 1 0 1", "0 0 1 0", "1 0 1 0",
+       "0 1 1 0", "1 1 1 0", "0 1 1 1", "1 1 1 1"},
   };
   for (int order = 0; order < 5; ++order) {
     SCOPED_TRACE("order " + std::to_string(order));
@@ -143,13 +151,17 @@ TEST(J2kSequencer, EmptyPacketStreamsEndWithTheExactCount) {
     int64_t packets;
   };
   const Case cases[] = {
-      {"COC with fewer levels, RPCL", EmptyPacketStream(Pixels(40, 30, 2), CodBody(2, 2, 5), 5, 100, coc), (6 + 3) * 2},
-      {"COC with fewer levels, PCRL", EmptyPacketStream(Pixels(40, 30, 2), CodBody(3, 2, 5), 5, 100, coc), (6 + 3) * 2},
-      {"COC with fewer levels, CPRL", EmptyPacketStream(Pixels(40, 30, 2), CodBody(4, 2, 5), 5, 100, coc), (6 + 3) * 2},
+      {"COC with fewer levels, RPCL",
+       EmptyPacketStream(Pixels(40, 30, 2), CodBody(2, 2, 5), 5, 100, coc), (6 + 3) * 2},
+      {"COC with fewer levels, PCRL",
+       EmptyPacketStream(Pixels(40, 30, 2), CodBody(3, 2, 5), 5, 100, coc), (6 + 3) * 2},
+      {"COC with fewer levels, CPRL",
+       EmptyPacketStream(Pixels(40, 30, 2), CodBody(4, 2, 5), 5, 100, coc), (6 + 3) * 2},
       {"20 levels on 3 x 2", EmptyPacketStream(Pixels(3, 2, 1), CodBody(2, 1, 20), 20, 100), 21},
       {"32 levels on 3 x 2", EmptyPacketStream(Pixels(3, 2, 1), CodBody(3, 2, 32), 32, 100), 66},
       {"32 levels, CPRL", EmptyPacketStream(Pixels(3, 2, 1), CodBody(4, 1, 32), 32, 100), 33},
-      {"POC bounds beyond the counts", EmptyPacketStream(Pixels(40, 30, 2), CodBody(0, 3, 2), 2, 100, poc), 3 * 2 * 3},
+      {"POC bounds beyond the counts",
+       EmptyPacketStream(Pixels(40, 30, 2), CodBody(0, 3, 2), 2, 100, poc), 3 * 2 * 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +179,9 @@ TEST(J2kTile, PrecinctCountsPastTheLimitFailBeforeAnyAllocation) {
       EmptyPacketStream(Pixels(65535, 65535, 1), CodBody(0, 1, 0, std::string(1, '\0')), 0, 1),
       true);
   ASSERT_EQ(opened.error, "");
-  EXPECT_EQ(CoreErrorOf([&] { opened.codestream.open_tile({0, 0}); }),
+  EXPECT_EQ(CoreErrorOf([&] {
+              opened.codestream.open_tile({0, 0});
+            }),
             "Code-stream has too many precincts in one tile for this decoder.");
   EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
 }

@@ -96,7 +96,9 @@ TEST(J2kTile, Errors) {
        "that tile.  If the codestream object is marked as persistent, you may re-open "
        "code-blocks only after re-opening their containing tiles."},
       {"a tile index out of range", marked,
-       [](j2k_codestream& cs, const std::string&) { cs.open_tile({2, 0}); },
+       [](j2k_codestream& cs, const std::string&) {
+         cs.open_tile({2, 0});
+       },
        "Attempting to access a tile which has already been discarded or closed!"},
       {"a tile opened while open", marked,
        [](j2k_codestream& cs, const std::string&) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jpeg2000/codestream/block_buffer.h"
+#include "jpeg2000/codestream/codestream_state.h"
 #include "tests/jpeg2000/codestream/codestream_test_support.h"
 #include "tests/jpeg2000/codestream/packet_digest.h"
 #include "tests/jpeg2000/opj_oracle.h"
@@ -33,9 +34,10 @@ PacketDigest Digest(const std::string& codestream, bool layers = true, bool seek
 TEST(J2kPacketDigest, EqualAcrossTheFiveOrders) {
   kqtest::TempDir dir;
   const std::string colour = kqtest::WriteColourPpm(dir);
-  const std::vector<std::string> base = {"-t", "96,64", "-d", "3,5", "-T", "1,2", "-c",
-                                         "[64,64],[32,32]", "-n", "4", "-r", "40,20,1"};
-  const PacketDigest reference = Digest(kqtest::OpjCompress(dir, colour, With(base, {"-p", "LRCP"})));
+  const std::vector<std::string> base = {"-t", "96,64",           "-d", "3,5", "-T", "1,2",
+                                         "-c", "[64,64],[32,32]", "-n", "4",   "-r", "40,20,1"};
+  const PacketDigest reference =
+      Digest(kqtest::OpjCompress(dir, colour, With(base, {"-p", "LRCP"})));
   EXPECT_EQ(reference.tiles, 9);
   EXPECT_GT(reference.bytes, 10000);
   for (const char* order : {"RLCP", "RPCL", "PCRL", "CPRL"}) {
@@ -58,8 +60,12 @@ TEST(J2kPacketDigest, EqualWithMarkersIndexesAndTileParts) {
   const PacketDigest reference = Digest(kqtest::OpjCompress(dir, colour, base), false);
   EXPECT_EQ(reference.tiles, 12);
   const std::vector<std::vector<std::string>> arrangements = {
-      {"-SOP", "-EPH"}, {"-PLT", "-TLM"}, {"-TP", "R"}, {"-TP", "C", "-SOP"},
-      {"-TP", "L", "-EPH", "-p", "RLCP"}, {"-M", "63"},
+      {"-SOP", "-EPH"},
+      {"-PLT", "-TLM"},
+      {"-TP", "R"},
+      {"-TP", "C", "-SOP"},
+      {"-TP", "L", "-EPH", "-p", "RLCP"},
+      {"-M", "63"},
   };
   for (const std::vector<std::string>& more : arrangements) {
     SCOPED_TRACE(more[0] + " " + more[1]);
@@ -84,6 +90,33 @@ TEST(J2kPacketDigest, BlockCountsFollowTheGeometry) {
   const std::string lossless = kqtest::OpjCompress(dir, gray, {});
   EXPECT_GT(digest.bytes, int64_t(lossless.size()) * 9 / 10);
   EXPECT_LT(digest.bytes, int64_t(lossless.size()));
+}
+
+TEST(J2kTile, TileLengthMarkersLeadStraightToATile) {
+  // With TLM on a seekable source the last tile is reached without reading
+  // the others; without it they are read (and kept) on the way.
+  kqtest::TempDir dir;
+  const std::string gray = kqtest::WriteGrayPgm(dir);
+  const std::vector<std::string> base = {"-t", "64,48", "-TP", "R", "-n", "2"};
+  struct Case {
+    std::vector<std::string> options;
+    bool seekable;
+    bool others_read;
+  };
+  const Case cases[] = {
+      {With(base, {"-TLM"}), true, false}, {With(base, {"-TLM"}), false, true}, {base, true, true}};
+  for (const Case& c : cases) {
+    kqtest::OpenedCodestream opened(kqtest::OpjCompress(dir, gray, c.options), c.seekable);
+    ASSERT_EQ(opened.error, "");
+    tile_handle last = opened.codestream.open_tile({3, 3});
+    subband_handle band = last.access_component(0).access_resolution().access_subband(3);
+    RegionDims valid;
+    RegionCoords size;
+    band.get_valid_blocks(valid, size);
+    band.close_code_block(band.open_code_block(valid.pos));
+    EXPECT_EQ(opened.codestream.state->tile_refs[0].tile != nullptr, c.others_read);
+    last.close();
+  }
 }
 
 TEST(J2kTile, RestrictionsLimitWhatIsRead) {
@@ -132,7 +165,9 @@ TEST(J2kTile, RestrictionsLimitWhatIsRead) {
   }
   EXPECT_GT(blocks, 4);
   EXPECT_LT(blocks, Digest(codestream).blocks / 4);
-  EXPECT_EQ(kqtest::CoreErrorOf([&] { opened.codestream.open_tile({2, 2}); }),
+  EXPECT_EQ(kqtest::CoreErrorOf([&] {
+              opened.codestream.open_tile({2, 2});
+            }),
             "Attempting to access a tile which has already been discarded or closed!");
 }
 
