@@ -105,9 +105,11 @@ void packet_sequencer::reset_loops() {
   active_ = layer_end_ > 0 && first_component_ < component_end_ &&
             first_resolution_ < resolution_end_ && first_component_ >= 0 && first_resolution_ >= 0;
   if (!active_ || order_ < kRPCL) return;
-  for (int c = 0; c < tile_->num_components; ++c) {
+  // Only what the progression covers: a long POC costs what its records do.
+  for (int c = first_component_; c < component_end_; ++c) {
     tile_component_state& component = tile_->components[c];
-    for (int r = 0; r <= component.coding.levels; ++r) component.resolutions[r].cursor = {};
+    const int end = std::min(resolution_end_, component.coding.levels + 1);
+    for (int r = first_resolution_; r < end; ++r) component.resolutions[r].cursor = {};
   }
   if (order_ == kCPRL) {
     set_component_grid(component_);
