@@ -90,8 +90,8 @@ struct tile_state : ManagedObject {
   void build_components();
   void check_colour_transform();
   void apply_restrictions();
-  // Steps 10 to 13 of a tile-part of this tile: checks, marker segments up
-  // to SOD, packed headers and the body's bounds.
+  // Takes a tile-part of this tile whose SOT was read: checks it, reads
+  // its marker segments up to SOD, its packed headers and its body's bounds.
   bool start_tile_part(const sot_fields& sot);
   bool read_tile_part_segments(int part);
   void take_packed_headers();
