@@ -76,6 +76,61 @@ TEST(J2kPacketDigest, EqualWithMarkersIndexesAndTileParts) {
   }
 }
 
+// The stream with its tile-parts rearranged: round-robin over the tiles
+// (each tile's parts keep their order), or whole tiles in reverse.
+std::string RearrangeTileParts(const std::string& codestream, bool interleave) {
+  const std::vector<kqtest::J2kTilePartPlace> parts = kqtest::WalkJ2kTileParts(codestream);
+  std::vector<std::vector<kqtest::J2kTilePartPlace>> tiles;
+  for (const kqtest::J2kTilePartPlace& part : parts) {
+    if (tiles.size() <= part.tile) tiles.resize(part.tile + 1u);
+    tiles[part.tile].push_back(part);
+  }
+  std::string out = codestream.substr(0, parts[0].offset);
+  auto append = [&](const kqtest::J2kTilePartPlace& part) {
+    out += codestream.substr(part.offset, part.length);
+  };
+  if (interleave) {
+    for (size_t n = 0; n < tiles[0].size(); ++n) {
+      for (const auto& tile : tiles) append(tile[n]);
+    }
+  } else {
+    for (auto tile = tiles.rbegin(); tile != tiles.rend(); ++tile) {
+      for (const auto& part : *tile) append(part);
+    }
+  }
+  return out + std::string("\xFF\xD9", 2);
+}
+
+TEST(J2kPacketDigest, TilePartRewritesGiveTheSameBlocks) {
+  kqtest::TempDir dir;
+  const std::string source = kqtest::OpjCompress(
+      dir, kqtest::WriteGrayPgm(dir), {"-t", "100,75", "-TP", "R", "-n", "3", "-SOP", "-r", "9,3"});
+  const std::vector<kqtest::J2kTilePartPlace> parts = kqtest::WalkJ2kTileParts(source);
+  ASSERT_EQ(parts.size() % 4, 0u);
+  ASSERT_GT(parts.size(), 8u);
+  const PacketDigest reference = Digest(source);
+  std::string no_counts = source;
+  for (const kqtest::J2kTilePartPlace& part : parts) {
+    no_counts = kqtest::ChangeJ2kField(no_counts, part.offset + 11, 0, 1);
+  }
+  struct Case {
+    const char* name;
+    std::string codestream;
+  };
+  const Case cases[] = {
+      {"Psot 0 on the last tile-part",
+       kqtest::ChangeJ2kField(source, parts.back().offset + 6, 0, 4)},
+      {"TNsot 0 everywhere", no_counts},
+      {"tile-parts interleaved", RearrangeTileParts(source, true)},
+      {"tiles in reverse", RearrangeTileParts(source, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Digest(c.codestream), reference);
+    EXPECT_EQ(Digest(c.codestream, true, false), reference) << "sequential source";
+  }
+}
+
 TEST(J2kPacketDigest, BlockCountsFollowTheGeometry) {
   // 150 × 200, five levels, 64 × 64 blocks: the highest resolution's bands
   // are 75 × 100 (2 × 2 blocks each), every lower band fits one block, and
