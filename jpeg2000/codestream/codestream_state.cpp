@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jpeg2000/codestream/block_buffer.h"
 #include "jpeg2000/codestream/buffer_server.h"
 #include "jpeg2000/codestream/comment_text.h"
 #include "jpeg2000/codestream/heap.h"
@@ -42,6 +43,11 @@ void link_cluster(siz_params* root, int64_t tiles, int64_t components) {
 }  // namespace
 
 codestream_state::~codestream_state() {
+  for (int n = 0; tile_refs && n < tile_count(); ++n) {
+    tile_state* tile = tile_refs[n].tile;
+    if (tile && tile != kDiscardedTile) delete tile;
+  }
+  delete block;
   delete in;
   delete siz;
   delete marker;
@@ -270,7 +276,8 @@ void codestream_state::read_main_header() {
       siz->dispatch_marker_segment(code, marker->length(), marker->body(), -1, 0);
     }
   }
-  finish_tlm(marker->code() == kMarkerSOT, tlm_seen);
+  sot_in_marker = marker->code() == kMarkerSOT;
+  finish_tlm(sot_in_marker, tlm_seen);
 }
 
 void codestream_state::keep_comment() {
@@ -287,7 +294,7 @@ void codestream_state::keep_comment() {
   comment->set(marker->length() - 2, body + 2);
 }
 
-void codestream_state::finish_tlm(bool holds_sot, bool tlm_seen) {
+void codestream_state::finish_tlm(bool ended_on_sot, bool tlm_seen) {
   if (!tlm) return;
   if (ppm_markers) {
     delete tlm;
@@ -302,5 +309,11 @@ void codestream_state::finish_tlm(bool holds_sot, bool tlm_seen) {
   }
   // Addresses count from the first SOT (its marker and segment just read);
   // a header that ends without one has no tile-part to index.
-  if (holds_sot) tlm->translate(in->get_bytes_read() - 12, tile_count(), tile_refs);
+  if (!ended_on_sot) return;
+  tlm->translate(in->get_bytes_read() - 12, tile_count(), tile_refs);
+  // Tiles seek their own tile-parts only when every tile has an address.
+  seek_tile_parts = true;
+  for (int n = 0; n < tile_count(); ++n) {
+    if (!tile_refs[n].first) seek_tile_parts = false;
+  }
 }

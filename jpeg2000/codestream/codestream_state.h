@@ -8,9 +8,12 @@
 #include <cstdint>
 
 #include "base/memory_manager.h"
+#include "jpeg2000/codestream/growable_array.h"
 #include "jpeg2000/codestream/region.h"
 #include "jpeg2000/codestream/tile_ref.h"
+#include "jpeg2000/codestream/tile_state.h"
 
+class block_buffer;
 class buffer_server;
 class comment_text;
 class j2k_compressed_source;
@@ -71,6 +74,31 @@ struct codestream_state : ManagedObject {
   bool caching_source = false;
   bool tiles_accessed = false;
 
+  // Tile-parts: the tile whose tile-part body is being read, where the next
+  // SOT lies (-1 when the last tile-part runs to the end), and an SOT read
+  // already (by the main header, or for a tile that could not take it).
+  tile_state* current_tile = nullptr;
+  bool seek_tile_parts = false;  // TLM gave every tile its tile-part addresses
+  int64_t next_sot_address = 0;
+  bool on_sot = true;
+  bool sot_in_marker = false;
+  bool holds_sot = false;
+  sot_fields held_sot;
+  block_buffer* block = nullptr;          // lent to the open code-block
+  growable_array<uint32_t> packet_bytes;  // each block's body bytes in a packet
+
+  // The tile's record, built and initialised with its first tile-part
+  // header (`sot` when its SOT was read already); kDiscardedTile when the
+  // tile lies outside the region of interest.
+  tile_state* create_tile(int row, int column, const sot_fields* sot);
+  void destroy_tile(tile_state* tile);
+  // The next tile-part's SOT; false when the code-stream has no more.
+  bool read_sot(sot_fields& sot);
+  // Positions the input on the SOT at `address`.
+  void move_to_sot(int address);
+  // Passes over the tile-part whose SOT was just read.
+  void skip_tile_part();
+
   // The main header's parameter object of the named cluster.
   j2k_params* cluster(const char* name);
   int tile_count() const { return tile_rows * tile_columns; }
@@ -85,5 +113,5 @@ struct codestream_state : ManagedObject {
   void create_clusters();
   void read_main_header();
   void keep_comment();
-  void finish_tlm(bool holds_sot, bool tlm_seen);
+  void finish_tlm(bool ended_on_sot, bool tlm_seen);
 };
