@@ -120,7 +120,10 @@ InterpretedPage::InterpretedPage(const std::vector<std::string>& contents,
                                  const std::string& resources,
                                  const std::vector<ExtraObject>& objects)
     : parsed_(std::make_unique<ParsedDocument>(OnePageFile(contents, resources, objects))) {
-  if (!parsed_->opened() || !document()->GetPage(0)) return;
+  if (parsed_->opened() && document()->GetPage(0)) Reload();
+}
+
+void InterpretedPage::Reload() {
   page_ = std::make_unique<PdfPage>();
   page_->Load(document(), document()->GetPage(0), false);
 }

@@ -43,6 +43,8 @@ class InterpretedPage {
   // the box 0 0 500 700, code 32 250 wide.
   kqtest::FakeFont* PlaceFont(uint32_t objnum);
   void Parse(const PdfContentParseOptions& options = {});
+  // A new page over the same dictionary, not parsed yet.
+  void Reload();
   std::vector<PdfPageObject*> Objects() const;
   std::vector<std::string> Descriptions() const;
 
