@@ -11,7 +11,9 @@ glyph:
   (3,0) symbol:  U+F041 -> B, U+F080 -> Euro
   (1,0) Roman:   0x41 -> C
 Bare CFF fonts have 1000 units per em, named glyphs and no charmap of their
-own beyond the standard encoding."""
+own beyond the standard encoding. TrueType fonts name their glyphs (post
+format 2), but for bars-roman.ttf: FreeType would make a Unicode charmap of
+its names."""
 import sys
 
 from fontTools.fontBuilder import FontBuilder
@@ -40,7 +42,7 @@ def height_of(index, units_per_em):
     return (index + 1) * 100 * units_per_em // 2048
 
 
-def truetype(charmaps):
+def truetype(charmaps, glyph_names=True):
     fb = FontBuilder(2048, isTTF=True)
     fb.setupGlyphOrder(GLYPHS)
     glyphs = {}
@@ -63,7 +65,7 @@ def truetype(charmaps):
         cmap.tables.append(subtable)
     fb.font["cmap"] = cmap
     fb.setupOS2()
-    fb.setupPost()
+    fb.setupPost(keepGlyphNames=glyph_names)
     return fb.font
 
 
@@ -96,7 +98,7 @@ def main(folder):
         "unicode-roman": [(1, 0), (3, 1)],
         "symbol-roman": [(1, 0), (3, 0)],
     }.items():
-        truetype(charmaps).save(f"{folder}/bars-{name}.ttf")
+        truetype(charmaps, name != "roman").save(f"{folder}/bars-{name}.ttf")
     bare_cff(f"{folder}/bars.cff")
 
 
