@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "platform/core/hex_digit.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+namespace {
 
 // The value of `length` hexadecimal digits at `digits`; -1 when one is not.
 int64_t ReadHex(const char* digits, int32_t length) {
   int64_t value = 0;
   for (int32_t i = 0; i < length; ++i) {
-    const int digit = HexValue(digits[i]);
+    const int digit = kq::HexDigitValue(digits[i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

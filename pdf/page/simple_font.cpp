@@ -6,6 +6,7 @@
 #include "graphics/graphics_module.h"
 #include "pdf/core/pdf_array.h"
 #include "pdf/core/pdf_dictionary.h"
+#include "pdf/page/font_charmaps.h"
 #include "pdf/page/glyph_list.h"
 
 namespace {
@@ -107,6 +108,17 @@ void PdfSimpleFont::FillUnicodesFromNames() {
       unicodes_[code] = static_cast<char16_t>(UnicodeFromGlyphName(name));
     }
   }
+}
+
+bool PdfSimpleFont::MapSymbolCodes(FT_Face face) {
+  bool found = false;
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (const uint32_t glyph = SymbolGlyph(face, code)) {
+      glyphs_[code] = static_cast<uint16_t>(glyph);
+      found = true;
+    }
+  }
+  return found;
 }
 
 void PdfSimpleFont::LoadWidths(const PdfDictionary* descriptor) {

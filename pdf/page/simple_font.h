@@ -59,6 +59,9 @@ class PdfSimpleFont : public PdfFont {
   void ComputeFontMetrics();
   // Every named code's Unicode value through the glyph list.
   void FillUnicodesFromNames();
+  // Glyphs of a symbol charmap, already selected: each code through its
+  // symbol pages; true when any code found one.
+  bool MapSymbolCodes(FT_Face face);
   // Drops the Differences once the glyph map is built.
   void FreeDifferences();
   // `value` in thousandths of an em of the face.

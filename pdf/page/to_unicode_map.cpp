@@ -3,15 +3,9 @@
 #include "base/word_lexer.h"
 #include "pdf/core/pdf_stream.h"
 #include "pdf/core/pdf_stream_accessor.h"
+#include "platform/core/hex_digit.h"
 
 namespace {
-
-int HexDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // A source code: hexadecimal digits after "<" up to the first other byte,
 // or decimal digits. Codes are at most four bytes; longer ones keep their
@@ -20,7 +14,7 @@ uint32_t ReadCode(ByteStringView word) {
   uint32_t code = 0;
   if (!word.IsEmpty() && word[0] == '<') {
     for (int32_t i = 1; i < word.GetLength(); ++i) {
-      const int digit = HexDigit(word[i]);
+      const int digit = kq::HexDigitValue(word[i]);
       if (digit < 0) break;
       code = code << 4 | static_cast<uint32_t>(digit);
     }
@@ -41,7 +35,7 @@ void ReadUnits(ByteStringView word, Units& units) {
   uint32_t unit = 0;
   int digits = 0;
   for (int32_t i = 1; i < word.GetLength(); ++i) {
-    const int digit = HexDigit(word[i]);
+    const int digit = kq::HexDigitValue(word[i]);
     if (digit < 0) {
       if (word[i] == '>') break;
       continue;  // white space may split the digits

@@ -25,26 +25,14 @@ void PdfTrueTypeFont::LoadGlyphMap() {
 
 bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
   const uint16_t* mac_roman = GetEncodingUnicodeTable(kEncodingMacRoman);
-  if (SelectCharmap(face, kMicrosoftPlatform, kMicrosoftSymbol)) {
-    bool found = false;
-    for (uint32_t code = 0; code < 256; ++code) {
-      if (const uint32_t glyph = SymbolGlyph(face, code)) {
-        glyphs_[code] = static_cast<uint16_t>(glyph);
-        found = true;
-      }
+  if (SelectCharmap(face, kMicrosoftPlatform, kMicrosoftSymbol) && MapSymbolCodes(face)) {
+    // With a base encoding, named codes have their names' characters
+    // already; without one, the Roman table stands in.
+    if (base_encoding_ == kEncodingBuiltin &&
+        SelectCharmap(face, kMacintoshPlatform, kMacintoshRoman)) {
+      for (uint32_t code = 0; code < 256; ++code) unicodes_[code] = mac_roman[code];
     }
-    if (found) {
-      if (base_encoding_ != kEncodingBuiltin) {
-        for (uint32_t code = 0; code < 256; ++code) {
-          if (const char* name = GetGlyphName(code)) {
-            unicodes_[code] = static_cast<char16_t>(UnicodeFromGlyphName(name));
-          }
-        }
-      } else if (SelectCharmap(face, kMacintoshPlatform, kMacintoshRoman)) {
-        for (uint32_t code = 0; code < 256; ++code) unicodes_[code] = mac_roman[code];
-      }
-      return true;
-    }
+    return true;
   }
   if (SelectCharmap(face, kMacintoshPlatform, kMacintoshRoman)) {
     bool found = false;

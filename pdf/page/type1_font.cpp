@@ -90,16 +90,7 @@ void PdfType1Font::MapByName(FT_Face face) {
 }
 
 void PdfType1Font::MapSubstitute(FT_Face face) {
-  if (SelectCharmap(face, kMicrosoftPlatform, kMicrosoftSymbol)) {
-    bool found = false;
-    for (uint32_t code = 0; code < 256; ++code) {
-      if (const uint32_t glyph = SymbolGlyph(face, code)) {
-        glyphs_[code] = static_cast<uint16_t>(glyph);
-        found = true;
-      }
-    }
-    if (found) return;
-  }
+  if (SelectCharmap(face, kMicrosoftPlatform, kMicrosoftSymbol) && MapSymbolCodes(face)) return;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   if (base_encoding_ == kEncodingBuiltin) base_encoding_ = kEncodingStandard;
   for (uint32_t code = 0; code < 256; ++code) {

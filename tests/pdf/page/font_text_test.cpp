@@ -277,4 +277,25 @@ TEST(FontText, StockFallbackFontGeneratedIntoTwoDocuments) {
   EXPECT_EQ(words[0].text, "Hi");
 }
 
+TEST(FontText, ExtGStateFontsLoadAsTfDoes) {
+  // A Type 3 font set through gs measures its glyph with the page's
+  // resources as Tf would.
+  FontFile file({{10, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0]"
+                      " /FontBBox [0 0 0 0] /CharProcs << /a 11 0 R >>"
+                      " /Encoding << /Differences [97 /a] >> >>"},
+                 {11, "", "500 0 d0 BT /F2 1 Tf (x) Tj ET", true}},
+                "/GS1 gs BT (a) Tj ET",
+                "<< /ExtGState << /GS1 << /Font [10 0 R 14] >> >>"
+                " /Font << /F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>");
+  ASSERT_TRUE(file.opened());
+  PdfPage* page = file.ParsePage();
+  ASSERT_EQ(page->GetObjectList().GetCount(), 1);
+  const auto* text = static_cast<const PdfTextObject*>(page->GetObjectList().GetHeadPosition()->data);
+  const PdfTextState* state = text->states.text_state.GetObject();
+  EXPECT_EQ(state->font, file.Font(10));
+  EXPECT_FLOAT_EQ(state->font_size, 14);
+  const FloatRect box = text->GetBoxRect();
+  EXPECT_GT(box.right, box.left);
+}
+
 }  // namespace
