@@ -80,6 +80,8 @@ void ToUnicodeMap::SetValue(uint32_t code, const Units& value) {
 }
 
 void ToUnicodeMap::Parse(ByteStringView cmap) {
+  lowest_codes_.clear();
+  indexed_ = false;
   WordLexer lexer(cmap.GetPtr(), static_cast<uint32_t>(cmap.GetLength()));
   Units value;
   for (ByteStringView word = lexer.GetWord(); !word.IsEmpty(); word = lexer.GetWord()) {
@@ -131,9 +133,13 @@ WideString ToUnicodeMap::Lookup(uint32_t code) const {
 }
 
 int64_t ToUnicodeMap::ReverseLookup(char16_t unicode) const {
-  int64_t lowest = -1;
-  for (const auto& [code, value] : singles_) {
-    if (value == unicode && (lowest < 0 || code < lowest)) lowest = code;
+  if (!indexed_) {
+    for (const auto& [code, value] : singles_) {
+      const auto [entry, added] = lowest_codes_.emplace(value, code);
+      if (!added && code < entry->second) entry->second = code;
+    }
+    indexed_ = true;
   }
-  return lowest;
+  const auto found = lowest_codes_.find(unicode);
+  return found == lowest_codes_.end() ? -1 : int64_t{found->second};
 }

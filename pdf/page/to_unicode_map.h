@@ -27,7 +27,8 @@ class ToUnicodeMap : public ManagedObject {
 
   // The code's text; empty when the map does not hold the code.
   WideString Lookup(uint32_t code) const;
-  // The lowest code whose one-unit value is `unicode`; -1 for none.
+  // The lowest code whose one-unit value is `unicode`; -1 for none. The
+  // first call indexes the map.
   int64_t ReverseLookup(char16_t unicode) const;
   // The character collection named by an Adobe-...-UCS2 word (1 GB1, 2
   // CNS1, 3 Japan1, 4 Korea1); 0 when none was named. Codes the map does
@@ -50,6 +51,9 @@ class ToUnicodeMap : public ManagedObject {
 
   CodeMap<char16_t> singles_;
   CodeMap<Span> multiples_;
+  // Unit -> its lowest code, made on the first reverse look-up.
+  mutable CodeMap<uint32_t> lowest_codes_;
+  mutable bool indexed_ = false;
   Units units_;
   int32_t charset_ = 0;
 };
