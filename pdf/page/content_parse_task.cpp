@@ -74,9 +74,15 @@ void PdfContentParseTask::LoadPageContents() {
   const PdfDictionary* dict = holder_->GetDict();
   const PdfObject* contents = dict ? FollowReferences(dict->GetElement("Contents")) : nullptr;
   const PdfArray* array = contents ? contents->AsArray() : nullptr;
-  const uint32_t count = array ? array->GetCount() : (contents ? 1 : 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    const PdfObject* element = array ? FollowReferences(array->GetElement(i)) : contents;
+  if (!array) {
+    // One stream is interpreted where it was decoded, without a copy.
+    form_data_.LoadAllData(contents ? contents->AsStream() : nullptr, false, 0, false);
+    data_ = form_data_.GetData();
+    size_ = form_data_.GetSize();
+    return;
+  }
+  for (uint32_t i = 0; i < array->GetCount(); ++i) {
+    const PdfObject* element = FollowReferences(array->GetElement(i));
     const PdfStream* stream = element ? element->AsStream() : nullptr;
     if (!stream) continue;
     PdfStreamAccessor part;

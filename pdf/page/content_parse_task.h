@@ -56,7 +56,7 @@ class PdfContentParseTask : public ManagedObject {
   int32_t status_ = kNotStarted;
   PdfPageObjectHolder* holder_ = nullptr;
   Type3GlyphRecord* glyph_ = nullptr;
-  PdfStreamAccessor form_data_;
+  PdfStreamAccessor form_data_;  // a form's stream, or a page's only one
   std::vector<uint8_t, ManagedAllocator<uint8_t>> page_data_;
   const uint8_t* data_ = nullptr;
   uint32_t size_ = 0;

@@ -80,6 +80,18 @@ std::vector<ExtraObject> TenWayChain() {
   return forms;
 }
 
+int64_t CountObjects(const PdfPageObjectHolder* holder) {
+  int64_t count = 0;
+  for (PtrList::Node* node = holder->GetObjectList().GetHeadPosition(); node; node = node->next) {
+    const auto* object = static_cast<const PdfPageObject*>(node->data);
+    ++count;
+    if (object->GetKind() == kFormObject) {
+      count += CountObjects(static_cast<const PdfFormObject*>(object)->form);
+    }
+  }
+  return count;
+}
+
 TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
   for (int form_objects : {1, 0}) {
     InterpretedPage page("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain());
@@ -88,6 +100,12 @@ TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
     Stopwatch watch;
     page.Parse(options);
     EXPECT_LT(watch.Seconds(), kTimeBound) << "form objects " << form_objects;
+    if (!form_objects) continue;
+    // Objects and forms entered share the budget; past it, each form still
+    // open makes its last few draws as empty objects.
+    const int64_t made = CountObjects(page.page());
+    EXPECT_GT(made, ContentParseBudget::kMaxObjects / 2);
+    EXPECT_LT(made, ContentParseBudget::kMaxObjects + 10 * 17);
   }
 }
 

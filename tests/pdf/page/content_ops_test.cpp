@@ -46,7 +46,8 @@ std::vector<ExtraObject> Objects() {
 struct OpsCase {
   const char* what;
   std::string content;
-  std::vector<std::string> objects;  // each a part of the object's description
+  // Each a part of the object's description; one ending in '$' ends it.
+  std::vector<std::string> objects;
   int text_only = 0;
   int form_objects = 1;
 };
@@ -101,6 +102,8 @@ std::vector<OpsCase> OpsCases() {
       {"a missing colour space changes nothing", "1 0 0 rg /Nope cs 0 0 5 5 re f",
        {"fill#0000ff stroke#000000 fcs2"}},
       {"scn with a pattern name", "/Pattern cs /Pt1 scn 0 0 5 5 re f", {"fcs11"}},
+      {"gs, w, d and the other line parameters", "/GS1 gs 0 0 m 5 5 l S 1 J 1 j 3 M 0.5 w [2] 0 d 0 0 m 5 5 l S",
+       {"lw5", "lw0.5 dash1"}},
       {"q and Q save and restore", "q 1 0 0 rg 2 0 0 2 0 0 cm Q 0 0 5 5 re f",
        {"m(1 0 0 1 0 0) fill#000000"}},
       {"a Q without q does nothing", "Q 0 0 5 5 re f", {"path f2 s0"}},
@@ -157,6 +160,10 @@ std::vector<OpsCase> OpsCases() {
       {"text-only mode skips colour spaces and components",
        "/CS1 cs 1 sc /DeviceGray CS 1 SC BT /F1 10 Tf (a) Tj ET", {"fill#000000 stroke#000000"},
        1},
+      {"text-only mode skips dashes and patterns",
+       "[3 1] 0 d /Pattern cs /Pt1 scn BT /F1 10 Tf (a) Tj ET", {"fcs1$"}, 1},
+      {"outside text-only mode the same dash and pattern apply",
+       "[3 1] 0 d /Pattern cs /Pt1 scn BT /F1 10 Tf (a) Tj ET", {"fcs11 dash2"}},
       {"text-only mode still aborts on wrong counts", "0 0 m 1 l BT /F1 10 Tf (a) Tj ET", {}, 1},
       {"text-only mode reads past path groups", "0 0 m 5 5 l 1 2 3 4 re h BT /F1 10 Tf (a) Tj ET",
        {"text [97]"}, 1},
@@ -179,7 +186,12 @@ TEST(ContentOps, SnippetsMakeTheirObjects) {
     const std::vector<std::string> made = Interpret(c);
     ASSERT_EQ(made.size(), c.objects.size()) << c.what << "\n" << testing::PrintToString(made);
     for (size_t i = 0; i < made.size(); ++i) {
-      EXPECT_THAT(made[i], testing::HasSubstr(c.objects[i])) << c.what;
+      const std::string& expected = c.objects[i];
+      if (!expected.empty() && expected.back() == '$') {
+        EXPECT_THAT(made[i], testing::EndsWith(expected.substr(0, expected.size() - 1))) << c.what;
+      } else {
+        EXPECT_THAT(made[i], testing::HasSubstr(expected)) << c.what;
+      }
     }
   }
 }
@@ -191,6 +203,16 @@ TEST(ContentOps, RepeatedImageSharesOneImage) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(static_cast<PdfImageObject*>(objects[0])->GetImage(),
             static_cast<PdfImageObject*>(objects[1])->GetImage());
+}
+
+TEST(ContentOps, KerningMovesVerticalTextAlongY) {
+  InterpretedPage page("BT /F1 10 Tf [500 (a) 1000] TJ (b) Tj ET", kResources, Objects());
+  page.PlaceFont(10)->SetVertical(true);
+  page.Parse();
+  // 500 before "a" moves down by 5; "a" advances by its vertical width
+  // (-1000, 10 down) and the 1000 after it by 10 more.
+  EXPECT_THAT(page.Descriptions(), testing::ElementsAre(testing::HasSubstr("text [97] at(0 -5)"),
+                                                        testing::HasSubstr("text [98] at(0 -25)")));
 }
 
 // Switches the path fast path for one scope.

@@ -191,6 +191,10 @@ std::string Describe(const PdfPageObject* object) {
     text += " clip" + std::to_string(clip->CountPaths()) + "/" + std::to_string(clip->CountTexts()) +
             " " + BoxText(clip->GetBoundingBox());
   }
+  if (const StrokeState* stroke = object->states.graph_state.GetObject()) {
+    if (object->GetKind() == kPathObject) text += " lw" + Number(stroke->line_width);
+    if (stroke->dash_count) text += " dash" + std::to_string(stroke->dash_count);
+  }
   if (object->content_marks.CountItems()) {
     text += " marks";
     for (const ContentMarkItem& item : object->content_marks.GetObject()->items) {

@@ -55,7 +55,8 @@ class InterpretedPage {
 };
 
 // The kind and main values of an object, such as
-// "path f2 s1 [0 0 m, 1 1 l] m(10 0 0 10 0 0)".
+// "path f2 s1 [0 0 m, 1 1 l] m(10 0 0 10 0 0)", then its colours, clip,
+// line width and dash, and marks.
 std::string Describe(const PdfPageObject* object);
 
 // A page dictionary's document text with one content stream per entry of
