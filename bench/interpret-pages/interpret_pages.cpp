@@ -1,10 +1,11 @@
 // Parses a PDF and interprets the content of every page into page objects,
-// text measured with each font dictionary's widths. Prints the page count
-// and the objects made by kind. Built by bench/interpret-pages.sh.
+// text measured in the file's own fonts. Prints the page count and the
+// objects made by kind. Built by bench/interpret-pages.sh.
 //   interpret_pages FILE
 #include <cstdio>
 
 #include "codec/codec_module_manager.h"
+#include "graphics/graphics_module.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_parser.h"
@@ -12,7 +13,6 @@
 #include "pdf/page/form.h"
 #include "pdf/page/form_object.h"
 #include "pdf/page/page.h"
-#include "tests/support/widths_font.h"
 
 namespace {
 
@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   }
   ModuleManager::Create();
   CodecModuleManager* codecs = CodecModuleManager::Create();
+  // Fonts take their faces from the graphics module's font manager.
+  GraphicsModule::Create();
   ModuleManager::Get()->SetCodecModuleManager(codecs);
   ModuleManager::Get()->InitPageModule();
 
@@ -48,7 +50,6 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       PdfDocument* document = parser.GetDocument();
-      kqtest::WidthsFont::PlaceForDocument(document);
       long counts[6] = {};
       const int pages = document->GetPageCount();
       for (int i = 0; i < pages; ++i) {

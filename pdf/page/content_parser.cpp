@@ -11,6 +11,7 @@
 #include "pdf/page/object_holder.h"
 #include "pdf/page/page_object.h"
 #include "pdf/page/text_object.h"
+#include "pdf/page/type3_font.h"
 
 namespace {
 
@@ -312,7 +313,12 @@ PdfObject* PdfContentParser::FindResource(ByteStringView category, const ByteStr
 
 PdfFont* PdfContentParser::LoadFont(const PdfDictionary* font_dict) {
   DocResourceCache* cache = DocResourceCache::Of(document_);
-  return cache && font_dict ? cache->GetFont(font_dict) : nullptr;
+  PdfFont* font = cache && font_dict ? cache->GetFont(font_dict) : nullptr;
+  // Glyph procedures without resources of their own use the current ones.
+  if (font && font->GetFontType() == PdfFont::kType3) {
+    static_cast<PdfType3Font*>(font)->SetPageResources(resources_);
+  }
+  return font;
 }
 
 void PdfContentParser::AddClipPath(const PathRef& path, uint8_t fill_type) {

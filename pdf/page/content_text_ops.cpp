@@ -66,9 +66,9 @@ void PdfContentParser::AddText(const ByteString* strings, int count, float initi
   float x = 0, y = 0;
   position.Transform(current_.text_x, current_.text_y + current_.text_rise, x, y);
   object->SetPosition(x, y);
-  object->SetSegments(strings, kernings, count);
+  object->SetSegments(strings, kernings, count, level_);
   float advance_x = 0, advance_y = 0;
-  object->CalcPositionData(&advance_x, &advance_y, current_.text_horz_scale);
+  object->CalcPositionData(&advance_x, &advance_y, current_.text_horz_scale, level_);
   current_.text_x += advance_x;
   current_.text_y += advance_y;
   if (mode >= kFirstClipMode) {
@@ -87,13 +87,11 @@ void PdfContentParser::ShowString(const ByteString& string) {
 PdfFont* PdfContentParser::FindFont(const ByteString& name) {
   const PdfObject* object = FindResource("Font", name);
   const PdfDictionary* dict = object ? object->AsDictionary() : nullptr;
-  if (!dict) {
-    resource_missing_ = true;
-    return nullptr;
-  }
-  PdfFont* font = LoadFont(dict);
-  if (!font) resource_missing_ = true;
-  return font;
+  PdfFont* font = dict ? LoadFont(dict) : nullptr;
+  if (font) return font;
+  // Text in a font that is missing or does not load still takes room.
+  resource_missing_ = true;
+  return PdfFont::GetStockFont("Helvetica");
 }
 
 void PdfContentParser::HandleBeginText() {

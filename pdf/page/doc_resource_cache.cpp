@@ -83,10 +83,12 @@ PdfColorSpace* DocResourceCache::DeviceSpaceFor(PdfColorSpace* device,
 PdfFont* DocResourceCache::GetFont(const PdfDictionary* font_dict) {
   if (!font_dict) return nullptr;
   kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  void* key = const_cast<PdfDictionary*>(font_dict);
   void* cached = nullptr;
-  return fonts_.Lookup(const_cast<PdfDictionary*>(font_dict), cached)
-             ? static_cast<PdfFont*>(cached)
-             : nullptr;
+  if (fonts_.Lookup(key, cached)) return static_cast<PdfFont*>(cached);
+  PdfFont* font = PdfFont::Load(document_, const_cast<PdfDictionary*>(font_dict));
+  if (font) fonts_[key] = font;
+  return font;
 }
 
 void DocResourceCache::AddFont(const PdfDictionary* font_dict, PdfFont* font) {

@@ -30,8 +30,8 @@ class DocResourceCache : public ManagedObject {
   // The cache of the document; null when no page module made one.
   static DocResourceCache* Of(const PdfDocument* document);
 
-  // The font of a font dictionary, as far as one was placed in the cache;
-  // null otherwise.
+  // The font of a font dictionary, loaded on first use; null for a null
+  // dictionary or one that does not load (tried again on the next call).
   PdfFont* GetFont(const PdfDictionary* font_dict);
   // Places the font of `font_dict`; the cache owns it from now on.
   void AddFont(const PdfDictionary* font_dict, PdfFont* font);

@@ -63,7 +63,8 @@ int32_t PdfTextObject::FillCodes(const ByteString* strings, const float* kerning
   return filled;
 }
 
-void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings, int32_t count) {
+void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings, int32_t count,
+                                  int32_t level) {
   FreeArrays();
   count_ = 0;
   const PdfTextState* text = states.text_state.GetObject();
@@ -94,7 +95,7 @@ void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings
       FreeArrays();
     }
   }
-  CalcPositionData(nullptr, nullptr, 1.0f);
+  CalcPositionData(nullptr, nullptr, 1.0f, level);
 }
 
 void PdfTextObject::GetCharPositions(float* out) const {
@@ -111,7 +112,8 @@ void PdfTextObject::GetCharPositions(float* out) const {
   }
 }
 
-void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float horz_scale) {
+void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float horz_scale,
+                                     int32_t level) {
   const PdfTextState* text = states.text_state.GetObject();
   PdfFont* font = text ? text->font : nullptr;
   const PdfTextState defaults;
@@ -133,7 +135,7 @@ void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float h
     if (i > 0) positions_[i - 1] = advance;
     if (!font) continue;
     IntRect glyph;
-    font->GetCharBBox(code, glyph, 0);
+    font->GetCharBBox(code, glyph, level);
     FloatRect glyph_box(glyph.left * scale, glyph.right * scale, glyph.bottom * scale,
                         glyph.top * scale);
     float width = 0;
@@ -148,7 +150,7 @@ void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float h
     } else {
       glyph_box.left += advance;
       glyph_box.right += advance;
-      width = font->GetCharWidth(code, 0) * scale;
+      width = font->GetCharWidth(code, level) * scale;
     }
     if (has_box) {
       box.Union(glyph_box);

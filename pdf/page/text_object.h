@@ -26,15 +26,18 @@ class PdfTextObject : public PdfPageObject {
   const float* GetPositions() const { return positions_; }
 
   // Fills the object from the strings of Tj/TJ and the adjustments between
-  // them (`count` - 1 of them), then computes positions and box.
-  void SetSegments(const ByteString* strings, const float* kernings, int32_t count);
+  // them (`count` - 1 of them), then computes positions and box; `level`
+  // as for CalcPositionData.
+  void SetSegments(const ByteString* strings, const float* kernings, int32_t count,
+                   int32_t level = 0);
   // For each character: its offset and the offset plus its advance.
   void GetCharPositions(float* out) const;
   // The text state's 2x2 part with the origin.
   Matrix GetTextMatrix() const;
   // Positions of the characters and the box; with `advance_x` and
-  // `advance_y`, also how far the text moves the text position.
-  void CalcPositionData(float* advance_x, float* advance_y, float horz_scale);
+  // `advance_y`, also how far the text moves the text position. `level` is
+  // the nesting of Type 3 glyphs the text is shown in.
+  void CalcPositionData(float* advance_x, float* advance_y, float horz_scale, int32_t level = 0);
 
   void Transform(const Matrix& matrix) override;
 

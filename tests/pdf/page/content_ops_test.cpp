@@ -140,7 +140,7 @@ std::vector<OpsCase> OpsCases() {
       {"a last kerning moves the next text", "BT /F1 10 Tf [(a) 1000] TJ (b) Tj ET",
        {"text [97] at(0 0)", "text [98] at(-5 0)"}},
       {"empty strings show nothing", "BT /F1 10 Tf () Tj [()] TJ ET", {}},
-      {"text without a font makes nothing", "BT /F9 10 Tf (a) Tj ET", {}},
+      {"text in a missing font falls back to Helvetica", "BT /F9 10 Tf (a) Tj ET", {"text [97]"}},
       {"leading, rise and next line", "BT /F1 10 Tf 12 TL 2 Ts 0 50 Td T* (a) Tj ET",
        {"text [97] at(0 40)"}},
       {"TD sets the leading", "BT /F1 10 Tf 0 -20 TD T* (a) Tj ET", {"text [97] at(0 -40)"}},

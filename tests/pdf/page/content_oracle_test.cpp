@@ -1,8 +1,9 @@
 // Real-looking files: PostScript pages through ps2pdf (every font
-// embedded), with a cairo-written copy and qpdf's object-stream and
-// uncompressed copies. On every page of every copy, our images, boxes and
-// text positions agree with pdfimages, ghostscript's bbox and txtwrite
-// devices and pdftotext.
+// embedded), with a cairo-written copy, qpdf's object-stream and
+// uncompressed copies, and a copy whose standard fonts are not embedded.
+// On every page of every copy, our images, boxes, text and text positions
+// agree with pdfimages, ghostscript's bbox and txtwrite devices and
+// pdftotext.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/graphics_module.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/page/color_space.h"
@@ -22,13 +24,14 @@
 #include "pdf/page/form_object.h"
 #include "pdf/page/image_object.h"
 #include "pdf/page/page.h"
+#include "pdf/page/pdf_font.h"
 #include "pdf/page/pdf_image.h"
 #include "pdf/page/text_object.h"
+#include "pdf/page/text_state.h"
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/pdf/page/oracle_support.h"
 #include "tests/pdf/page/page_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/widths_font.h"
 
 namespace {
 
@@ -45,6 +48,26 @@ page
 20 130 moveto (Second line, here) show
 /Courier findfont 9 scalefont setfont
 40 60 moveto (Fixed pitch words) show
+8 dict begin
+/FontType 3 def
+/FontMatrix [0.001 0 0 0.001 0 0] def
+/FontBBox [0 0 700 700] def
+/Encoding 256 array def
+0 1 255 { Encoding exch /.notdef put } for
+Encoding 65 /A put Encoding 66 /B put
+/CharProcs 3 dict def
+CharProcs begin
+/.notdef { } def
+/A { 0 0 moveto 600 0 lineto 300 700 lineto closepath fill } def
+/B { 0 0 moveto 0 700 lineto 500 700 lineto 500 0 lineto closepath fill } def
+end
+/BuildGlyph { exch begin dup CharProcs exch known not { pop /.notdef } if
+  dup /A eq { 700 0 0 0 600 700 } { 600 0 0 0 500 700 } ifelse setcachedevice
+  CharProcs exch get exec end } bind def
+/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } bind def
+currentdict end /Bars3 exch definefont pop
+/Bars3 findfont 16 scalefont setfont
+20 30 moveto (ABBA AB) show
 showpage
 page
 gsave 20 20 translate 40 40 scale
@@ -101,6 +124,12 @@ class ContentOracle : public testing::Test {
     const std::string original = dir_->Join("ps2pdf.pdf");
     writertest::ToolRun run = writertest::RunTool("ps2pdf", {ps, original});
     ASSERT_EQ(run.status, 0) << run.err;
+    const std::string standard_ps = dir_->Join("standard.ps");
+    std::ofstream(standard_ps) << std::regex_replace(
+        kPostScript, std::regex(R"(/NeverEmbed \[ \])"),
+        "/NeverEmbed [/Helvetica /Times-Roman /Courier]");
+    run = writertest::RunTool("ps2pdf", {standard_ps, dir_->Join("standard.pdf")});
+    ASSERT_EQ(run.status, 0) << run.err;
     run = writertest::RunTool("pdftocairo", {"-pdf", original, dir_->Join("cairo.pdf")});
     ASSERT_EQ(run.status, 0) << run.err;
     run = writertest::RunTool("qpdf", {"--object-streams=generate", original,
@@ -116,8 +145,10 @@ class ContentOracle : public testing::Test {
   }
   static std::vector<std::string> Copies() {
     return {dir_->Join("ps2pdf.pdf"), dir_->Join("cairo.pdf"), dir_->Join("objstm.pdf"),
-            dir_->Join("plain.pdf")};
+            dir_->Join("plain.pdf"), StandardFontsCopy()};
   }
+  // The copy whose standard fonts are drawn by substitutes.
+  static std::string StandardFontsCopy() { return dir_->Join("standard.pdf"); }
 
   static kqtest::TempDir* dir_;
 };
@@ -125,12 +156,10 @@ class ContentOracle : public testing::Test {
 kqtest::TempDir* ContentOracle::dir_ = nullptr;
 
 // A copy opened by our parser, its pages parsed one at a time with the
-// file's own widths in place of fonts.
+// file's own fonts (faces through the graphics module's font manager).
 class ParsedCopy {
  public:
-  explicit ParsedCopy(const std::string& path) : parsed_(ReadFile(path)) {
-    if (parsed_.opened()) kqtest::WidthsFont::PlaceForDocument(parsed_.document());
-  }
+  explicit ParsedCopy(const std::string& path) : parsed_(ReadFile(path)) {}
   bool opened() const { return parsed_.opened(); }
   int CountPages() { return parsed_.document()->GetPageCount(); }
   std::unique_ptr<PdfPage> ParsePage(int index) {
@@ -142,6 +171,10 @@ class ParsedCopy {
   }
 
  private:
+  struct GraphicsModuleMade {
+    GraphicsModuleMade() { GraphicsModule::Create(); }
+  };
+  GraphicsModuleMade graphics_;
   pagetest::PageModules modules_;
   pagetest::ParsedDocument parsed_;
 };
@@ -294,15 +327,33 @@ TEST_F(ContentOracle, BoxesHoldGhostscriptsBoundingBox) {
 }
 
 struct Word {
+  std::string text;  // UTF-8
   double x_min, x_max, baseline;  // baseline in y-down page space
 };
 
-// Our words of the text objects on a page, split at code 32.
+void AppendUtf8(const WideString& text, std::string& out) {
+  for (int32_t i = 0; i < text.GetLength(); ++i) {
+    const uint32_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// Our words of the text objects on a page, split at spaces.
 std::vector<Word> OurWords(const PdfPage* page) {
   std::vector<Word> words;
   ForEachObject(page, Matrix(), [&](const PdfPageObject* object, const Matrix& outer) {
     if (object->GetKind() != kTextObject) return;
     const auto* text = static_cast<const PdfTextObject*>(object);
+    PdfFont* font = text->states.text_state.GetObject()->font;
     std::vector<float> positions(2 * text->CountItems());
     text->GetCharPositions(positions.data());
     Matrix matrix = text->GetTextMatrix();
@@ -315,29 +366,34 @@ std::vector<Word> OurWords(const PdfPage* page) {
       const float start = positions[2 * character];
       const float end = positions[2 * character + 1];
       ++character;
-      if (code == 32) {
+      // Words end at a space by the font's text, as pdftotext splits them:
+      // a writer that re-encodes a font may give code 32 to another glyph.
+      const WideString unicode = font->GetUnicodeText(code);
+      if (unicode.GetLength() == 1 && unicode[0] == u' ') {
         in_word = false;
         continue;
       }
       float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       matrix.Transform(start, 0, x0, y0);
       matrix.Transform(end, 0, x1, y1);
-      if (!in_word) words.push_back({x0, x1, page->GetPageHeight() - y0});
+      if (!in_word) words.push_back({"", x0, x1, page->GetPageHeight() - y0});
       words.back().x_max = x1;
+      AppendUtf8(unicode, words.back().text);
       in_word = true;
     }
   });
   return words;
 }
 
-// pdftotext -bbox words of one page: xMin and xMax.
-std::vector<std::pair<double, double>> PdftotextWords(const std::string& path, int number) {
+// pdftotext -bbox words of one page: text, xMin and xMax.
+std::vector<Word> PdftotextWords(const std::string& path, int number) {
   const writertest::ToolRun run = writertest::RunTool(
       "pdftotext", {"-bbox", "-f", std::to_string(number), "-l", std::to_string(number), path, "-"});
-  std::vector<std::pair<double, double>> words;
-  const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="[-\d.]+" xMax="([-\d.]+)")re");
+  std::vector<Word> words;
+  const std::regex word(
+      R"re(<word xMin="([-\d.]+)" yMin="[-\d.]+" xMax="([-\d.]+)" yMax="[-\d.]+">([^<]*)</word>)re");
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), word), end; it != end; ++it) {
-    words.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2]), 0});
   }
   return words;
 }
@@ -361,13 +417,20 @@ TEST_F(ContentOracle, TextPositionsMatchPdftotextAndTxtwrite) {
     ParsedCopy copy(path);
     std::unique_ptr<PdfPage> page = copy.ParsePage(0);
     const std::vector<Word> ours = OurWords(page.get());
-    const std::vector<std::pair<double, double>> expected = PdftotextWords(path, 1);
+    const std::vector<Word> expected = PdftotextWords(path, 1);
     ASSERT_EQ(ours.size(), expected.size()) << path;
-    ASSERT_EQ(ours.size(), 10u) << path;
+    // cairo re-encodes the Type 3 font without a space: its line is one word.
+    ASSERT_EQ(ours.size(), path == dir_->Join("cairo.pdf") ? 11u : 12u) << path;
+    // Substitutes draw other shapes: their extents are the writer's widths
+    // but pdftotext's own measure, so only the text is compared.
+    const bool embedded = path != StandardFontsCopy();
     std::vector<double> baselines;
     for (size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_NEAR(ours[i].x_min, expected[i].first, 0.05) << path << " word " << i;
-      EXPECT_NEAR(ours[i].x_max, expected[i].second, 0.05) << path << " word " << i;
+      EXPECT_EQ(ours[i].text, expected[i].text) << path << " word " << i;
+      if (embedded) {
+        EXPECT_NEAR(ours[i].x_min, expected[i].x_min, 0.05) << path << " word " << i;
+        EXPECT_NEAR(ours[i].x_max, expected[i].x_max, 0.05) << path << " word " << i;
+      }
       if (baselines.empty() || std::fabs(baselines.back() - ours[i].baseline) > 0.5) {
         baselines.push_back(ours[i].baseline);
       }
