@@ -29,7 +29,7 @@ void PdfCMap::Reset() {
   code_kind_ = kCodeKindEmbedded;
   coding_scheme_ = kOneByte;
   std::memset(lead_bytes_, 0, sizeof(lead_bytes_));
-  code_space_.clear();
+  code_space_.Clear();
   code_to_cid_.reset();
   wide_mappings_.clear();
   loaded_ = false;
@@ -127,16 +127,6 @@ bool PdfCMap::ReadEntry(const CjkEntryData& entry) {
   return true;
 }
 
-bool PdfCMap::InCodeSpace(const uint8_t* bytes, int count) const {
-  for (const CodeSpaceRange& range : code_space_) {
-    if (range.byte_count != count) continue;
-    int i = 0;
-    while (i < count && bytes[i] >= range.low[i] && bytes[i] <= range.high[i]) ++i;
-    if (i == count) return true;
-  }
-  return false;
-}
-
 uint32_t PdfCMap::GetNextCode(ByteStringView string, int32_t& position) const {
   const int32_t length = string.GetLength();
   if (position < 0 || position >= length) return 0;
@@ -157,7 +147,7 @@ uint32_t PdfCMap::GetNextCode(ByteStringView string, int32_t& position) const {
       uint8_t taken[4] = {first};
       uint32_t code = first;
       for (int count = 1;; ++count) {
-        if (InCodeSpace(taken, count)) return code;
+        if (code_space_.Contains(taken, count)) return code;
         if (count == 4 || position >= length) return 0;
         taken[count] = bytes[position++];
         code = code << 8 | taken[count];
@@ -213,6 +203,6 @@ uint16_t PdfCMap::CidFromCode(uint32_t code) const {
   }
   if (low == 0) return 0;
   const WideMapping& mapping = wide_mappings_[low - 1];
-  if (code > mapping.last_code) return 0;
-  return static_cast<uint16_t>(mapping.first_cid + (code - mapping.first_code));
+  const uint64_t cid = uint64_t{mapping.first_cid} + (code - mapping.first_code);
+  return code <= mapping.last_code && cid <= 0xFFFF ? static_cast<uint16_t>(cid) : 0;
 }

@@ -10,6 +10,7 @@
 #include "base/byte_string.h"
 #include "base/memory_manager.h"
 #include "pdf/page/cjk_data_file.h"
+#include "pdf/page/cmap_code_space.h"
 #include "pdf/page/predefined_cmaps.h"
 
 struct BuiltinCMap;
@@ -17,12 +18,6 @@ class CjkCaches;
 
 class PdfCMap : public ManagedObject {
  public:
-  // Codes of `byte_count` bytes whose every byte lies within its bounds.
-  struct CodeSpaceRange {
-    uint8_t byte_count;
-    uint8_t low[4];
-    uint8_t high[4];
-  };
   // Codes of 0x10000 and above: first_code to last_code give first_cid, ...
   struct WideMapping {
     uint32_t first_code;
@@ -72,8 +67,6 @@ class PdfCMap : public ManagedObject {
   // Fills the code table from a data-file entry; false when it is malformed.
   bool ReadEntry(const CjkEntryData& entry);
   void SetCodeSpaceRanges(const std::vector<uint32_t, ManagedAllocator<uint32_t>>& bounds);
-  // The byte count of the range that `bytes` so far fall inside; 0 for none.
-  bool InCodeSpace(const uint8_t* bytes, int count) const;
 
   ByteString name_;
   bool vertical_ = false;
@@ -81,7 +74,7 @@ class PdfCMap : public ManagedObject {
   int32_t code_kind_ = kCodeKindEmbedded;
   int32_t coding_scheme_ = kOneByte;
   bool lead_bytes_[256] = {};
-  std::vector<CodeSpaceRange, ManagedAllocator<CodeSpaceRange>> code_space_;
+  CMapCodeSpace code_space_;  // scheme 3
   std::unique_ptr<uint16_t, FreeCodeTable> code_to_cid_;
   std::vector<WideMapping, ManagedAllocator<WideMapping>> wide_mappings_;
   bool loaded_ = false;

@@ -90,17 +90,19 @@ void PdfCMap::SetCodeSpaceRanges(const Bounds& bounds) {
     return;
   }
   coding_scheme_ = kCodeSpaceRanges;
-  code_space_.reserve(pairs);
+  std::vector<CMapCodeSpace::Range, ManagedAllocator<CMapCodeSpace::Range>> ranges;
+  ranges.reserve(pairs);
   for (size_t i = 0; i < pairs; ++i) {
-    CodeSpaceRange range{};
+    CMapCodeSpace::Range range{};
     range.byte_count = static_cast<uint8_t>(ByteCountOf(bounds[2 * i + 1]));
     for (int byte = 0; byte < range.byte_count; ++byte) {
       const int shift = 8 * (range.byte_count - 1 - byte);
       range.low[byte] = static_cast<uint8_t>(bounds[2 * i] >> shift);
       range.high[byte] = static_cast<uint8_t>(bounds[2 * i + 1] >> shift);
     }
-    code_space_.push_back(range);
+    ranges.push_back(range);
   }
+  code_space_.Set(std::move(ranges));
 }
 
 bool PdfCMap::ParseEmbedded(const uint8_t* data, uint32_t size) {
