@@ -10,6 +10,7 @@
 #include "pdf/core/pdf_stream_accessor.h"
 #include "pdf/page/color_space.h"
 #include "pdf/page/icc_profile.h"
+#include "pdf/page/pdf_font.h"
 #include "pdf/page/pdf_pattern.h"
 #include "pdf/page/map_release.h"
 #include "pdf/page/pdf_image.h"
@@ -55,6 +56,7 @@ const char* DefaultKeyFor(int32_t family) {
 DocResourceCache::DocResourceCache(PdfDocument* document) : document_(document) {}
 
 DocResourceCache::~DocResourceCache() {
+  ReleaseMapValues<PdfFont>(fonts_, [](PdfFont* font) { delete font; });
   ReleaseMapValues<PdfPattern>(patterns_, [](PdfPattern* pattern) { delete pattern; });
   ReleaseMapValues<PdfImage>(images_, [](PdfImage* image) { delete image; });
   ReleaseMapValues<PdfColorSpace>(color_spaces_, PdfColorSpace::Release);
@@ -76,6 +78,25 @@ PdfColorSpace* DocResourceCache::DeviceSpaceFor(PdfColorSpace* device,
   // Loaded without resources: a Default space names no further default.
   PdfColorSpace* substitute = GetColorSpace(entry, nullptr);
   return substitute ? substitute : device;
+}
+
+PdfFont* DocResourceCache::GetFont(const PdfDictionary* font_dict) {
+  if (!font_dict) return nullptr;
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  void* key = const_cast<PdfDictionary*>(font_dict);
+  void* cached = nullptr;
+  if (fonts_.Lookup(key, cached)) return static_cast<PdfFont*>(cached);
+  PdfFont* font = PdfFont::Load(document_, const_cast<PdfDictionary*>(font_dict));
+  if (font) fonts_[key] = font;
+  return font;
+}
+
+void DocResourceCache::AddFont(const PdfDictionary* font_dict, PdfFont* font) {
+  kq::CriticalSectionGuard lock(document_->GetTable()->GetLock());
+  void* key = const_cast<PdfDictionary*>(font_dict);
+  void* old = nullptr;
+  if (fonts_.Lookup(key, old) && old != font) delete static_cast<PdfFont*>(old);
+  fonts_[key] = font;
 }
 
 PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,

@@ -11,6 +11,7 @@ class IccProfile;
 class PdfColorSpace;
 class PdfDictionary;
 class PdfDocument;
+class PdfFont;
 class PdfImage;
 class PdfObject;
 class PdfPattern;
@@ -28,6 +29,12 @@ class DocResourceCache : public ManagedObject {
 
   // The cache of the document; null when no page module made one.
   static DocResourceCache* Of(const PdfDocument* document);
+
+  // The font of a font dictionary, loaded on first use; null for a null
+  // dictionary or one that does not load (tried again on the next call).
+  PdfFont* GetFont(const PdfDictionary* font_dict);
+  // Places the font of `font_dict`; the cache owns it from now on.
+  void AddFont(const PdfDictionary* font_dict, PdfFont* font);
 
   // The space of a name (the stock spaces; for a device name the page's
   // Default space from `resources` when it loads) or of an array; null for

@@ -10,12 +10,18 @@
 #include "base/memory_manager.h"
 #include "base/ptr_list.h"
 
+class PauseIndicator;
+class PdfContentParseTask;
 class PdfDictionary;
 class PdfDocument;
 class PdfObject;
 class PdfPageObject;
 class PdfStream;
 class ResourceNameMap;
+struct ContentParseBudget;
+struct PdfAllStates;
+struct PdfContentParseOptions;
+struct Type3GlyphRecord;
 
 // Bits of the transparency flags (in their second byte).
 constexpr uint32_t kTransparencyGroup = 0x100;
@@ -57,6 +63,20 @@ class PdfPageObjectHolder : public ManagedObject {
   bool OwnsObjects() const { return owns_objects_ != 0; }
   int32_t GetParseState() const { return parse_state_; }
 
+  // Starts parsing the content into page objects, once: a holder parsing or
+  // parsed already does nothing. Nested forms pass the caller's state, base
+  // matrix, level and shared budget; a Type 3 glyph's content its record.
+  void StartParse(const PdfContentParseOptions* options, const PdfAllStates* parent_states = nullptr,
+                  const Matrix* base_matrix = nullptr, Type3GlyphRecord* glyph = nullptr,
+                  int level = 0, ContentParseBudget* budget = nullptr);
+  // Runs the parse until it is done or `pause` (may be null) asks to stop.
+  void ContinueParse(PauseIndicator* pause);
+  // Parses the whole content at once.
+  void ParseContent(const PdfContentParseOptions* options,
+                    const PdfAllStates* parent_states = nullptr,
+                    const Matrix* base_matrix = nullptr, Type3GlyphRecord* glyph = nullptr,
+                    int level = 0, ContentParseBudget* budget = nullptr);
+
   const PtrList& GetObjectList() const { return objects_; }
   // Inserts after `position`, or at the head for null; returns the new
   // position.
@@ -80,5 +100,6 @@ class PdfPageObjectHolder : public ManagedObject {
   PtrList objects_{128};
   int32_t uses_blending_ = 0;
   int32_t owns_objects_;
+  PdfContentParseTask* parse_task_ = nullptr;  // owned, while parsing
   int32_t parse_state_ = kNotParsed;
 };

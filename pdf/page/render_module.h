@@ -8,16 +8,19 @@
 #include "platform/core/critical_section.h"
 
 class PdfPage;
+struct GlyphCacheStore;
 
 class DocRenderData : public ManagedObject {
  public:
   DocRenderData();
-  // Destroys every cached bitmap map and frees every cached block.
+  // Destroys every cached bitmap map, frees every cached block and
+  // destroys the glyph caches.
   ~DocRenderData();
   DocRenderData(const DocRenderData&) = delete;
   DocRenderData& operator=(const DocRenderData&) = delete;
 
   CRITICAL_SECTION* GetLock() { return &lock_; }
+  GlyphCacheStore* GetGlyphCaches() { return glyph_caches_; }
   // Key -> BitmapCacheRecord (owned).
   PtrToPtrMap& GetBitmapCaches() { return bitmap_caches_; }
   // Key -> a block from MemAlloc (owned).
@@ -25,6 +28,7 @@ class DocRenderData : public ManagedObject {
 
  private:
   CRITICAL_SECTION lock_;
+  GlyphCacheStore* glyph_caches_;  // owned
   PtrToPtrMap bitmap_caches_{10};
   PtrToPtrMap blocks_{10};
 };
@@ -32,9 +36,13 @@ class DocRenderData : public ManagedObject {
 class PageRenderCache : public ManagedObject {
  public:
   explicit PageRenderCache(PdfPage* page) : page_(page) {}
+  // Destroys every font's cache entry.
+  ~PageRenderCache();
+  PageRenderCache(const PageRenderCache&) = delete;
+  PageRenderCache& operator=(const PageRenderCache&) = delete;
 
   PdfPage* GetPage() const { return page_; }
-  // Font -> the font's cache for this page.
+  // Font -> the font's RenderCacheEntry for this page (owned).
   PtrToPtrMap& GetFontCaches() { return font_caches_; }
 
  private:

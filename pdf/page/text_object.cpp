@@ -111,7 +111,8 @@ void PdfTextObject::GetCharPositions(float* out) const {
   }
 }
 
-void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float horz_scale) {
+void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float horz_scale,
+                                     int32_t level) {
   const PdfTextState* text = states.text_state.GetObject();
   PdfFont* font = text ? text->font : nullptr;
   const PdfTextState defaults;
@@ -133,7 +134,7 @@ void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float h
     if (i > 0) positions_[i - 1] = advance;
     if (!font) continue;
     IntRect glyph;
-    font->GetCharBBox(code, glyph, 0);
+    font->GetCharBBox(code, glyph, level);
     FloatRect glyph_box(glyph.left * scale, glyph.right * scale, glyph.bottom * scale,
                         glyph.top * scale);
     float width = 0;
@@ -148,7 +149,7 @@ void PdfTextObject::CalcPositionData(float* advance_x, float* advance_y, float h
     } else {
       glyph_box.left += advance;
       glyph_box.right += advance;
-      width = font->GetCharWidth(code, 0) * scale;
+      width = font->GetCharWidth(code, level) * scale;
     }
     if (has_box) {
       box.Union(glyph_box);

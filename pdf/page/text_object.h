@@ -33,8 +33,9 @@ class PdfTextObject : public PdfPageObject {
   // The text state's 2x2 part with the origin.
   Matrix GetTextMatrix() const;
   // Positions of the characters and the box; with `advance_x` and
-  // `advance_y`, also how far the text moves the text position.
-  void CalcPositionData(float* advance_x, float* advance_y, float horz_scale);
+  // `advance_y`, also how far the text moves the text position. `level` is
+  // the nesting of Type 3 glyphs the text is shown in.
+  void CalcPositionData(float* advance_x, float* advance_y, float horz_scale, int32_t level = 0);
 
   void Transform(const Matrix& matrix) override;
 

@@ -1,0 +1,70 @@
+#include "pdf/page/glyph_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The value of `length` hexadecimal digits at `digits`; -1 when one is not.
+int64_t ReadHex(const char* digits, int32_t length) {
+  int64_t value = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const int digit = HexValue(digits[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool IsScalarValue(int64_t value) {
+  return value >= 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+}
+
+// "uniXXXX" (groups of four, the first counts) or "uXXXX" to "uXXXXXX";
+// 0 when the name has neither form.
+uint32_t UnicodeFromCodeForm(ByteStringView name) {
+  const char* chars = name.GetChars();
+  const int32_t length = name.GetLength();
+  if (length >= 7 && (length - 3) % 4 == 0 && std::memcmp(chars, "uni", 3) == 0 &&
+      ReadHex(chars + 3, length - 3) >= 0) {
+    const int64_t first = ReadHex(chars + 3, 4);
+    if (IsScalarValue(first)) return static_cast<uint32_t>(first);
+  }
+  if (length >= 5 && length <= 7 && chars[0] == 'u') {
+    const int64_t value = ReadHex(chars + 1, length - 1);
+    if (IsScalarValue(value)) return static_cast<uint32_t>(value);
+  }
+  return 0;
+}
+
+// Byte order, a prefix first.
+bool NameLess(ByteStringView a, ByteStringView b) {
+  const int32_t common = std::min(a.GetLength(), b.GetLength());
+  const int order = common > 0 ? std::memcmp(a.GetPtr(), b.GetPtr(), common) : 0;
+  return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
+}
+
+}  // namespace
+
+uint32_t UnicodeFromGlyphName(ByteStringView name) {
+  if (name.IsEmpty()) return 0;
+  const void* dot = std::memchr(name.GetPtr(), '.', name.GetLength());
+  const int32_t base_length =
+      dot ? static_cast<int32_t>(static_cast<const uint8_t*>(dot) - name.GetPtr())
+          : name.GetLength();
+  const ByteStringView base(name.GetPtr(), base_length);
+  if (base.IsEmpty()) return 0;
+  if (const uint32_t code = UnicodeFromCodeForm(base)) return code;
+  const GlyphListEntry* end = kGlyphList + kGlyphListCount;
+  const GlyphListEntry* found = std::lower_bound(
+      kGlyphList, end, base,
+      [](const GlyphListEntry& entry, ByteStringView key) { return NameLess(entry.name, key); });
+  return found != end && ByteStringView(found->name) == base ? found->unicode : 0;
+}
