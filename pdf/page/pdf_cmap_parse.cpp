@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/word_lexer.h"
+#include "pdf/page/code_range_filler.h"
 #include "pdf/page/pdf_cmap.h"
 
 namespace {
@@ -59,25 +60,17 @@ int ByteCountOf(uint32_t high) {
   return high < 0x1000000 ? 3 : 4;
 }
 
-// Fills the table with the mappings, a later one over an earlier one, each
-// code written once: the mappings are taken last to first, and `next` skips
-// codes already written.
+// Fills the table with the mappings, a later one over an earlier one: the
+// mappings are taken last to first, and each code is written once.
 void FillCodeTable(const NarrowMappings& mappings, uint16_t* table) {
-  std::vector<uint32_t, ManagedAllocator<uint32_t>> next(0x10001);
-  for (uint32_t i = 0; i <= 0x10000; ++i) next[i] = i;
-  auto find = [&next](uint32_t code) {
-    while (next[code] != code) {
-      next[code] = next[next[code]];
-      code = next[code];
-    }
-    return code;
-  };
+  CodeRangeFiller filler(0x10000);
   for (auto it = mappings.rbegin(); it != mappings.rend(); ++it) {
-    for (uint32_t code = find(it->low); code <= it->high; code = find(code + 1)) {
-      const uint64_t cid = uint64_t{it->first_cid} + (code - it->low);
-      if (cid <= 0xFFFF) table[code] = static_cast<uint16_t>(cid);
-      next[code] = code + 1;
-    }
+    filler.Take(it->low, it->high, [&](uint32_t first, uint32_t last) {
+      for (uint32_t code = first; code <= last; ++code) {
+        const uint64_t cid = uint64_t{it->first_cid} + (code - it->low);
+        if (cid <= 0xFFFF) table[code] = static_cast<uint16_t>(cid);
+      }
+    });
   }
 }
 
