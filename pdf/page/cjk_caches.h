@@ -33,6 +33,7 @@ class CjkCaches {
   // data file became available); otherwise destroys them.
   void ClearCaches(bool reload);
 
+  int32_t CountCMaps() const { return cmaps_.GetCount(); }
   // The compiled CMaps and table of a charset (0-5).
   BuiltinCharsetData& Builtin(int32_t charset) { return builtin_[InRange(charset)]; }
   const BuiltinCMap* FindBuiltinCMap(int32_t charset, ByteStringView name) const;

@@ -66,7 +66,7 @@ void PdfContentParser::AddText(const ByteString* strings, int count, float initi
   float x = 0, y = 0;
   position.Transform(current_.text_x, current_.text_y + current_.text_rise, x, y);
   object->SetPosition(x, y);
-  object->SetSegments(strings, kernings, count);
+  object->SetSegments(strings, kernings, count, level_);
   float advance_x = 0, advance_y = 0;
   object->CalcPositionData(&advance_x, &advance_y, current_.text_horz_scale, level_);
   current_.text_x += advance_x;

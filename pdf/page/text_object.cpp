@@ -63,7 +63,8 @@ int32_t PdfTextObject::FillCodes(const ByteString* strings, const float* kerning
   return filled;
 }
 
-void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings, int32_t count) {
+void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings, int32_t count,
+                                  int32_t level) {
   FreeArrays();
   count_ = 0;
   const PdfTextState* text = states.text_state.GetObject();
@@ -94,7 +95,7 @@ void PdfTextObject::SetSegments(const ByteString* strings, const float* kernings
       FreeArrays();
     }
   }
-  CalcPositionData(nullptr, nullptr, 1.0f);
+  CalcPositionData(nullptr, nullptr, 1.0f, level);
 }
 
 void PdfTextObject::GetCharPositions(float* out) const {

@@ -26,8 +26,10 @@ class PdfTextObject : public PdfPageObject {
   const float* GetPositions() const { return positions_; }
 
   // Fills the object from the strings of Tj/TJ and the adjustments between
-  // them (`count` - 1 of them), then computes positions and box.
-  void SetSegments(const ByteString* strings, const float* kernings, int32_t count);
+  // them (`count` - 1 of them), then computes positions and box; `level`
+  // as for CalcPositionData.
+  void SetSegments(const ByteString* strings, const float* kernings, int32_t count,
+                   int32_t level = 0);
   // For each character: its offset and the offset plus its advance.
   void GetCharPositions(float* out) const;
   // The text state's 2x2 part with the origin.

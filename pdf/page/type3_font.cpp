@@ -109,6 +109,9 @@ Type3CharProc* PdfType3Font::GetCharProc(uint32_t code, int32_t level) {
 }
 
 Type3CharProc* PdfType3Font::BuildCharProc(uint32_t code, int32_t level) {
+  // Whatever level a caller passes, procedures of one font nest no deeper
+  // than the levels allow.
+  if (building_depth_ >= kMaxLevel) return nullptr;
   const char* name = GetGlyphName(code);
   PdfStream* stream = name && char_procs_ ? char_procs_->GetStream(name) : nullptr;
   if (!stream) return nullptr;
@@ -123,7 +126,9 @@ Type3CharProc* PdfType3Font::BuildCharProc(uint32_t code, int32_t level) {
   }
   PdfContentParseOptions options;
   Type3GlyphRecord record;
+  ++building_depth_;
   proc->form->ParseContent(&options, nullptr, nullptr, &record, level + 1);
+  --building_depth_;
   proc->width = RoundToInt(record.width * font_matrix_.a);
   FloatRect box(record.box.left * 0.001f, record.box.right * 0.001f,
                 record.box.bottom * 0.001f, record.box.top * 0.001f);

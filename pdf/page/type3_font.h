@@ -62,5 +62,7 @@ class PdfType3Font : public PdfSimpleFont {
   PdfDictionary* page_resources_ = nullptr;
   PdfDictionary* font_resources_ = nullptr;
   PtrToPtrMap char_proc_cache_{10};  // code -> Type3CharProc (owned)
+  // Procedures of this font being parsed, one inside another's text.
+  int32_t building_depth_ = 0;
   Matrix font_matrix_;
 };
