@@ -12,9 +12,11 @@
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/page/cid_font.h"
+#include "pdf/page/cid_metrics.h"
 #include "pdf/page/doc_resource_cache.h"
 #include "pdf/page/japan1_vertical.h"
 #include "pdf/page/pdf_cmap.h"
+#include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/page/cjk_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
 #include "tests/support/own_machine_root.h"
@@ -249,6 +251,32 @@ TEST_F(CidFont, JapaneseVerticalTableMovesTheBox) {
   EXPECT_EQ(moved.right, -expected.bottom);
   EXPECT_EQ(moved.bottom, expected.left + 1000);
   EXPECT_EQ(moved.top, expected.right + 1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CidFontWidths, TheFirstEntryHoldingACidCounts) {
+  pdftest::ObjectPtr w = pdftest::Parse(
+      "[10 20 500 15 [700 710] 0 65535 900 5 /x 6 [300] 30 25 400 12 [1 2 3]]");
+  CidMetrics widths(1);
+  widths.Load(w->AsArray());
+  const std::pair<uint16_t, int32_t> expected[] = {
+      {10, 500}, {15, 500}, {20, 500}, {21, 900}, {0, 900}, {9, 900}, {65535, 900},
+  };
+  for (const auto& [cid, width] : expected) {
+    const int32_t* found = widths.Find(cid);
+    ASSERT_NE(found, nullptr) << cid;
+    EXPECT_EQ(found[0], width) << cid;
+  }
+  pdftest::ObjectPtr w2 = pdftest::Parse("[3 [-900 1 2] 5 4 -1 -2 -3 100000 100001 1 2 3]");
+  CidMetrics vertical(3);
+  vertical.Load(w2->AsArray());
+  ASSERT_NE(vertical.Find(3), nullptr);
+  EXPECT_EQ(vertical.Find(3)[2], 2);
+  EXPECT_EQ(vertical.Find(4), nullptr);  // the range 5-4 is empty
+  EXPECT_EQ(vertical.Find(65535), nullptr);
 }
 
 }  // namespace

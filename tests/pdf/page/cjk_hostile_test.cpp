@@ -5,10 +5,13 @@
 #include <chrono>
 #include <string>
 
+#include "pdf/core/pdf_array.h"
+#include "pdf/page/cid_metrics.h"
 #include "pdf/page/cid_to_unicode.h"
 #include "pdf/page/cjk_caches.h"
 #include "pdf/page/cjk_data/cjk_data_writer.h"
 #include "pdf/page/pdf_cmap.h"
+#include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/page/cjk_test_support.h"
 #include "tests/support/mutation.h"
 
@@ -76,6 +79,33 @@ TEST(CjkHostile, ManyCodeSpaceRangesSplitLongStrings) {
   EXPECT_EQ(cmap.CountChars(ByteStringView(string.data(), static_cast<int32_t>(string.size()))),
             150000);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(CjkHostile, WidthArrays) {
+  struct Case {
+    const char* array;
+    int values;
+  };
+  const Case cases[] = {
+      {"[1 [600 700 -50] 10 20 800 65530 70000 900 -5 3 100 4 [1 2 3 4] 2147483647 2 5]", 1},
+      {"[1 [-900 250 800 -950 260 810] 4 5 -700 300 850 65535 [-1 2 3] 7 6 1 2 3]", 3},
+  };
+  const auto start = Clock::now();
+  uint64_t seed = 37;
+  for (const Case& c : cases) {
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(c.array, seed++, kMutants)) {
+      SCOPED_TRACE(mutant.description);
+      pdftest::ObjectPtr object = pdftest::Parse(mutant.bytes);
+      CidMetrics metrics(c.values);
+      metrics.Load(object ? object->AsArray() : nullptr);
+      for (uint32_t cid : {0u, 1u, 3u, 4u, 15u, 65530u, 65535u}) {
+        if (const int32_t* values = metrics.Find(static_cast<uint16_t>(cid))) {
+          for (int v = 0; v < c.values; ++v) (void)values[v];
+        }
+      }
+    }
+  }
+  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(CjkHostile, DataFileBytes) {
