@@ -125,11 +125,20 @@ void PdfCidFont::SelectCharmap() {
   FT_Encoding wanted = FT_ENCODING_UNICODE;
   if (!cid_font_type0_) {
     switch (cmap_->GetCodeKind()) {
-      case kCodeKindGB: wanted = FT_ENCODING_GB2312; break;
-      case kCodeKindBig5: wanted = FT_ENCODING_BIG5; break;
-      case kCodeKindShiftJis: wanted = FT_ENCODING_SJIS; break;
-      case kCodeKindKorean: wanted = FT_ENCODING_JOHAB; break;
-      default: break;
+      case kCodeKindGB:
+        wanted = FT_ENCODING_GB2312;
+        break;
+      case kCodeKindBig5:
+        wanted = FT_ENCODING_BIG5;
+        break;
+      case kCodeKindShiftJis:
+        wanted = FT_ENCODING_SJIS;
+        break;
+      case kCodeKindKorean:
+        wanted = FT_ENCODING_JOHAB;
+        break;
+      default:
+        break;
     }
   }
   kq::CriticalSectionGuard lock(GraphicsModule::Get()->GetLock());

@@ -12,7 +12,9 @@ CjkCaches::~CjkCaches() {
 }
 
 PdfCMap* CjkCaches::GetCMap(ByteStringView name, bool ask_for_package) {
-  if (!name.IsEmpty() && name[0] == '/') name = ByteStringView(name.GetPtr() + 1, name.GetLength() - 1);
+  if (!name.IsEmpty() && name[0] == '/') {
+    name = ByteStringView(name.GetPtr() + 1, name.GetLength() - 1);
+  }
   kq::CriticalSectionGuard guard(&lock_);
   void* cached = nullptr;
   if (cmaps_.Lookup(name, cached)) return static_cast<PdfCMap*>(cached);

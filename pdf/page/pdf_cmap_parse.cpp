@@ -138,10 +138,9 @@ bool PdfCMap::ParseEmbedded(const uint8_t* data, uint32_t size) {
     }
   }
   FillCodeTable(narrow, code_to_cid_.get());
-  std::stable_sort(wide_mappings_.begin(), wide_mappings_.end(),
-                   [](const WideMapping& a, const WideMapping& b) {
-                     return a.first_code < b.first_code;
-                   });
+  std::stable_sort(
+      wide_mappings_.begin(), wide_mappings_.end(),
+      [](const WideMapping& a, const WideMapping& b) { return a.first_code < b.first_code; });
   SetCodeSpaceRanges(bounds);
   loaded_ = true;
   return true;

@@ -85,8 +85,7 @@ void ReadCidMappings(Words& words, bool ranges, const std::string& end, AdobeCMa
 }
 
 void ReadUnicodeChars(Words& words, AdobeCMapSource& out) {
-  for (std::string word = words.Next(); !word.empty() && word != "endbfchar";
-       word = words.Next()) {
+  for (std::string word = words.Next(); !word.empty() && word != "endbfchar"; word = words.Next()) {
     int bytes = 0;
     const uint32_t code = CodeOf(word, &bytes);
     out.unicodes.push_back({code, UnitsOf(words.Next())});

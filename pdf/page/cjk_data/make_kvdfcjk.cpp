@@ -72,8 +72,8 @@ class Generator {
       if (values->size() <= mapping.code) values->resize(mapping.code + 1, 0);
       // A sequence (a character with a variation selector) gives its first
       // character; a surrogate pair lies beyond the plane.
-      const bool bmp = !mapping.units.empty() &&
-                       (mapping.units[0] < 0xD800 || mapping.units[0] > 0xDFFF);
+      const bool bmp =
+          !mapping.units.empty() && (mapping.units[0] < 0xD800 || mapping.units[0] > 0xDFFF);
       (*values)[mapping.code] = bmp ? mapping.units[0] : 0;
     }
     return true;
