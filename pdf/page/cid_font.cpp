@@ -81,12 +81,10 @@ bool PdfCidFont::Load() {
   const SubstFontRecord* subst = engine_font_.GetSubstFont();
   const bool found_by_name = subst && (subst->flags & SubstFontRecord::kInstalledMatch);
   if (!cid_font_type0_ && (IsEmbedded() || found_by_name)) {
-    const PdfObject* map = cid_dict->GetElementValue("CIDToGIDMap");
-    if (const PdfStream* stream = map ? map->AsStream() : nullptr) {
+    // A map named Identity needs nothing kept: the CID is then the glyph.
+    if (const PdfStream* stream = cid_dict->GetStream("CIDToGIDMap")) {
       cid_to_gid_.reset(new PdfStreamAccessor());
       if (cid_to_gid_) cid_to_gid_->LoadAllData(stream, false, 0, false);
-    } else if (map && map->AsName() && map->GetString() == "Identity" && IsEmbedded()) {
-      identity_unicode_ = true;
     }
   }
   ComputeFontMetrics();
@@ -214,18 +212,9 @@ void PdfCidFont::GetVertOrigin(uint16_t cid, int16_t& vx, int16_t& vy) const {
 }
 
 int32_t PdfCidFont::SubstituteGlyph(uint32_t code) {
-  const uint16_t cid = CidFromCharCode(code);
-  uint32_t unicode = 0;
-  if (identity_unicode_) {
-    unicode = (flags_ & kSymbolic) ? cid : 0;
-    if (!(flags_ & kSymbolic)) {
-      const WideString text = GetUnicodeText(code);
-      unicode = text.IsEmpty() ? 0 : text[0];
-    }
-  } else {
-    unicode = UnicodeFromCharCode(code);
-  }
-  // Japanese fonts show the backslash code as the yen sign.
+  uint32_t unicode = UnicodeFromCharCode(code);
+  // Japanese faces hold the yen sign at U+005C: a backslash is shown by the
+  // slash, and the yen sign by U+005C.
   if (charset_ == kCharsetJapan1) {
     if (unicode == 0x5C) {
       unicode = 0x2F;

@@ -67,7 +67,6 @@ class PdfCidFont : public PdfFont {
   int32_t charset_ = 0;
   bool cid_font_type0_ = false;
   std::unique_ptr<PdfStreamAccessor> cid_to_gid_;
-  bool identity_unicode_ = false;
   int16_t default_width_ = 1000;
   bool has_ansi_widths_ = false;  // the Chinese TrueType case
   uint16_t ansi_widths_[kAnsiWidthCount] = {};
