@@ -2,15 +2,8 @@
 
 #include <cstring>
 
+#include "base/crypto/byte_order.h"
 #include "pdf/page/cjk_data_format.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-}  // namespace
 
 bool CidInfoBlob::Load(CjkEntryData entry) {
   Clear();
@@ -19,10 +12,10 @@ bool CidInfoBlob::Load(CjkEntryData entry) {
       std::memcmp(bytes, cjkdata::kCharsetMagic, 4) != 0) {
     return false;
   }
-  first_ = ReadU32(bytes + 8);
-  last_ = ReadU32(bytes + 12);
-  offset_ = ReadU32(bytes + 20);
-  record_size_ = ReadU32(bytes + 24);
+  first_ = LoadLittleEndian32(bytes + 8);
+  last_ = LoadLittleEndian32(bytes + 12);
+  offset_ = LoadLittleEndian32(bytes + 20);
+  record_size_ = LoadLittleEndian32(bytes + 24);
   entry_ = std::move(entry);
   return true;
 }

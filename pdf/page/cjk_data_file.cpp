@@ -3,17 +3,10 @@
 #include <cstring>
 
 #include "base/byte_string.h"
+#include "base/crypto/byte_order.h"
 #include "base/file_stream.h"
 #include "pdf/core/stream_filters.h"
 #include "pdf/page/cjk_data_format.h"
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-}  // namespace
 
 CjkDataFile* CjkDataFile::Open(FileRead* file) {
   CjkDataFile* data_file = new CjkDataFile(file);
@@ -37,9 +30,9 @@ bool CjkDataFile::ReadDirectory() {
       std::memcmp(header, cjkdata::kFileMagic, 4) != 0) {
     return false;
   }
-  const uint64_t count = ReadU32(header + 8);
-  const uint64_t stride = ReadU32(header + 12);
-  const uint64_t start = ReadU32(header + 16);
+  const uint64_t count = LoadLittleEndian32(header + 8);
+  const uint64_t stride = LoadLittleEndian32(header + 12);
+  const uint64_t start = LoadLittleEndian32(header + 16);
   if (stride < cjkdata::kEntrySize || start + count * stride > file_size) return false;
   entries_.reserve(count);
   uint8_t record[cjkdata::kEntrySize];
@@ -49,9 +42,9 @@ bool CjkDataFile::ReadDirectory() {
     }
     Entry entry{};
     std::memcpy(entry.name, record, cjkdata::kNameSize);
-    entry.offset = ReadU32(record + cjkdata::kNameSize);
-    entry.size = ReadU32(record + cjkdata::kNameSize + 4);
-    entry.compressed = ReadU32(record + cjkdata::kNameSize + 8) != 0;
+    entry.offset = LoadLittleEndian32(record + cjkdata::kNameSize);
+    entry.size = LoadLittleEndian32(record + cjkdata::kNameSize + 4);
+    entry.compressed = LoadLittleEndian32(record + cjkdata::kNameSize + 8) != 0;
     const bool named = std::memchr(entry.name, 0, cjkdata::kNameSize) != nullptr;
     if (named && uint64_t{entry.offset} + entry.size <= file_size) entries_.push_back(entry);
   }

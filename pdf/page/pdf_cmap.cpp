@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/crypto/byte_order.h"
 #include "pdf/page/builtin_cjk_data.h"
 #include "pdf/page/cjk_caches.h"
 #include "pdf/page/cjk_data_format.h"
@@ -9,8 +10,6 @@
 namespace {
 
 constexpr uint32_t kCodeTableSize = 0x10000;
-
-uint16_t ReadU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // "UniGB-UTF16-H" reads the data of "UniGB-UCS2-H".
 ByteString Ucs2NameOf(ByteStringView name) {
@@ -100,21 +99,21 @@ bool PdfCMap::ReadEntry(const CjkEntryData& entry) {
   // entry and its codes within the table.
   while (at < size) {
     if (size - at < 4) return false;
-    const uint16_t kind = ReadU16(bytes + at);
-    const uint16_t records = ReadU16(bytes + at + 2);
+    const uint16_t kind = LoadLittleEndian16(bytes + at);
+    const uint16_t records = LoadLittleEndian16(bytes + at + 2);
     at += 4;
     for (uint16_t i = 0; i < records; ++i) {
       if (size - at < 4) return false;
-      const uint32_t first = ReadU16(bytes + at);
-      const uint32_t count = ReadU16(bytes + at + 2);
+      const uint32_t first = LoadLittleEndian16(bytes + at);
+      const uint32_t count = LoadLittleEndian16(bytes + at + 2);
       if (first + count > kCodeTableSize) return false;
       if (kind == cjkdata::kCidRunKind) {
         if ((size - at - 4) / 2 < count) return false;
-        for (uint32_t j = 0; j < count; ++j) table[first + j] = ReadU16(bytes + at + 4 + 2 * j);
+        for (uint32_t j = 0; j < count; ++j) table[first + j] = LoadLittleEndian16(bytes + at + 4 + 2 * j);
         at += 4 + 2 * count;
       } else if (kind == cjkdata::kCidRangeKind) {
         if (size - at < 6) return false;
-        const uint16_t first_cid = ReadU16(bytes + at + 4);
+        const uint16_t first_cid = LoadLittleEndian16(bytes + at + 4);
         for (uint32_t j = 0; j < count; ++j) {
           table[first + j] = static_cast<uint16_t>(first_cid + j);
         }
