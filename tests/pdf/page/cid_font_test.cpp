@@ -16,6 +16,7 @@
 #include "pdf/page/doc_resource_cache.h"
 #include "pdf/page/japan1_vertical.h"
 #include "pdf/page/pdf_cmap.h"
+#include "pdf/page/to_unicode_map.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/page/cjk_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
@@ -224,6 +225,20 @@ TEST_F(CidFont, ChineseTrueTypeFontsAreCompositeOnChineseSystems) {
     EXPECT_EQ(font->UnicodeFromCharCode(0xB0A1), 0x554A);
     EXPECT_EQ(font->CharCodeFromUnicode(0x554A), 0xB0A1);
   }
+}
+
+TEST_F(CidFont, ToUnicodeFallsBackToTheCharsetItNames) {
+  ToUnicodeMap map;
+  map.Parse("/CIDInit /ProcSet findresource begin\n/Adobe-Japan1-UCS2 usecmap\n"
+            "1 beginbfchar <0001> <0041> endbfchar\n");
+  EXPECT_EQ(map.GetCharset(), kCharsetJapan1);
+  const WideString mapped = map.Lookup(1);
+  const WideString fallback = map.Lookup(843);
+  ASSERT_EQ(mapped.GetLength(), 1);
+  EXPECT_EQ(mapped[0], u'A');
+  ASSERT_EQ(fallback.GetLength(), 1);
+  EXPECT_EQ(fallback[0], u'\u3042');
+  EXPECT_TRUE(map.Lookup(0x7FFFFFFF).IsEmpty());
 }
 
 TEST_F(CidFont, JapaneseVerticalTableMovesTheBox) {
