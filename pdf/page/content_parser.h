@@ -34,8 +34,9 @@ struct PdfContentParseOptions {
 };
 
 // The work one top-level parse and every form nested in it share: forms on
-// the current chain are not entered again, and once the budget of objects
-// is spent no further form content is entered.
+// the current chain are not entered again, and once the budget is spent no
+// further form content is entered. Every object made and every form entered
+// (flattened forms make no object of their own) takes one from the budget.
 struct ContentParseBudget {
   static constexpr int64_t kMaxObjects = 1000000;
   int64_t objects_left = kMaxObjects;

@@ -79,6 +79,7 @@ void PdfContentParser::DrawForm(PdfStream* stream) {
   object->matrix = ObjectMatrix();
   // A form on the chain being parsed, or past the budget, stays empty.
   if (!budget_ || budget_->CanEnter(stream)) {
+    if (budget_) --budget_->objects_left;
     object->form->ParseContent(&options_, nullptr, nullptr, nullptr, level_ + 1, budget_);
   }
   if (object->form->UsesBlending()) holder_->SetUsesBlending();
@@ -111,7 +112,10 @@ void PdfContentParser::FlattenForm(PdfStream* stream) {
   if (has_box) nested.AddClipPath(box_path, kClipNonZero);
   PdfStreamAccessor data;
   data.LoadAllData(stream, false, 0, false);
-  if (budget_) budget_->open_forms.push_back(stream);
+  if (budget_) {
+    --budget_->objects_left;
+    budget_->open_forms.push_back(stream);
+  }
   nested.Run(data.GetData(), data.GetSize(), 0);
   if (budget_) budget_->open_forms.pop_back();
   if (nested.IsResourceMissing()) resource_missing_ = true;

@@ -220,8 +220,10 @@ void PdfSimpleFont::LoadSubst() {
     }
     if (common != 0 && all_equal) flags_ |= kFixedPitch;
   }
-  const int32_t weight = stem_v_ < 140 ? stem_v_ * 5 : stem_v_ * 4 + 140;
-  engine_font_.LoadSubst(base_font_, font_type_ == kTrueType, flags_, weight, italic_angle_, 0, 0);
+  const int64_t weight = stem_v_ < 140 ? int64_t{stem_v_} * 5 : int64_t{stem_v_} * 4 + 140;
+  engine_font_.LoadSubst(base_font_, font_type_ == kTrueType, flags_,
+                         static_cast<int32_t>(std::clamp<int64_t>(weight, INT32_MIN, INT32_MAX)),
+                         italic_angle_, 0, 0);
 }
 
 int32_t PdfSimpleFont::ToThousandths(int64_t value) const {

@@ -72,6 +72,11 @@ FontFile::FontFile(const std::vector<FileObject>& objects, const std::string& co
   EXPECT_TRUE(parsed_->opened());
 }
 
+FontFile::FontFile(std::string bytes) : bytes_(std::move(bytes)) {
+  kqtest::EnsureGraphicsModule();
+  parsed_ = std::make_unique<pagetest::ParsedDocument>(bytes_);
+}
+
 FontFile::~FontFile() {
   page_.reset();
   parsed_.reset();
@@ -86,8 +91,7 @@ PdfFont* FontFile::Font(uint32_t objnum) {
 
 PdfPage* FontFile::ParsePage() {
   page_ = std::make_unique<PdfPage>();
-  PdfObject* page = document()->GetTable()->GetIndirectObject(3);
-  page_->Load(document(), page ? page->AsDictionary() : nullptr, false);
+  page_->Load(document(), document()->GetPage(0), false);
   PdfContentParseOptions options;
   page_->ParseContent(&options);
   return page_.get();

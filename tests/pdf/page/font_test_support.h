@@ -36,6 +36,8 @@ class FontFile {
  public:
   FontFile(const std::vector<FileObject>& objects, const std::string& content = "",
            const std::string& resources = "<< >>");
+  // A file made elsewhere.
+  explicit FontFile(std::string bytes);
   FontFile(const FontFile&) = delete;
   FontFile& operator=(const FontFile&) = delete;
   ~FontFile();
@@ -45,7 +47,7 @@ class FontFile {
   PdfDocument* document() { return parsed_->document(); }
   // The font of object `objnum`, through the document's resource cache.
   PdfFont* Font(uint32_t objnum);
-  // The page with its content interpreted.
+  // The first page with its content interpreted.
   PdfPage* ParsePage();
 
  private:

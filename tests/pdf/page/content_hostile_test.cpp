@@ -1,0 +1,169 @@
+// Content built to exhaust the interpreter, and seeded mutants of content
+// and inline images: each finishes quickly, without a sanitizer report.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "pdf/page/content_syntax_parser.h"
+#include "pdf/page/form.h"
+#include "pdf/page/form_object.h"
+#include "pdf/page/path_object.h"
+#include "tests/pdf/page/content_parse_support.h"
+#include "tests/support/mutation.h"
+
+namespace {
+
+using pagetest::ExtraObject;
+using pagetest::InterpretedPage;
+
+// Seconds an interpretation may take even under the sanitizers.
+constexpr double kTimeBound = 60;
+
+class Stopwatch {
+ public:
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+TEST(ContentHostile, DeepNestingInADictionaryIsDiscarded) {
+  const std::string content = "/Tag << /K " + std::string(100000, '[') + std::string(100000, ']') +
+                              " >> BDC 0 0 5 5 re f";
+  Stopwatch watch;
+  InterpretedPage page(content);
+  page.Parse();
+  EXPECT_THAT(page.Descriptions(), testing::ElementsAre(testing::HasSubstr("path f2 s0")));
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+}
+
+TEST(ContentHostile, NestingWithinTheLimitIsKept) {
+  const int depth = PdfContentSyntaxParser::kMaxNesting - 1;
+  const std::string content = "<< /K " + std::string(depth, '[') + std::string(depth, ']') + " >>";
+  PdfContentSyntaxParser reader(reinterpret_cast<const uint8_t*>(content.data()),
+                                static_cast<uint32_t>(content.size()));
+  EXPECT_EQ(reader.GetNextElement(), PdfContentSyntaxParser::kObject);
+}
+
+TEST(ContentHostile, SelfDrawingFormIsNotEnteredAgain) {
+  InterpretedPage page("/Self Do", "<< /XObject << /Self 10 0 R >> >>",
+                       {{10, "<< /Subtype /Form /Resources << /XObject << /Self 10 0 R >> >> >>",
+                         "0 0 5 5 re f /Self Do /Self Do", true}});
+  Stopwatch watch;
+  page.Parse();
+  ASSERT_EQ(page.Objects().size(), 1u);
+  const PdfForm* form = static_cast<const PdfFormObject*>(page.Objects()[0])->form;
+  // The path and two empty form objects.
+  ASSERT_EQ(form->GetObjectList().GetCount(), 3);
+  const auto* inner =
+      static_cast<const PdfFormObject*>(form->GetObjectList().GetTailPosition()->data);
+  EXPECT_EQ(inner->form->GetObjectList().GetCount(), 0);
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+}
+
+// Seventeen forms, each drawing the next ten times.
+std::vector<ExtraObject> TenWayChain() {
+  std::vector<ExtraObject> forms;
+  for (uint32_t objnum = 10; objnum < 27; ++objnum) {
+    std::string content;
+    for (int i = 0; i < 10; ++i) content += "/N Do ";
+    forms.push_back({objnum,
+                     "<< /Subtype /Form /Resources << /XObject << /N " +
+                         std::to_string(objnum + 1) + " 0 R >> >> >>",
+                     content, true});
+  }
+  return forms;
+}
+
+TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
+  for (int form_objects : {1, 0}) {
+    InterpretedPage page("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain());
+    PdfContentParseOptions options;
+    options.form_objects = form_objects;
+    Stopwatch watch;
+    page.Parse(options);
+    EXPECT_LT(watch.Seconds(), kTimeBound) << "form objects " << form_objects;
+  }
+}
+
+TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
+  std::string content = "0 0 m";
+  content.reserve(12 * 1000000);
+  for (int i = 0; i < 1000000; ++i) content += i % 2 ? " 1 1 l" : " 2 0 l";
+  content += " S";
+  InterpretedPage page(content);
+  Stopwatch watch;
+  page.Parse();
+  ASSERT_EQ(page.Objects().size(), 1u);
+  const auto* path = static_cast<const PdfPathObject*>(page.Objects()[0]);
+  EXPECT_EQ(path->path.GetObject()->GetPointCount(), 1000001);
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+}
+
+TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
+  for (const char* filter : {"", "/F /AHx", "/F /Fl", "/F /RL"}) {
+    const std::string content = "BI /W 2147483647 /H 2147483647 /CS /RGB /BPC 16 " +
+                                std::string(filter) + " ID 4142> EI 0 0 1 1 re f";
+    InterpretedPage page(content);
+    Stopwatch watch;
+    page.Parse();
+    EXPECT_LT(watch.Seconds(), kTimeBound) << filter;
+  }
+  InterpretedPage negative("BI /W -5 /H 3 /CS /G /BPC 8 ID abc EI 0 0 1 1 re f");
+  negative.Parse();
+  EXPECT_THAT(negative.Descriptions(), testing::Contains(testing::HasSubstr("path")));
+}
+
+const char kMutationResources[] =
+    "<< /Font << /F1 10 0 R >> /XObject << /Fm 11 0 R >>"
+    " /ExtGState << /G << /LW 2 /CA 0.5 >> >> /ColorSpace << /C [/Indexed /DeviceRGB 1 <00112233>] >> >>";
+
+std::vector<ExtraObject> MutationObjects() {
+  return {{10, "<< /Type /Font /Subtype /Type1 >>"},
+          {11, "<< /Subtype /Form /BBox [0 0 9 9] >>", "0 0 m 9 9 l S BT /F1 5 Tf (x) Tj ET",
+           true}};
+}
+
+void ParseMutants(const std::string& original, uint64_t seed) {
+  const std::vector<kqtest::Mutant> mutants = kqtest::MakeMutants(original, seed, 300);
+  Stopwatch watch;
+  size_t with_objects = 0;
+  for (const kqtest::Mutant& mutant : mutants) {
+    InterpretedPage page(mutant.bytes, kMutationResources, MutationObjects());
+    if (!page.opened()) continue;
+    page.PlaceFont(10);
+    for (int form_objects : {1, 0}) {
+      PdfContentParseOptions options;
+      options.form_objects = form_objects;
+      page.Reload();
+      page.Parse(options);
+    }
+    if (!page.Objects().empty()) ++with_objects;
+  }
+  // The mutants must reach the interpreter: most still make objects.
+  EXPECT_GT(with_objects, mutants.size() / 4);
+  EXPECT_LT(watch.Seconds(), kTimeBound * 2);
+}
+
+TEST(ContentHostile, MutatedContentStreams) {
+  ParseMutants(
+      "q 1 0 0 1 5 5 cm /G gs 0.5 g 0 0 m 10 0 l 10 10 5 5 0 10 c h f Q "
+      "/C cs 1 sc 0 0 20 20 re W n [3 1] 0 d 2 w 0 0 m 20 20 l S "
+      "BT /F1 12 Tf 1 0 0 1 10 10 Tm [(ab) -300 (c)] TJ 0 -14 Td (d) ' ET "
+      "/Fm Do /P << /MCID 0 >> BDC 5 5 2 2 re f EMC",
+      33);
+}
+
+TEST(ContentHostile, MutatedInlineImages) {
+  ParseMutants("0 0 5 5 re f BI /W 4 /H 2 /CS /G /BPC 8 /F /AHx ID 0102030405060708> EI "
+               "BI /W 8 /H 2 /IM true /F /RL ID \x01\xF0\x0F\xFF\x80 EI "
+               "BI /W 3 /H 1 /CS /C /BPC 8 ID \x01\x02\x01 EI 0 0 1 1 re f",
+               34);
+}
+
+}  // namespace
