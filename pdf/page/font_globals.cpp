@@ -3,12 +3,10 @@
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/page/pdf_font.h"
 
-FontGlobals::FontGlobals() { InitializeCriticalSection(&cmap_cache_.lock); }
+FontGlobals::FontGlobals() = default;
 
-FontGlobals::~FontGlobals() {
-  ClearStockFonts();
-  DeleteCriticalSection(&cmap_cache_.lock);
-}
+// The CJK caches go after the stock fonts, as members do.
+FontGlobals::~FontGlobals() { ClearStockFonts(); }
 
 PdfFont* FontGlobals::GetStockFont(int32_t index) const {
   return index >= 0 && index < kStandardFontCount ? stock_fonts_[index] : nullptr;

@@ -5,42 +5,16 @@
 
 #include <cstdint>
 
-#include "base/string_to_ptr_map.h"
 #include "graphics/builtin_fonts.h"
-#include "platform/core/critical_section.h"
+#include "pdf/page/cjk_caches.h"
 
-class CidToUnicodeTable;
-class CjkResource;
+class PdfCMap;
 class PdfFont;
-
-// Character collections of composite fonts: 0 none, 1 GB1, 2 CNS1,
-// 3 Japan1, 4 Korea1, 5 Identity.
-constexpr int kCharsetCount = 6;
-
-// The caches of composite fonts. Their entries are made and released by the
-// CID font code; the block only holds them.
-struct CMapCacheBlock {
-  CRITICAL_SECTION lock;
-  int32_t package_asked = 0;
-  CjkResource* data_file = nullptr;  // the open CJK data file
-  StringToPtrMap cmaps{10};          // CMap name -> PdfCMap
-  CidToUnicodeTable* cid_to_unicode[kCharsetCount] = {};
-};
-
-// Built-in data of one charset: compiled CMaps (32-byte records led by the
-// name) and a CID-to-Unicode table. Empty: everything comes from the data
-// file.
-struct BuiltinCharsetData {
-  const void* cmaps = nullptr;
-  uint32_t cmap_count = 0;
-  const uint16_t* cid_to_unicode = nullptr;
-  uint32_t cid_to_unicode_count = 0;
-};
 
 class FontGlobals : public ManagedObject {
  public:
   FontGlobals();
-  // Clears the stock fonts, then the CMap block.
+  // Clears the stock fonts, then the CMap and charset caches.
   ~FontGlobals();
   FontGlobals(const FontGlobals&) = delete;
   FontGlobals& operator=(const FontGlobals&) = delete;
@@ -52,12 +26,21 @@ class FontGlobals : public ManagedObject {
   // Destroys the stock fonts, each after its dictionary, and empties the slots.
   void ClearStockFonts();
 
-  CMapCacheBlock& GetCMapCache() { return cmap_cache_; }
-  // By charset 0-4; 20 words.
-  BuiltinCharsetData* GetBuiltinData() { return builtin_; }
+  // The predefined CMap of the name, loaded on first use and kept.
+  PdfCMap* GetCMap(ByteStringView name, bool ask_for_package) {
+    return cjk_.GetCMap(name, ask_for_package);
+  }
+  // The charset's CID-to-Unicode table (1-5), made on first use.
+  CidToUnicodeTable* GetCidToUnicode(int32_t charset, bool ask_for_package) {
+    return cjk_.GetCidToUnicode(charset, ask_for_package);
+  }
+  // `reload`: loads every cached CMap and table again (once the CJK data
+  // file is there); otherwise destroys them.
+  void ClearCaches(bool reload) { cjk_.ClearCaches(reload); }
+  // The CMap and charset caches, the data file and the compiled lists.
+  CjkCaches& GetCjkCaches() { return cjk_; }
 
  private:
   PdfFont* stock_fonts_[kStandardFontCount] = {};
-  CMapCacheBlock cmap_cache_;
-  BuiltinCharsetData builtin_[5];
+  CjkCaches cjk_;
 };

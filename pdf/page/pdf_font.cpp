@@ -8,6 +8,7 @@
 #include "pdf/core/pdf_scalars.h"
 #include "pdf/core/pdf_stream.h"
 #include "pdf/core/pdf_stream_accessor.h"
+#include "pdf/page/cid_font.h"
 #include "pdf/page/doc_resource_cache.h"
 #include "pdf/page/font_code_converter.h"
 #include "pdf/page/page_module.h"
@@ -59,13 +60,15 @@ PdfFont* PdfFont::Load(PdfDocument* document, PdfDictionary* font_dict) {
   const ByteString subtype = font_dict->GetString("Subtype");
   PdfFont* font = nullptr;
   if (subtype == "TrueType") {
-    // Composite fonts come with the CID font classes.
-    if (IsChineseTrueTypeComposite(font_dict)) return nullptr;
-    font = new PdfTrueTypeFont();
+    if (IsChineseTrueTypeComposite(font_dict)) {
+      font = new PdfCidFont();
+    } else {
+      font = new PdfTrueTypeFont();
+    }
   } else if (subtype == "Type3") {
     font = new PdfType3Font();
   } else if (subtype == "Type0") {
-    return nullptr;
+    font = new PdfCidFont();
   } else {
     font = new PdfType1Font();
   }

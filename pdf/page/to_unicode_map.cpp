@@ -3,6 +3,8 @@
 #include "base/word_lexer.h"
 #include "pdf/core/pdf_stream.h"
 #include "pdf/core/pdf_stream_accessor.h"
+#include "pdf/page/cid_to_unicode.h"
+#include "pdf/page/page_module.h"
 #include "platform/core/hex_digit.h"
 
 namespace {
@@ -121,13 +123,18 @@ void ToUnicodeMap::Parse(ByteStringView cmap) {
       charset_ = charset;
     }
   }
+  PageModule* module = PageModule::Current();
+  if (charset_ && module) fallback_ = module->GetFontGlobals()->GetCidToUnicode(charset_, false);
 }
 
 WideString ToUnicodeMap::Lookup(uint32_t code) const {
   const auto single = singles_.find(code);
   if (single != singles_.end()) return WideString(single->second);
   const auto multiple = multiples_.find(code);
-  if (multiple == multiples_.end()) return WideString();
+  if (multiple == multiples_.end()) {
+    const char16_t unicode = fallback_ ? fallback_->UnicodeFromCid(code) : 0;
+    return unicode ? WideString(unicode) : WideString();
+  }
   return WideString(units_.data() + multiple->second.start,
                     static_cast<int32_t>(multiple->second.count));
 }

@@ -13,6 +13,7 @@
 #include "base/memory_manager.h"
 #include "base/wide_string.h"
 
+class CidToUnicodeTable;
 class PdfStream;
 
 class ToUnicodeMap : public ManagedObject {
@@ -25,7 +26,8 @@ class ToUnicodeMap : public ManagedObject {
   void Load(const PdfStream* stream);
   void Parse(ByteStringView cmap);
 
-  // The code's text; empty when the map does not hold the code.
+  // The code's text; one character of the charset's table (the code read as
+  // a CID) when the map does not hold the code; empty otherwise.
   WideString Lookup(uint32_t code) const;
   // The lowest code whose one-unit value is `unicode`; -1 for none. The
   // first call indexes the map.
@@ -56,4 +58,5 @@ class ToUnicodeMap : public ManagedObject {
   mutable bool indexed_ = false;
   Units units_;
   int32_t charset_ = 0;
+  const CidToUnicodeTable* fallback_ = nullptr;  // the page module's
 };

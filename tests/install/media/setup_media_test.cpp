@@ -55,9 +55,11 @@ TEST_F(SetupMedia, EveryFileIsThere) {
        {"vpr_drv.dll", "vpr_ui.dll", "vpr_drv64.dll", "vpr_ui64.dll", "vpr_pnt.txt"}) {
     EXPECT_EQ(ReadHostFile(MediaFolder() + "/" + name), name);
   }
-  EXPECT_EQ(ReadHostFile(MediaFolder() + "/kvdfcjk.bin"),
-            std::string("KVFC\1\0\0\0\0\0\0\0\x4C\0\0\0\x14\0\0\0", 20))
-      << "a valid data file without entries";
+  const std::string cjk_data = ReadHostFile(MediaFolder() + "/kvdfcjk.bin");
+  ASSERT_GE(cjk_data.size(), 20u);
+  EXPECT_EQ(cjk_data.substr(0, 4), "KVFC");
+  EXPECT_EQ(cjk_data.substr(12, 4), std::string("\x4C\0\0\0", 4)) << "76-byte entries";
+  EXPECT_NE(cjk_data.substr(8, 4), std::string(4, '\0')) << "entries written at build time";
 }
 
 TEST_F(SetupMedia, AddinExportsCreateAndRemoveTheirMarker) {

@@ -44,8 +44,8 @@ TEST(FontGlobals, StockFontsAreMadeOnceAndCleared) {
   // Made again after clearing; the module's end destroys it (LeakSanitizer
   // checks).
   EXPECT_NE(PdfFont::GetStockFont("Helvetica"), nullptr);
-  EXPECT_EQ(globals->GetCMapCache().cmaps.GetCount(), 0);
-  EXPECT_EQ(globals->GetBuiltinData()[0].cmap_count, 0u);
+  EXPECT_EQ(globals->GetCjkCaches().CountCMaps(), 0);
+  EXPECT_EQ(globals->GetCjkCaches().Builtin(0).cmap_count, 0u);
 }
 
 TEST(FontGlobals, GlyphAndRenderCachesTearDown) {
