@@ -14,7 +14,7 @@ bool IsDelimiter(uint8_t byte) { return GetPdfCharClass(byte) == PdfCharClass::k
 
 bool IsNumberWord(ByteStringView word) {
   if (word.IsEmpty()) return false;
-  for (uint32_t i = 0; i < word.GetLength(); ++i) {
+  for (int32_t i = 0; i < word.GetLength(); ++i) {
     if (GetPdfCharClass(word[i]) != PdfCharClass::kNumeric) return false;
   }
   return true;

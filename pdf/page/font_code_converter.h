@@ -8,7 +8,7 @@
 
 class PdfFont;
 
-class FontCodeConverter : public CodePageConverter, public ManagedObject {
+class FontCodeConverter final : public CodePageConverter, public ManagedObject {
  public:
   explicit FontCodeConverter(PdfFont* font) : font_(font) {}
 
