@@ -284,6 +284,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The icon resource `name` of the program, or null with
 // ERROR_RESOURCE_NAME_NOT_FOUND.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Draws the icon's picture at (x, y), scaled to width × height (0: the
+// icon's own size), its alpha channel mixing it with what lies below; an
+// icon whose resource holds no picture draws a plain plate. Only DI_NORMAL.
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
+                HBRUSH flicker_free_brush, UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 // A rectangle with rounded corners (ellipse `width` × `height`).
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);

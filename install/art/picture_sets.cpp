@@ -1,0 +1,10 @@
+#include "install/art/picture_sets.h"
+
+namespace kq_art {
+
+std::vector<PictureSpec> PicturesOfSet(std::string_view set) {
+  if (set == "uninstall") return UninstallPictures();
+  return {};
+}
+
+}  // namespace kq_art
