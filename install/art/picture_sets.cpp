@@ -4,6 +4,7 @@ namespace kq_art {
 
 std::vector<PictureSpec> PicturesOfSet(std::string_view set) {
   if (set == "uninstall") return UninstallPictures();
+  if (set == "setup") return SetupPictures();
   return {};
 }
 

@@ -20,5 +20,6 @@ struct PictureSpec {
 std::vector<PictureSpec> PicturesOfSet(std::string_view set);
 
 std::vector<PictureSpec> UninstallPictures();
+std::vector<PictureSpec> SetupPictures();
 
 }  // namespace kq_art
