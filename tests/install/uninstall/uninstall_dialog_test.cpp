@@ -1,14 +1,20 @@
 // Uninstall's progress dialog, shown from a thread of its own.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "install/common/error_report.h"
 #include "install/uninstall/progress_dialog.h"
 #include "platform/core/handle_table.h"
 #include "platform/core/wait.h"
+#include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
 #include "platform/processes/threads.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/resources.h"
+#include "tests/support/demo_dialog.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/scripted_user_driver.h"
 #include "tests/support/seeded_machine.h"
 
@@ -61,6 +67,48 @@ TEST_F(Uninstall, ProgressDialogIsCentredWithItsIconAndRange) {
   EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   CloseHandle(thread);
   EXPECT_EQ(user.failure(), "");
+}
+
+constexpr COLORREF kIconBackground = RGB(10, 200, 30);
+constexpr COLORREF kPlate = RGB(40, 90, 170);
+
+// Icon 101 as windows show it, at its own size and at the title bar's:
+// the corners leave the background alone, the middle is opaque, and it is
+// a picture of many colours, no plain plate.
+TEST_F(Uninstall, IconHasAPictureWithTransparentCorners) {
+  kq_install::RegisterUninstallResources(kq::OwnInstance());
+  const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kq_install::kUninstallIcon));
+  ASSERT_NE(icon, nullptr);
+  const kqtest::MemoryCanvas canvas(64, 32, kIconBackground);
+  ASSERT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
+  ASSERT_TRUE(DrawIconEx(canvas.dc(), 40, 8, icon, 16, 16, 0, nullptr, DI_NORMAL));
+  const struct {
+    int x, y;
+    bool background;
+  } probes[] = {{0, 0, true},    {31, 0, true}, {16, 16, false}, {0, 31, true},
+                {24, 24, false}, {40, 8, true}, {48, 16, false}, {63, 16, true}};
+  for (const auto& probe : probes) {
+    const COLORREF pixel = canvas.At(probe.x, probe.y);
+    EXPECT_EQ(pixel == kIconBackground, probe.background) << probe.x << "," << probe.y;
+    EXPECT_NE(pixel, kPlate) << probe.x << "," << probe.y;
+  }
+  std::set<COLORREF> colours;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) colours.insert(canvas.At(x, y));
+  }
+  EXPECT_GT(colours.size(), 40u) << "shapes and gradients, not a flat mark";
+}
+
+// An icon whose resource holds no picture still marks its place; a handle
+// that is no icon draws nothing.
+TEST_F(Uninstall, IconWithoutAPictureDrawsAPlate) {
+  kq::RegisterResources(kq::OwnInstance(), &kqtest::DemoResources());
+  const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kqtest::kDemoIconResource));
+  const kqtest::MemoryCanvas canvas(32, 32, kIconBackground);
+  EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
+  EXPECT_EQ(canvas.At(0, 0), kPlate);
+  EXPECT_EQ(canvas.At(16, 16), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, reinterpret_cast<HICON>(canvas.dc())));
 }
 
 }  // namespace
