@@ -1,0 +1,96 @@
+// The wizard's parts in this process: the drive list of the folder page,
+// and the road when pages cannot be shown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/setup/folder_choice.h"
+#include "install/setup/page_sequence.h"
+#include "install/setup/setup_state.h"
+#include "platform/user/controls/stock_controls.h"
+#include "platform/user/dialog_box.h"
+#include "platform/user/resources.h"
+#include "tests/support/scripted_user_driver.h"
+#include "tests/support/seeded_machine.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SetupWizard : public SeededMachineTest {
+ protected:
+  void SetUp() override {
+    SeededMachineTest::SetUp();
+    kq_setup::ResetSetupState();
+  }
+};
+
+std::string Cell(HWND list, int row, int column) {
+  char text[64] = {};
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+TEST_F(SetupWizard, DriveListShowsFixedDrivesWhoseSpaceCanBeRead) {
+  // E is a CD-ROM drive, F cannot be read, G holds more bytes than a
+  // 32-bit count can.
+  Seed({"drives=C fixed 81920 40960; D fixed 40960 30720; E cdrom; F fixed; G fixed 6291456 5242880"});
+  const HWND parent = CreateWindowExA(0, "Static", "page", WS_POPUP, 0, 0, 440, 300, nullptr,
+                                      nullptr, nullptr, nullptr);
+  const HWND list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0,
+                                    400, 120, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  kq_setup::InitDriveList(list);
+  EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT,
+            LVS_EX_FULLROWSELECT);
+  Strings rows;
+  for (int row = 0; row < SendMessageA(list, LVM_GETITEMCOUNT, 0, 0); ++row) {
+    rows.push_back(Cell(list, row, 0) + "|" + Cell(list, row, 1) + "|" + Cell(list, row, 2));
+  }
+  EXPECT_EQ(rows, (Strings{"C:|81920 MB|40960 MB", "D:|40960 MB|30720 MB",
+                           "G:|6291456 MB|5242880 MB"}));
+  DestroyWindow(parent);
+}
+
+// Pages whose templates are missing lead to the interrupted page, and when
+// that one is missing too, the road ends instead of going round.
+TEST_F(SetupWizard, PagesThatCannotOpenEndTheRoad) {
+  using kq::DialogControl;
+  const auto page = [](int id, std::vector<DialogControl> controls) {
+    return kq::DialogTemplate{id, "Kovra Quillet Setup Wizard", WS_POPUP | WS_CAPTION, 0, 0, 286,
+                              190, "Arial", 9, std::move(controls)};
+  };
+  const kq::ProgramResources with_interrupted = {
+      {page(116, {{"Button", "&Next>", 1001, WS_VISIBLE, 60, 168, 50, 14}}),
+       page(117, {{"Button", "&Finish", 1005, WS_VISIBLE, 228, 168, 50, 14}})},
+      {},
+      {}};
+  const kq::ProgramResources welcome_only = {{with_interrupted.dialogs[0]}, {}, {}};
+  struct Case {
+    const char* name;
+    const kq::ProgramResources* resources;
+    Strings steps;
+  };
+  const Case cases[] = {
+      {"interrupted shown", &with_interrupted,
+       {"wait dialog 116", "click 1001", "wait dialog 117", "click 1005"}},
+      {"interrupted missing too", &welcome_only, {"wait dialog 116", "click 1001"}},
+  };
+  int instance_number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7E00 + instance_number++));
+    kq::RegisterResources(instance, c.resources);
+    kqtest::ScriptedUserDriver user(c.steps);
+    kq_setup::RunPageSequence(instance);
+    EXPECT_EQ(user.failure(), "");
+    EXPECT_EQ(user.taken(), c.steps.size());
+  }
+}
+
+}  // namespace
