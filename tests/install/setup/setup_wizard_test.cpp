@@ -1,5 +1,6 @@
 // The wizard's parts in this process: the drive list of the folder page,
-// and the road when pages cannot be shown.
+// the fonts of the pages with link labels, and the road when pages cannot
+// be shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +9,13 @@
 #include "install/setup/folder_choice.h"
 #include "install/setup/page_sequence.h"
 #include "install/setup/setup_state.h"
+#include "install/setup/wizard_pages.h"
+#include "platform/gdi/drawing.h"
+#include "platform/gdi/gdi_objects.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_box.h"
 #include "platform/user/resources.h"
+#include "tests/install/support/plain_wizard_pages.h"
 #include "tests/support/scripted_user_driver.h"
 #include "tests/support/seeded_machine.h"
 
@@ -55,6 +60,27 @@ TEST_F(SetupWizard, DriveListShowsFixedDrivesWhoseSpaceCanBeRead) {
   EXPECT_EQ(rows, (Strings{"C:|81920 MB|40960 MB", "D:|40960 MB|30720 MB",
                            "G:|6291456 MB|5242880 MB"}));
   DestroyWindow(parent);
+}
+
+// The pages with link labels make their fonts as they open and delete them
+// as they end, however often they paint.
+TEST_F(SetupWizard, LinkPagesGiveBackTheirFonts) {
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7D00));
+  kqtest::RegisterPlainWizardPages(instance);
+  GetStockObject(WHITE_BRUSH);  // the stock objects, made at first use, stay
+  const std::pair<int, DLGPROC> pages[] = {{116, kq_setup::WelcomePageProc},
+                                           {125, kq_setup::PartnerOfferPageProc}};
+  for (const auto& [id, procedure] : pages) {
+    SCOPED_TRACE(id);
+    const size_t live = kq::LiveGdiObjectCount();
+    const std::string page = std::to_string(id);
+    const Strings steps = {"wait dialog " + page, "snap page-" + page, "snap page-" + page + "-again",
+                           "click 1001"};
+    kqtest::ScriptedUserDriver user(steps);
+    EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(id), nullptr, procedure, 0), 1001);
+    EXPECT_EQ(user.failure(), "");
+    EXPECT_EQ(kq::LiveGdiObjectCount(), live);
+  }
 }
 
 // Pages whose templates are missing lead to the interrupted page, and when
