@@ -2,6 +2,7 @@
 
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/resources.h"
+#include "uninstall_pictures.h"
 
 namespace kq_install {
 
@@ -28,7 +29,7 @@ const kq::ProgramResources kUninstallResources = {
           {"msctls_progress32", "", kUninstallProgressBar, WS_VISIBLE, 7, 34, 233, 12},
       }}},
     {},
-    {{kUninstallIcon, 32}},
+    {{kUninstallIcon, 32, kq_art::kUninstallIconPicture.bmp}},
 };
 
 void CentreOnScreen(HWND dialog) {

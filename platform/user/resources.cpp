@@ -1,25 +1,13 @@
 #include "platform/user/resources.h"
 
 #include <map>
-#include <memory>
 #include <mutex>
 
-#include "platform/core/handle_table.h"
-#include "platform/core/last_error.h"
-
 namespace kq {
-
-class IconObject : public HandleObject {
- public:
-  explicit IconObject(const IconResource& icon) : icon(icon) {}
-  const IconResource icon;
-};
-
 namespace {
 
 std::mutex resources_mutex;
 std::map<HINSTANCE, const ProgramResources*> registered;  // guarded by resources_mutex
-std::map<const IconResource*, HICON> loaded_icons;        // guarded by resources_mutex
 
 const ProgramResources* ResourcesOf(HINSTANCE instance) {
   std::lock_guard<std::mutex> lock(resources_mutex);
@@ -59,19 +47,3 @@ const IconResource* FindIconResource(HINSTANCE instance, int id) {
 }
 
 }  // namespace kq
-
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-  const kq::IconResource* icon =
-      name && IS_INTRESOURCE(name)
-          ? kq::FindIconResource(instance, static_cast<int>(reinterpret_cast<uintptr_t>(name)))
-          : nullptr;
-  if (!icon) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> lock(kq::resources_mutex);
-  HICON& handle = kq::loaded_icons[icon];
-  if (!handle)
-    handle = static_cast<HICON>(kq::RegisterHandle(std::make_shared<kq::IconObject>(*icon)));
-  return handle;
-}

@@ -37,6 +37,7 @@ struct BitmapResource {
 struct IconResource {
   int id;
   int size;
+  std::string_view bmp = {};  // a 32-bit BMP with alpha of size × size; empty: no picture
 };
 
 struct ProgramResources {
@@ -70,7 +71,5 @@ DialogBaseUnits MeasureDialogBaseUnits(HFONT font);
 // program has no such resource or its data is no readable BMP.
 bool DrawBitmapResource(HDC dc, HINSTANCE instance, int id, int x, int y);
 
-// The icon that LoadIconA gives for a resource: one per resource.
-class IconObject;
 
 }  // namespace kq

@@ -178,6 +178,7 @@ constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_USERDATA = -21;
 constexpr int GWL_STYLE = -16;
 constexpr int GWLP_ID = -12;
+constexpr int GWLP_HINSTANCE = -6;  // read only
 constexpr int GCLP_WNDPROC = -24;
 
 // GetSystemMetrics.
@@ -274,7 +275,8 @@ int GetWindowTextLengthA(HWND window);
 int GetClassNameA(HWND window, LPSTR name, int size);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Pointer-sized on every platform. Indexes other than GWLP_WNDPROC,
-// GWLP_USERDATA, GWL_STYLE and GWLP_ID: 0 with ERROR_INVALID_INDEX.
+// GWLP_USERDATA, GWL_STYLE, GWLP_ID and (to read) GWLP_HINSTANCE: 0 with
+// ERROR_INVALID_INDEX.
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 UINT_PTR GetClassLongPtrA(HWND window, int index);
@@ -284,6 +286,13 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // The icon resource `name` of the program, or null with
 // ERROR_RESOURCE_NAME_NOT_FOUND.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// Draws the icon's picture at (x, y), scaled to width × height (0: the
+// icon's own size), its alpha channel mixing it with what lies below; an
+// icon whose resource holds no picture draws a plain plate. Only DI_NORMAL.
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
+                HBRUSH flicker_free_brush, UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 // A rectangle with rounded corners (ellipse `width` × `height`).
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);

@@ -296,6 +296,8 @@ LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
       return static_cast<LONG_PTR>(window->style);
     case GWLP_ID:
       return window->id;
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(window->instance);
   }
   SetLastError(ERROR_INVALID_INDEX);
   return 0;

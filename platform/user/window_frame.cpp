@@ -10,7 +10,6 @@ constexpr int kTitleHeight = 26;
 constexpr int kIconSize = 16;
 constexpr COLORREF kBorderColour = RGB(100, 100, 100);
 constexpr COLORREF kTitleColour = RGB(210, 225, 245);
-constexpr COLORREF kIconColour = RGB(40, 90, 170);
 
 void Fill(HDC dc, RECT rect, COLORREF colour) {
   const HBRUSH brush = CreateSolidBrush(colour);
@@ -32,14 +31,14 @@ void PaintFrame(HDC dc, HWND handle) {
   RECT outset;
   RECT whole;
   std::string caption;
-  bool has_icon;
+  HICON icon;
   {
     std::lock_guard<std::recursive_mutex> lock(WindowLock());
     outset = FrameOutset(*window);
     whole = {0, 0, window->width() + outset.left + outset.right,
              window->height() + outset.top + outset.bottom};
     caption = window->text;
-    has_icon = window->icons[0] || window->icons[1];
+    icon = window->icons[ICON_SMALL] ? window->icons[ICON_SMALL] : window->icons[ICON_BIG];
   }
   if (outset.top == 0 && outset.left == 0) return;
   Fill(dc, whole, kBorderColour);
@@ -49,13 +48,10 @@ void PaintFrame(HDC dc, HWND handle) {
   Fill(dc, title, kTitleColour);
   int text_left = kBorder + 4;
   const int middle = (title.top + title.bottom) / 2;
-  if (has_icon) {
-    // The icon's place, marked plainly: icons hold no pictures here.
-    const RECT icon = {text_left, middle - kIconSize / 2, text_left + kIconSize,
-                       middle + kIconSize / 2};
-    Fill(dc, icon, kIconColour);
-    Fill(dc, {icon.left + 3, icon.top + 3, icon.right - 3, icon.bottom - 3}, RGB(255, 255, 255));
-    text_left = icon.right + 6;
+  if (icon) {
+    DrawIconEx(dc, text_left, middle - kIconSize / 2, icon, kIconSize, kIconSize, 0, nullptr,
+               DI_NORMAL);
+    text_left += kIconSize + 6;
   }
   const HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "");
   const HGDIOBJ old_font = SelectObject(dc, font);

@@ -1,5 +1,6 @@
 // "Button": push and default push buttons, owner-drawn buttons, automatic
-// check boxes and group boxes.
+// check boxes and group boxes. Push buttons ask their parent for colours
+// with WM_CTLCOLORBTN, check boxes and group boxes with WM_CTLCOLORSTATIC.
 #include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
@@ -73,7 +74,7 @@ void PaintPushButton(HWND button, const ButtonState& state, HDC dc, const RECT& 
 }
 
 void PaintCheckBox(HWND button, const ButtonState& state, HDC dc, const RECT& client) {
-  FillBackground(dc, client, AskParentForColours(button, WM_CTLCOLORBTN, dc));
+  FillBackground(dc, client, AskParentForColours(button, WM_CTLCOLORSTATIC, dc));
   const int top = (client.top + client.bottom - kCheckBoxSize) / 2;
   const RECT box = {client.left, top, client.left + kCheckBoxSize, top + kCheckBoxSize};
   FillColour(dc, box, RGB(255, 255, 255));

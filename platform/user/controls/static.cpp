@@ -42,15 +42,13 @@ void TakeImageFromTemplate(HWND control, StaticState& state, const CREATESTRUCTA
   (void)control;
 }
 
-// An image of the program's resources as a user would see it: the bitmap's
-// pixels when the resource holds them, else a plain plate of its size.
+// An image of the program's resources as a user would see it: the icon's
+// or the bitmap's pixels when the resource holds them, else a plain plate
+// of its size.
 void PaintImage(HWND control, const StaticState& state, HDC dc, const RECT& client) {
   const bool icon = (ControlStyle(control) & SS_TYPEMASK) == SS_ICON;
   if (icon && state.image) {
-    const RECT plate = {client.left, client.top, client.left + 32, client.top + 32};
-    FillColour(dc, plate, RGB(40, 90, 170));
-    FillColour(dc, {plate.left + 6, plate.top + 6, plate.right - 6, plate.bottom - 6},
-               RGB(255, 255, 255));
+    DrawIcon(dc, client.left, client.top, static_cast<HICON>(state.image));
     return;
   }
   if (!state.image_id) return;

@@ -1,14 +1,19 @@
 // Uninstall's progress dialog, shown from a thread of its own.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "install/common/error_report.h"
 #include "install/uninstall/progress_dialog.h"
 #include "platform/core/handle_table.h"
 #include "platform/core/wait.h"
+#include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
 #include "platform/processes/threads.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/resources.h"
+#include "tests/support/demo_dialog.h"
 #include "tests/support/scripted_user_driver.h"
 #include "tests/support/seeded_machine.h"
 
@@ -61,6 +66,82 @@ TEST_F(Uninstall, ProgressDialogIsCentredWithItsIconAndRange) {
   EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   CloseHandle(thread);
   EXPECT_EQ(user.failure(), "");
+}
+
+// A memory picture of one colour to draw icons on, read back pixel by pixel.
+class IconCanvas {
+ public:
+  IconCanvas(int width, int height, COLORREF background) : width_(width), height_(height) {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, width, height);
+    old_ = SelectObject(dc_, bitmap_);
+    const HBRUSH brush = CreateSolidBrush(background);
+    const RECT all = {0, 0, width, height};
+    FillRect(dc_, &all, brush);
+    DeleteObject(brush);
+  }
+  ~IconCanvas() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  COLORREF At(int x, int y) const {
+    std::vector<uint8_t> rows(size_t(width_) * 4 * height_);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    EXPECT_EQ(GetDIBits(dc_, bitmap_, 0, height_, rows.data(), &info, DIB_RGB_COLORS), height_);
+    const uint8_t* pixel = &rows[size_t(y) * ((width_ * 3 + 3) / 4 * 4) + 3 * x];
+    return RGB(pixel[2], pixel[1], pixel[0]);
+  }
+
+ private:
+  int width_, height_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+constexpr COLORREF kIconBackground = RGB(10, 200, 30);
+constexpr COLORREF kPlate = RGB(40, 90, 170);
+
+// Icon 101 as windows show it, at its own size and at the title bar's:
+// the corners leave the background alone, the middle is opaque, and it is
+// a picture of many colours, no plain plate.
+TEST_F(Uninstall, IconHasAPictureWithTransparentCorners) {
+  kq_install::RegisterUninstallResources(kq::OwnInstance());
+  const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kq_install::kUninstallIcon));
+  ASSERT_NE(icon, nullptr);
+  const IconCanvas canvas(64, 32, kIconBackground);
+  ASSERT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
+  ASSERT_TRUE(DrawIconEx(canvas.dc(), 40, 8, icon, 16, 16, 0, nullptr, DI_NORMAL));
+  const struct {
+    int x, y;
+    bool background;
+  } probes[] = {{0, 0, true},    {31, 0, true}, {16, 16, false}, {0, 31, true},
+                {24, 24, false}, {40, 8, true}, {48, 16, false}, {63, 16, true}};
+  for (const auto& probe : probes) {
+    const COLORREF pixel = canvas.At(probe.x, probe.y);
+    EXPECT_EQ(pixel == kIconBackground, probe.background) << probe.x << "," << probe.y;
+    EXPECT_NE(pixel, kPlate) << probe.x << "," << probe.y;
+  }
+  std::set<COLORREF> colours;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) colours.insert(canvas.At(x, y));
+  }
+  EXPECT_GT(colours.size(), 40u) << "shapes and gradients, not a flat mark";
+}
+
+// An icon whose resource holds no picture still marks its place; a handle
+// that is no icon draws nothing.
+TEST_F(Uninstall, IconWithoutAPictureDrawsAPlate) {
+  kq::RegisterResources(kq::OwnInstance(), &kqtest::DemoResources());
+  const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kqtest::kDemoIconResource));
+  const IconCanvas canvas(32, 32, kIconBackground);
+  EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
+  EXPECT_EQ(canvas.At(0, 0), kPlate);
+  EXPECT_EQ(canvas.At(16, 16), RGB(255, 255, 255));
+  EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, reinterpret_cast<HICON>(canvas.dc())));
 }
 
 }  // namespace
