@@ -3,7 +3,8 @@
 
 #include "install/common/bounded_path.h"
 #include "install/setup/page_commands.h"
-#include "install/setup/page_frame.h"
+#include "install/setup/page_window.h"
+#include "install/setup/quit_confirmation.h"
 #include "install/setup/setup_state.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/user/controls/stock_controls.h"
@@ -51,8 +52,7 @@ void FillSummary(HWND page) {
 INT_PTR TypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kDefaultButton, PagePlace::kAtPagePosition);
-      return FALSE;
+      return OpenPage(page, kInstallTypePage);
     case WM_COMMAND: {
       const int command = CommandId(wparam);
       if (command == kDefaultButton || command == kCustomButton || command == kBackButton) {
@@ -62,18 +62,17 @@ INT_PTR TypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 INT_PTR SettingsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
       const SetupState& state = TheSetupState();
-      OpenPage(page, kNextButton, PagePlace::kAtPagePosition);
       ShowFlag(page, kWordAddinBox, state.word_addin);
       ShowFlag(page, kAllUsersBox, state.all_users);
       ShowFlag(page, kStartMenuBox, state.start_menu);
-      return FALSE;
+      return OpenPage(page, kSettingsPage);
     }
     case WM_COMMAND: {
       const int command = CommandId(wparam);
@@ -85,15 +84,14 @@ INT_PTR SettingsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) 
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 INT_PTR SummaryPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kInstallButton, PagePlace::kAtPagePosition);
       FillSummary(page);
-      return FALSE;
+      return OpenPage(page, kSummaryPage);
     case WM_COMMAND: {
       const int command = CommandId(wparam);
       if (command == kInstallButton || command == kBackButton) EndPage(page, command);
@@ -101,7 +99,7 @@ INT_PTR SummaryPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

@@ -2,7 +2,7 @@
 // new printer as the default, and interrupted.
 #include "install/common/system_probe.h"
 #include "install/setup/page_commands.h"
-#include "install/setup/page_frame.h"
+#include "install/setup/page_window.h"
 #include "install/setup/setup_state.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/user/controls/stock_controls.h"
@@ -17,9 +17,8 @@ bool IsFinish(int command) { return command == kFinishButton || command == IDCAN
 INT_PTR SuccessPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kFinishButton, PagePlace::kAtPagePosition);
       CheckDlgButton(page, kDefaultPrinterBox, BST_CHECKED);
-      return FALSE;
+      return OpenPage(page, kSuccessPage);
     case WM_COMMAND:
       if (IsFinish(CommandId(wparam))) {
         if (IsDlgButtonChecked(page, kDefaultPrinterBox) != BST_CHECKED) {
@@ -29,19 +28,18 @@ INT_PTR SuccessPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return TRUE;
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 INT_PTR InterruptedPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kFinishButton, PagePlace::kAtPagePosition);
-      return FALSE;
+      return OpenPage(page, kInterruptedPage);
     case WM_COMMAND:
       if (IsFinish(CommandId(wparam))) EndPage(page, kFinishButton);
       return TRUE;
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

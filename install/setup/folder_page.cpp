@@ -3,7 +3,8 @@
 #include "install/common/bounded_path.h"
 #include "install/setup/folder_choice.h"
 #include "install/setup/page_commands.h"
-#include "install/setup/page_frame.h"
+#include "install/setup/page_window.h"
+#include "install/setup/quit_confirmation.h"
 #include "install/setup/setup_state.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/user/controls/stock_controls.h"
@@ -62,10 +63,9 @@ void LeaveWithFolder(HWND page, int command) {
 INT_PTR FolderPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kNextButton, PagePlace::kAtPagePosition);
       SetDlgItemTextA(page, kFolderEdit, TheSetupState().install_folder);
       InitDriveList(GetDlgItem(page, kDriveList));
-      return FALSE;
+      return OpenPage(page, kFolderPage);
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       if (header->idFrom == static_cast<UINT_PTR>(kDriveList) && header->code == NM_CLICK) {
@@ -84,7 +84,7 @@ INT_PTR FolderPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

@@ -1,7 +1,7 @@
 #include "install/setup/install_worker.h"
 
 #include "install/setup/install_steps.h"
-#include "install/setup/page_frame.h"
+#include "install/setup/page_window.h"
 #include "install/setup/setup_state.h"
 #include "platform/com/com.h"
 

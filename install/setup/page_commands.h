@@ -1,7 +1,7 @@
 // How the pages read WM_COMMAND.
 #pragma once
 
-#include "install/setup/wizard_ids.h"
+#include "install/setup/page_ids.h"
 #include "platform/user/window.h"
 
 namespace kq_setup {

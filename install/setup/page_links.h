@@ -8,12 +8,6 @@
 
 namespace kq_setup {
 
-// The web pages behind the labels.
-constexpr char kProductPageUrl[] = "https://kovra.example/quillet";
-constexpr char kMakerSiteUrl[] = "https://kovra.example/";
-constexpr char kPartnerLicenceUrl[] = "https://partner.example/toolbar/licence";
-constexpr char kPartnerPrivacyUrl[] = "https://partner.example/privacy";
-
 // A font a page makes when it opens and deletes when it closes.
 class PageFont {
  public:

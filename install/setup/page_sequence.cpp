@@ -1,8 +1,8 @@
 #include "install/setup/page_sequence.h"
 
+#include "install/setup/page_ids.h"
 #include "install/setup/partner_programs.h"
 #include "install/setup/setup_state.h"
-#include "install/setup/wizard_ids.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/user/dialog_box.h"
 
@@ -93,7 +93,7 @@ class Road {
   }
 
   Step Type() {
-    const INT_PTR result = Page(kTypePage, TypePageProc);
+    const INT_PTR result = Page(kInstallTypePage, TypePageProc);
     if (result == kDefaultButton) {
       SetupState& state = TheSetupState();
       state.all_users = 1;

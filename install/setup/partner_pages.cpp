@@ -2,9 +2,11 @@
 // the link labels, and the conflict page shown while a toolbar of the
 // partner's network is already present.
 #include "install/setup/page_commands.h"
-#include "install/setup/page_frame.h"
 #include "install/setup/page_links.h"
+#include "install/setup/page_window.h"
+#include "install/setup/quit_confirmation.h"
 #include "install/setup/setup_state.h"
+#include "install/setup/setup_texts.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/user/controls/stock_controls.h"
 
@@ -36,11 +38,11 @@ INT_PTR PaintOfferLabel(HWND page, HDC dc, HWND label) {
       return PaintLabel(dc, g_link_font.get(), RGB(0, 0, 255));
     }
   }
-  if (label == GetDlgItem(page, kPartnerBoldLine1) || label == GetDlgItem(page, kPartnerBoldLine2)) {
+  if (label == GetDlgItem(page, kPartnerHeadline) || label == GetDlgItem(page, kPartnerSubline)) {
     return PaintLabel(dc, g_bold_font.get(), RGB(0, 0, 0));
   }
-  return PageDefault(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                     reinterpret_cast<LPARAM>(label));
+  return PageDefaultProc(page, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                         reinterpret_cast<LPARAM>(label));
 }
 
 void TakePartnerChoices(HWND page) {
@@ -52,7 +54,7 @@ void TakePartnerChoices(HWND page) {
 // The partner's pages paint all of their face anew each time.
 INT_PTR PaintWhole(HWND page, WPARAM wparam, LPARAM lparam) {
   InvalidateRect(page, nullptr, TRUE);
-  return PageDefault(page, WM_PAINT, wparam, lparam);
+  return PageDefaultProc(page, WM_PAINT, wparam, lparam);
 }
 
 }  // namespace
@@ -63,11 +65,10 @@ INT_PTR PartnerOfferPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lpar
       const SetupState& state = TheSetupState();
       g_link_font.Reset(MakeOfferFont(FW_NORMAL, TRUE, kLinkCharset));
       g_bold_font.Reset(MakeOfferFont(FW_BOLD, FALSE, 0));
-      OpenPage(page, kNextButton, PagePlace::kAtPagePosition);
       CheckDlgButton(page, kPartnerSearchBox, state.partner_search ? BST_CHECKED : BST_UNCHECKED);
       CheckDlgButton(page, kPartnerHomePageBox,
                      state.partner_home_page ? BST_CHECKED : BST_UNCHECKED);
-      return FALSE;
+      return OpenPage(page, kPartnerOfferPage);
     }
     case WM_DESTROY:
       g_link_font.Reset(nullptr);
@@ -95,14 +96,13 @@ INT_PTR PartnerOfferPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lpar
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 INT_PTR PartnerConflictPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kRetryButton, PagePlace::kCentred);
-      return FALSE;
+      return OpenPage(page, kPartnerConflictPage);
     case WM_PAINT:
       return PaintWhole(page, wparam, lparam);
     case WM_COMMAND: {
@@ -113,7 +113,7 @@ INT_PTR PartnerConflictPageProc(HWND page, UINT message, WPARAM wparam, LPARAM l
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

@@ -2,8 +2,8 @@
 // (disabled) buttons are ignored, so the page never ends while the steps
 // still run.
 #include "install/setup/install_worker.h"
-#include "install/setup/page_frame.h"
-#include "install/setup/wizard_ids.h"
+#include "install/setup/page_ids.h"
+#include "install/setup/page_window.h"
 #include "install/setup/wizard_pages.h"
 #include "platform/core/handle_table.h"
 #include "platform/processes/threads.h"
@@ -14,7 +14,7 @@ namespace kq_setup {
 INT_PTR ProgressPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
-      OpenPage(page, kNextButton, PagePlace::kAtPagePosition);
+      const INT_PTR focus = OpenPage(page, kProgressPage);
       SendMessageA(GetDlgItem(page, kProgressBar), PBM_SETRANGE, 0, MAKELPARAM(0, 100));
       const uintptr_t worker = _beginthreadex(nullptr, 0, InstallWorkerThread, page, 0, nullptr);
       if (worker) {
@@ -22,12 +22,12 @@ INT_PTR ProgressPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) 
       } else {
         EndPage(page, 0);
       }
-      return FALSE;
+      return focus;
     }
     case WM_COMMAND:
       return TRUE;
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

@@ -1,6 +1,8 @@
 #include "install/setup/setup_main.h"
 
 #include "install/setup/page_sequence.h"
+#include "install/setup/page_templates.h"
+#include "install/setup/splash.h"
 #include "install/setup/system_check.h"
 #include "platform/core/handle_table.h"
 #include "platform/core/last_error.h"
@@ -10,7 +12,6 @@ namespace kq_setup {
 namespace {
 
 constexpr char kMutexName[] = "KVC_SETUP_MUTEX";
-constexpr char kWizardTitle[] = "Kovra Quillet Setup Wizard";
 
 // The single-instance mutex, released and closed when setup ends.
 class InstanceMutex {
@@ -46,6 +47,7 @@ int SetupMain(HINSTANCE instance) {
     return 0;
   }
   if (!CheckSystem() || !GetDefaultInstallFolder(instance)) return 0;
+  ShowSplash(instance);
   RunPageSequence(instance);
   return 0;
 }

@@ -5,8 +5,9 @@
 
 namespace kq_setup {
 
-// One copy at a time: checks the system, finds the folders, then leads the
-// user through the wizard's pages, which the instance's resources hold.
+// One copy at a time: checks the system, finds the folders, shows the
+// splash window, then leads the user through the wizard's pages, which the
+// instance's resources hold.
 // The command line is not read; always 0.
 int SetupMain(HINSTANCE instance);
 

@@ -1,7 +1,9 @@
 // The welcome page, with its product link, and the licence page.
 #include "install/setup/page_commands.h"
-#include "install/setup/page_frame.h"
 #include "install/setup/page_links.h"
+#include "install/setup/page_window.h"
+#include "install/setup/quit_confirmation.h"
+#include "install/setup/setup_texts.h"
 #include "install/setup/wizard_pages.h"
 
 namespace kq_setup {
@@ -20,19 +22,18 @@ INT_PTR WelcomePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       g_product_link_font.Reset(MakeProductLinkFont());
-      OpenPage(page, kNextButton, PagePlace::kCentred);
-      return FALSE;
+      return OpenPage(page, kWelcomePage);
     case WM_DESTROY:
       g_product_link_font.Reset(nullptr);
       return FALSE;
     case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lparam) == GetDlgItem(page, kProductPageLink)) {
+      if (reinterpret_cast<HWND>(lparam) == GetDlgItem(page, kProductLink)) {
         return PaintLabel(reinterpret_cast<HDC>(wparam), g_product_link_font.get(), RGB(0, 0, 255));
       }
       break;
     case WM_LBUTTONDOWN:
       // The label may be hidden: its rectangle still answers.
-      if (ClickHits(page, lparam, kProductPageLink)) OpenUrl(page, kProductPageUrl);
+      if (ClickHits(page, lparam, kProductLink)) OpenUrl(page, kProductPageUrl);
       return TRUE;
     case WM_COMMAND: {
       const int command = CommandId(wparam);
@@ -41,14 +42,14 @@ INT_PTR WelcomePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 INT_PTR LicencePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OpenPage(page, kAgreeButton, PagePlace::kAtPagePosition);
-      return FALSE;
+      SetDlgItemTextA(page, kLicenceEdit, GetLicenceText());
+      return OpenPage(page, kLicencePage);
     case WM_COMMAND: {
       const int command = CommandId(wparam);
       if (command == kAgreeButton) EndPage(page, kAgreeButton);
@@ -58,7 +59,7 @@ INT_PTR LicencePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
   }
-  return PageDefault(page, message, wparam, lparam);
+  return PageDefaultProc(page, message, wparam, lparam);
 }
 
 }  // namespace kq_setup

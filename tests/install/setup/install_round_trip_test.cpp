@@ -8,9 +8,9 @@
 
 #include "tests/install/setup/setup_run_fixture.h"
 #include "tests/install/support/line_difference.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
-
 
 class InstallRoundTrip : public SetupRunTest {
  protected:
@@ -52,12 +52,11 @@ TEST_F(InstallRoundTrip, SetupConverterAndUninstallLeaveTheMachineAsItWas) {
 
   KqMachine({"settings", "fail.DeletePrinter", "1 5"});
   const kqtest::ProcessResult removed = kqtest::RunProgram(
-      machine,
-      {"run", "--timeout", "60", "\"" + std::string(kInstallFolder) + "\\uninstall.exe\""},
+      machine, {"run", "--timeout", "60", "\"" + std::string(kInstallFolder) + "\\uninstall.exe\""},
       Options("wait msgbox Are you sure\nsnap uninstall\nanswer yes\nwait msgbox Can't delete\n"
               "snap-screen retry\nanswer ok\nwait msgbox You have successfully\nanswer ok\n"));
-  EXPECT_TRUE(std::regex_match(removed.out,
-                               std::regex("uninstall\\.exe 3\nKov[0-9A-F]+\\.exe 1\ncmd\\.exe 0\n")))
+  EXPECT_TRUE(std::regex_match(
+      removed.out, std::regex("uninstall\\.exe 3\nKov[0-9A-F]+\\.exe 1\ncmd\\.exe 0\n")))
       << removed.out << removed.err;
   // The retry prompt came while the progress dialog was open.
   const std::string transcript = KqMachine({"transcript"});
@@ -70,12 +69,12 @@ TEST_F(InstallRoundTrip, SetupConverterAndUninstallLeaveTheMachineAsItWas) {
   EXPECT_EQ(KqMachine({"printer", "default"}), "Office Laser\n");
   // Removal leaves the port and the empty keys and folder of the maker,
   // with the keys above them that installing made.
-  EXPECT_EQ(kqtest::LineDifference(before, Dump()),
-            (std::multiset<std::string>{
-                "+C:\\Program Files\\Kovra Software D", "+[Software]", "+[Software\\Kovra Software]",
-                "+[SOFTWARE\\Kovra Software]",
-                "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
-                "+port \"KOVRA_QUILLET:\""}));
+  EXPECT_EQ(
+      kqtest::LineDifference(before, Dump()),
+      (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D", "+[Software]",
+                                  "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
+                                  "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
+                                  "+port \"KOVRA_QUILLET:\""}));
 }
 
 }  // namespace

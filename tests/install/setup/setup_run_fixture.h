@@ -1,5 +1,5 @@
-// Setup as a user runs it: the program on a fresh machine under
-// `kq-machine run`, answered by a script, over the tests' plain pages.
+// Setup as a user runs it: the program from the media folder on a fresh
+// machine under `kq-machine run`, answered by a script.
 #pragma once
 
 #include <filesystem>
@@ -7,21 +7,16 @@
 #include <vector>
 
 #include "tests/install/install_fixture.h"
-#include "tests/support/temp_dir.h"
 
 class SetupRunTest : public InstallTest {
  protected:
   static constexpr char kSetupLine[] = "\"C:\\Media\\setup.exe\"";
 
-  // A fresh machine with `settings`, the media folder and setup in it.
+  // A fresh machine with `settings` and the media folder.
   void PrepareSetup(std::vector<std::string> settings = {}) {
     std::filesystem::remove_all(root());
     settings.push_back("sleep-scale=0.01");
     Prepare(settings);
-    const std::string setup = program_folder_.path() + "/setup.exe";
-    std::filesystem::copy_file(kqtest::BuiltProgram("plain-setup"), setup,
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(kqtest::RunKqMachine(root(), {"put", kMedia, setup}).ExitedWith(0));
   }
 
   // Makes the partner's program `name` exit with "STATUS [MILLISECONDS]".
@@ -72,7 +67,4 @@ class SetupRunTest : public InstallTest {
   static std::string On(int page, const std::string& action) {
     return "wait dialog " + std::to_string(page) + "\n" + action + "\n";
   }
-
- private:
-  kqtest::TempDir program_folder_;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/setup/setup_texts.h"
 #include "tests/install/setup/setup_run_fixture.h"
 
 namespace {
@@ -23,9 +24,9 @@ class SetupRun : public SetupRunTest {
  protected:
   // From the start to the page named, each page left by its Next.
   static std::string To(int page) {
-    const std::pair<int, const char*> road[] = {
-        {116, "click 1001"}, {118, "click 1006"}, {125, "click 1001"},
-        {119, "click 1010"}, {121, "click 1001"}, {122, "click 1001"}};
+    const std::pair<int, const char*> road[] = {{116, "click 1001"}, {118, "click 1006"},
+                                                {125, "click 1001"}, {119, "click 1010"},
+                                                {121, "click 1001"}, {122, "click 1001"}};
     std::string steps;
     for (const auto& [shown, action] : road) {
       if (shown == page) break;
@@ -56,8 +57,9 @@ class SetupRun : public SetupRunTest {
 TEST_F(SetupRun, DefaultRoadInstallsAsTheStepsDo) {
   // What the installation steps alone make of the same media folder.
   PrepareSetup();
-  const kqtest::ProcessResult steps = kqtest::RunProgram(
-      kqtest::BuiltProgram("run-install-steps"), {kMedia, kInstallFolder}, {{{"KQ_MACHINE_ROOT", root()}}});
+  const kqtest::ProcessResult steps =
+      kqtest::RunProgram(kqtest::BuiltProgram("run-install-steps"), {kMedia, kInstallFolder},
+                         {{{"KQ_MACHINE_ROOT", root()}}});
   ASSERT_TRUE(steps.ExitedWith(0)) << steps.out << steps.err;
   const std::string by_steps = Dump();
 
@@ -93,9 +95,9 @@ TEST_F(SetupRun, CustomRoadTakesTheChosenFolderAndSettings) {
       "type 1014\nselect 1015 1\n"
       // Browse to a folder that exists.
       "click 1013\nwait title Please choose the folder\ntype 100 C:\\Media\nclick 1\n" +
-      On(121, "type 1014 D:\\Apps\\Quill\nclick 1001") +
-      On(122, "click 1018\nclick 1011") + On(121, "click 1001") + On(122, "click 1001") +
-      On(120, "click 1011") + On(122, "click 1001") + Quit(120);
+      On(121, "type 1014 D:\\Apps\\Quill\nclick 1001") + On(122, "click 1018\nclick 1011") +
+      On(121, "click 1001") + On(122, "click 1001") + On(120, "click 1011") +
+      On(122, "click 1001") + Quit(120);
   const kqtest::ProcessResult run = RunSetup(script);
   EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
   std::vector<std::string> folder_texts;
@@ -103,11 +105,12 @@ TEST_F(SetupRun, CustomRoadTakesTheChosenFolderAndSettings) {
     if (text.rfind("1014|", 0) == 0) folder_texts.push_back(text.substr(5));
   }
   EXPECT_EQ(folder_texts, (Strings{kInstallFolder, "C:\\Apps\\Quill", "D:\\Apps\\Quill", "", "D:\\",
-                             "C:\\Media", "D:\\Apps\\Quill", "D:\\Apps\\Quill"}));
+                                   "C:\\Media", "D:\\Apps\\Quill", "D:\\Apps\\Quill"}));
   // Back from the summary leads to the settings on this road.
   EXPECT_EQ(Pages(), (Strings{"116", "118", "125", "119", "121", "122", "121", "122", "120", "122",
                               "120", "117"}));
-  const std::string summary = "Destination location:\r\n    D:\\Apps\\Quill\r\n\r\nInstall for all users";
+  const std::string summary =
+      "Destination location:\r\n    D:\\Apps\\Quill\r\n\r\nInstall for all users";
   EXPECT_EQ(Summaries(), (Strings{summary, summary}));
 }
 
@@ -130,8 +133,8 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
     PrepareSetup();
     std::string script = To(121) + "type 1014 " + c.folder + "\n";
     if (c.accepted) {
-      script += "click 1011\n" + On(119, "click 1010") + On(121, "click 1001") + On(122, "click 1001") +
-                Quit(120);
+      script += "click 1011\n" + On(119, "click 1010") + On(121, "click 1001") +
+                On(122, "click 1001") + Quit(120);
     } else {
       // Next and Back each keep the page, with the rule shown.
       for (const char* button : {"click 1001", "click 1011"}) {
@@ -170,8 +173,8 @@ TEST_F(SetupRun, CancelAndEscAskBeforeQuitting) {
     SCOPED_TRACE(std::to_string(c.page) + " " + c.how);
     PrepareSetup();
     // No keeps the page; Yes ends it, and the interrupted page follows.
-    const std::string script = To(c.page) + On(c.page, c.how) + "wait msgbox Are you sure\nanswer no\n" +
-                               Quit(c.page, c.how);
+    const std::string script = To(c.page) + On(c.page, c.how) +
+                               "wait msgbox Are you sure\nanswer no\n" + Quit(c.page, c.how);
     const kqtest::ProcessResult run = RunSetup(script);
     EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
     EXPECT_EQ(Boxes(), (Strings{kQuit, kQuit}));
@@ -189,8 +192,9 @@ TEST_F(SetupRun, PartnerConflictRetriesTheCheckerAndEscExits) {
   const kqtest::ProcessResult run =
       RunSetup(To(125) + On(127, "click 1") + On(127, "click 1") + On(127, "key ESC"));
   EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
-  EXPECT_EQ(run.out, "setup.exe 0\nAskInstallChecker-1.5.0.0.exe 7\nAskInstallChecker-1.5.0.0.exe 7\n"
-                     "AskInstallChecker-1.5.0.0.exe 7\n");
+  EXPECT_EQ(run.out,
+            "setup.exe 0\nAskInstallChecker-1.5.0.0.exe 7\nAskInstallChecker-1.5.0.0.exe 7\n"
+            "AskInstallChecker-1.5.0.0.exe 7\n");
   EXPECT_EQ(Pages(), (Strings{"116", "118", "127", "127", "127"}));
   EXPECT_EQ(Ended("127"), (Strings{"1", "1", "1002"}));
   EXPECT_EQ(Boxes(), Strings{}) << "Esc on the conflict page asks nothing";
@@ -210,9 +214,9 @@ TEST_F(SetupRun, PartnerChoicesSurviveBackAndReachTheInstaller) {
     PrepareSetup();
     // Back to the licence runs the checker again; the boxes keep their state.
     const kqtest::ProcessResult run =
-        RunSetup(To(125) + On(125, std::string(c.cleared) + "\nclick 1011") + On(118, "click 1006") +
-                 On(125, "click 1001") + On(119, "click 1009") + On(120, "click 1012") +
-                 On(123, "click 1005"));
+        RunSetup(To(125) + On(125, std::string(c.cleared) + "\nclick 1011") +
+                 On(118, "click 1006") + On(125, "click 1001") + On(119, "click 1009") +
+                 On(120, "click 1012") + On(123, "click 1005"));
     EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
     Strings checkers;
     Strings installers;
@@ -237,8 +241,9 @@ TEST_F(SetupRun, SuccessPageKeepsOrGivesBackTheDefaultPrinter) {
     PrepareSetup();
     KqMachine({"printer", "add", "Office Laser", "--driver", "Laser Driver"});
     KqMachine({"printer", "default", "Office Laser"});
-    const kqtest::ProcessResult run = RunSetup(
-        To(119) + On(119, "click 1009") + On(120, "click 1012") + On(123, choice + std::string("click 1005")));
+    const kqtest::ProcessResult run =
+        RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") +
+                 On(123, choice + std::string("click 1005")));
     EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
     EXPECT_EQ(KqMachine({"printer", "default"}), std::string(expected) + "\n");
   }
@@ -263,8 +268,9 @@ TEST_F(SetupRun, FailingStepIsShownOnTheProgressPageThenInterrupted) {
 TEST_F(SetupRun, ProgressPageIgnoresEscWhileTheStepsRun) {
   PrepareSetup();
   PartnerExits("askToolbarInstaller-1.9.1.0.exe", "0 100000");
-  const kqtest::ProcessResult run = RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") +
-                                             On(124, "key ESC") + On(123, "click 1005"));
+  const kqtest::ProcessResult run =
+      RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") + On(124, "key ESC") +
+               On(123, "click 1005"));
   EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
   EXPECT_EQ(Ended("124"), Strings{"1"});
   EXPECT_EQ(Pages().back(), "123");
@@ -276,14 +282,14 @@ TEST_F(SetupRun, LinkLabelsOpenTheirPagesHiddenOrNot) {
       RunSetup(On(116, "click 1028\nclick 1001") + On(118, "click 1006") +
                On(125, "click 1029\nclick 1030\nclick 1033") + Quit(125));
   EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
-  EXPECT_EQ(Events("open"),
-            (Strings{"https://kovra.example/quillet", "https://partner.example/toolbar/licence",
-                     "https://partner.example/privacy", "https://kovra.example/"}));
+  EXPECT_EQ(Events("open"), (Strings{kq_setup::kProductPageUrl, kq_setup::kPartnerLicenceUrl,
+                                     kq_setup::kPartnerPrivacyUrl, kq_setup::kMakerSiteUrl}));
 }
 
 TEST_F(SetupRun, RefusedStartOpensNoPage) {
   PrepareSetup({"administrator=0"});
-  const kqtest::ProcessResult run = RunSetup("wait msgbox You must have administrator\nanswer ok\n");
+  const kqtest::ProcessResult run =
+      RunSetup("wait msgbox You must have administrator\nanswer ok\n");
   EXPECT_EQ(run.out, "setup.exe 0\n") << run.err;
   EXPECT_EQ(Pages(), Strings{});
   EXPECT_EQ(Boxes(), Strings{"You must have administrator privileges for running the Setup "

@@ -1,9 +1,9 @@
-// The program `plain-setup`: setup over the tests' plain pages.
+// The program `setup`.
 #include "install/setup/setup_main.h"
+#include "install/setup/setup_resources.h"
 #include "platform/processes/win_main.h"
-#include "tests/install/support/plain_wizard_pages.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  kqtest::RegisterPlainWizardPages(instance);
+  kq_setup::RegisterSetupResources(instance);
   return kq_setup::SetupMain(instance);
 }

@@ -1,0 +1,13 @@
+#include "install/setup/quit_confirmation.h"
+
+#include "install/common/product_names.h"
+#include "platform/user/dialog_box.h"
+
+namespace kq_setup {
+
+bool ConfirmQuit(HWND page) {
+  return MessageBoxA(page, "Are you sure you want to quit Kovra Quillet Setup?",
+                     kq_install::kMessageCaption, MB_YESNO | MB_SETFOREGROUND) == IDYES;
+}
+
+}  // namespace kq_setup
