@@ -74,15 +74,12 @@ INT_PTR SettingsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) 
       ShowFlag(page, kStartMenuBox, state.start_menu);
       return OpenPage(page, kSettingsPage);
     }
-    case WM_COMMAND: {
-      const int command = CommandId(wparam);
-      if (command == kNextButton || command == kBackButton ||
-          (IsCancel(command) && ConfirmQuit(page))) {
+    case WM_COMMAND:
+      if (const int result = LeavingResult(page, CommandId(wparam))) {
         TakeSettings(page);
-        EndPage(page, IsCancel(command) ? kCancelButton : command);
+        EndPage(page, result);
       }
       return TRUE;
-    }
   }
   return PageDefaultProc(page, message, wparam, lparam);
 }

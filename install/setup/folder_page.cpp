@@ -76,10 +76,12 @@ INT_PTR FolderPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND: {
       const int command = CommandId(wparam);
       if (command == kBrowseButton) Browse(page);
-      if (command == kNextButton || command == kBackButton) LeaveWithFolder(page, command);
-      if (IsCancel(command) && ConfirmQuit(page)) {
+      const int result = LeavingResult(page, command);
+      if (result == kCancelButton) {
         TakeFolder(page);
         EndPage(page, kCancelButton);
+      } else if (result) {
+        LeaveWithFolder(page, result);
       }
       return TRUE;
     }

@@ -86,15 +86,12 @@ INT_PTR PartnerOfferPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lpar
         }
       }
       return TRUE;
-    case WM_COMMAND: {
-      const int command = CommandId(wparam);
-      if (command == kNextButton || command == kBackButton ||
-          (IsCancel(command) && ConfirmQuit(page))) {
+    case WM_COMMAND:
+      if (const int result = LeavingResult(page, CommandId(wparam))) {
         TakePartnerChoices(page);
-        EndPage(page, IsCancel(command) ? kCancelButton : command);
+        EndPage(page, result);
       }
       return TRUE;
-    }
   }
   return PageDefaultProc(page, message, wparam, lparam);
 }
