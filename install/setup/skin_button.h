@@ -38,8 +38,8 @@ class SkinButton {
   void FillGradient(HDC dc, const RECT& rect);
   void DrawFrame(HDC dc, const RECT& rect);
 
+  // Whether the mouse rests on the button.
   bool hover() const { return hover_ != 0; }
-  bool tracking() const { return tracking_ != 0; }
 
  private:
   enum Edge { kLeft, kRight, kTop, kBottom, kEdges };

@@ -33,7 +33,10 @@ DWORD ControlStyle(HWND control);
 void NotifyParent(HWND control, WORD code);
 
 // Sends WM_CTLCOLOR<kind> to the parent while painting, so that the parent
-// may choose the colours; answers the parent's brush.
+// may choose the colours; answers the parent's brush. As on Windows, a
+// parent that answers a brush finds a fresh device context's colours
+// (black text on white) unless it sets its own; one that answers none
+// leaves the face colours.
 HBRUSH AskParentForColours(HWND control, UINT message, HDC dc);
 
 }  // namespace kq

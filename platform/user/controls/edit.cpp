@@ -1,5 +1,6 @@
 // "Edit": a single-line field that takes typing and keeps a selection, and
-// a multi-line read-only text with a vertical scroll position.
+// a multi-line read-only text with a vertical scroll position, its long
+// lines wrapped unless ES_AUTOHSCROLL.
 #include <algorithm>
 
 #include "platform/user/controls/control_paint.h"
@@ -188,7 +189,10 @@ void Paint(HWND edit, const EditState& state) {
       if (start != std::string::npos) ++start;
     }
     if (start == std::string::npos) return;
-    DrawTextA(dc, whole.c_str() + start, -1, &text, DT_NOPREFIX);
+    // Without ES_AUTOHSCROLL, long lines wrap at word boundaries, as on
+    // Windows; scrolling still counts the text's own lines.
+    const UINT wrap = (ControlStyle(edit) & ES_AUTOHSCROLL) ? 0 : DT_WORDBREAK;
+    DrawTextA(dc, whole.c_str() + start, -1, &text, DT_NOPREFIX | wrap);
   });
 }
 
