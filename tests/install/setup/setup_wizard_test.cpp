@@ -66,6 +66,29 @@ TEST_F(SetupWizard, DriveListShowsFixedDrivesWhoseSpaceCanBeRead) {
   DestroyWindow(parent);
 }
 
+// The picker's answer is taken and its ID list freed (a leak fails the
+// run under the leak checker); Cancel chooses nothing.
+TEST_F(SetupWizard, BrowseTakesTheChosenFolder) {
+  const struct {
+    Strings steps;
+    int chosen;
+    std::string path;
+  } cases[] = {
+      {{"wait title Please choose the folder", "type 100 C:\\Program Files", "click 1"},
+       1,
+       "C:\\Program Files"},
+      {{"wait title Please choose the folder", "click 2"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    char path[260] = {};
+    kqtest::ScriptedUserDriver user(c.steps);
+    EXPECT_EQ(kq_setup::BrowseForInstallFolder(nullptr, path), c.chosen);
+    EXPECT_EQ(user.failure(), "");
+    EXPECT_EQ(path, c.path);
+  }
+}
+
 // The pages with link labels make their fonts as they open and delete them
 // as they end, however often they paint.
 TEST_F(SetupWizard, LinkPagesGiveBackTheirFonts) {
