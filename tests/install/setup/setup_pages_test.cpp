@@ -21,7 +21,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
 #include "platform/user/controls/stock_controls.h"
-#include "platform/user/window_object.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/own_machine_root.h"
 #include "tests/support/scripted_user_driver.h"
 
@@ -96,13 +96,6 @@ void FillForPicture(HWND page, int dialog) {
       CheckDlgButton(page, kPartnerHomePageBox, BST_CHECKED);
       break;
   }
-}
-
-COLORREF PagePixel(HWND page, int x, int y) {
-  const std::shared_ptr<kq::Window> window = kq::FindWindowObject(page);
-  std::lock_guard<std::recursive_mutex> lock(kq::WindowLock());
-  const uint32_t pixel = window->surface.at(size_t(y) * window->width() + x);
-  return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
 }
 
 RECT ChildRect(HWND page, int id) {
@@ -282,18 +275,28 @@ TEST_F(SetupPages, PagesAreWhiteWithGradientButtonsAndArePictured) {
   const int edge = GetSystemMetrics(SM_CYEDGE);
   for (const auto& page : kPages) {
     COLORREF corner = 0;
+    int face_pixels = 0;                                     // behind the labels' text
     std::vector<std::pair<COLORREF, COLORREF>> button_rows;  // near the top, near the bottom
     PageVisit visit{page.dialog};
     visit.opened = [&](HWND window) { FillForPicture(window, page.dialog); };
     visit.ending = [&](HWND window) {
       RECT client = {};
       GetClientRect(window, &client);
-      corner = PagePixel(window, client.right - 3, client.bottom - 3);
+      corner = kqtest::SurfacePixel(window, client.right - 3, client.bottom - 3);
+      for (int label : {kStatusLabel, kPartnerHeadline, kPartnerSubline, kMakerSiteLink}) {
+        const HWND control = GetDlgItem(window, label);
+        if (!control || page.dialog == kSettingsPage) continue;  // 1018 is a box there
+        // The top row of the text's cells holds no ink, only their background.
+        const RECT rect = ChildRect(window, label);
+        for (int x = rect.left; x < rect.right; ++x) {
+          face_pixels += kqtest::SurfacePixel(window, x, rect.top) == GetSysColor(COLOR_BTNFACE);
+        }
+      }
       for (const PageButton& button : FindPageLook(page.dialog)->buttons) {
         const RECT rect = ChildRect(window, button.id);
         const int x = rect.left + edge + 5;  // clear of the frame and the text
-        button_rows.push_back({PagePixel(window, x, rect.top + edge + 3),
-                               PagePixel(window, x, rect.bottom - edge - 3)});
+        button_rows.push_back({kqtest::SurfacePixel(window, x, rect.top + edge + 3),
+                               kqtest::SurfacePixel(window, x, rect.bottom - edge - 3)});
       }
     };
     // On the first page the mouse rests on Next, which shows its hover frame.
@@ -311,6 +314,7 @@ TEST_F(SetupPages, PagesAreWhiteWithGradientButtonsAndArePictured) {
     Show(visit, steps);
     EXPECT_EQ(hovered, hover) << name;
     EXPECT_EQ(corner, RGB(255, 255, 255)) << name;
+    EXPECT_EQ(face_pixels, 0) << name << ": labels on white";
     ASSERT_FALSE(button_rows.empty()) << name;
     for (const auto& [top, bottom] : button_rows) {
       EXPECT_GT(GetRValue(top), GetRValue(bottom)) << name << ": lighter at the top";

@@ -10,6 +10,7 @@
 #include "install/setup/page_ids.h"
 #include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/own_machine_root.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -47,21 +48,12 @@ TEST_F(SetupResources, EveryPictureLoadsAtItsSize) {
   for (const auto& [id, inside] : icons) {
     const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(id));
     ASSERT_NE(icon, nullptr) << id;
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HBITMAP surface = CreateCompatibleBitmap(dc, 32, 32);
-    const HGDIOBJ old = SelectObject(dc, surface);
-    EXPECT_TRUE(DrawIcon(dc, 0, 0, icon));
-    std::vector<uint8_t> rows(32 * 32 * 3);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    ASSERT_EQ(GetDIBits(dc, surface, 0, 32, rows.data(), &info, DIB_RGB_COLORS), 32);
-    const auto at = [&](int x, int y) { return &rows[(size_t(y) * 32 + x) * 3]; };
-    EXPECT_EQ(at(0, 0)[0] | at(0, 0)[1] | at(0, 0)[2], 0) << id << ": a clear corner";
-    const uint8_t* middle = at(inside.x, inside.y);
-    EXPECT_GT(middle[0] + middle[1] + middle[2], 300) << id << ": the picture";
-    SelectObject(dc, old);
-    DeleteObject(surface);
-    DeleteDC(dc);
+    const kqtest::MemoryCanvas canvas(32, 32, RGB(0, 0, 0));
+    EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
+    EXPECT_EQ(canvas.At(0, 0), RGB(0, 0, 0)) << id << ": a clear corner";
+    const COLORREF middle = canvas.At(inside.x, inside.y);
+    EXPECT_GT(GetRValue(middle) + GetGValue(middle) + GetBValue(middle), 300)
+        << id << ": the picture";
   }
 }
 

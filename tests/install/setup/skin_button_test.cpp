@@ -10,47 +10,12 @@
 
 #include "install/setup/page_window.h"
 #include "platform/gdi/fonts.h"
-#include "platform/user/window_object.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/own_machine_root.h"
 
 namespace {
 
 constexpr COLORREF kMarker = RGB(1, 2, 3);
-
-// A memory picture of one colour, read back pixel by pixel.
-class MemoryCanvas {
- public:
-  MemoryCanvas(int width, int height) : width_(width), height_(height) {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-    old_ = SelectObject(dc_, bitmap_);
-    const HBRUSH brush = CreateSolidBrush(kMarker);
-    const RECT all = {0, 0, width, height};
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~MemoryCanvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF At(int x, int y) const {
-    const size_t stride = (size_t(width_) * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> rows(stride * height_);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    GetDIBits(dc_, bitmap_, 0, height_, rows.data(), &info, DIB_RGB_COLORS);
-    const uint8_t* pixel = &rows[stride * y + 3 * x];
-    return RGB(pixel[2], pixel[1], pixel[0]);
-  }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
 
 // A page window that passes WM_DRAWITEM on as the wizard's pages do.
 LRESULT PageProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -95,18 +60,13 @@ class SkinButtonTest : public OwnMachineRootTest {
     UpdateWindow(window);
   }
 
-  // A pixel of the page's surface, where the button paints; (x, y) from
-  // the button's top left.
+  // A pixel of the button as the page shows it; (x, y) from its top left.
   COLORREF ButtonPixel(int x, int y) const {
-    const std::shared_ptr<kq::Window> window = kq::FindWindowObject(page_);
-    std::lock_guard<std::recursive_mutex> lock(kq::WindowLock());
-    const uint32_t pixel =
-        window->surface.at(size_t(kButtonRect.top + y) * window->width() + kButtonRect.left + x);
-    return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+    return kqtest::SurfacePixel(page_, kButtonRect.left + x, kButtonRect.top + y);
   }
 
   // Draws the button's item into `canvas` with `state`, as the page would.
-  static void DrawInto(kq_setup::SkinButton& skin, HWND button, const MemoryCanvas& canvas,
+  static void DrawInto(kq_setup::SkinButton& skin, HWND button, const kqtest::MemoryCanvas& canvas,
                        UINT state) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
@@ -154,9 +114,9 @@ TEST_F(SkinButton, FirstAndLastRowsFollowHoverAndHighlight) {
   for (const auto& test : cases) {
     kq_setup::SkinButton skin;
     if (test.hover) skin.WindowProc(button, WM_MOUSEHOVER, 0, 0);
-    const MemoryCanvas scratch(100, 26);
+    const kqtest::MemoryCanvas scratch(100, 26, kMarker);
     DrawInto(skin, button, scratch, test.state);  // sets the highlight as a draw does
-    const MemoryCanvas canvas(8, 80);
+    const kqtest::MemoryCanvas canvas(8, 80, kMarker);
     skin.FillGradient(canvas.dc(), {0, 10, 8, 73});
     EXPECT_EQ(canvas.At(4, 10), RGB(255, 255, 255)) << test.hover << " " << test.state;
     EXPECT_EQ(canvas.At(4, 73), test.last) << test.hover << " " << test.state;
@@ -169,7 +129,7 @@ TEST_F(SkinButton, EveryHeightKeepsToItsRowsAndBrushes) {
   const COLORREF last = RGB(234, 234, 243);
   for (int height : {0, 1, 2, 5, 200, -1, -7}) {
     kq_setup::SkinButton skin;
-    const MemoryCanvas canvas(6, 240);
+    const kqtest::MemoryCanvas canvas(6, 240, kMarker);
     const int top = 20;
     skin.FillGradient(canvas.dc(), {1, top, 5, top + height});
     for (int y = 0; y < 240; ++y) {
@@ -225,7 +185,7 @@ TEST_F(SkinButton, PressedTextMovesAndDisabledTextIsEmbossed) {
   kq_setup::SkinButton skin;
   // The bounding box of the dark (text) pixels inside the black outline.
   const int edge = GetSystemMetrics(SM_CXEDGE) + 1;
-  const auto text_box = [edge](const MemoryCanvas& canvas) {
+  const auto text_box = [edge](const kqtest::MemoryCanvas& canvas) {
     RECT box = {1000, 1000, -1, -1};
     for (int y = edge; y < 26 - edge; ++y) {
       for (int x = edge; x < 100 - edge; ++x) {
@@ -236,8 +196,8 @@ TEST_F(SkinButton, PressedTextMovesAndDisabledTextIsEmbossed) {
     }
     return box;
   };
-  const MemoryCanvas rest(100, 26);
-  const MemoryCanvas pressed(100, 26);
+  const kqtest::MemoryCanvas rest(100, 26, kMarker);
+  const kqtest::MemoryCanvas pressed(100, 26, kMarker);
   DrawInto(skin, button, rest, 0);
   DrawInto(skin, button, pressed, ODS_SELECTED);
   const RECT at_rest = text_box(rest);
@@ -246,7 +206,7 @@ TEST_F(SkinButton, PressedTextMovesAndDisabledTextIsEmbossed) {
   EXPECT_EQ(when_pressed.left, at_rest.left + 1);
   EXPECT_EQ(when_pressed.top, at_rest.top + 1);
 
-  const MemoryCanvas disabled(100, 26);
+  const kqtest::MemoryCanvas disabled(100, 26, kMarker);
   DrawInto(skin, button, disabled, ODS_DISABLED);
   // Shadow-grey text (160) mixed into the light face, with no darker ink.
   int shadow = 0;

@@ -13,8 +13,8 @@
 #include "platform/core/tick_count.h"
 #include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
-#include "platform/user/device_context.h"
-#include "platform/user/window_object.h"
+#include "platform/user/resources.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/own_machine_root.h"
 
 namespace {
@@ -36,38 +36,24 @@ class Splash : public OwnMachineRootTest {
     return window;
   }
 
-  static COLORREF SurfacePixel(HWND handle, int x, int y) {
-    const std::shared_ptr<kq::Window> window = kq::FindWindowObject(handle);
-    std::lock_guard<std::recursive_mutex> lock(kq::WindowLock());
-    const uint32_t pixel = kq::SurfaceLocked(*window).at(size_t(y) * window->width() + x);
-    return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
-  }
-
   // A pixel of bitmap 115 as the resource holds it.
   static COLORREF PicturePixel(int x, int y) {
-    const HBITMAP bitmap =
-        LoadBitmapA(kq::OwnInstance(), MAKEINTRESOURCEA(kq_setup::kSplashBitmap));
-    const HDC dc = CreateCompatibleDC(nullptr);
-    std::vector<uint8_t> rows(400 * 3 * 140);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, -140, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    EXPECT_EQ(GetDIBits(dc, bitmap, 0, 140, rows.data(), &info, DIB_RGB_COLORS), 140);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    const uint8_t* pixel = &rows[(size_t(y) * 400 + x) * 3];
-    return RGB(pixel[2], pixel[1], pixel[0]);
+    const kqtest::MemoryCanvas canvas(400, 140, RGB(0, 0, 0));
+    EXPECT_TRUE(
+        kq::DrawBitmapResource(canvas.dc(), kq::OwnInstance(), kq_setup::kSplashBitmap, 0, 0));
+    return canvas.At(x, y);
   }
 };
 
 TEST_F(Splash, FadesInToAboutSevenEighthsOverTwoSeconds) {
   Prepare("");
   const HWND window = MakeSplashWindow();
-  const COLORREF face = SurfacePixel(window, 200, 70);
+  const COLORREF face = kqtest::SurfacePixel(window, 200, 70);
   kq_setup::FadeInSplash(kq::OwnInstance(), window, 100);
   EXPECT_EQ(GetTickCount() - kClockStart, 2000u);
 
   const COLORREF picture = PicturePixel(200, 70);
-  const COLORREF shown = SurfacePixel(window, 200, 70);
+  const COLORREF shown = kqtest::SurfacePixel(window, 200, 70);
   const auto channel = [](COLORREF colour, int shift) { return int(colour >> shift & 0xFF); };
   for (int shift : {0, 8, 16}) {
     double expected = channel(face, shift);
@@ -89,7 +75,7 @@ TEST_F(Splash, WithoutAlphaBlendDrawsNothingAndDoesNotWait) {
   const HWND window = MakeSplashWindow();
   kq_setup::FadeInSplash(kq::OwnInstance(), window, 100);
   EXPECT_EQ(GetTickCount() - kClockStart, 0u);
-  EXPECT_EQ(SurfacePixel(window, 200, 70), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(kqtest::SurfacePixel(window, 200, 70), GetSysColor(COLOR_BTNFACE));
   DestroyWindow(window);
 }
 

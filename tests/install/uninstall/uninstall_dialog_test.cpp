@@ -14,6 +14,7 @@
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/resources.h"
 #include "tests/support/demo_dialog.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/scripted_user_driver.h"
 #include "tests/support/seeded_machine.h"
 
@@ -68,40 +69,6 @@ TEST_F(Uninstall, ProgressDialogIsCentredWithItsIconAndRange) {
   EXPECT_EQ(user.failure(), "");
 }
 
-// A memory picture of one colour to draw icons on, read back pixel by pixel.
-class IconCanvas {
- public:
-  IconCanvas(int width, int height, COLORREF background) : width_(width), height_(height) {
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateCompatibleBitmap(dc_, width, height);
-    old_ = SelectObject(dc_, bitmap_);
-    const HBRUSH brush = CreateSolidBrush(background);
-    const RECT all = {0, 0, width, height};
-    FillRect(dc_, &all, brush);
-    DeleteObject(brush);
-  }
-  ~IconCanvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF At(int x, int y) const {
-    std::vector<uint8_t> rows(size_t(width_) * 4 * height_);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    EXPECT_EQ(GetDIBits(dc_, bitmap_, 0, height_, rows.data(), &info, DIB_RGB_COLORS), height_);
-    const uint8_t* pixel = &rows[size_t(y) * ((width_ * 3 + 3) / 4 * 4) + 3 * x];
-    return RGB(pixel[2], pixel[1], pixel[0]);
-  }
-
- private:
-  int width_, height_;
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
-
 constexpr COLORREF kIconBackground = RGB(10, 200, 30);
 constexpr COLORREF kPlate = RGB(40, 90, 170);
 
@@ -112,7 +79,7 @@ TEST_F(Uninstall, IconHasAPictureWithTransparentCorners) {
   kq_install::RegisterUninstallResources(kq::OwnInstance());
   const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kq_install::kUninstallIcon));
   ASSERT_NE(icon, nullptr);
-  const IconCanvas canvas(64, 32, kIconBackground);
+  const kqtest::MemoryCanvas canvas(64, 32, kIconBackground);
   ASSERT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
   ASSERT_TRUE(DrawIconEx(canvas.dc(), 40, 8, icon, 16, 16, 0, nullptr, DI_NORMAL));
   const struct {
@@ -137,7 +104,7 @@ TEST_F(Uninstall, IconHasAPictureWithTransparentCorners) {
 TEST_F(Uninstall, IconWithoutAPictureDrawsAPlate) {
   kq::RegisterResources(kq::OwnInstance(), &kqtest::DemoResources());
   const HICON icon = LoadIconA(kq::OwnInstance(), MAKEINTRESOURCEA(kqtest::kDemoIconResource));
-  const IconCanvas canvas(32, 32, kIconBackground);
+  const kqtest::MemoryCanvas canvas(32, 32, kIconBackground);
   EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
   EXPECT_EQ(canvas.At(0, 0), kPlate);
   EXPECT_EQ(canvas.At(16, 16), RGB(255, 255, 255));

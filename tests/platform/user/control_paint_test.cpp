@@ -133,6 +133,24 @@ TEST_F(ControlPaint, ChildrenPaintOnlyInsideTheirRectangleAndRegion) {
   EXPECT_NE(At(220, 140), kParentBackground);  // a hidden child shows nothing
 }
 
+TEST_F(ControlPaint, CheckBoxesTakeTheStaticColours) {
+  const RECT rect = {10, 150, 200, 170};
+  Paint(Make("Button", "Remember", BS_AUTOCHECKBOX, rect));
+  EXPECT_EQ(At(rect.right - 2, rect.top + 2), kParentBackground);
+  EXPECT_GT(Count(rect, kParentText), 5) << "the label in the parent's colour";
+}
+
+TEST_F(ControlPaint, LongLinesOfAMultiLineEditWrapUnlessItScrollsAcross) {
+  const char* text = "one two three four five six seven eight nine ten";
+  for (const bool across : {false, true}) {
+    const RECT rect = {210, across ? 100 : 10, 290, across ? 180 : 90};
+    Paint(Make("Edit", text, ES_MULTILINE | ES_READONLY | (across ? ES_AUTOHSCROLL : 0), rect));
+    // The rows below the first line's.
+    const int below = Count({rect.left, rect.top + 30, rect.right, rect.bottom}, kParentText);
+    EXPECT_EQ(below > 0, !across) << across;
+  }
+}
+
 TEST_F(ControlPaint, ADialogLeavesNoGdiObjectsBehind) {
   // The page and its font are not the dialog's.
   DestroyWindow(parent_);
