@@ -17,7 +17,7 @@
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_box.h"
 #include "platform/user/resources.h"
-#include "platform/user/window_object.h"
+#include "tests/support/gdi_pictures.h"
 #include "tests/support/scripted_user_driver.h"
 #include "tests/support/seeded_machine.h"
 
@@ -126,21 +126,17 @@ INT_PTR ProbingOfferProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) 
     POINT corners[2] = {{link.left, link.top}, {link.right, link.bottom}};
     for (POINT& corner : corners) ScreenToClient(page, &corner);
     link = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    const std::shared_ptr<kq::Window> window = kq::FindWindowObject(page);
-    std::lock_guard<std::recursive_mutex> lock(kq::WindowLock());
-    const auto at = [&](LONG x, LONG y) {
-      const uint32_t pixel = window->surface.at(size_t(y) * window->width() + x);
-      return RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
-    };
     for (LONG y = link.top; y < link.bottom; ++y) {
       for (LONG x = link.left; x < link.right; ++x) {
-        const COLORREF pixel = at(x, y);
+        const COLORREF pixel = kqtest::SurfacePixel(page, x, y);
         g_offer_picture.white_in_link += pixel == RGB(255, 255, 255);
         g_offer_picture.blue_in_link +=
             GetBValue(pixel) > 200 && GetRValue(pixel) < 100 && GetGValue(pixel) < 100;
       }
     }
-    g_offer_picture.corner = at(window->width() - 3, window->height() - 3);
+    RECT client = {};
+    GetClientRect(page, &client);
+    g_offer_picture.corner = kqtest::SurfacePixel(page, client.right - 3, client.bottom - 3);
   }
   return kq_setup::PartnerOfferPageProc(page, message, wparam, lparam);
 }
