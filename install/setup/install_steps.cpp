@@ -8,6 +8,7 @@
 #include "install/setup/product_files.h"
 #include "install/setup/setup_state.h"
 #include "platform/spooler/spooler_admin.h"
+#include "platform/core/windows_errors.h"
 #include "platform/user/dialog_box.h"
 
 namespace kq_setup {
@@ -70,6 +71,23 @@ int RunInstallSteps(InstallContext& context) {
   if (context.start_menu) CreateUninstallShortcut(context);
   SetProgress(context, 11, "Status: Success");
   return 1;
+}
+
+int RunInstallStepsFromState(HWND page) {
+  const SetupState& state = TheSetupState();
+  InstallOptions options;
+  options.source_folder = state.source_folder;
+  options.install_folder = state.install_folder;
+  options.word_addin = state.word_addin;
+  options.start_menu = state.start_menu;
+  options.all_users = state.all_users;
+  options.page = page;
+  InstallContext context(kSetupStepCount);
+  if (!context.LoadOptions(options)) {
+    ReportError("InstallFolder", ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  return RunInstallSteps(context);
 }
 
 }  // namespace kq_setup

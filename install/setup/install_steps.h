@@ -11,4 +11,9 @@ constexpr int32_t kSetupStepCount = 11;
 // to show in the shared error text.
 int RunInstallSteps(kq_install::InstallContext& context);
 
+// The steps with the setup state's folders and choices, reporting to the
+// bar 1018 and label 1020 of `page` (which may be null). A folder that does
+// not fit fails with its text formatted.
+int RunInstallStepsFromState(HWND page);
+
 }  // namespace kq_setup

@@ -1,6 +1,5 @@
 #include "tests/install/support/install_page.h"
 
-#include "install/common/install_context.h"
 #include "install/setup/install_steps.h"
 #include "install/setup/setup_state.h"
 #include "platform/com/com.h"
@@ -32,24 +31,10 @@ const kq::ProgramResources kResources = {
     {},
 };
 
-int RunSteps(HWND page) {
-  const kq_setup::SetupState& state = kq_setup::TheSetupState();
-  kq_install::InstallOptions options;
-  options.source_folder = state.source_folder;
-  options.install_folder = state.install_folder;
-  options.word_addin = state.word_addin;
-  options.start_menu = state.start_menu;
-  options.all_users = state.all_users;
-  options.page = page;
-  kq_install::InstallContext context(kq_setup::kSetupStepCount);
-  if (!context.LoadOptions(options)) return 0;
-  return kq_setup::RunInstallSteps(context);
-}
-
 unsigned InstallWorker(void* argument) {
   const HWND page = static_cast<HWND>(argument);
   CoInitialize(nullptr);
-  const int result = RunSteps(page);
+  const int result = kq_setup::RunInstallStepsFromState(page);
   if (!result) kq_setup::ShowSetupMessage(page, nullptr);
   EndDialog(page, result);
   CoUninitialize();
@@ -78,7 +63,7 @@ intptr_t ShowInstallPage() {
 
 int RunInstallStepsWithoutPage() {
   CoInitialize(nullptr);
-  const int result = RunSteps(nullptr);
+  const int result = kq_setup::RunInstallStepsFromState(nullptr);
   CoUninitialize();
   return result;
 }

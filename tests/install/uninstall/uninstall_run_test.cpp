@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/install/support/line_difference.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/seeded_machine.h"
 
@@ -112,25 +113,6 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The lines of `after` that `before` lacks, and those it lost, each marked.
-std::multiset<std::string> LineDifference(const std::string& before, const std::string& after) {
-  std::multiset<std::string> lines;
-  std::istringstream in(after);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.insert("+" + line);
-  }
-  std::istringstream out(before);
-  for (std::string line; std::getline(out, line);) {
-    if (line.empty()) continue;
-    const auto added = lines.find("+" + line);
-    if (added != lines.end()) {
-      lines.erase(added);
-    } else {
-      lines.insert("-" + line);
-    }
-  }
-  return lines;
-}
 
 TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
   Install({});
@@ -151,7 +133,7 @@ TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
                                       "\"1002\" \"60\"", "\"1002\" \"70\"", "\"1002\" \"100\""}));
   // What removal leaves: the port, and the empty parents of what it removed
   // (the maker's keys and folder, and the keys above them).
-  EXPECT_EQ(LineDifference(before_, Dump()),
+  EXPECT_EQ(kqtest::LineDifference(before_, Dump()),
             (std::multiset<std::string>{
                 "+C:\\Program Files\\Kovra Software D", "+[Software]",
                 "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
