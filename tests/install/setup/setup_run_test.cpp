@@ -315,7 +315,7 @@ TEST_F(SetupRun, SecondSetupBringsTheFirstForward) {
   kqtest::ProcessOptions options;
   options.environment = {{"KQ_MACHINE_ROOT", root()}};
   const kqtest::ProcessResult second =
-      kqtest::RunProgram(kqtest::BuiltProgram("plain-setup"), {}, options);
+      kqtest::RunProgram(kqtest::BuiltProgram("setup"), {}, options);
   first.join();
   EXPECT_TRUE(second.ExitedWith(0)) << second.err;
   const Strings requests = Events("foreground-request");
