@@ -30,6 +30,13 @@ MqEncoder::MqEncoder(size_t contexts) : states_(contexts), out_(1, 0) {}
 
 void MqEncoder::ResetContexts(size_t contexts) { states_.assign(contexts, State()); }
 
+void MqEncoder::Restart() {
+  out_.assign(1, 0);
+  a_ = 0x8000;
+  c_ = 0;
+  ct_ = 12;
+}
+
 void MqEncoder::Encode(size_t context, int bit) {
   State& state = states_.at(context);
   const QeEntry& entry = kQe[state.index];

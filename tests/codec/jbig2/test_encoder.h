@@ -20,6 +20,8 @@ class MqEncoder {
   std::vector<uint8_t> Finish(bool marker);
   // Starts over with fresh contexts of the given count (output kept).
   void ResetContexts(size_t contexts);
+  // Starts a new code stream on the same contexts (after Finish).
+  void Restart();
 
  private:
   void RenormE();
