@@ -151,6 +151,13 @@ void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected, const 
 }
 
 // Every exported symbol of the stream's dictionaries in a row.
+void ExpectOursAndPopplerAgree(const ByteVector& stream, const TestBitmap& expected,
+                               const std::string& label) {
+  ExpectOursEquals(stream, expected, label);
+  EXPECT_TRUE(PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
+      << label << ": poppler differs from the source";
+}
+
 std::vector<TextInstance> Row(size_t count, const std::vector<TestBitmap>& symbols) {
   std::vector<TextInstance> instances;
   int64_t x = 1;

@@ -56,6 +56,9 @@ Jbig2Outcome DecodeDictionaryPage(const ByteVector& dictionary, const ByteVector
 
 void ExpectOursEquals(const ByteVector& stream, const TestBitmap& expected,
                       const std::string& label, const ByteVector& globals = ByteVector());
+// Ours and poppler's pixels both equal `expected`.
+void ExpectOursAndPopplerAgree(const ByteVector& stream, const TestBitmap& expected,
+                               const std::string& label);
 // Ours and jbig2dec's pixels both equal `expected`.
 void ExpectAllAgree(const ByteVector& stream, const TestBitmap& expected, const std::string& label,
                     const ByteVector& globals = ByteVector());
