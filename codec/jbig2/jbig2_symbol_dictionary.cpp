@@ -284,9 +284,13 @@ class SymbolDictionaryProcedure {
     uint32_t id = 0;
     int32_t dx = 0, dy = 0, size = 0;
     if (huffman_) {
-      if (symbol_ids_->Decode(stream_, &id) != 0) {
-        Fail("too short.");
-        return nullptr;
+      for (uint8_t i = 0; i < id_length_; i++) {
+        uint32_t bit = 0;
+        if (!stream_->ReadBit(&bit)) {
+          Fail("too short.");
+          return nullptr;
+        }
+        id = id << 1 | bit;
       }
       if (!Value(nullptr, b15_, &dx) || !Value(nullptr, b15_, &dy) ||
           !Value(nullptr, b1_, &size))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
@@ -293,6 +294,204 @@ TEST(Jbig2HuffmanSymbolDictionary, RefinementAndAggregationAgreeWithSourceAndPop
     segments.push_back(segment);
   ExpectOursAndPopplerAgree(Sequential(segments), ExpectedPage(exported, instances, text),
                  "refinement and aggregation");
+}
+
+// A Huffman dictionary's data part: `flags` (SDHUFF added), the counts,
+// then what `code` writes.
+ByteVector CraftedHuffmanDictionary(uint32_t flags, uint32_t export_count, uint32_t new_count,
+                                    const std::function<void(BitWriter*)>& code) {
+  ByteVector data;
+  PutU16(&data, flags | 1);
+  PutU32(&data, export_count);
+  PutU32(&data, new_count);
+  BitWriter bits;
+  code(&bits);
+  data.insert(data.end(), bits.Bytes().begin(), bits.Bytes().end());
+  return data;
+}
+
+// A Huffman text region's data part over `symbol_count` symbols of 2-bit
+// IDs: `flags` (SBHUFF added), Huffman flags, instance count, then what
+// `code` writes.
+ByteVector CraftedHuffmanText(uint32_t flags, uint32_t table_flags, uint32_t instances,
+                              uint32_t symbol_count,
+                              const std::function<void(BitWriter*)>& code) {
+  ByteVector data = TextRegionInfo();
+  PutU16(&data, flags | 1);
+  PutU16(&data, table_flags);
+  PutU32(&data, instances);
+  BitWriter bits;
+  EncodeSymbolIdTable(&bits, std::vector<int>(symbol_count, 2), DefaultRunCodeLengths());
+  bits.Align();
+  code(&bits);
+  data.insert(data.end(), bits.Bytes().begin(), bits.Bytes().end());
+  return data;
+}
+
+void NoData(BitWriter*) {}
+
+// A Huffman text region ending inside its symbol ID table.
+ByteVector IdTableCutShort() {
+  ByteVector data = TextRegionInfo();
+  PutU16(&data, 1);
+  PutU16(&data, 0);
+  PutU32(&data, 1);
+  data.insert(data.end(), 3, 0x11);
+  return data;
+}
+
+TEST(Jbig2HuffmanSymbolDictionary, SelectorsSizesAndBrokenData) {
+  // One 2 × 2 symbol stored plain, exported, with `bmsize` as BMSIZE.
+  auto one_symbol = [](int64_t bmsize, size_t rows, bool exported = true) {
+    return CraftedHuffmanDictionary(0, 1, 1, [=](BitWriter* bits) {
+      StandardTable(4).Encode(bits, 2);
+      StandardTable(2).Encode(bits, 2);
+      StandardTable(2).EncodeOob(bits);
+      StandardTable(1).Encode(bits, bmsize);
+      bits->Append(ByteVector(rows, 0xC0));
+      if (!exported) return;
+      StandardTable(1).Encode(bits, 0);
+      StandardTable(1).Encode(bits, 1);
+    });
+  };
+  struct Case {
+    const char* name;
+    ByteVector data;
+    int result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"plain symbol", one_symbol(0, 2), 0, ""},
+      {"plain rows cut short", one_symbol(0, 1, false), -3,
+       "symbol dictionary decoding procedure (huffman): too short."},
+      {"BMSIZE past the data", one_symbol(40, 2), -3,
+       "symbol dictionary decoding procedure (huffman): too short."},
+      {"SDHUFFDH 2", CraftedHuffmanDictionary(2 << 2, 0, 1, NoData), -3,
+       "symbol dictionary segment : SDHUFFDH=2 or SDHUFFDW=2 is not permitted."},
+      {"SDHUFFDW 2", CraftedHuffmanDictionary(2 << 4, 0, 1, NoData), -3,
+       "symbol dictionary segment : SDHUFFDH=2 or SDHUFFDW=2 is not permitted."},
+      {"no SDHUFFDH table", CraftedHuffmanDictionary(3 << 2, 0, 1, NoData), -3,
+       "symbol dictionary segment : SDHUFFDH can't find user supplied table."},
+      {"no SDHUFFDW table", CraftedHuffmanDictionary(3 << 4, 0, 1, NoData), -3,
+       "symbol dictionary segment : SDHUFFDW can't find user supplied table."},
+      {"no SDHUFFBMSIZE table", CraftedHuffmanDictionary(1 << 6, 0, 1, NoData), -3,
+       "symbol dictionary segment : SDHUFFBMSIZE can't find user supplied table."},
+      {"no SDHUFFAGGINST table", CraftedHuffmanDictionary(2 | 1 << 7 | 1 << 12, 0, 1, NoData),
+       -3, "symbol dictionary segment : SDHUFFAGGINST can't find user supplied table."},
+      {"TOTWIDTH past 2^24", CraftedHuffmanDictionary(0, 0, 257, [](BitWriter* bits) {
+         StandardTable(4).Encode(bits, 1);
+         StandardTable(2).Encode(bits, 65535);
+         for (int i = 0; i < 256; i++) StandardTable(2).Encode(bits, 0);
+         StandardTable(2).EncodeOob(bits);
+         StandardTable(1).Encode(bits, 0);
+       }),
+       -3, "symbol dictionary decoding procedure (huffman): out of memory budget."},
+      {"refinement ID of a symbol not there",
+       CraftedHuffmanDictionary(2 | 1 << 12, 0, 1, [](BitWriter* bits) {
+         StandardTable(4).Encode(bits, 2);
+         StandardTable(2).Encode(bits, 2);
+         StandardTable(1).Encode(bits, 1);
+         bits->Put(1, 1);  // ID 1 of 1 known
+         StandardTable(15).Encode(bits, 0);
+         StandardTable(15).Encode(bits, 0);
+         StandardTable(1).Encode(bits, 0);
+       }),
+       -3, "symbol dictionary decoding procedure (huffman): refinement references unknown symbol 1"},
+  };
+  for (const Case& c : cases) {
+    const Jbig2Outcome outcome = DecodeDictionaryPage(c.data);
+    EXPECT_EQ(outcome.result, c.result) << c.name;
+    if (c.error.empty()) {
+      EXPECT_TRUE(outcome.errors.empty()) << c.name << ": " << outcome.errors.front();
+      continue;
+    }
+    ASSERT_FALSE(outcome.errors.empty()) << c.name;
+    EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
+  }
+}
+
+TEST(Jbig2HuffmanTextRegion, SelectorsSizesAndBrokenData) {
+  const std::vector<TestBitmap> glyphs = Glyphs(3, 71);
+  const ByteVector dictionary = DirectDictionary(glyphs);
+  // One instance of symbol `id` at the region's origin.
+  auto one_instance = [](uint32_t id) {
+    return [id](BitWriter* bits) {
+      StandardTable(11).Encode(bits, 1);
+      StandardTable(11).Encode(bits, 1);
+      StandardTable(6).Encode(bits, 0);
+      bits->Put(id, 2);
+      StandardTable(8).EncodeOob(bits);
+    };
+  };
+  // An instance refined with RSIZE one byte off the refinement's data.
+  const TestBitmap& symbol = glyphs[0];
+  auto refined_instance = [&](int64_t rsize_error) {
+    return [&symbol, rsize_error](BitWriter* bits) {
+      StandardTable(11).Encode(bits, 1);
+      StandardTable(11).Encode(bits, 1);
+      StandardTable(6).Encode(bits, 0);
+      bits->Put(0, 2);
+      bits->Put(1, 1);
+      for (int i = 0; i < 4; i++) StandardTable(15).Encode(bits, 0);
+      MqEncoder mq(RefinementContextCount(1));
+      RefinementOptions options;
+      options.gr_template = 1;
+      const ByteVector chunk = RefinementChunk(&mq, Varied(symbol, 0, 0, 3), symbol, options);
+      StandardTable(1).Encode(bits, int64_t(chunk.size()) + rsize_error);
+      bits->Append(chunk);
+      StandardTable(8).EncodeOob(bits);
+    };
+  };
+  constexpr uint32_t kRefine = 2 | 1u << 15;  // SBREFINE, refinement template 1
+  struct Case {
+    const char* name;
+    ByteVector text;
+    int result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"one instance", CraftedHuffmanText(0, 0, 1, 3, one_instance(2)), 0, ""},
+      {"refined, RSIZE right", CraftedHuffmanText(kRefine, 0, 1, 3, refined_instance(0)), 0, ""},
+      {"refined, RSIZE one byte more", CraftedHuffmanText(kRefine, 0, 1, 3, refined_instance(1)),
+       -3,
+       "text region decoding procedure (huffman):bytes processed by generic refinement region "
+       "decoding procedure doesn't equal SBHUFFRSIZE."},
+      {"symbol ID matching no code", CraftedHuffmanText(0, 0, 1, 3, one_instance(3)), -3,
+       "text region decoding procedure (huffman): too short."},
+      {"SBNUMINSTANCES 0xFFFFFFFF over a few bytes",
+       CraftedHuffmanText(0, 0, 0xFFFFFFFF, 3, one_instance(1)), -3,
+       "text region decoding procedure (huffman): too short."},
+      {"SBHUFFFS 2", CraftedHuffmanText(0, 2, 1, 3, NoData), -3,
+       "text region segment : SBHUFFFS=2 or SBHUFFRDW=2 or SBHUFFRDH=2 or SBHUFFRDX=2 or "
+       "SBHUFFRDY=2 is not permitted"},
+      {"SBHUFFRDY 2", CraftedHuffmanText(0, 2 << 12, 1, 3, NoData), -3,
+       "text region segment : SBHUFFFS=2 or SBHUFFRDW=2 or SBHUFFRDH=2 or SBHUFFRDX=2 or "
+       "SBHUFFRDY=2 is not permitted"},
+      {"symbol ID table cut short", IdTableCutShort(), -3,
+       "text region segment: symbol ID huffman table decode failure!"},
+  };
+  for (const Case& c : cases) {
+    const Jbig2Outcome outcome = DecodeDictionaryPage(dictionary, c.text);
+    EXPECT_EQ(outcome.result, c.result) << c.name;
+    if (c.error.empty()) {
+      EXPECT_TRUE(outcome.errors.empty()) << c.name << ": " << outcome.errors.front();
+      continue;
+    }
+    ASSERT_FALSE(outcome.errors.empty()) << c.name;
+    EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
+  }
+  // Each selector asking for a table that is not there.
+  const char* names[] = {"SBHUFFFS",  "SBHUFFDS",  "SBHUFFDT",  "SBHUFFRDW",
+                         "SBHUFFRDH", "SBHUFFRDX", "SBHUFFRDY", "SBHUFFRSIZE"};
+  for (int selector = 0; selector < 8; selector++) {
+    const uint32_t table_flags = selector < 7 ? 3u << (2 * selector) : 1u << 14;
+    const Jbig2Outcome outcome =
+        DecodeDictionaryPage(dictionary, CraftedHuffmanText(0, table_flags, 1, 3, NoData));
+    EXPECT_EQ(outcome.result, -3) << names[selector];
+    ASSERT_FALSE(outcome.errors.empty()) << names[selector];
+    EXPECT_EQ(outcome.errors.front(), std::string("text region segment : ") + names[selector] +
+                                          " can't find user supplied table");
+  }
 }
 
 }  // namespace
