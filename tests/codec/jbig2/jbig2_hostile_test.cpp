@@ -13,6 +13,7 @@
 #include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/codec/jbig2/page_generator.h"
 #include "tests/codec/jbig2/symbol_encoder.h"
 #include "tests/support/mutation.h"
 
@@ -207,6 +208,9 @@ std::vector<ByteVector> Fixtures() {
   fixtures.push_back(TextFixture(image));
   fixtures.push_back(HuffmanTextFixture(image));
   for (bool mmr : {false, true}) fixtures.push_back(HalftoneFixture(mmr));
+  // Small whole pages: every kind of segment in one stream.
+  for (bool huffman : {false, true})
+    fixtures.push_back(EmbeddedStream(MixedPage(240, 340, 9, huffman)));
   return fixtures;
 }
 
