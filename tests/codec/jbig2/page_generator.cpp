@@ -201,13 +201,16 @@ TestBitmap Logo(int width, int height) {
 }  // namespace
 
 void GeneratedPage::AddLogo(const PageArea& area, bool mmr) {
-  const TestBitmap logo = Logo(area.width, area.height);
-  TestSegment segment = mmr ? MmrRegionSegment(logo, uint32_t(area.x), uint32_t(area.y))
-                            : GenericRegionSegment(logo, NominalGeneric(0, true),
-                                                   uint32_t(area.x), uint32_t(area.y));
+  AddGeneric(Logo(area.width, area.height), area.x, area.y, mmr);
+}
+
+void GeneratedPage::AddGeneric(const TestBitmap& image, int x, int y, bool mmr) {
+  TestSegment segment =
+      mmr ? MmrRegionSegment(image, uint32_t(x), uint32_t(y))
+          : GenericRegionSegment(image, NominalGeneric(0, true), uint32_t(x), uint32_t(y));
   regions.push_back(NewSegment(segment.type, segment.data, {}));
-  Paint(&pixels, logo, area.x, area.y);
-  bottom = std::max(bottom, area.y + area.height);
+  Paint(&pixels, image, x, y);
+  bottom = std::max(bottom, y + image.height);
 }
 
 void GeneratedPage::AddRefinedRegion(const PageArea& area, uint32_t seed) {

@@ -31,6 +31,8 @@ class GeneratedPage {
   // A logo of rings and bars, generic-coded (template 0 with typical
   // prediction) or MMR-coded.
   void AddLogo(const PageArea& area, bool mmr);
+  // `image` at (x, y) the same way.
+  void AddGeneric(const TestBitmap& image, int x, int y, bool mmr);
   // The page's pixels in `area` refined into a changed copy of themselves.
   void AddRefinedRegion(const PageArea& area, uint32_t seed);
 
