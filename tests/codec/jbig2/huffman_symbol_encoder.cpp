@@ -118,7 +118,7 @@ ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                        const std::vector<std::vector<NewSymbol>>& classes,
                                        const std::vector<bool>& exported,
                                        const HuffmanDictionaryOptions& options,
-                                       int64_t export_count) {
+                                       int64_t export_count, MqEncoder* carried) {
   size_t next_user = 0;
   auto select = [&](int selector, std::vector<int> standard) {
     if (size_t(selector) < standard.size() && standard[size_t(selector)] != 0)
@@ -137,6 +137,8 @@ ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
   while ((uint64_t{1} << code_length) < inputs.size() + new_count) code_length++;
   const std::vector<int> id_lengths(inputs.size() + new_count, code_length);
   MqEncoder refinement(RefinementContextCount(options.r_template));
+  if (carried && options.contexts_used)
+    refinement.CopyContextsFrom(*carried, RefinementContextCount(options.r_template));
   TextHuffmanTables aggregate_tables;
   aggregate_tables.fs = &StandardTable(6);
   aggregate_tables.ds = &StandardTable(8);
@@ -206,6 +208,7 @@ ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
     run++;
   }
   StandardTable(1).Encode(&bits, run);
+  if (carried && options.contexts_retained) *carried = refinement;
   ByteVector data;
   const uint32_t flags = 1u | (options.refinement_aggregation ? 2u : 0u) |
                          uint32_t(options.dh_selector) << 2 | uint32_t(options.dw_selector) << 4 |

@@ -85,11 +85,12 @@ struct HuffmanDictionaryOptions {
   bool contexts_retained = false;
 };
 
-// As SymbolDictionaryData, Huffman-coded.
+// As SymbolDictionaryData, Huffman-coded; `carried` holds refinement
+// contexts only.
 ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                        const std::vector<std::vector<NewSymbol>>& classes,
                                        const std::vector<bool>& exported,
                                        const HuffmanDictionaryOptions& options,
-                                       int64_t export_count = -1);
+                                       int64_t export_count = -1, MqEncoder* carried = nullptr);
 
 }  // namespace kqtest

@@ -296,6 +296,54 @@ TEST(Jbig2HuffmanSymbolDictionary, RefinementAndAggregationAgreeWithSourceAndPop
                  "refinement and aggregation");
 }
 
+TEST(Jbig2HuffmanSymbolDictionary, InheritedRefinementContextsContinueTheStatistics) {
+  const std::vector<TestBitmap> glyphs = Glyphs(3, 81);
+  // Each dictionary refines every symbol of the one it refers to.
+  auto refining = [](const std::vector<TestBitmap>& inputs, uint32_t seed) {
+    std::vector<std::vector<NewSymbol>> classes;
+    for (uint32_t i = 0; i < inputs.size(); i++) {
+      NewSymbol symbol;
+      symbol.bitmap = Varied(inputs[i], 0, 0, seed + i);
+      symbol.parts = {TextInstance()};
+      symbol.parts[0].id = i;
+      classes.push_back({symbol});
+    }
+    std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) {
+      return a[0].bitmap.height < b[0].bitmap.height;
+    });
+    return classes;
+  };
+  MqEncoder carried(1);
+  HuffmanDictionaryOptions options;
+  options.refinement_aggregation = true;
+  options.r_template = 1;
+  options.dh_selector = 1;
+  options.contexts_retained = true;
+  const auto first_classes = refining(glyphs, 3);
+  const std::vector<TestBitmap> first = Flatten(first_classes);
+  const std::vector<bool> new_ones = {false, false, false, true, true, true};
+  const ByteVector first_data =
+      HuffmanSymbolDictionaryData(glyphs, first_classes, new_ones, options, -1, &carried);
+  options.contexts_used = true;
+  const auto second_classes = refining(first, 7);
+  const std::vector<TestBitmap> second = Flatten(second_classes);
+  const ByteVector second_data =
+      HuffmanSymbolDictionaryData(first, second_classes, new_ones, options, -1, &carried);
+  std::vector<TestSegment> segments = {Segment(1, 0, DirectDictionary(glyphs)),
+                                       Segment(2, 0, first_data, {1}),
+                                       Segment(3, 0, second_data, {2})};
+  std::vector<TestBitmap> exported = first;
+  exported.insert(exported.end(), second.begin(), second.end());
+  TextRegionOptions text;
+  const auto instances = Row(exported.size(), exported);
+  TestSegment region = Segment(
+      0, 6, TextRegionData(TextRegionInfo(), 6, exported, instances, text), {2, 3});
+  for (TestSegment& segment : PageSegments(kPageWidth, kPageHeight, {region}, 4))
+    segments.push_back(segment);
+  // As with arithmetic dictionaries, neither oracle carries the contexts.
+  ExpectOursEquals(Sequential(segments), ExpectedPage(exported, instances, text), "inherited");
+}
+
 // A Huffman dictionary's data part: `flags` (SDHUFF added), the counts,
 // then what `code` writes.
 ByteVector CraftedHuffmanDictionary(uint32_t flags, uint32_t export_count, uint32_t new_count,

@@ -266,6 +266,42 @@ TEST(Jbig2SymbolDictionary, InheritedContextsMustMatchTheirDictionary) {
   EXPECT_EQ(outcome.errors.front(), "symbol dictionary segment : retained contexts don't match.");
 }
 
+std::vector<std::vector<NewSymbol>> OnePerClass(const std::vector<TestBitmap>& glyphs) {
+  std::vector<std::vector<NewSymbol>> classes;
+  for (const TestBitmap& glyph : glyphs) classes.push_back({{glyph, {}}});
+  return classes;
+}
+
+TEST(Jbig2SymbolDictionary, InheritedContextsContinueTheStatistics) {
+  const std::vector<TestBitmap> glyphs = Glyphs(6, 15);
+  const std::vector<TestBitmap> first(glyphs.begin(), glyphs.begin() + 3);
+  const std::vector<TestBitmap> second(glyphs.begin() + 3, glyphs.end());
+  MqEncoder carried(1);
+  SymbolDictionaryOptions retaining;
+  retaining.contexts_retained = true;
+  const ByteVector first_data =
+      SymbolDictionaryData({}, OnePerClass(first), std::vector<bool>(3, true), retaining, -1,
+                           &carried);
+  // The second refers to the first, so the first's symbols are its inputs.
+  SymbolDictionaryOptions inheriting;
+  inheriting.contexts_used = true;
+  const ByteVector second_data =
+      SymbolDictionaryData(first, OnePerClass(second), {false, false, false, true, true, true},
+                           inheriting, -1, &carried);
+  std::vector<TestSegment> segments = {Segment(1, 0, first_data),
+                                       Segment(2, 0, second_data, {1})};
+  TextRegionOptions text;
+  const auto instances = Row(glyphs.size(), glyphs);
+  TestSegment region =
+      Segment(0, 6, TextRegionData(TextRegionInfo(), 6, glyphs, instances, text), {1, 2});
+  for (TestSegment& segment : PageSegments(kPageWidth, kPageHeight, {region}, 3))
+    segments.push_back(segment);
+  // Neither oracle carries contexts from one dictionary to the next
+  // (jbig2dec says it does not; poppler's pixels differ), so only the
+  // source can judge.
+  ExpectOursEquals(Sequential(segments), ExpectedPage(glyphs, instances, text), "inherited");
+}
+
 TEST(Jbig2TextRegion, AbsentSymbolsComposeNothingButMoveOn) {
   // Symbol 1 has width 0; export entry 3 is left unfilled.
   const std::vector<TestBitmap> glyphs = Glyphs(2, 9);

@@ -136,7 +136,8 @@ ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
 ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                 const std::vector<std::vector<NewSymbol>>& classes,
                                 const std::vector<bool>& exported,
-                                const SymbolDictionaryOptions& options, int64_t export_count) {
+                                const SymbolDictionaryOptions& options, int64_t export_count,
+                                MqEncoder* carried) {
   std::vector<TestBitmap> known = inputs;
   size_t new_count = 0;
   for (const auto& height_class : classes) new_count += height_class.size();
@@ -151,6 +152,7 @@ ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
   IntEncoder dh(&mq, ints), dw(&mq, ints + kIntContexts), ex(&mq, ints + 2 * kIntContexts),
       ai(&mq, ints + 3 * kIntContexts);
   TextCoder text(&mq, ints + 4 * kIntContexts, code_length);
+  if (carried && options.contexts_used) mq.CopyContextsFrom(*carried, ints);
   int64_t height = 0;
   for (const auto& height_class : classes) {
     dh.Encode(height_class.front().bitmap.height - height);
@@ -212,6 +214,7 @@ ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
   }
   PutU32(&data, uint32_t(export_count >= 0 ? export_count : int64_t(count)));
   PutU32(&data, uint32_t(new_count));
+  if (carried && options.contexts_retained) *carried = mq;
   const ByteVector coded = mq.Finish(true);
   data.insert(data.end(), coded.begin(), coded.end());
   return data;

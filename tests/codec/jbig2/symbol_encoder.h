@@ -115,10 +115,13 @@ struct SymbolDictionaryOptions {
 // dictionaries' symbols, `classes` the new symbols by height class (each of
 // one height), `exported` a flag for every input then new symbol.
 // `export_count` overrides the count of exported symbols when not -1.
+// `carried`, when given, holds the generic and refinement contexts a
+// dictionary retains: the coder starts from them when the options use
+// them, and leaves its own there when the options retain them.
 ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                 const std::vector<std::vector<NewSymbol>>& classes,
                                 const std::vector<bool>& exported,
                                 const SymbolDictionaryOptions& options,
-                                int64_t export_count = -1);
+                                int64_t export_count = -1, MqEncoder* carried = nullptr);
 
 }  // namespace kqtest

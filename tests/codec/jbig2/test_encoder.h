@@ -22,6 +22,8 @@ class MqEncoder {
   void ResetContexts(size_t contexts);
   // Starts a new code stream on the same contexts (after Finish).
   void Restart();
+  // The first `count` contexts become copies of `other`'s.
+  void CopyContextsFrom(const MqEncoder& other, size_t count);
 
  private:
   void RenormE();
