@@ -265,14 +265,18 @@ Jbig2SymbolIdCodes* Jbig2SymbolIdCodes::Create(Jbig2Allocator* allocator,
     Destroy(lookup);
     return nullptr;
   }
+  // Lengths past kMax cannot come from a table; taken as no code.
+  auto length_of = [&](uint32_t i) {
+    return codes[i].length <= uint32_t(kMax) ? codes[i].length : 0;
+  };
   uint32_t counts[kMax + 2] = {};
-  for (uint32_t i = 0; i < count; i++) counts[codes[i].length <= uint32_t(kMax) ? codes[i].length : 0]++;
+  for (uint32_t i = 0; i < count; i++) counts[length_of(i)]++;
   for (int32_t n = 0; n <= kMax; n++)
     lookup->length_start[n + 1] = lookup->length_start[n] + counts[n];
   uint32_t fill[kMax + 1];
   std::memcpy(fill, lookup->length_start, sizeof(fill));
   for (uint32_t i = 0; i < count; i++) {
-    const uint32_t n = codes[i].length <= uint32_t(kMax) ? codes[i].length : 0;
+    const uint32_t n = length_of(i);
     if (n > 0 && fill[n] == lookup->length_start[n]) lookup->first_code[n] = codes[i].code;
     lookup->ids_by_length[fill[n]++] = i;
   }

@@ -124,8 +124,9 @@ bool SelectDictionaryTables(const SymbolDictionaryHeader& header, SelectedTables
   static constexpr int kDh[] = {4, 5, 0, 0};
   static constexpr int kDw[] = {2, 3, 0, 0};
   params->dh_table = tables->Select(kDh[header.dh_selector()], kWhat, "SDHUFFDH", ".");
-  params->dw_table =
-      params->dh_table ? tables->Select(kDw[header.dw_selector()], kWhat, "SDHUFFDW", ".") : nullptr;
+  params->dw_table = params->dh_table
+                         ? tables->Select(kDw[header.dw_selector()], kWhat, "SDHUFFDW", ".")
+                         : nullptr;
   params->bmsize_table =
       params->dw_table
           ? tables->Select(header.bmsize_selector() ? 0 : 1, kWhat, "SDHUFFBMSIZE", ".")
@@ -177,7 +178,8 @@ bool ReadTextHuffmanTables(Jbig2Document* document, uint32_t flags, uint32_t num
       !(out->dt = tables->Select(kDt[dt], kWhat, "SBHUFFDT", "")))
     return false;
   for (int i = 0; i < 4; i++) {
-    *refinement_tables[i] = tables->Select(kRefinement[refinement[i]], kWhat, kRefinementNames[i], "");
+    *refinement_tables[i] =
+        tables->Select(kRefinement[refinement[i]], kWhat, kRefinementNames[i], "");
     if (!*refinement_tables[i]) return false;
   }
   out->rsize = tables->Select((flags >> 14) & 1 ? 0 : 1, kWhat, "SBHUFFRSIZE", "");

@@ -105,7 +105,8 @@ TestBitmap Collective(const std::vector<NewSymbol>& height_class) {
   int x0 = 0;
   for (const NewSymbol& symbol : height_class) {
     for (int y = 0; y < symbol.bitmap.height; y++) {
-      for (int x = 0; x < symbol.bitmap.width; x++) collective.Set(x0 + x, y, symbol.bitmap.Get(x, y));
+      for (int x = 0; x < symbol.bitmap.width; x++)
+        collective.Set(x0 + x, y, symbol.bitmap.Get(x, y));
     }
     x0 += symbol.bitmap.width;
   }
@@ -168,7 +169,8 @@ ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
         StandardTable(15).Encode(&bits, part.rdy);
         refine.dx = part.rdx;
         refine.dy = part.rdy;
-        const ByteVector chunk = RefinementChunk(&refinement, symbol.bitmap, known.at(part.id), refine);
+        const ByteVector chunk =
+            RefinementChunk(&refinement, symbol.bitmap, known.at(part.id), refine);
         StandardTable(1).Encode(&bits, int64_t(chunk.size()));
         bits.Append(chunk);
       } else {

@@ -158,7 +158,8 @@ TEST(Jbig2HuffmanTextRegion, UserTablesForEverySelectorAgreeWithSourceAndOracles
     const uint32_t flags = refine ? TableFlags(3, 3, 3, 3, 1) : TableFlags(3, 3, 3, 0, 0);
     const ByteVector text =
         HuffmanTextRegionData(TextRegionInfo(), glyphs, instances, options,
-                              SelectTextTables(flags, pointers), IdLengths(glyphs.size(), instances));
+                              SelectTextTables(flags, pointers),
+                              IdLengths(glyphs.size(), instances));
     const ByteVector stream = TextStreamWith(dictionary, text, segments);
     const TestBitmap expected = ExpectedPage(glyphs, instances, options);
     if (refine) {
@@ -444,7 +445,9 @@ TEST(Jbig2HuffmanSymbolDictionary, SelectorsSizesAndBrokenData) {
          StandardTable(15).Encode(bits, 0);
          StandardTable(1).Encode(bits, 0);
        }),
-       -3, "symbol dictionary decoding procedure (huffman): refinement references unknown symbol 1"},
+       -3,
+       "symbol dictionary decoding procedure (huffman): refinement references unknown symbol "
+       "1"},
   };
   for (const Case& c : cases) {
     const Jbig2Outcome outcome = DecodeDictionaryPage(c.data);
