@@ -252,3 +252,70 @@ Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream
   allocator->Free(codes);
   return table;
 }
+
+Jbig2SymbolIdCodes* Jbig2SymbolIdCodes::Create(Jbig2Allocator* allocator,
+                                               const Jbig2SymbolCode* codes, uint32_t count) {
+  constexpr int32_t kMax = Jbig2HuffmanTable::kMaxLength;
+  Jbig2SymbolIdCodes* lookup = Jbig2New<Jbig2SymbolIdCodes>(allocator);
+  if (!lookup) return nullptr;
+  lookup->allocator = allocator;
+  lookup->ids_by_length =
+      static_cast<uint32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(uint32_t)));
+  if (!lookup->ids_by_length) {
+    Destroy(lookup);
+    return nullptr;
+  }
+  // Lengths past kMax cannot come from a table; taken as no code.
+  auto length_of = [&](uint32_t i) {
+    return codes[i].length <= uint32_t(kMax) ? codes[i].length : 0;
+  };
+  uint32_t counts[kMax + 2] = {};
+  for (uint32_t i = 0; i < count; i++) counts[length_of(i)]++;
+  for (int32_t n = 0; n <= kMax; n++)
+    lookup->length_start[n + 1] = lookup->length_start[n] + counts[n];
+  uint32_t fill[kMax + 1];
+  std::memcpy(fill, lookup->length_start, sizeof(fill));
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t n = length_of(i);
+    if (n > 0 && fill[n] == lookup->length_start[n]) lookup->first_code[n] = codes[i].code;
+    lookup->ids_by_length[fill[n]++] = i;
+  }
+  return lookup;
+}
+
+Jbig2SymbolIdCodes* Jbig2SymbolIdCodes::CreateUniform(Jbig2Allocator* allocator, uint32_t count,
+                                                      uint8_t length) {
+  Jbig2SymbolIdCodes* lookup = Jbig2New<Jbig2SymbolIdCodes>(allocator);
+  if (!lookup) return nullptr;
+  lookup->allocator = allocator;
+  lookup->ids_by_length =
+      static_cast<uint32_t*>(allocator->Alloc(size_t(count ? count : 1) * sizeof(uint32_t)));
+  if (!lookup->ids_by_length || length > Jbig2HuffmanTable::kMaxLength) {
+    Destroy(lookup);
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < count; i++) lookup->ids_by_length[i] = i;
+  for (int32_t n = length + 1; n <= Jbig2HuffmanTable::kMaxLength + 1; n++)
+    lookup->length_start[n] = count;
+  return lookup;
+}
+
+void Jbig2SymbolIdCodes::Destroy(Jbig2SymbolIdCodes* lookup) {
+  if (!lookup) return;
+  lookup->allocator->Free(lookup->ids_by_length);
+  Jbig2Delete(lookup->allocator, lookup);
+}
+
+int Jbig2SymbolIdCodes::Decode(Jbig2Stream* stream, uint32_t* id) const {
+  uint64_t code = 0;
+  for (int32_t length = 1; length <= Jbig2HuffmanTable::kMaxLength; length++) {
+    uint32_t bit = 0;
+    if (!stream->ReadBit(&bit)) return -1;
+    code = code << 1 | bit;
+    const uint32_t count = length_start[length + 1] - length_start[length];
+    if (count == 0 || code < first_code[length] || code - first_code[length] >= count) continue;
+    *id = ids_by_length[length_start[length] + (code - first_code[length])];
+    return 0;
+  }
+  return -1;
+}

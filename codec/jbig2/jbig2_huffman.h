@@ -75,3 +75,24 @@ struct Jbig2SymbolCode {
 // 32 comes first, or out of memory. The caller frees it with Free.
 Jbig2SymbolCode* Jbig2DecodeSymbolIdTable(Jbig2Allocator* allocator, Jbig2Stream* stream,
                                           uint32_t count);
+
+// Symbol IDs found by their Huffman codes: a table read by
+// Jbig2DecodeSymbolIdTable, or a uniform one of fixed-length codes. The
+// codes of one length are consecutive in ID order, so a code finds its ID by
+// subtraction.
+struct Jbig2SymbolIdCodes {
+  Jbig2Allocator* allocator = nullptr;
+  uint32_t* ids_by_length = nullptr;
+  uint32_t length_start[Jbig2HuffmanTable::kMaxLength + 2] = {};
+  uint64_t first_code[Jbig2HuffmanTable::kMaxLength + 1] = {};
+
+  // None when out of memory.
+  static Jbig2SymbolIdCodes* Create(Jbig2Allocator* allocator, const Jbig2SymbolCode* codes,
+                                    uint32_t count);
+  // `count` IDs, each coded as its `length`-bit number.
+  static Jbig2SymbolIdCodes* CreateUniform(Jbig2Allocator* allocator, uint32_t count,
+                                           uint8_t length);
+  static void Destroy(Jbig2SymbolIdCodes* codes);
+  // 0 with the ID, -1 when the data runs out or no code matches.
+  int Decode(Jbig2Stream* stream, uint32_t* id) const;
+};

@@ -24,7 +24,7 @@ uint32_t Jbig2Module::DecodeFile(FileRead* stream, int32_t* width, int32_t* heig
     return 0;
   }
   Jbig2Document* document =
-      Jbig2Document::Create(&allocator_, nullptr, 0, bytes, size, kJbig2FileWithHeader);
+      Jbig2Document::Create(allocator(), nullptr, 0, bytes, size, kJbig2FileWithHeader);
   Jbig2Bitmap* page = nullptr;
   const bool decoded = document && document->DecodePage(&page) == kJbig2Ok;
   Jbig2Document::Destroy(document);
@@ -49,7 +49,7 @@ uint32_t Jbig2Module::Decode(int32_t width, int32_t height, const uint8_t* data,
   }
   std::memset(buffer, 0, bytes);
   Jbig2Document* document =
-      Jbig2Document::Create(&allocator_, global_data, global_size, data, size, kJbig2Embedded);
+      Jbig2Document::Create(allocator(), global_data, global_size, data, size, kJbig2Embedded);
   if (!document) return 0;
   const int result = document->DecodeInto(buffer, width, height, pitch);
   Jbig2Document::Destroy(document);

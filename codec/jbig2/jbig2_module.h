@@ -23,6 +23,12 @@ class Jbig2MemoryAllocator final : public Jbig2Allocator {
 
 class Jbig2Module {
  public:
+  Jbig2Module() = default;
+  // A host that wants the decoder's messages supplies its own allocator,
+  // which must take its blocks from the library's memory manager (the page
+  // DecodeFile returns is freed with MemFreeEx).
+  explicit Jbig2Module(Jbig2Allocator* host) : host_(host) {}
+
   // 1 with the page (1 = black) in a new buffer of height × pitch bytes that
   // the caller frees with MemFreeEx; 0 on failure.
   virtual uint32_t DecodeFile(FileRead* stream, int32_t* width, int32_t* height, int32_t* pitch,
@@ -34,8 +40,9 @@ class Jbig2Module {
                           const uint8_t* global_data, uint32_t global_size, uint8_t* buffer,
                           int32_t pitch);
 
-  Jbig2Allocator* allocator() { return &allocator_; }
+  Jbig2Allocator* allocator() { return host_ ? host_ : &allocator_; }
 
  private:
   Jbig2MemoryAllocator allocator_;
+  Jbig2Allocator* host_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_symbol_dictionary.h"
 
+#include <cstring>
+
 #include "codec/jbig2/jbig2_document.h"
 #include "codec/jbig2/jbig2_generic_region.h"
 #include "codec/jbig2/jbig2_text_region.h"
@@ -20,23 +22,35 @@ namespace {
 
 constexpr int32_t kMaxSymbolSide = 65535;
 
-class ArithSymbolDictionary {
+// Both variants: `mq` for the arithmetic one, `stream` and the parameters'
+// tables for the Huffman one.
+class SymbolDictionaryProcedure {
  public:
-  ArithSymbolDictionary(const Jbig2SymbolDictionaryParams& params, Jbig2MqDecoder* mq,
-                        Jbig2ArithContext* generic_contexts, Jbig2ArithContext* refinement_contexts)
-      : p_(params), mq_(mq), gb_contexts_(generic_contexts), gr_contexts_(refinement_contexts) {}
+  SymbolDictionaryProcedure(const Jbig2SymbolDictionaryParams& params, Jbig2MqDecoder* mq,
+                            Jbig2Stream* stream, Jbig2ArithContext* generic_contexts,
+                            Jbig2ArithContext* refinement_contexts)
+      : p_(params),
+        mq_(mq),
+        stream_(stream),
+        huffman_(mq == nullptr),
+        name_(mq ? "arith" : "huffman"),
+        gb_contexts_(generic_contexts),
+        gr_contexts_(refinement_contexts) {}
 
-  ~ArithSymbolDictionary() {
+  ~SymbolDictionaryProcedure() {
     Jbig2Allocator* allocator = p_.allocator;
     if (new_symbols_) {
       for (uint32_t i = 0; i < p_.num_new_symbols; i++) ReleaseNew(i);
     }
     allocator->Free(new_symbols_);
     allocator->Free(references_);
+    allocator->Free(class_widths_);
     Jbig2SymbolDictionary::Destroy(dictionary_);
     for (Jbig2ArithIntDecoder* decoder : {dh_, dw_, ex_, ai_})
       Jbig2ArithIntDecoder::Destroy(decoder);
     Jbig2TextDecoders::Destroy(p_.document, text_);
+    for (Jbig2HuffmanTable* table : {b1_, b6_, b8_, b11_, b15_}) Jbig2HuffmanTable::Destroy(table);
+    Jbig2SymbolIdCodes::Destroy(symbol_ids_);
   }
 
   Jbig2SymbolDictionary* Run() {
@@ -48,7 +62,7 @@ class ArithSymbolDictionary {
 
  private:
   bool Fail(const char* message) {
-    p_.allocator->Error("symbol dictionary decoding procedure (arith): %s", message);
+    p_.allocator->Error("symbol dictionary decoding procedure (%s): %s", name_, message);
     return false;
   }
 
@@ -59,23 +73,51 @@ class ArithSymbolDictionary {
         allocator->Alloc(size_t(p_.num_new_symbols + 1) * sizeof(Jbig2Bitmap*)));
     if (!new_symbols_) return false;
     for (uint32_t i = 0; i < p_.num_new_symbols; i++) new_symbols_[i] = nullptr;
-    for (Jbig2ArithIntDecoder** slot : {&dh_, &dw_, &ex_, &ai_}) {
-      *slot = Jbig2ArithIntDecoder::Create(allocator);
-      if (!*slot) return false;
+    if (huffman_) {
+      b1_ = Jbig2HuffmanTable::CreateStandard(allocator, 1);
+      if (!b1_) return false;
+    } else {
+      for (Jbig2ArithIntDecoder** slot : {&dh_, &dw_, &ex_, &ai_}) {
+        *slot = Jbig2ArithIntDecoder::Create(allocator);
+        if (!*slot) return false;
+      }
     }
-    if (!p_.refinement_aggregation) return true;
+    if (!p_.refinement_aggregation) {
+      if (!huffman_) return true;
+      // The widths of a height class wait for its collective bitmap.
+      class_widths_ = static_cast<uint32_t*>(
+          allocator->Alloc(size_t(p_.num_new_symbols + 1) * sizeof(uint32_t)));
+      return class_widths_ != nullptr;
+    }
     // References of refinement and aggregation: the input symbols, then the
     // new ones as they are decoded.
     references_ =
         static_cast<Jbig2Bitmap**>(allocator->Alloc(size_t(total + 1) * sizeof(Jbig2Bitmap*)));
     if (!references_) return false;
     for (uint32_t i = 0; i < p_.num_input_symbols; i++) references_[i] = p_.input_symbols[i];
-    text_ = Jbig2TextDecoders::Create(p_.document, Jbig2SymbolCodeLength(total));
-    return text_ != nullptr;
+    if (!huffman_) {
+      text_ = Jbig2TextDecoders::Create(p_.document, Jbig2SymbolCodeLength(total));
+      return text_ != nullptr;
+    }
+    // Symbol IDs are plain numbers of at least one bit.
+    id_length_ = Jbig2SymbolCodeLength(total);
+    if (id_length_ == 0) id_length_ = 1;
+    b6_ = Jbig2HuffmanTable::CreateStandard(allocator, 6);
+    b8_ = Jbig2HuffmanTable::CreateStandard(allocator, 8);
+    b11_ = Jbig2HuffmanTable::CreateStandard(allocator, 11);
+    b15_ = Jbig2HuffmanTable::CreateStandard(allocator, 15);
+    symbol_ids_ = Jbig2SymbolIdCodes::CreateUniform(allocator, uint32_t(total), id_length_);
+    return b6_ && b8_ && b11_ && b15_ && symbol_ids_;
   }
 
-  bool Value(Jbig2ArithIntDecoder* decoder, int32_t* value) {
-    if (decoder->Decode(mq_, value) != 0 || mq_->Starved()) return Fail("too short.");
+  // 0 with a value, 1 for OOB, else the data is broken or has run out.
+  int Read(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
+    if (huffman_) return table->Decode(stream_, value);
+    if (mq_->Starved()) return -1;
+    return arith->Decode(mq_, value);
+  }
+  bool Value(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
+    if (Read(arith, table, value) != 0) return Fail("too short.");
     return true;
   }
 
@@ -84,26 +126,40 @@ class ArithSymbolDictionary {
     uint32_t decoded = 0;
     while (decoded < p_.num_new_symbols) {
       int32_t delta = 0;
-      if (!Value(dh_, &delta)) return false;
+      if (!Value(dh_, p_.dh_table, &delta)) return false;
       class_height += delta;
       if (class_height < 0 || class_height > kMaxSymbolSide) return Fail("invalid HCHEIGHT value.");
+      const uint32_t class_first = decoded;
       int64_t symbol_width = 0;
       for (;;) {
-        if (mq_->Starved()) return Fail("too short.");
-        const int result = dw_->Decode(mq_, &delta);
+        const int result = Read(dw_, p_.dw_table, &delta);
         if (result == 1) break;
         if (result != 0) return Fail("too short.");
         if (decoded >= p_.num_new_symbols) return Fail("NSYMSDECODED >= SDNUMNEWSYMS.");
         symbol_width += delta;
         if (symbol_width < 0 || symbol_width > kMaxSymbolSide)
           return Fail("invalid SYMWIDTH value.");
+        if (class_widths_) {
+          class_widths_[decoded++] = uint32_t(symbol_width);
+          continue;
+        }
         Jbig2Bitmap* symbol = DecodeSymbol(uint32_t(symbol_width), uint32_t(class_height), decoded);
         if (!symbol) return false;
         new_symbols_[decoded] = symbol;
         if (references_) references_[p_.num_input_symbols + decoded] = symbol;
         decoded++;
       }
+      if (class_widths_ && !DecodeCollective(class_first, decoded, uint32_t(class_height)))
+        return false;
     }
+    return true;
+  }
+
+  // Counts a symbol's bytes against the budget.
+  bool ReserveSymbol(uint32_t width, uint32_t height, uint64_t* bytes) {
+    if (Jbig2Bitmap::DataSize(width, height, bytes) != kJbig2Ok ||
+        !p_.document->Reserve(*bytes))
+      return Fail("out of memory budget.");
     return true;
   }
 
@@ -112,11 +168,7 @@ class ArithSymbolDictionary {
     // A symbol without area is coded by nothing.
     if (width == 0 || height == 0) return Jbig2Bitmap::Create(p_.allocator, width, height);
     uint64_t bytes = 0;
-    if (Jbig2Bitmap::DataSize(width, height, &bytes) != kJbig2Ok ||
-        !p_.document->Reserve(bytes)) {
-      p_.allocator->Error("symbol dictionary decoding procedure (arith): out of memory budget.");
-      return nullptr;
-    }
+    if (!ReserveSymbol(width, height, &bytes)) return nullptr;
     Jbig2Bitmap* symbol = p_.refinement_aggregation ? DecodeAggregate(width, height, index)
                                                     : DecodeDirect(width, height);
     if (!symbol) p_.document->Unreserve(bytes);
@@ -133,9 +185,74 @@ class ArithSymbolDictionary {
     return Jbig2DecodeGenericRegion(generic, mq_, gb_contexts_);
   }
 
+  // The symbols `first` to `end` of one height class, cut from the class's
+  // collective bitmap: BMSIZE bytes from the next byte boundary, MMR-coded,
+  // or the plain rows when BMSIZE is 0.
+  bool DecodeCollective(uint32_t first, uint32_t end, uint32_t height) {
+    uint64_t total_width = 0;
+    for (uint32_t i = first; i < end; i++) total_width += class_widths_[i];
+    int32_t size = 0;
+    if (!Value(nullptr, p_.bmsize_table, &size)) return false;
+    stream_->RoundUpBitOffset();
+    uint64_t bytes = 0;
+    if (!ReserveSymbol(uint32_t(total_width < kMaxCollective ? total_width : kMaxCollective),
+                       height, &bytes))
+      return false;
+    Jbig2Bitmap* collective = ReadCollective(size, total_width, height);
+    bool complete = collective != nullptr;
+    uint64_t x = 0;
+    for (uint32_t i = first; complete && i < end; i++) {
+      const uint32_t width = class_widths_[i];
+      uint64_t symbol_bytes = 0;
+      if (width == 0 || height == 0) {
+        new_symbols_[i] = Jbig2Bitmap::Create(p_.allocator, width, height);
+      } else if (ReserveSymbol(width, height, &symbol_bytes)) {
+        new_symbols_[i] = collective->Extract(int64_t(x), 0, width, height);
+        if (!new_symbols_[i]) p_.document->Unreserve(symbol_bytes);
+      }
+      complete = new_symbols_[i] != nullptr;
+      x += width;
+    }
+    Jbig2Bitmap::Release(collective);
+    p_.document->Unreserve(bytes);
+    return complete;
+  }
+
+  Jbig2Bitmap* ReadCollective(int32_t size, uint64_t width, uint32_t height) {
+    if (size < 0 || uint32_t(size) > stream_->Remaining()) {
+      Fail("too short.");
+      return nullptr;
+    }
+    if (size > 0) {
+      // The MMR data may end in EOFB or padding: the next value starts
+      // after the BMSIZE bytes, wherever the decoding stopped.
+      Jbig2Stream coded = *stream_;
+      coded.end = stream_->position + uint32_t(size);
+      Jbig2GenericRegionParams generic;
+      generic.allocator = p_.allocator;
+      generic.mmr = 1;
+      generic.width = uint32_t(width);
+      generic.height = height;
+      stream_->Advance(uint32_t(size));
+      return Jbig2DecodeGenericRegionMmr(generic, &coded);
+    }
+    const uint64_t row_bytes = (width + 7) / 8;
+    if (row_bytes * height > stream_->Remaining()) {
+      Fail("too short.");
+      return nullptr;
+    }
+    Jbig2Bitmap* collective = Jbig2Bitmap::Create(p_.allocator, width, height);
+    if (!collective || !collective->data) return collective;
+    for (uint32_t y = 0; y < height; y++) {
+      std::memcpy(collective->Row(int32_t(y)), stream_->data + stream_->position, row_bytes);
+      stream_->Advance(row_bytes);
+    }
+    return collective;
+  }
+
   Jbig2Bitmap* DecodeAggregate(uint32_t width, uint32_t height, uint32_t index) {
     int32_t instances = 0;
-    if (!Value(ai_, &instances)) return nullptr;
+    if (!Value(ai_, p_.agg_instances_table, &instances)) return nullptr;
     if (instances < 1) {
       Fail("too short.");
       return nullptr;
@@ -154,16 +271,38 @@ class ArithSymbolDictionary {
       text.reference_corner = 1;  // top-left
       text.r_template = p_.r_template;
       for (int i = 0; i < 4; i++) text.r_at[i] = p_.r_at[i];
-      return Jbig2DecodeTextRegionArith(text, mq_, gr_contexts_, text_);
+      if (!huffman_) return Jbig2DecodeTextRegionArith(text, mq_, gr_contexts_, text_);
+      Jbig2TextHuffmanTables tables;
+      tables.fs = b6_;
+      tables.ds = b8_;
+      tables.dt = b11_;
+      tables.rdw = tables.rdh = tables.rdx = tables.rdy = b15_;
+      tables.rsize = b1_;
+      tables.symbol_ids = symbol_ids_;
+      return Jbig2DecodeTextRegionHuffman(text, tables, stream_, gr_contexts_);
     }
     uint32_t id = 0;
-    int32_t dx = 0, dy = 0;
-    text_->id->Decode(mq_, &id);
-    if (!Value(text_->rdx, &dx) || !Value(text_->rdy, &dy)) return nullptr;
+    int32_t dx = 0, dy = 0, size = 0;
+    if (huffman_) {
+      for (uint8_t i = 0; i < id_length_; i++) {
+        uint32_t bit = 0;
+        if (!stream_->ReadBit(&bit)) {
+          Fail("too short.");
+          return nullptr;
+        }
+        id = id << 1 | bit;
+      }
+      if (!Value(nullptr, b15_, &dx) || !Value(nullptr, b15_, &dy) ||
+          !Value(nullptr, b1_, &size))
+        return nullptr;
+    } else {
+      text_->id->Decode(mq_, &id);
+      if (!Value(text_->rdx, nullptr, &dx) || !Value(text_->rdy, nullptr, &dy)) return nullptr;
+    }
     if (id >= known) {
       p_.allocator->Error(
-          "symbol dictionary decoding procedure (arith): refinement references unknown symbol %d",
-          int(id));
+          "symbol dictionary decoding procedure (%s): refinement references unknown symbol %d",
+          name_, int(id));
       return nullptr;
     }
     Jbig2RefinementRegionParams refinement;
@@ -175,7 +314,23 @@ class ArithSymbolDictionary {
     refinement.reference_dx = dx;
     refinement.reference_dy = dy;
     for (int i = 0; i < 4; i++) refinement.at[i] = p_.r_at[i];
-    return Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
+    if (!huffman_) return Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
+    // Its own arithmetic data, BMSIZE bytes from the next byte boundary.
+    stream_->RoundUpBitOffset();
+    const uint64_t start = stream_->position;
+    Jbig2MqDecoder mq;
+    mq.Start(stream_);
+    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, &mq, gr_contexts_);
+    stream_->RoundUpBitOffset();
+    stream_->Advance(2);
+    if (refined && stream_->position != start + uint64_t(uint32_t(size))) {
+      p_.allocator->Error(
+          "symbol dictionary decoding procedure (huffman):bytes processed by generic refinement "
+          "region decoding procedure doesn't equal SBHUFFRSIZE.");
+      Jbig2Bitmap::Release(refined);
+      return nullptr;
+    }
+    return refined;
   }
 
   void ReleaseNew(uint32_t index) {
@@ -186,7 +341,7 @@ class ArithSymbolDictionary {
     new_symbols_[index] = nullptr;
   }
 
-  // Runs of IAEX lengths, alternately not exported and exported.
+  // Runs of export lengths, alternately not exported and exported.
   bool Export() {
     dictionary_ = Jbig2New<Jbig2SymbolDictionary>(p_.allocator);
     if (!dictionary_) return false;
@@ -199,7 +354,7 @@ class ArithSymbolDictionary {
     bool exported = false;
     while (index < total) {
       int32_t run = 0;
-      if (!Value(ex_, &run)) return false;
+      if (!Value(ex_, b1_, &run)) return false;
       if (run < 0 || index + uint64_t(run) > total ||
           (exported && dictionary_->count + uint64_t(run) > p_.num_export_symbols))
         return Fail("Invalid EXRUNLENGTH value.");
@@ -240,8 +395,14 @@ class ArithSymbolDictionary {
     return true;
   }
 
+  // Wider than any bitmap may be: the budget check then fails.
+  static constexpr uint64_t kMaxCollective = uint64_t{1} << 31;
+
   const Jbig2SymbolDictionaryParams& p_;
   Jbig2MqDecoder* mq_;
+  Jbig2Stream* stream_;
+  const bool huffman_;
+  const char* name_;
   Jbig2ArithContext* gb_contexts_;
   Jbig2ArithContext* gr_contexts_;
   Jbig2ArithIntDecoder* dh_ = nullptr;
@@ -249,6 +410,14 @@ class ArithSymbolDictionary {
   Jbig2ArithIntDecoder* ex_ = nullptr;
   Jbig2ArithIntDecoder* ai_ = nullptr;
   Jbig2TextDecoders* text_ = nullptr;
+  Jbig2HuffmanTable* b1_ = nullptr;
+  Jbig2HuffmanTable* b6_ = nullptr;
+  Jbig2HuffmanTable* b8_ = nullptr;
+  Jbig2HuffmanTable* b11_ = nullptr;
+  Jbig2HuffmanTable* b15_ = nullptr;
+  Jbig2SymbolIdCodes* symbol_ids_ = nullptr;
+  uint8_t id_length_ = 0;
+  uint32_t* class_widths_ = nullptr;
   Jbig2Bitmap** new_symbols_ = nullptr;
   Jbig2Bitmap** references_ = nullptr;
   Jbig2SymbolDictionary* dictionary_ = nullptr;
@@ -260,5 +429,12 @@ Jbig2SymbolDictionary* Jbig2DecodeSymbolDictionaryArith(const Jbig2SymbolDiction
                                                         Jbig2MqDecoder* decoder,
                                                         Jbig2ArithContext* generic_contexts,
                                                         Jbig2ArithContext* refinement_contexts) {
-  return ArithSymbolDictionary(params, decoder, generic_contexts, refinement_contexts).Run();
+  return SymbolDictionaryProcedure(params, decoder, nullptr, generic_contexts, refinement_contexts)
+      .Run();
+}
+
+Jbig2SymbolDictionary* Jbig2DecodeSymbolDictionaryHuffman(
+    const Jbig2SymbolDictionaryParams& params, Jbig2Stream* stream,
+    Jbig2ArithContext* refinement_contexts) {
+  return SymbolDictionaryProcedure(params, nullptr, stream, nullptr, refinement_contexts).Run();
 }

@@ -1,11 +1,12 @@
-// Symbol dictionaries (ITU-T T.88 6.5, 7.4.2), arithmetic variant: new
-// symbols decoded directly, by refinement of one symbol or by aggregation
-// of several, and the exported subset.
+// Symbol dictionaries (ITU-T T.88 6.5, 7.4.2), arithmetic and Huffman
+// variants: new symbols decoded directly, by refinement of one symbol or by
+// aggregation of several, and the exported subset.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_huffman.h"
 #include "codec/jbig2/jbig2_mq_decoder.h"
 
 struct Jbig2Document;
@@ -42,6 +43,12 @@ struct Jbig2SymbolDictionaryParams {
   int at[8] = {};
   uint32_t r_template = 0;
   int r_at[4] = {};
+  // The Huffman variant's tables (SDHUFFDH, SDHUFFDW, SDHUFFBMSIZE,
+  // SDHUFFAGGINST), shared with their owners.
+  const Jbig2HuffmanTable* dh_table = nullptr;
+  const Jbig2HuffmanTable* dw_table = nullptr;
+  const Jbig2HuffmanTable* bmsize_table = nullptr;
+  const Jbig2HuffmanTable* agg_instances_table = nullptr;
 };
 
 // A new dictionary without contexts, or none with the message reported.
@@ -49,6 +56,12 @@ Jbig2SymbolDictionary* Jbig2DecodeSymbolDictionaryArith(const Jbig2SymbolDiction
                                                         Jbig2MqDecoder* decoder,
                                                         Jbig2ArithContext* generic_contexts,
                                                         Jbig2ArithContext* refinement_contexts);
+
+// The same from the stream's bit position on, leaving the position after
+// the last value read.
+Jbig2SymbolDictionary* Jbig2DecodeSymbolDictionaryHuffman(
+    const Jbig2SymbolDictionaryParams& params, Jbig2Stream* stream,
+    Jbig2ArithContext* refinement_contexts);
 
 // The exported symbols of the symbol dictionaries among a segment's
 // referred-to segments, in order, in a block the caller frees (none when

@@ -57,11 +57,20 @@ bool IsRight(uint32_t corner) { return corner == kBottomRight || corner == kTopR
 // Floor division by 2 of a possibly negative value.
 int64_t HalfDown(int64_t value) { return value >= 0 ? value / 2 : -((1 - value) / 2); }
 
-class ArithTextRegion {
+// Both variants: `mq` and `decoders` for the arithmetic one, `stream` and
+// `tables` for the Huffman one.
+class TextRegionProcedure {
  public:
-  ArithTextRegion(const Jbig2TextRegionParams& params, Jbig2MqDecoder* mq,
-                  Jbig2ArithContext* refinement_contexts, Jbig2TextDecoders* decoders)
-      : p_(params), mq_(mq), gr_contexts_(refinement_contexts), d_(*decoders) {}
+  TextRegionProcedure(const Jbig2TextRegionParams& params, Jbig2ArithContext* refinement_contexts,
+                      Jbig2MqDecoder* mq, Jbig2TextDecoders* decoders, Jbig2Stream* stream,
+                      const Jbig2TextHuffmanTables* tables)
+      : p_(params),
+        gr_contexts_(refinement_contexts),
+        mq_(mq),
+        d_(decoders),
+        stream_(stream),
+        h_(tables),
+        name_(tables ? "huffman" : "arith") {}
 
   Jbig2Bitmap* Run() {
     region_ = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
@@ -75,44 +84,64 @@ class ArithTextRegion {
   }
 
  private:
+  bool Fail(const char* message) {
+    p_.allocator->Error("text region decoding procedure (%s): %s", name_, message);
+    return false;
+  }
+  bool TooShort() { return Fail("too short."); }
+
+  // 0 with a value, 1 for OOB, else the data is broken or has run out.
+  int Read(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
+    return h_ ? table->Decode(stream_, value) : arith->Decode(mq_, value);
+  }
   // A value that must be there; false (reported) on OOB or a bad value.
-  bool Value(Jbig2ArithIntDecoder* decoder, int32_t* value) {
-    if (decoder->Decode(mq_, value) != 0) return TooShort();
+  bool Value(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
+    if (Read(arith, table, value) != 0) return TooShort();
     return true;
   }
-  bool TooShort() {
-    p_.allocator->Error("text region decoding procedure (arith): too short.");
-    return false;
+  // Each Huffman value costs at least one bit, so only the arithmetic
+  // decoder can go on without data.
+  bool Starved() const { return !h_ && mq_->Starved(); }
+  bool Bits(uint32_t count, int32_t* value) {
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t bit = 0;
+      if (!stream_->ReadBit(&bit)) return TooShort();
+      bits = bits << 1 | bit;
+    }
+    *value = int32_t(bits);
+    return true;
   }
 
   bool DecodeAll() {
     const int64_t strips = int64_t{1} << p_.log_strips;
     int32_t dt = 0;
-    if (!Value(d_.dt, &dt)) return false;
+    if (!Value(d_ ? d_->dt : nullptr, h_ ? h_->dt : nullptr, &dt)) return false;
     int64_t strip_t = -(int64_t{dt} * strips);
     int64_t first_s = 0;
     uint32_t instances = 0;
     while (instances < p_.num_instances) {
-      if (!Value(d_.dt, &dt)) return false;
+      if (!Value(d_ ? d_->dt : nullptr, h_ ? h_->dt : nullptr, &dt)) return false;
       strip_t += int64_t{dt} * strips;
       bool first = true;
       int64_t cur_s = 0;
       for (;;) {
-        if (mq_->Starved()) return TooShort();
+        if (Starved()) return TooShort();
         int32_t delta = 0;
         if (first) {
-          if (!Value(d_.fs, &delta)) return false;
+          if (!Value(d_ ? d_->fs : nullptr, h_ ? h_->fs : nullptr, &delta)) return false;
           first_s += delta;
           cur_s = first_s;
           first = false;
         } else {
-          const int result = d_.ds->Decode(mq_, &delta);
+          const int result = Read(d_ ? d_->ds : nullptr, h_ ? h_->ds : nullptr, &delta);
           if (result == 1) break;
           if (result != 0) return TooShort();
           cur_s += int64_t{delta} + p_.ds_offset;
         }
         int32_t cur_t = 0;
-        if (strips > 1 && !Value(d_.it, &cur_t)) return false;
+        if (strips > 1 && !(h_ ? Bits(p_.log_strips, &cur_t) : Value(d_->it, nullptr, &cur_t)))
+          return false;
         if (!PlaceInstance(strip_t + cur_t, &cur_s)) return false;
         instances++;
       }
@@ -120,17 +149,26 @@ class ArithTextRegion {
     return true;
   }
 
-  bool PlaceInstance(int64_t t, int64_t* cur_s) {
-    uint32_t id = 0;
-    d_.id->Decode(mq_, &id);
-    if (id >= p_.num_symbols) {
-      p_.allocator->Error("text region decoding procedure (arith): symbol id out of range.(%d/%d)",
-                          int(id), int(p_.num_symbols));
+  bool SymbolId(uint32_t* id) {
+    if (h_) {
+      if (h_->symbol_ids->Decode(stream_, id) != 0) return TooShort();
+    } else {
+      d_->id->Decode(mq_, id);
+    }
+    if (*id >= p_.num_symbols) {
+      p_.allocator->Error("text region decoding procedure (%s): symbol id out of range.(%d/%d)",
+                          name_, int(*id), int(p_.num_symbols));
       return false;
     }
+    return true;
+  }
+
+  bool PlaceInstance(int64_t t, int64_t* cur_s) {
+    uint32_t id = 0;
+    if (!SymbolId(&id)) return false;
     const Jbig2Bitmap* symbol = p_.symbols[id];
     int32_t refine = 0;
-    if (p_.refine && !Value(d_.ri, &refine)) return false;
+    if (p_.refine && !(h_ ? Bits(1, &refine) : Value(d_->ri, nullptr, &refine))) return false;
     Jbig2Bitmap* refined = nullptr;
     if (refine) {
       refined = Refine(*symbol);
@@ -154,22 +192,23 @@ class ArithTextRegion {
 
   Jbig2Bitmap* Refine(const Jbig2Bitmap& symbol) {
     int32_t rdw = 0, rdh = 0, rdx = 0, rdy = 0;
-    if (!Value(d_.rdw, &rdw) || !Value(d_.rdh, &rdh) || !Value(d_.rdx, &rdx) ||
-        !Value(d_.rdy, &rdy))
+    if (!Value(d_ ? d_->rdw : nullptr, h_ ? h_->rdw : nullptr, &rdw) ||
+        !Value(d_ ? d_->rdh : nullptr, h_ ? h_->rdh : nullptr, &rdh) ||
+        !Value(d_ ? d_->rdx : nullptr, h_ ? h_->rdx : nullptr, &rdx) ||
+        !Value(d_ ? d_->rdy : nullptr, h_ ? h_->rdy : nullptr, &rdy))
       return nullptr;
     const int64_t width = int64_t{symbol.width} + rdw;
     const int64_t height = int64_t{symbol.height} + rdh;
-    if (width < 0 || height < 0) {
-      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
-      return nullptr;
-    }
     const int64_t dx = HalfDown(rdw) + rdx;
     const int64_t dy = HalfDown(rdh) + rdy;
-    if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) {
-      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
+    Jbig2RefinementRegionParams refinement;
+    uint64_t bytes = 0;
+    if (width < 0 || height < 0 || dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN ||
+        dy > INT32_MAX || Jbig2Bitmap::DataSize(uint64_t(width), uint64_t(height), &bytes) != 0 ||
+        !p_.document->Reserve(bytes)) {
+      Fail("Invalid RDWI or RDHI value.");
       return nullptr;
     }
-    Jbig2RefinementRegionParams refinement;
     refinement.allocator = p_.allocator;
     refinement.width = uint32_t(width);
     refinement.height = uint32_t(height);
@@ -178,21 +217,41 @@ class ArithTextRegion {
     refinement.reference_dx = int32_t(dx);
     refinement.reference_dy = int32_t(dy);
     for (int i = 0; i < 4; i++) refinement.at[i] = p_.r_at[i];
-    uint64_t bytes = 0;
-    if (Jbig2Bitmap::DataSize(refinement.width, refinement.height, &bytes) != kJbig2Ok ||
-        !p_.document->Reserve(bytes)) {
-      p_.allocator->Error("text region decoding procedure (arith): Invalid RDWI or RDHI value.");
-      return nullptr;
-    }
-    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
+    Jbig2Bitmap* refined = h_ ? RefineHuffman(refinement)
+                              : Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
     p_.document->Unreserve(bytes);
     return refined;
   }
 
+  // The refinement's own arithmetic data, RSIZE bytes from the next byte
+  // boundary.
+  Jbig2Bitmap* RefineHuffman(const Jbig2RefinementRegionParams& refinement) {
+    int32_t size = 0;
+    if (!Value(nullptr, h_->rsize, &size)) return nullptr;
+    stream_->RoundUpBitOffset();
+    const uint64_t start = stream_->position;
+    Jbig2MqDecoder mq;
+    mq.Start(stream_);
+    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, &mq, gr_contexts_);
+    stream_->RoundUpBitOffset();
+    stream_->Advance(2);
+    if (refined && stream_->position != start + uint64_t(uint32_t(size))) {
+      p_.allocator->Error(
+          "text region decoding procedure (huffman):bytes processed by generic refinement region "
+          "decoding procedure doesn't equal SBHUFFRSIZE.");
+      Jbig2Bitmap::Release(refined);
+      return nullptr;
+    }
+    return refined;
+  }
+
   const Jbig2TextRegionParams& p_;
-  Jbig2MqDecoder* mq_;
   Jbig2ArithContext* gr_contexts_;
-  Jbig2TextDecoders& d_;
+  Jbig2MqDecoder* mq_;
+  Jbig2TextDecoders* d_;
+  Jbig2Stream* stream_;
+  const Jbig2TextHuffmanTables* h_;
+  const char* name_;
   Jbig2Bitmap* region_ = nullptr;
 };
 
@@ -202,5 +261,13 @@ Jbig2Bitmap* Jbig2DecodeTextRegionArith(const Jbig2TextRegionParams& params,
                                         Jbig2MqDecoder* decoder,
                                         Jbig2ArithContext* refinement_contexts,
                                         Jbig2TextDecoders* decoders) {
-  return ArithTextRegion(params, decoder, refinement_contexts, decoders).Run();
+  return TextRegionProcedure(params, refinement_contexts, decoder, decoders, nullptr, nullptr)
+      .Run();
+}
+
+Jbig2Bitmap* Jbig2DecodeTextRegionHuffman(const Jbig2TextRegionParams& params,
+                                          const Jbig2TextHuffmanTables& tables,
+                                          Jbig2Stream* stream,
+                                          Jbig2ArithContext* refinement_contexts) {
+  return TextRegionProcedure(params, refinement_contexts, nullptr, nullptr, stream, &tables).Run();
 }

@@ -1,10 +1,12 @@
-// The text region decoding procedure (ITU-T T.88 6.4), arithmetic variant:
-// symbol instances placed onto a region bitmap, optionally refined.
+// The text region decoding procedure (ITU-T T.88 6.4), arithmetic and
+// Huffman variants: symbol instances placed onto a region bitmap, optionally
+// refined.
 #pragma once
 
 #include <cstdint>
 
 #include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_huffman.h"
 #include "codec/jbig2/jbig2_mq_decoder.h"
 
 struct Jbig2Document;
@@ -51,6 +53,19 @@ struct Jbig2TextRegionParams {
   int r_at[4] = {};
 };
 
+// The tables of the Huffman variant, shared with their owners.
+struct Jbig2TextHuffmanTables {
+  const Jbig2HuffmanTable* fs = nullptr;
+  const Jbig2HuffmanTable* ds = nullptr;
+  const Jbig2HuffmanTable* dt = nullptr;
+  const Jbig2HuffmanTable* rdw = nullptr;
+  const Jbig2HuffmanTable* rdh = nullptr;
+  const Jbig2HuffmanTable* rdx = nullptr;
+  const Jbig2HuffmanTable* rdy = nullptr;
+  const Jbig2HuffmanTable* rsize = nullptr;
+  const Jbig2SymbolIdCodes* symbol_ids = nullptr;
+};
+
 // Smallest n with 2^n >= count (0 for 0 or 1).
 uint8_t Jbig2SymbolCodeLength(uint64_t count);
 
@@ -59,3 +74,9 @@ Jbig2Bitmap* Jbig2DecodeTextRegionArith(const Jbig2TextRegionParams& params,
                                         Jbig2MqDecoder* decoder,
                                         Jbig2ArithContext* refinement_contexts,
                                         Jbig2TextDecoders* decoders);
+// The same from the stream's bit position on; leaves the position after the
+// last value read.
+Jbig2Bitmap* Jbig2DecodeTextRegionHuffman(const Jbig2TextRegionParams& params,
+                                          const Jbig2TextHuffmanTables& tables,
+                                          Jbig2Stream* stream,
+                                          Jbig2ArithContext* refinement_contexts);

@@ -98,12 +98,20 @@ TEST(Jbig2Halftone, CodingsAgreeWithSourceAndJbig2dec) {
     int gb_template;
     bool skip, rotated;
     int op, default_pixel;
+    // jbig2dec leaves a halftone region 0 whatever HDEFPIXEL says: regions
+    // of default pixel 1 go to poppler where its drawing is exact, else
+    // they are checked against the source alone.
+    enum Referee { kJbig2dec, kPoppler, kSourceOnly } referee = kJbig2dec;
   };
   const Case cases[] = {
       {1, 6, 6, false, 0, false, false, 0, 0},   {16, 8, 8, false, 1, true, false, 2, 0},
       {5, 10, 7, false, 2, false, true, 3, 0},   {9, 7, 9, false, 3, true, true, 3, 0},
       {12, 9, 8, true, 0, false, false, 4, 0},   {3, 130, 4, false, 0, false, false, 0, 0},
       {4, 200, 3, true, 0, false, true, 2, 0},   {2, 255, 2, false, 1, true, false, 0, 0},
+      // HDEFPIXEL 1: the region starts black under every operator.
+      {6, 8, 6, false, 0, true, true, 1, 1, Case::kSourceOnly},
+      {4, 5, 5, true, 0, false, false, 0, 1, Case::kPoppler},
+      {7, 6, 8, false, 2, false, true, 2, 1, Case::kSourceOnly},
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -118,7 +126,8 @@ TEST(Jbig2Halftone, CodingsAgreeWithSourceAndJbig2dec) {
     const std::string label = std::to_string(c.patterns) + " patterns of " +
                               std::to_string(c.width) + (c.mmr ? " MMR" : "") + " template " +
                               std::to_string(c.gb_template) + (c.skip ? " skip" : "") +
-                              (c.rotated ? " rotated" : "") + " op " + std::to_string(c.op);
+                              (c.rotated ? " rotated" : "") + " op " + std::to_string(c.op) +
+                              " default " + std::to_string(c.default_pixel);
     const ByteVector stream =
         HalftoneStream(patterns, c.mmr, c.gb_template, grid, options, c.patterns);
     const TestBitmap expected = ExpectedPage(patterns, grid, options);
@@ -127,8 +136,12 @@ TEST(Jbig2Halftone, CodingsAgreeWithSourceAndJbig2dec) {
     EXPECT_TRUE(ours.page == expected) << label << ": ours differs from the source";
     // jbig2dec refuses patterns wider than 127 pixels ("adaptive template
     // pixel is out of field"): their AT offset only fits an int.
-    if (c.width <= 127) {
+    if (c.referee == Case::kJbig2dec && c.width <= 127) {
       EXPECT_TRUE(Jbig2decEmbedded(stream) == expected) << label << ": jbig2dec differs";
+    }
+    if (c.referee == Case::kPoppler) {
+      EXPECT_TRUE(PdftoppmEmbedded(stream, {}, expected.width, expected.height) == expected)
+          << label << ": poppler differs";
     }
   }
 }

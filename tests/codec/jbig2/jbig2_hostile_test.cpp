@@ -11,7 +11,9 @@
 #include "codec/jbig2/jbig2_module.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/jbig2/halftone_encoder.h"
+#include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/codec/jbig2/page_generator.h"
 #include "tests/codec/jbig2/symbol_encoder.h"
 #include "tests/support/mutation.h"
 
@@ -69,6 +71,79 @@ ByteVector TextFixture(const TestBitmap& image) {
   TestSegment region = Segment(0, 6, TextRegionData(RegionInfo(kWidth, kHeight, 0, 0), 4, exported,
                                                     instances, text), {2});
   for (TestSegment& segment : PageSegments(kWidth, kHeight, {region}, 3))
+    segments.push_back(segment);
+  return Sequential(segments);
+}
+
+// The same in Huffman coding: a dictionary of MMR collective bitmaps whose
+// widths come from a table segment, one refining and aggregating them, and
+// a refining text region over both.
+ByteVector HuffmanTextFixture(const TestBitmap& image) {
+  std::vector<TestBitmap> glyphs;
+  for (int i = 0; i < 3; i++) {
+    TestBitmap glyph(5 + i, 6);
+    for (int y = 0; y < 6; y++)
+      for (int x = 0; x < glyph.width; x++) glyph.Set(x, y, image.Get(x + 8 * i, y + 12));
+    glyphs.push_back(glyph);
+  }
+  UserTable widths;
+  widths.low = 0;
+  widths.high = 16;
+  widths.prefix_lengths = {2, 2};
+  widths.range_lengths = {3, 3};
+  widths.lower_prefix = 3;
+  widths.upper_prefix = 3;
+  widths.oob = true;
+  widths.oob_prefix = 2;
+  const HuffmanTableCoder width_coder = widths.Coder();
+  HuffmanDictionaryOptions direct;
+  direct.mmr = true;
+  direct.dw_selector = 3;
+  direct.user = {&width_coder};
+  const ByteVector inputs = HuffmanSymbolDictionaryData(
+      {}, {{{glyphs[0], {}}, {glyphs[1], {}}, {glyphs[2], {}}}}, {true, true, true}, direct);
+  HuffmanDictionaryOptions refining;
+  refining.refinement_aggregation = true;
+  refining.r_template = 1;
+  NewSymbol refined{glyphs[1], {TextInstance()}};
+  refined.parts[0].id = 0;
+  TextInstance second;
+  second.id = 2;
+  second.x = glyphs[0].width;
+  TestBitmap pair(glyphs[0].width + glyphs[2].width, 7);
+  for (int y = 0; y < 6; y++)
+    for (int x = 0; x < pair.width; x++)
+      pair.Set(x, y, x < glyphs[0].width ? glyphs[0].Get(x, y) : glyphs[2].Get(x - second.x, y));
+  NewSymbol aggregate{pair, {TextInstance(), second}};
+  const ByteVector dictionary = HuffmanSymbolDictionaryData(
+      glyphs, {{refined}, {aggregate}}, {false, false, false, true, true}, refining);
+  const std::vector<TestBitmap> symbols = {glyphs[0], glyphs[1], glyphs[2], glyphs[1], pair};
+  TextRegionOptions text;
+  text.refine = true;
+  text.r_template = 1;
+  text.log_strips = 1;
+  std::vector<TextInstance> instances;
+  for (uint32_t i = 0; i < 8; i++) {
+    TextInstance instance;
+    instance.id = i % 5;
+    instance.x = int64_t(i) * 7;
+    instance.y = 20;
+    if (i % 3 == 0) {
+      instance.refine = true;
+      instance.refined = symbols[instance.id];
+      instance.refined.Set(1, 1, 1 - instance.refined.Get(1, 1));
+    }
+    instances.push_back(instance);
+  }
+  std::vector<TestSegment> segments = {Segment(1, 53, widths.SegmentData()),
+                                       Segment(2, 0, inputs, {1}),
+                                       Segment(3, 0, dictionary, {2})};
+  TestSegment region =
+      Segment(0, 6,
+              HuffmanTextRegionData(RegionInfo(kWidth, kHeight, 0, 0), symbols, instances, text,
+                                    SelectTextTables(0x1040), std::vector<int>(5, 3)),
+              {2, 3});
+  for (TestSegment& segment : PageSegments(kWidth, kHeight, {region}, 4))
     segments.push_back(segment);
   return Sequential(segments);
 }
@@ -131,7 +206,11 @@ std::vector<ByteVector> Fixtures() {
   table.data = {0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0x40};
   fixtures.push_back(Sequential({striped_page, region, table}));
   fixtures.push_back(TextFixture(image));
+  fixtures.push_back(HuffmanTextFixture(image));
   for (bool mmr : {false, true}) fixtures.push_back(HalftoneFixture(mmr));
+  // Small whole pages: every kind of segment in one stream.
+  for (bool huffman : {false, true})
+    fixtures.push_back(EmbeddedStream(MixedPage(240, 340, 9, huffman)));
   return fixtures;
 }
 

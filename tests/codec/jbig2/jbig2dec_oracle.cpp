@@ -10,8 +10,6 @@
 
 namespace kqtest {
 
-namespace {
-
 TestBitmap ParsePbm(const std::string& pbm) {
   size_t at = 0;
   auto next_token = [&]() {
@@ -26,16 +24,18 @@ TestBitmap ParsePbm(const std::string& pbm) {
     while (at < pbm.size() && !isspace(uint8_t(pbm[at]))) at++;
     return pbm.substr(start, at - start);
   };
-  if (next_token() != "P4") throw std::runtime_error("jbig2dec wrote no binary PBM");
+  if (next_token() != "P4") throw std::runtime_error("no binary PBM");
   const int width = std::stoi(next_token());
   const int height = std::stoi(next_token());
   at++;  // the single white-space byte before the rows
   const int stride = (width + 7) / 8;
   if (pbm.size() < at + size_t(stride) * size_t(height))
-    throw std::runtime_error("jbig2dec PBM cut short");
+    throw std::runtime_error("PBM cut short");
   return UnpackRows(reinterpret_cast<const uint8_t*>(pbm.data() + at), width, height, stride,
                     false);
 }
+
+namespace {
 
 TestBitmap RunJbig2dec(const std::vector<std::string>& options,
                        const std::vector<ByteVector>& inputs) {

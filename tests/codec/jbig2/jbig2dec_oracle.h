@@ -2,10 +2,15 @@
 // decode throws, so the test fails rather than skips.
 #pragma once
 
+#include <string>
+
 #include "tests/codec/jbig2/segment_writer.h"
 #include "tests/codec/jbig2/test_bitmap.h"
 
 namespace kqtest {
+
+// The pixels of a binary PBM file; throws when it is not one.
+TestBitmap ParsePbm(const std::string& pbm);
 
 // A stand-alone file with its file header.
 TestBitmap Jbig2decFile(const ByteVector& file);

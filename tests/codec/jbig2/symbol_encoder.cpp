@@ -30,12 +30,23 @@ size_t TextCoder::ContextCount(int code_length) {
   return 9 * kIntContexts + (size_t{1} << code_length);
 }
 
-void TextCoder::Encode(const std::vector<TestBitmap>& symbols,
-                       const std::vector<TextInstance>& instances,
-                       const TextRegionOptions& options, size_t refinement_base) {
+void CodeTextRegion(TextValueSink* sink, const std::vector<TestBitmap>& symbols,
+                    const std::vector<TextInstance>& instances, const TextRegionOptions& options) {
   const int64_t strips = int64_t{1} << options.log_strips;
-  dt.Encode(0);  // STRIPT starts at 0
-  int64_t strip_t = 0;
+  auto t_of = [&](const TextInstance& instance, const TestBitmap& placed) {
+    return options.transposed
+               ? (IsRight(options.reference_corner) ? instance.x + placed.width - 1 : instance.x)
+               : (IsBottom(options.reference_corner) ? instance.y + placed.height - 1
+                                                     : instance.y);
+  };
+  int64_t strip = 0;  // STRIPT / SBSTRIPS
+  if (instances.empty()) {
+    sink->FirstDt(0);
+  } else {
+    const TextInstance& first = instances.front();
+    const TestBitmap& placed = first.refine ? first.refined : symbols.at(first.id);
+    strip = -sink->FirstDt(FloorDiv(t_of(first, placed), strips));
+  }
   int64_t first_s = 0;
   int64_t cur_s = 0;
   bool in_strip = false;
@@ -43,40 +54,55 @@ void TextCoder::Encode(const std::vector<TestBitmap>& symbols,
     const TestBitmap& symbol = symbols.at(instance.id);
     const TestBitmap& placed = instance.refine ? instance.refined : symbol;
     const int64_t wi = placed.width, hi = placed.height;
-    const int64_t t = options.transposed
-                          ? (IsRight(options.reference_corner) ? instance.x + wi - 1 : instance.x)
-                          : (IsBottom(options.reference_corner) ? instance.y + hi - 1 : instance.y);
+    const int64_t t = t_of(instance, placed);
     const int64_t s = options.transposed ? instance.y : instance.x;
-    const int64_t base = FloorDiv(t, strips) * strips;
-    if (!in_strip || base != strip_t) {
-      if (in_strip) ds.EncodeOob();
-      dt.Encode((base - strip_t) / strips);
-      strip_t = base;
-      fs.Encode(s - first_s);
+    const int64_t number = FloorDiv(t, strips);
+    if (!in_strip || number != strip) {
+      if (in_strip) sink->EndStrip();
+      sink->Dt(number - strip);
+      strip = number;
+      sink->Fs(s - first_s);
       first_s = s;
       in_strip = true;
     } else {
-      ds.Encode(s - cur_s - options.ds_offset);
+      sink->Ds(s - cur_s - options.ds_offset);
     }
-    if (strips > 1) it.Encode(t - strip_t);
-    EncodeIaid(mq, id_base, id_code_length, instance.id);
-    if (options.refine) ri.Encode(instance.refine ? 1 : 0);
+    if (strips > 1) sink->CurT(t - strip * strips);
+    sink->Id(instance.id);
+    if (options.refine) sink->Ri(instance.refine ? 1 : 0);
     if (instance.refine) {
       const int w = placed.width - symbol.width, h = placed.height - symbol.height;
-      rdw.Encode(w);
-      rdh.Encode(h);
-      rdx.Encode(instance.rdx);
-      rdy.Encode(instance.rdy);
+      const int64_t deltas[4] = {w, h, instance.rdx, instance.rdy};
       RefinementOptions refinement;
       refinement.gr_template = options.r_template;
       for (int i = 0; i < 4; i++) refinement.at[i] = options.r_at[i];
       refinement.dx = int(FloorDiv(w, 2)) + instance.rdx;
       refinement.dy = int(FloorDiv(h, 2)) + instance.rdy;
-      EncodeRefinementRegion(mq, placed, symbol, refinement, refinement_base);
+      sink->Refinement(deltas, placed, symbol, refinement);
     }
     cur_s = s + (options.transposed ? hi : wi) - 1;
   }
-  if (in_strip) ds.EncodeOob();
+  if (in_strip) sink->EndStrip();
+}
+
+int64_t TextCoder::FirstDt(int64_t) {
+  dt.Encode(0);
+  return 0;
+}
+
+void TextCoder::Id(uint32_t id) { EncodeIaid(mq, id_base, id_code_length, id); }
+
+void TextCoder::Refinement(const int64_t deltas[4], const TestBitmap& placed,
+                           const TestBitmap& symbol, const RefinementOptions& options) {
+  for (IntEncoder* encoder : {&rdw, &rdh, &rdx, &rdy}) encoder->Encode(*deltas++);
+  EncodeRefinementRegion(mq, placed, symbol, options, refinement_base);
+}
+
+void TextCoder::Encode(const std::vector<TestBitmap>& symbols,
+                       const std::vector<TextInstance>& instances,
+                       const TextRegionOptions& options, size_t base) {
+  refinement_base = base;
+  CodeTextRegion(this, symbols, instances, options);
 }
 
 ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
@@ -110,7 +136,8 @@ ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
 ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                 const std::vector<std::vector<NewSymbol>>& classes,
                                 const std::vector<bool>& exported,
-                                const SymbolDictionaryOptions& options, int64_t export_count) {
+                                const SymbolDictionaryOptions& options, int64_t export_count,
+                                MqEncoder* carried) {
   std::vector<TestBitmap> known = inputs;
   size_t new_count = 0;
   for (const auto& height_class : classes) new_count += height_class.size();
@@ -125,6 +152,7 @@ ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
   IntEncoder dh(&mq, ints), dw(&mq, ints + kIntContexts), ex(&mq, ints + 2 * kIntContexts),
       ai(&mq, ints + 3 * kIntContexts);
   TextCoder text(&mq, ints + 4 * kIntContexts, code_length);
+  if (carried && options.contexts_used) mq.CopyContextsFrom(*carried, ints);
   int64_t height = 0;
   for (const auto& height_class : classes) {
     dh.Encode(height_class.front().bitmap.height - height);
@@ -186,6 +214,7 @@ ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
   }
   PutU32(&data, uint32_t(export_count >= 0 ? export_count : int64_t(count)));
   PutU32(&data, uint32_t(new_count));
+  if (carried && options.contexts_retained) *carried = mq;
   const ByteVector coded = mq.Finish(true);
   data.insert(data.end(), coded.begin(), coded.end());
   return data;

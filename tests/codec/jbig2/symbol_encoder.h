@@ -35,20 +35,56 @@ struct TextRegionOptions {
   int r_at[4] = {-1, -1, -1, -1};
 };
 
+// The values a text region codes, in coding order; each coding supplies
+// its own.
+class TextValueSink {
+ public:
+  virtual ~TextValueSink() = default;
+  // Codes the first DT, which sets STRIPT to minus it (in strips), and
+  // returns it; `first_strip` is the first strip's number.
+  virtual int64_t FirstDt(int64_t first_strip) = 0;
+  virtual void Dt(int64_t value) = 0;
+  virtual void Fs(int64_t value) = 0;
+  virtual void Ds(int64_t value) = 0;
+  virtual void EndStrip() = 0;
+  virtual void CurT(int64_t value) = 0;
+  virtual void Id(uint32_t id) = 0;
+  virtual void Ri(int value) = 0;
+  // RDW, RDH, RDX, RDY, then the refinement of `symbol` into `placed`.
+  virtual void Refinement(const int64_t deltas[4], const TestBitmap& placed,
+                          const TestBitmap& symbol, const RefinementOptions& options) = 0;
+};
+
+// Walks the instances in strip order; `symbols` are the region's symbols by
+// ID.
+void CodeTextRegion(TextValueSink* sink, const std::vector<TestBitmap>& symbols,
+                    const std::vector<TextInstance>& instances, const TextRegionOptions& options);
+
 // The encoder's contexts: one MQ coder over every procedure's contexts.
-class TextCoder {
+class TextCoder : public TextValueSink {
  public:
   TextCoder(MqEncoder* mq, size_t base, int id_code_length);
-  // Instances in strip order; `symbols` are the region's symbols by ID.
   void Encode(const std::vector<TestBitmap>& symbols, const std::vector<TextInstance>& instances,
               const TextRegionOptions& options, size_t refinement_base);
   // Contexts this coder takes from its base on.
   static size_t ContextCount(int id_code_length);
 
+  int64_t FirstDt(int64_t first_strip) override;
+  void Dt(int64_t value) override { dt.Encode(value); }
+  void Fs(int64_t value) override { fs.Encode(value); }
+  void Ds(int64_t value) override { ds.Encode(value); }
+  void EndStrip() override { ds.EncodeOob(); }
+  void CurT(int64_t value) override { it.Encode(value); }
+  void Id(uint32_t id) override;
+  void Ri(int value) override { ri.Encode(value); }
+  void Refinement(const int64_t deltas[4], const TestBitmap& placed, const TestBitmap& symbol,
+                  const RefinementOptions& options) override;
+
   IntEncoder dt, fs, ds, it, ri, rdw, rdh, rdx, rdy;
   size_t id_base;
   int id_code_length;
   MqEncoder* mq;
+  size_t refinement_base = 0;
 };
 
 // The data part of a text region segment, with the symbol count of its
@@ -79,10 +115,13 @@ struct SymbolDictionaryOptions {
 // dictionaries' symbols, `classes` the new symbols by height class (each of
 // one height), `exported` a flag for every input then new symbol.
 // `export_count` overrides the count of exported symbols when not -1.
+// `carried`, when given, holds the generic and refinement contexts a
+// dictionary retains: the coder starts from them when the options use
+// them, and leaves its own there when the options retain them.
 ByteVector SymbolDictionaryData(const std::vector<TestBitmap>& inputs,
                                 const std::vector<std::vector<NewSymbol>>& classes,
                                 const std::vector<bool>& exported,
                                 const SymbolDictionaryOptions& options,
-                                int64_t export_count = -1);
+                                int64_t export_count = -1, MqEncoder* carried = nullptr);
 
 }  // namespace kqtest

@@ -1,5 +1,7 @@
 #include "tests/codec/jbig2/test_encoder.h"
 
+#include <algorithm>
+
 namespace kqtest {
 
 namespace {
@@ -29,6 +31,17 @@ constexpr QeEntry kQe[47] = {
 MqEncoder::MqEncoder(size_t contexts) : states_(contexts), out_(1, 0) {}
 
 void MqEncoder::ResetContexts(size_t contexts) { states_.assign(contexts, State()); }
+
+void MqEncoder::CopyContextsFrom(const MqEncoder& other, size_t count) {
+  std::copy(other.states_.begin(), other.states_.begin() + long(count), states_.begin());
+}
+
+void MqEncoder::Restart() {
+  out_.assign(1, 0);
+  a_ = 0x8000;
+  c_ = 0;
+  ct_ = 12;
+}
 
 void MqEncoder::Encode(size_t context, int bit) {
   State& state = states_.at(context);

@@ -20,6 +20,10 @@ class MqEncoder {
   std::vector<uint8_t> Finish(bool marker);
   // Starts over with fresh contexts of the given count (output kept).
   void ResetContexts(size_t contexts);
+  // Starts a new code stream on the same contexts (after Finish).
+  void Restart();
+  // The first `count` contexts become copies of `other`'s.
+  void CopyContextsFrom(const MqEncoder& other, size_t count);
 
  private:
   void RenormE();

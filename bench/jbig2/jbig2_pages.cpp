@@ -1,0 +1,80 @@
+// Writes the pages of bench/jbig2.sh into a folder: five 1200-dpi A4 pages
+// (9920 × 14032) as sequential JBIG2 files NAME.jb2, each with its source
+// pixels as NAME.pbm beside it.
+//   jbig2_pages FOLDER
+#include <cstdio>
+#include <string>
+
+#include "tests/codec/jbig2/page_generator.h"
+
+namespace {
+
+using kqtest::ByteVector;
+using kqtest::GeneratedPage;
+using kqtest::TestBitmap;
+
+constexpr int kWidth = 9920, kHeight = 14032;
+constexpr int kMargin = 600;
+
+bool WriteFile(const std::string& path, const ByteVector& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+ByteVector Pbm(const TestBitmap& image) {
+  const std::string header =
+      "P4\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
+  ByteVector bytes(header.begin(), header.end());
+  const ByteVector rows = kqtest::PackRows(image, (image.width + 7) / 8, false);
+  bytes.insert(bytes.end(), rows.begin(), rows.end());
+  return bytes;
+}
+
+bool Write(const std::string& folder, const std::string& name, const GeneratedPage& page) {
+  std::printf("  %s\n", name.c_str());
+  return WriteFile(folder + "/" + name + ".jb2", kqtest::SequentialFile(page)) &&
+         WriteFile(folder + "/" + name + ".pbm", Pbm(page.pixels));
+}
+
+GeneratedPage TextPage(bool huffman, uint32_t seed) {
+  GeneratedPage page(kWidth, kHeight);
+  page.AddText({kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 2 * kMargin}, 60, 4, huffman,
+               seed);
+  return page;
+}
+
+// The pixels of a text page coded as one generic region.
+GeneratedPage GenericPage(bool mmr) {
+  const GeneratedPage text = TextPage(false, 3);
+  GeneratedPage page(kWidth, kHeight);
+  page.AddGeneric(text.pixels, 0, 0, mmr);
+  return page;
+}
+
+GeneratedPage HalftonePage() {
+  GeneratedPage page(kWidth, kHeight);
+  page.AddHalftone({0, 0, kWidth, kHeight}, 16, 5);
+  return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: jbig2_pages FOLDER\n");
+    return 1;
+  }
+  const std::string folder = argv[1];
+  const bool written = Write(folder, "text-arithmetic", TextPage(false, 1)) &&
+                       Write(folder, "text-huffman-mmr", TextPage(true, 2)) &&
+                       Write(folder, "generic-template0-tpgdon", GenericPage(false)) &&
+                       Write(folder, "generic-mmr", GenericPage(true)) &&
+                       Write(folder, "halftone", HalftonePage());
+  if (!written) {
+    std::fprintf(stderr, "jbig2_pages: cannot write into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
