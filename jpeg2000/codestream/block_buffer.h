@@ -30,6 +30,7 @@ class block_buffer {
   growable_array<int32_t> scratch_a;
   growable_array<int32_t> scratch_b;
   block_coding_state* block = nullptr;
+  struct precinct* precinct_record = nullptr;  // of the open block
 
   void grow_pass_arrays(uint64_t count, bool keep) {
     pass_lengths.grow(count, keep);

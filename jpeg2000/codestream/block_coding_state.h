@@ -20,6 +20,7 @@ struct block_coding_state {
   uint8_t modes = 0;
   // Parsed but never decoded: the block lies outside the decoded region.
   bool thrown_away = false;
+  bool opened = false;  // handed to the block decoder once already
   int32_t passes_so_far = 0;
   uint32_t total_bytes = 0;  // body bytes actually appended
   layer_records records;

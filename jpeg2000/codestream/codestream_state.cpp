@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jpeg2000/codestream/block_buffer.h"
 #include "jpeg2000/codestream/buffer_server.h"
 #include "jpeg2000/codestream/comment_text.h"
 #include "jpeg2000/codestream/heap.h"
@@ -42,6 +43,11 @@ void link_cluster(siz_params* root, int64_t tiles, int64_t components) {
 }  // namespace
 
 codestream_state::~codestream_state() {
+  for (int n = 0; tile_refs && n < tile_count(); ++n) {
+    tile_state* tile = tile_refs[n].tile;
+    if (tile && tile != kDiscardedTile) delete tile;
+  }
+  delete block;
   delete in;
   delete siz;
   delete marker;
@@ -270,7 +276,8 @@ void codestream_state::read_main_header() {
       siz->dispatch_marker_segment(code, marker->length(), marker->body(), -1, 0);
     }
   }
-  finish_tlm(marker->code() == kMarkerSOT, tlm_seen);
+  sot_in_marker = marker->code() == kMarkerSOT;
+  finish_tlm(sot_in_marker, tlm_seen);
 }
 
 void codestream_state::keep_comment() {

@@ -8,9 +8,12 @@
 #include <cstdint>
 
 #include "base/memory_manager.h"
+#include "jpeg2000/codestream/growable_array.h"
 #include "jpeg2000/codestream/region.h"
 #include "jpeg2000/codestream/tile_ref.h"
+#include "jpeg2000/codestream/tile_state.h"
 
+class block_buffer;
 class buffer_server;
 class comment_text;
 class j2k_compressed_source;
@@ -70,6 +73,28 @@ struct codestream_state : ManagedObject {
 
   bool caching_source = false;
   bool tiles_accessed = false;
+
+  // Tile-parts: the tile whose tile-part body is being read, where the next
+  // SOT lies (-1 when the last tile-part runs to the end), and an SOT read
+  // already (by the main header, or for a tile that could not take it).
+  tile_state* current_tile = nullptr;
+  int64_t next_sot_address = 0;
+  bool on_sot = true;
+  bool sot_in_marker = false;
+  bool holds_sot = false;
+  sot_fields held_sot;
+  block_buffer* block = nullptr;  // lent to the open code-block
+  growable_array<uint32_t> packet_bytes;  // each block's body bytes in a packet
+
+  // The tile's record, built and initialised with its first tile-part
+  // header (`sot` when its SOT was read already); kDiscardedTile when the
+  // tile lies outside the region of interest.
+  tile_state* create_tile(int row, int column, const sot_fields* sot);
+  void destroy_tile(tile_state* tile);
+  // The next tile-part's SOT; false when the code-stream has no more.
+  bool read_sot(sot_fields& sot);
+  // Passes over the tile-part whose SOT was just read.
+  void skip_tile_part();
 
   // The main header's parameter object of the named cluster.
   j2k_params* cluster(const char* name);

@@ -6,6 +6,7 @@
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/messages.h"
+#include "jpeg2000/codestream/tile_state.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/crg_params.h"
 #include "jpeg2000/params/siz_params.h"
@@ -166,4 +167,22 @@ void j2k_codestream::get_tile_range(RegionDims& out) {
   };
   range(roi.pos.y, roi.size.y, tiles.pos.y, tiles.size.y, out.pos.y, out.size.y);
   range(roi.pos.x, roi.size.x, tiles.pos.x, tiles.size.x, out.pos.x, out.size.x);
+}
+
+tile_handle j2k_codestream::open_tile(RegionCoords tile_index) {
+  codestream_state& s = *state;
+  s.tiles_accessed = true;
+  const RegionDims& range = s.tile_indices;
+  const int64_t row = int64_t(tile_index.y) - range.pos.y;
+  const int64_t column = int64_t(tile_index.x) - range.pos.x;
+  tile_state* tile = kDiscardedTile;
+  if (row >= 0 && row < range.size.y && column >= 0 && column < range.size.x) {
+    tile = s.tile_refs[row * s.tile_columns + column].tile;
+    if (!tile) tile = s.create_tile(int(row), int(column), nullptr);
+  }
+  if (tile == kDiscardedTile || tile->closed) {
+    report_core_error("Attempting to access a tile which has already been discarded or closed!");
+  }
+  tile->open();
+  return tile_handle(tile);
 }

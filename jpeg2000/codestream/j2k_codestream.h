@@ -4,6 +4,7 @@
 #pragma once
 
 #include "jpeg2000/codestream/region.h"
+#include "jpeg2000/codestream/tile_handles.h"
 
 class j2k_compressed_source;
 struct codestream_state;
@@ -33,6 +34,9 @@ class j2k_codestream {
   void map_region_to_canvas(int c, RegionDims region, RegionDims& out);
   // The tiles that cover the region of interest.
   void get_tile_range(RegionDims& out);
+  // Opens a tile of the index range; its code-blocks are reached through
+  // its components, resolutions and subbands.
+  tile_handle open_tile(RegionCoords tile_index);
 
   codestream_state* state = nullptr;
 

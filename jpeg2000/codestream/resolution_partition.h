@@ -9,6 +9,9 @@
 #include "jpeg2000/codestream/subband_quantisation.h"
 
 class j2k_params;
+struct precinct_slot;
+struct resolution_state;
+struct tile_component_state;
 
 struct subband_state {
   int band = 0;  // 0 LL, 1 HL, 2 LH, 3 HH
@@ -20,6 +23,10 @@ struct subband_state {
   RegionDims block_indices;    // first block and count
   RegionCoords blocks_per_precinct;
   RegionCoords log2_blocks_per_precinct;
+  // Set by the tile: its resolution, and what the decoded region needs.
+  resolution_state* resolution = nullptr;
+  RegionDims apparent_region;
+  RegionDims apparent_blocks;
 };
 
 struct resolution_state {
@@ -32,6 +39,14 @@ struct resolution_state {
   int last_band = 0;
   subband_state bands[4];  // indexed by band
   uint64_t largest_tag_tree_nodes = 0;
+  // Set by the tile: its component, the part the decoded region needs, the
+  // precinct slots (count y × count x, raster order) and the cursor of the
+  // position-driven packet orders (relative to the first precinct).
+  tile_component_state* component = nullptr;
+  RegionDims apparent_region;
+  RegionDims apparent_precincts;
+  precinct_slot* slots = nullptr;
+  RegionCoords cursor;
 };
 
 // What a tile-component's coding parameters say, as the tile read them.

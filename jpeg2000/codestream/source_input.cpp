@@ -10,15 +10,38 @@ source_input::source_input(j2k_compressed_source* source)
 
 bool source_input::load(int64_t count) {
   int got = source_->read(load_position(), int(std::min<int64_t>(count, kLoadBytes)));
-  end_ = load_position() + std::max(got, 0);
+  end_ = loaded_end_ = load_position() + std::max(got, 0);
   if (got <= 0) exhausted_ = true;
   return !exhausted_;
 }
 
+void source_input::bound(int limit) {
+  limit_ = limit;
+  const int64_t visible = int64_t(limit) - start_address_;
+  if (!loaded_end_ || loaded_end_ < end_) loaded_end_ = end_;
+  if (end_ - load_position() > visible) {
+    end_ = load_position() + std::max<int64_t>(visible, next_ - load_position());
+  }
+  if (limit_reached_ && int64_t(limit) > current_address()) {
+    limit_reached_ = false;
+    exhausted_ = false;
+  }
+}
+
 bool source_input::refill() {
+  if (loaded_end_ && loaded_end_ > end_ && next_ == end_) {
+    // Bytes a bound held back: show what the limit now allows.
+    const int64_t allowed = int64_t(limit_) - current_address();
+    if (allowed >= 1) {
+      end_ = std::min(loaded_end_, end_ + allowed);
+      return true;
+    }
+    limit_reached_ = exhausted_ = true;
+    return false;
+  }
   uint8_t* old_end = end_;
   start_address_ += bytes_loaded();
-  empty_buffer();
+  drop_buffer();
   if (!suspend_position_) refill_marker_ = 0;
   if (reading_cached_bin_) return load(kLoadBytes);
   if (suspend_position_) {
@@ -28,7 +51,7 @@ bool source_input::refill() {
   }
   int64_t allowed = int64_t(limit_) + suspended_bytes_ - start_address_;
   if (allowed < 1) {
-    exhausted_ = true;
+    limit_reached_ = exhausted_ = true;
     return false;
   }
   return load(allowed);
@@ -37,7 +60,7 @@ bool source_input::refill() {
 void source_input::seek(int address) {
   if (address < 0) {
     reading_cached_bin_ = true;
-    empty_buffer();
+    drop_buffer();
     if (!source_->select_precinct_bin(-1 - address)) {
       report_core_error(
           "Attempting to load cached precinct packets from a compressed data source which does "
@@ -52,7 +75,7 @@ void source_input::seek(int address) {
   if (address == current) return;
   if (current - 1 > highest_consumed_) highest_consumed_ = int(current - 1);
   if (address >= limit_) {
-    empty_buffer();
+    drop_buffer();
     start_address_ = limit_;
     exhausted_ = true;
     return;
@@ -63,7 +86,7 @@ void source_input::seek(int address) {
     return;
   }
   start_address_ = address;
-  empty_buffer();
+  drop_buffer();
   if (!source_->seek(address)) {
     report_core_error(
         "Attempting to seek inside a compressed data source which does not appear to support "
@@ -89,7 +112,7 @@ int source_input::get_bytes_read() {
 
 bool source_input::select_tile_header(int tile_number, int tile_count) {
   reading_cached_bin_ = true;
-  empty_buffer();
+  drop_buffer();
   if (!source_->select_tile_header_bin(tile_number, tile_count)) {
     if (!(capabilities_ & kJ2kSourceCache)) {
       report_core_error(

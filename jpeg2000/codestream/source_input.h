@@ -27,6 +27,14 @@ class source_input : public codestream_input {
   int capabilities() const { return capabilities_; }
   int limit() const { return limit_; }
   void set_limit(int limit) { limit_ = limit; }
+  // Bounds the input at `limit` (a tile-part's end): bytes there and
+  // beyond, loaded already or not, stay out of reach until a later bound
+  // moves the limit on; then the input is readable again, unless the
+  // source or an EOC ended it.
+  void bound(int limit);
+  // Exhausted because the limit was reached, not the data's end.
+  bool at_limit() const { return exhausted_ && limit_reached_; }
+  int64_t address() const { return current_address(); }
   // While a suspend position is set, loaded bytes count as suspended rather
   // than against the limit (the tile-part and packet readers set it).
   void set_suspend_position(uint8_t* position) { suspend_position_ = position; }
@@ -44,6 +52,10 @@ class source_input : public codestream_input {
   int64_t current_address() const {
     return int64_t(start_address_) + (next_ - buffer_) - kPushbackBytes;
   }
+  void drop_buffer() {
+    empty_buffer();
+    loaded_end_ = end_;
+  }
   // Loads up to `count` bytes at the load position; none marks the end.
   bool load(int64_t count);
 
@@ -56,4 +68,7 @@ class source_input : public codestream_input {
   uint8_t* suspend_position_ = nullptr;
   int refill_marker_ = 0;
   bool reading_cached_bin_ = false;
+  bool limit_reached_ = false;
+  // Loaded bytes that a bound keeps out of reach lie from end_ to here.
+  uint8_t* loaded_end_ = nullptr;
 };

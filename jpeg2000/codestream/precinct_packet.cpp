@@ -1,0 +1,193 @@
+#include "jpeg2000/codestream/precinct_packet.h"
+
+#include "jpeg2000/codestream/block_packet_header.h"
+#include "jpeg2000/codestream/codestream_state.h"
+#include "jpeg2000/codestream/marker_codes.h"
+#include "jpeg2000/codestream/marker_reader.h"
+#include "jpeg2000/codestream/messages.h"
+#include "jpeg2000/codestream/packed_header_input.h"
+#include "jpeg2000/codestream/precinct.h"
+#include "jpeg2000/codestream/resolution_partition.h"
+#include "jpeg2000/codestream/source_input.h"
+
+namespace {
+
+[[noreturn]] void report_marker_in_packet(uint16_t code, const char* where) {
+  core_error error;
+  error << "Illegal marker code, ";
+  write_marker_name(code, error);
+  error << ", found while reading packet " << where
+        << ".  Try re-opening the image with the resilient mode enabled.";
+  error.end();
+}
+
+// Calls `visit(block, band)` on every block of the precinct, band by band,
+// each in raster order.
+template <typename Visit>
+void for_each_block(precinct& record, Visit visit) {
+  const resolution_state& resolution = *record.resolution;
+  for (int b = resolution.first_band; b <= resolution.last_band; ++b) {
+    const precinct_band& band = record.bands[b];
+    const int64_t count = int64_t(band.blocks.size.y) * band.blocks.size.x;
+    for (int64_t n = 0; n < count; ++n) visit(band.nodes[n], resolution.bands[b]);
+  }
+}
+
+int64_t block_count(const precinct& record) {
+  int64_t count = 0;
+  const resolution_state& resolution = *record.resolution;
+  for (int b = resolution.first_band; b <= resolution.last_band; ++b) {
+    count += int64_t(record.bands[b].blocks.size.y) * record.bands[b].blocks.size.x;
+  }
+  return count;
+}
+
+// Handles a marker met where a packet should start; false when it ends the
+// tile-part or the data.
+bool read_packet_marker(tile_state& tile) {
+  codestream_state& state = *tile.state;
+  marker_reader& marker = *state.marker;
+  if (!marker.read(true, false)) return false;  // an EOC, or the data's end
+  const uint16_t code = marker.code();
+  if (code == kMarkerSOP && tile.use_sop) {
+    const uint8_t* body = marker.body();
+    const int found = (body[0] << 8) | body[1];
+    const int expected = int(tile.packets_read % 65536);
+    if (found != expected) {
+      report_core_error(
+          "Out-of-sequence SOP marker found while attempting to read a packet from the "
+          "code-stream!\n",
+          "\tFound sequence number ", found, ", but expected ", expected, ".\n",
+          "Use the resilient option if you would like to try to recover from this error.");
+    }
+    return true;
+  }
+  core_error error;
+  error << "Illegal marker code found while attempting to read a packet from the code-stream!\n"
+        << "\tIllegal marker code is ";
+  write_marker_name(code, error);
+  error << ".\n"
+        << "Use the resilient option if you would like to try to recover from this error.";
+  error.end();
+}
+
+// Looks at the next two bytes without taking them: the usual packet starts
+// with data, so no exception is thrown on the normal path.
+uint16_t peek_marker(codestream_input& in) {
+  uint8_t first = 0, second = 0;
+  if (!in.get(first)) return 0;
+  if (first != 0xFF || !in.get(second)) {
+    in.putback(first);
+    return 0;
+  }
+  in.putback(second);
+  in.putback(first);
+  return second >= 0x90 ? uint16_t(0xFF00 | second) : 0;
+}
+
+// The data ran out: the tile-part ended at its bound, or the code-stream
+// ended and so did the tile.
+bool data_ended(tile_state& tile) {
+  source_input& in = *tile.state->in;
+  if (in.at_limit()) {
+    tile.state->current_tile = nullptr;
+  } else {
+    tile.finish();
+  }
+  return false;
+}
+
+[[noreturn]] void report_header_code(const char* text) { report_core_error(text); }
+
+}  // namespace
+
+bool read_precinct_packet(tile_state& tile, precinct& record) {
+  codestream_state& state = *tile.state;
+  source_input& in = *state.in;
+  const uint16_t marker = peek_marker(in);
+  if (marker == kMarkerSOT) {
+    state.on_sot = true;
+    state.current_tile = nullptr;
+    return false;
+  }
+  if (marker && !read_packet_marker(tile)) return data_ended(tile);
+  if (in.exhausted()) return data_ended(tile);
+
+  codestream_input* header_source = tile.packed_headers;
+  if (!header_source) header_source = &in;
+  const int64_t blocks = block_count(record);
+  state.packet_bytes.grow(uint64_t(blocks > 0 ? blocks : 1), false);
+  uint32_t* bytes = state.packet_bytes.data();
+  uint64_t total = 0;
+  j2k_header_in header(header_source);
+  header.start();
+  in.enable_exclusion(false);
+  try {
+    if (header.get_bit()) {
+      int64_t n = 0;
+      for_each_block(record, [&](block_coding_state& block, const subband_state& band) {
+        const int max_passes = 3 * band.quantisation.k_max_plus_roi - 2;
+        bytes[n] = decode_block_packet_header(&block, header, state.buffers, record.next_layer,
+                                              max_passes);
+        total += bytes[n++];
+      });
+    }
+    header.finish();
+    if (tile.use_eph) {
+      uint8_t high = 0, low = 0;
+      if (!header_source->get(high) || !header_source->get(low)) throw header_source_dry{};
+      const uint16_t code = uint16_t((high << 8) | low);
+      if (code != kMarkerEPH) {
+        core_error error;
+        error << "Expected to find EPH marker following packet header.  Found ";
+        write_marker_name(code, error);
+        error << " instead.";
+        error.end();
+      }
+    }
+  } catch (header_source_dry&) {
+    in.disable_exclusion();
+    if (tile.packed_headers) {
+      report_core_error(
+          "Exhausted PPM/PPT marker segment data while attempting to parse a packet header!");
+    }
+    tile.finish();
+    return false;
+  } catch (illegal_inclusion_value&) {
+    report_header_code(
+        "Illegal inclusion tag tree encountered while decoding a packet header.  This problem "
+        "can arise if empty packets are used (i.e., packets whose first header bit is 0) and the "
+        "value coded by the inclusion tag tree in a subsequent packet is not exactly equal to "
+        "the index of the quality layer in which each code-block makes its first contribution.  "
+        "Such an error may arise from a mis-interpretation of the standard.  The problem may "
+        "also occur as a result of a corrupted code-stream.  Try re-opening the image with the "
+        "resilient mode enabled.");
+  } catch (too_many_missing_msbs&) {
+    report_header_code(
+        "Illegal number of missing MSB's signalled in corrupted tag tree.  The value may not "
+        "exceed 74 in any practical code-stream or any legal code-stream which is consistent "
+        "with profile 0 or profile 1.  Try re-opening the image with the resilient mode "
+        "enabled.");
+  } catch (unreasonable_header_value&) {
+    report_header_code(
+        "Packet header contains a representation which is not strictly illegal, but "
+        "unreasonably large so that it exceeds the dynamic range available for our internal "
+        "representation!  The problem is most likely due to a corrupt or incorrectly "
+        "constructed code-stream.  Try re-opening the image with the resilient mode enabled.");
+  } catch (uint16_t code) {
+    report_marker_in_packet(code, "header");
+  }
+  if (total > 0) {
+    in.enable_exclusion(false);
+    try {
+      int64_t n = 0;
+      for_each_block(record, [&](block_coding_state& block, const subband_state&) {
+        read_block_body(&block, in, state.buffers, bytes[n++]);
+      });
+    } catch (uint16_t code) {
+      report_marker_in_packet(code, "body");
+    }
+  }
+  in.disable_exclusion();
+  return true;
+}
