@@ -3,6 +3,7 @@
 // style mode (BYPASS, RESET, RESTART, CAUSAL, ERTERM, SEGMARK).
 #pragma once
 
+#include "base/memory_manager.h"
 #include "jpeg2000/coding/block_coding_passes.h"
 #include "jpeg2000/coding/mq_decoder.h"
 
@@ -18,7 +19,7 @@ enum block_mode_bits {
   kModeSegmark = 32,
 };
 
-class block_decoder_interface {
+class block_decoder_interface : public ManagedObject {
  public:
   virtual ~block_decoder_interface() = default;
   // Writes the block's samples into the buffer's first working array: the

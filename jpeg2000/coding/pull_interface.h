@@ -4,11 +4,13 @@
 
 #include <memory>
 
+#include "base/memory_manager.h"
 #include "jpeg2000/codestream/heap.h"
 
 class sample_line;
 
-class pull_interface {
+// Engines come from the memory manager; a failed `new` gives null.
+class pull_interface : public ManagedObject {
  public:
   virtual ~pull_interface() = default;
   virtual void pull(sample_line& line) = 0;

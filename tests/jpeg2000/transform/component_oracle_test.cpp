@@ -14,6 +14,8 @@
 #include "tests/jpeg2000/transform/component_dump.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/j2k_codestream_tools.h"
+#include "tests/support/largest_request_watcher.h"
+#include "tests/support/mutation.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -233,6 +235,43 @@ TEST(J2kComponentOracle, DiscardedLevels) {
     irreversible.discard = discard;
     CheckAgainstOracle(dir, irreversible);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged code-streams, lossless without transform and irreversible with
+// five levels: each decode ends in a core error or in planes, and asks for
+// no huge block.
+TEST(J2kComponentOracle, MutantsEndInACoreErrorOrPlanes) {
+  kqtest::TempDir dir;
+  std::vector<std::string> options;
+  const std::string colour = kqtest::WriteOpjSource(dir, kqtest::OpjSource::colour, options);
+  const std::vector<std::string> fixtures = {
+      kqtest::OpjCompress(dir, colour, {"-n", "1", "-b", "16,16", "-M", "63"}),
+      kqtest::OpjCompress(dir, colour, {"-I", "-t", "128,64", "-r", "30,10"}),
+  };
+  kqtest::LargestRequestWatcher watcher;
+  int planes = 0, errors = 0;
+  uint64_t seed = 42;
+  for (const std::string& fixture : fixtures) {
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(fixture, seed++, 40)) {
+      for (bool sixteen_bit : {false, true}) {
+        SCOPED_TRACE(mutant.description);
+        kqtest::MessageCapture quiet;
+        try {
+          kqtest::DumpComponents(mutant.bytes, sixteen_bit);
+          ++planes;
+        } catch (int) {
+          ++errors;
+        }
+        ASSERT_LT(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
+      }
+    }
+  }
+  EXPECT_GT(planes, 10);
+  EXPECT_GT(errors, 10);
 }
 
 }  // namespace
