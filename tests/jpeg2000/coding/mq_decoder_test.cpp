@@ -232,14 +232,43 @@ TEST(J2kMq, TerminationCheckFailsOnASegmentCutShort) {
       EXPECT_EQ(bytes, WithTail(coded));
     }
   }
-  // An MQ segment whose decoder never read up to its end fails the check.
+  // MQ segments terminated predictably pass the check at their full length
+  // and fail it cut short; so does one the decoder never read to its end.
+  for (int round = 0; round < 30; ++round) {
+    kqtest::MqEncoder encoder;
+    std::vector<kqtest::MqEncoderContext> encoder_contexts = kqtest::BlockCoderContexts();
+    const std::vector<Decision> decisions = RandomDecisions(rng, 1 + int(rng() % 800));
+    for (const Decision& d : decisions) {
+      if (d.context < 0) {
+        encoder.EncodeRun(d.value);
+      } else {
+        encoder.Encode(d.value, encoder_contexts[d.context]);
+      }
+    }
+    const std::vector<uint8_t> coded = encoder.FlushPredictably();
+    // Half the bytes missing: the last one alone may carry only padding.
+    for (size_t cut : {size_t(0), (coded.size() + 1) / 2}) {
+      std::vector<uint8_t> bytes = WithTail(coded);
+      mq_decoder mq;
+      mq.start(bytes.data(), int(coded.size() - cut), true);
+      std::vector<mq_context_state> contexts = DecoderContexts();
+      for (const Decision& d : decisions) {
+        if (d.context < 0) {
+          mq.decode_run();
+        } else {
+          mq.decode(contexts[d.context]);
+        }
+      }
+      EXPECT_EQ(mq.finish(true), cut == 0) << "round " << round << ", cut " << cut;
+      EXPECT_EQ(bytes, WithTail(coded));
+    }
+  }
   std::vector<uint8_t> bytes = WithTail(std::vector<uint8_t>(64, 0x3C));
   mq_decoder mq;
   mq.start(bytes.data(), 64, true);
   std::vector<mq_context_state> contexts = DecoderContexts();
   mq.decode(contexts[3]);
   EXPECT_FALSE(mq.finish(true));
-  EXPECT_EQ(bytes, WithTail(std::vector<uint8_t>(64, 0x3C)));
 }
 
 TEST(J2kMq, TransitionTableFollowsTheStateTable) {

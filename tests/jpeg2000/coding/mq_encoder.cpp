@@ -81,6 +81,18 @@ std::vector<uint8_t> MqEncoder::Flush() {
   return std::vector<uint8_t>(out_.begin() + 1, out_.end());
 }
 
+std::vector<uint8_t> MqEncoder::FlushPredictably() {
+  // Just enough bits of C to place the code value inside the interval;
+  // the byte the last output leaves in B is not sent.
+  for (int k = 12 - ct_; k > 0; k -= ct_) {
+    c_ <<= ct_;
+    ct_ = 0;
+    ByteOut();
+  }
+  if (out_.back() != 0xFF) ByteOut();
+  return std::vector<uint8_t>(out_.begin() + 1, out_.end() - 1);
+}
+
 void RawBitPacker::Put(int bit) {
   byte_ = (byte_ << 1) | bit;
   if (++bits_ < room_) return;

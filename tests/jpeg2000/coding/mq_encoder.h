@@ -24,6 +24,8 @@ class MqEncoder {
   void EncodeRun(int value);
   // Terminates the segment and answers its bytes.
   std::vector<uint8_t> Flush();
+  // The predictable termination, which a decoder can check.
+  std::vector<uint8_t> FlushPredictably();
 
  private:
   void Renormalise();
