@@ -294,7 +294,7 @@ void codestream_state::keep_comment() {
   comment->set(marker->length() - 2, body + 2);
 }
 
-void codestream_state::finish_tlm(bool holds_sot, bool tlm_seen) {
+void codestream_state::finish_tlm(bool ended_on_sot, bool tlm_seen) {
   if (!tlm) return;
   if (ppm_markers) {
     delete tlm;
@@ -309,5 +309,11 @@ void codestream_state::finish_tlm(bool holds_sot, bool tlm_seen) {
   }
   // Addresses count from the first SOT (its marker and segment just read);
   // a header that ends without one has no tile-part to index.
-  if (holds_sot) tlm->translate(in->get_bytes_read() - 12, tile_count(), tile_refs);
+  if (!ended_on_sot) return;
+  tlm->translate(in->get_bytes_read() - 12, tile_count(), tile_refs);
+  // Tiles seek their own tile-parts only when every tile has an address.
+  seek_tile_parts = true;
+  for (int n = 0; n < tile_count(); ++n) {
+    if (!tile_refs[n].first) seek_tile_parts = false;
+  }
 }

@@ -78,12 +78,13 @@ struct codestream_state : ManagedObject {
   // SOT lies (-1 when the last tile-part runs to the end), and an SOT read
   // already (by the main header, or for a tile that could not take it).
   tile_state* current_tile = nullptr;
+  bool seek_tile_parts = false;  // TLM gave every tile its tile-part addresses
   int64_t next_sot_address = 0;
   bool on_sot = true;
   bool sot_in_marker = false;
   bool holds_sot = false;
   sot_fields held_sot;
-  block_buffer* block = nullptr;  // lent to the open code-block
+  block_buffer* block = nullptr;          // lent to the open code-block
   growable_array<uint32_t> packet_bytes;  // each block's body bytes in a packet
 
   // The tile's record, built and initialised with its first tile-part
@@ -93,6 +94,8 @@ struct codestream_state : ManagedObject {
   void destroy_tile(tile_state* tile);
   // The next tile-part's SOT; false when the code-stream has no more.
   bool read_sot(sot_fields& sot);
+  // Positions the input on the SOT at `address`.
+  void move_to_sot(int address);
   // Passes over the tile-part whose SOT was just read.
   void skip_tile_part();
 
@@ -110,5 +113,5 @@ struct codestream_state : ManagedObject {
   void create_clusters();
   void read_main_header();
   void keep_comment();
-  void finish_tlm(bool holds_sot, bool tlm_seen);
+  void finish_tlm(bool ended_on_sot, bool tlm_seen);
 };

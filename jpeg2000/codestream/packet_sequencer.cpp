@@ -103,12 +103,13 @@ void packet_sequencer::reset_loops() {
   // A progression that covers nothing is passed over before anything is
   // indexed by it.
   active_ = layer_end_ > 0 && first_component_ < component_end_ &&
-            first_resolution_ < resolution_end_ && first_component_ >= 0 &&
-            first_resolution_ >= 0;
+            first_resolution_ < resolution_end_ && first_component_ >= 0 && first_resolution_ >= 0;
   if (!active_ || order_ < kRPCL) return;
-  for (int c = 0; c < tile_->num_components; ++c) {
+  // Only what the progression covers: a long POC costs what its records do.
+  for (int c = first_component_; c < component_end_; ++c) {
     tile_component_state& component = tile_->components[c];
-    for (int r = 0; r <= component.coding.levels; ++r) component.resolutions[r].cursor = {};
+    const int end = std::min(resolution_end_, component.coding.levels + 1);
+    for (int r = first_resolution_; r < end; ++r) component.resolutions[r].cursor = {};
   }
   if (order_ == kCPRL) {
     set_component_grid(component_);
@@ -146,8 +147,8 @@ bool packet_sequencer::wanted(const precinct_slot& slot) const {
   return order_ < kRPCL ? record->next_layer == layer_ : record->next_layer < layer_end_;
 }
 
-precinct_slot* packet_sequencer::slot_at(resolution_state& resolution, int64_t row,
-                                         int64_t column, RegionCoords& index) const {
+precinct_slot* packet_sequencer::slot_at(resolution_state& resolution, int64_t row, int64_t column,
+                                         RegionCoords& index) const {
   const RegionDims& range = resolution.precinct_indices;
   index = {int32_t(range.pos.y + row), int32_t(range.pos.x + column)};
   return &resolution.slots[row * range.size.x + column];
@@ -177,8 +178,7 @@ precinct_slot* packet_sequencer::next_in_layer_order(resolution_state*& resoluti
   if (order_ == kLRCP) {
     for (; layer_ < layer_end_; ++layer_, resolution_ = first_resolution_) {
       for (; resolution_ < resolution_end_; ++resolution_, component_ = first_component_) {
-        for (; component_ < component_end_;
-             ++component_, precinct_row_ = 0, precinct_column_ = 0) {
+        for (; component_ < component_end_; ++component_, precinct_row_ = 0, precinct_column_ = 0) {
           if ((slot = scan_precincts(component_, resolution_, resolution, index))) return slot;
         }
       }
@@ -233,8 +233,7 @@ precinct_slot* packet_sequencer::next_in_position_order(resolution_state*& resol
       for (; resolution_ < resolution_end_;
            ++resolution_, position_y_ = grid_start_y_, position_x_ = grid_start_x_) {
         for (; position_y_ < grid_end_y_; position_y_ += step_y_, position_x_ = grid_start_x_) {
-          for (; position_x_ < grid_end_x_;
-               position_x_ += step_x_, component_ = first_component_) {
+          for (; position_x_ < grid_end_x_; position_x_ += step_x_, component_ = first_component_) {
             for (; component_ < component_end_; ++component_) {
               if ((slot = candidate(component_, resolution_, resolution, index))) return slot;
             }

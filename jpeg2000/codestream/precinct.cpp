@@ -41,8 +41,8 @@ precinct* build_precinct(resolution_state& resolution, RegionCoords index) {
   const tile_component_state& component = *resolution.component;
   const tile_state& tile = *component.tile;
   const RegionDims& range = resolution.precinct_indices;
-  precinct_slot& slot = resolution.slots[int64_t(index.y - range.pos.y) * range.size.x +
-                                         (index.x - range.pos.x)];
+  precinct_slot& slot =
+      resolution.slots[int64_t(index.y - range.pos.y) * range.size.x + (index.x - range.pos.x)];
   const RegionDims cell = precinct_region(resolution, index.y, index.x);
   uint64_t nodes = 0;
   RegionDims blocks[4];

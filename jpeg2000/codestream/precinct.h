@@ -37,7 +37,7 @@ struct precinct_band {
 struct precinct : ManagedObject {
   resolution_state* resolution = nullptr;
   precinct_slot* slot = nullptr;
-  bool complete = false;      // every layer sequenced
+  bool complete = false;       // every layer sequenced
   bool inside_region = false;  // within the apparent components, levels and precincts
   int layers_needed = 0;       // the tile's apparent layers
   int next_layer = 0;          // the sequencer's layer counter

@@ -97,8 +97,6 @@ bool data_ended(tile_state& tile) {
   return false;
 }
 
-[[noreturn]] void report_header_code(const char* text) { report_core_error(text); }
-
 }  // namespace
 
 bool read_precinct_packet(tile_state& tile, precinct& record) {
@@ -154,7 +152,7 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     tile.finish();
     return false;
   } catch (illegal_inclusion_value&) {
-    report_header_code(
+    report_core_error(
         "Illegal inclusion tag tree encountered while decoding a packet header.  This problem "
         "can arise if empty packets are used (i.e., packets whose first header bit is 0) and the "
         "value coded by the inclusion tag tree in a subsequent packet is not exactly equal to "
@@ -163,13 +161,13 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
         "also occur as a result of a corrupted code-stream.  Try re-opening the image with the "
         "resilient mode enabled.");
   } catch (too_many_missing_msbs&) {
-    report_header_code(
+    report_core_error(
         "Illegal number of missing MSB's signalled in corrupted tag tree.  The value may not "
         "exceed 74 in any practical code-stream or any legal code-stream which is consistent "
         "with profile 0 or profile 1.  Try re-opening the image with the resilient mode "
         "enabled.");
   } catch (unreasonable_header_value&) {
-    report_header_code(
+    report_core_error(
         "Packet header contains a representation which is not strictly illegal, but "
         "unreasonably large so that it exceeds the dynamic range available for our internal "
         "representation!  The problem is most likely due to a corrupt or incorrectly "

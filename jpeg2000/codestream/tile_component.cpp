@@ -132,8 +132,8 @@ int64_t tile_component_state::build(tile_state* owner, int component_index) {
   j2k_params* rgn = state.cluster(kRgnCluster)->access_relation(tile->number, index, 0, true);
   coding.precision = state.precision[index];
   coding.coding_origin = tile->coding_origin;
-  (void)(cod->get(Clevels, 0, 0, coding.levels) &&
-         cod->get(Creversible, 0, 0, coding.reversible) && cod->get(Ckernels, 0, 0, kernel_id) &&
+  (void)(cod->get(Clevels, 0, 0, coding.levels) && cod->get(Creversible, 0, 0, coding.reversible) &&
+         cod->get(Ckernels, 0, 0, kernel_id) &&
          cod->get(Cuse_precincts, 0, 0, coding.use_precincts) &&
          cod->get(Cblk, 0, 0, coding.block_size.y) && cod->get(Cblk, 0, 1, coding.block_size.x) &&
          cod->get(Cmodes, 0, 0, modes));
@@ -199,8 +199,10 @@ int64_t tile_component_state::build(tile_state* owner, int component_index) {
     grid_step_x = std::min(grid_step_x, (int64_t(size.x) << shift_up) * sub_sampling.x);
   }
   const RegionCoords& origin = coding.coding_origin;
-  grid_start_y = origin.y + floor_div(int64_t(tile->region.pos.y) - origin.y, grid_step_y) * grid_step_y;
-  grid_start_x = origin.x + floor_div(int64_t(tile->region.pos.x) - origin.x, grid_step_x) * grid_step_x;
+  grid_start_y =
+      origin.y + floor_div(int64_t(tile->region.pos.y) - origin.y, grid_step_y) * grid_step_y;
+  grid_start_x =
+      origin.x + floor_div(int64_t(tile->region.pos.x) - origin.x, grid_step_x) * grid_step_x;
   return precincts;
 }
 
@@ -215,16 +217,17 @@ int64_t tile_component_state::apply_restrictions() {
   for (int r = coding.levels; r >= 0; --r) {
     resolution_state& resolution = resolutions[r];
     resolution.apparent_region = intersect(needed, resolution.region);
-    resolution.apparent_precincts = intersect(
-        partition_index_range(resolution.apparent_region, resolution.precinct_partition),
-        resolution.precinct_indices);
+    resolution.apparent_precincts =
+        intersect(partition_index_range(resolution.apparent_region, resolution.precinct_partition),
+                  resolution.precinct_indices);
     for (int b = resolution.first_band; b <= resolution.last_band; ++b) {
       subband_state& band = resolution.bands[b];
       const RegionCoords support{band.high_y ? high_support : low_support,
                                  band.high_x ? high_support : low_support};
       band.apparent_region =
-          r == 0 ? resolution.apparent_region
-                 : intersect(subband_region(needed, band.high_y, band.high_x, support), band.region);
+          r == 0
+              ? resolution.apparent_region
+              : intersect(subband_region(needed, band.high_y, band.high_x, support), band.region);
       band.apparent_blocks = partition_index_range(band.apparent_region, band.block_partition);
     }
     if (apparent && r <= apparent_levels) {

@@ -11,8 +11,7 @@ void tile_handle::close() {
 }
 
 bool tile_handle::get_ycc() const {
-  return tile_->first_apparent_component == 0 && tile_->num_apparent_components >= 3 &&
-         tile_->ycc;
+  return tile_->first_apparent_component == 0 && tile_->num_apparent_components >= 3 && tile_->ycc;
 }
 
 tile_component_handle tile_handle::access_component(int component) const {
@@ -56,9 +55,7 @@ subband_handle resolution_handle::access_subband(int band) const {
   return subband_handle(&resolution_->bands[band]);
 }
 
-bool resolution_handle::get_reversible() const {
-  return resolution_->component->coding.reversible;
-}
+bool resolution_handle::get_reversible() const { return resolution_->component->coding.reversible; }
 
 int resolution_handle::get_kernel_id() const { return resolution_->component->kernel_id; }
 

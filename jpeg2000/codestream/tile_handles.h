@@ -19,7 +19,7 @@ class subband_handle {
   int get_K_max() const;
   int get_K_max_prime() const;  // K_max plus the region-of-interest up-shift
   bool get_reversible() const;
-  float get_delta() const;  // 0 on the reversible path
+  float get_delta() const;             // 0 on the reversible path
   RegionDims get_band_region() const;  // the apparent region
   RegionDims get_block_partition() const;
   // The blocks that meet the apparent region (first index and count), and
@@ -44,7 +44,7 @@ class resolution_handle {
   resolution_handle access_next() const;  // empty at level 0
   int get_res_level() const;
   int get_dwt_level() const;
-  RegionDims get_region() const;  // the apparent region
+  RegionDims get_region() const;                  // the apparent region
   subband_handle access_subband(int band) const;  // 0 LL (level 0 only), 1 HL, 2 LH, 3 HH
   bool get_reversible() const;
   int get_kernel_id() const;

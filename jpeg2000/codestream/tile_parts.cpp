@@ -111,6 +111,14 @@ bool codestream_state::read_sot(sot_fields& sot) {
   return true;
 }
 
+void codestream_state::move_to_sot(int address) {
+  in->bound(kUnbounded);
+  in->seek(address);
+  on_sot = true;
+  sot_in_marker = false;
+  holds_sot = false;
+}
+
 void codestream_state::skip_tile_part() {
   if (ppm_markers) ppm_markers->skip_tpart();
 }

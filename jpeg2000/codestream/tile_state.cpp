@@ -44,7 +44,8 @@ tile_state::tile_state(codestream_state* owner, RegionCoords tile_index,
       index(tile_index),
       ref(&owner->tile_refs[number]),
       region(tile_region),
-      apparent_region(tile_region) {}
+      apparent_region(tile_region),
+      next_tpart(ref->first) {}
 
 tile_state::~tile_state() {
   delete sequencer;
@@ -59,7 +60,8 @@ void tile_state::initialise(const sot_fields* sot) {
   sequencer = j2k_check_made(new packet_sequencer(this));
   apply_restrictions();
   initialised = true;
-  if (!header_read) finish();
+  // A tile with no packet in reach needs none of its data.
+  if (!header_read || packets_in_reach == 0) finish();
 }
 
 void tile_state::build_components() {
@@ -103,13 +105,13 @@ void tile_state::apply_restrictions() {
   apparent_layers = std::min(num_layers, std::max(state->max_apparent_layers, 0));
   const RegionDims& roi = state->region;
   const int64_t y = std::max(region.pos.y, roi.pos.y), x = std::max(region.pos.x, roi.pos.x);
-  const int64_t end_y = std::min(int64_t(region.pos.y) + region.size.y,
-                                 int64_t(roi.pos.y) + roi.size.y);
-  const int64_t end_x = std::min(int64_t(region.pos.x) + region.size.x,
-                                 int64_t(roi.pos.x) + roi.size.x);
-  apparent_region = {{int32_t(y), int32_t(x)},
-                     {int32_t(std::max<int64_t>(end_y - y, 0)),
-                      int32_t(std::max<int64_t>(end_x - x, 0))}};
+  const int64_t end_y =
+      std::min(int64_t(region.pos.y) + region.size.y, int64_t(roi.pos.y) + roi.size.y);
+  const int64_t end_x =
+      std::min(int64_t(region.pos.x) + region.size.x, int64_t(roi.pos.x) + roi.size.x);
+  apparent_region = {
+      {int32_t(y), int32_t(x)},
+      {int32_t(std::max<int64_t>(end_y - y, 0)), int32_t(std::max<int64_t>(end_x - x, 0))}};
   packets_in_reach = 0;
   for (int c = 0; c < num_components; ++c) {
     packets_in_reach += components[c].apply_restrictions() * apparent_layers;
@@ -195,6 +197,14 @@ bool tile_state::read_tile_part_header(const sot_fields* pending) {
       if (current->finished && current->closed) state->destroy_tile(current);
     }
     state->current_tile = nullptr;
+    if (state->seek_tile_parts) {
+      if (!next_tpart) {
+        announced_parts = parts_read;
+        return false;
+      }
+      state->move_to_sot(next_tpart->address);
+      next_tpart = next_tpart->next;
+    }
     sot_fields sot;
     if (!state->read_sot(sot)) return false;
     tile_state* owner = state->tile_refs[sot.tile].tile;
@@ -277,7 +287,8 @@ bool tile_state::read_tile_part_segments(int part) {
 
 void tile_state::take_packed_headers() {
   if (!state->ppm_markers && !ppt) return;
-  if (state->ppm_markers && ppt) report_core_error("Use of both PPM and PPT marker segments is illegal!");
+  if (state->ppm_markers && ppt)
+    report_core_error("Use of both PPM and PPT marker segments is illegal!");
   if (!packed_headers) packed_headers = j2k_check_made(new packed_header_input(state->buffers));
   if (ppt) {
     ppt->transfer_tpart(packed_headers);

@@ -69,6 +69,7 @@ struct tile_state : ManagedObject {
   packet_sequencer* sequencer = nullptr;
   packed_header_segments* ppt = nullptr;
   packed_header_input* packed_headers = nullptr;
+  const tpart_address* next_tpart = nullptr;  // where TLM says the next tile-part lies
 
   bool is_open = false;
   bool closed = false;
@@ -89,8 +90,8 @@ struct tile_state : ManagedObject {
   void build_components();
   void check_colour_transform();
   void apply_restrictions();
-  // Steps 10 to 13 of a tile-part of this tile: checks, marker segments up
-  // to SOD, packed headers and the body's bounds.
+  // Takes a tile-part of this tile whose SOT was read: checks it, reads
+  // its marker segments up to SOD, its packed headers and its body's bounds.
   bool start_tile_part(const sot_fields& sot);
   bool read_tile_part_segments(int part);
   void take_packed_headers();

@@ -67,8 +67,7 @@ PacketDigest DigestCodestream(const std::string& codestream, bool seekable, bool
       for (int c = 0; c < tile.get_num_components(); ++c) {
         for (resolution_handle r = tile.access_component(c).access_resolution(); r.exists();
              r = r.access_next()) {
-          for (int b = r.get_res_level() == 0 ? 0 : 1; b <= (r.get_res_level() == 0 ? 0 : 3);
-               ++b) {
+          for (int b = r.get_res_level() == 0 ? 0 : 1; b <= (r.get_res_level() == 0 ? 0 : 3); ++b) {
             hash.Add(uint64_t(c) << 16 | uint64_t(r.get_res_level()) << 8 | uint64_t(b));
             DigestBand(r.access_subband(b), layers, digest, hash);
           }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kqtest {
 
@@ -28,5 +29,12 @@ struct PacketDigest {
 PacketDigest DigestCodestream(const std::string& codestream, bool seekable, bool layers = true);
 
 std::string DescribeDigest(const PacketDigest& digest);
+
+// Encoder options: `base` followed by `more`.
+inline std::vector<std::string> OptionsWith(std::vector<std::string> base,
+                                            const std::vector<std::string>& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
 
 }  // namespace kqtest
