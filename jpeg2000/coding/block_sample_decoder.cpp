@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "jpeg2000/codestream/block_buffer.h"
 #include "jpeg2000/codestream/messages.h"
@@ -122,36 +123,39 @@ void block_sample_decoder::dequantise(block_buffer& block, int column) {
                    k_max_prime_ - k_max_);
   }
   const uint32_t* first = samples + int64_t(block.region.pos.y) * stride + block.region.pos.x;
-  // Bit-plane alignment; a band without planes (K_max below 1) comes out 0.
-  const int down = std::min(31 - k_max_, 31);
-  for (int r = 0; r < rows; ++r) {
-    const uint32_t* __restrict in = first + int64_t(r) * stride;
-    if (sixteen_bit_ && reversible_) {
-      int16_t* __restrict out = static_cast<int16_t*>(lines_[r]) + column;
-      for (int c = 0; c < columns; ++c) {
-        const int32_t magnitude = int32_t((in[c] & 0x7FFFFFFF) >> down);
-        out[c] = int16_t((in[c] >> 31) ? -magnitude : magnitude);
-      }
-    } else if (reversible_) {
-      int32_t* __restrict out = static_cast<int32_t*>(lines_[r]) + column;
-      for (int c = 0; c < columns; ++c) {
-        const int32_t magnitude = int32_t((in[c] & 0x7FFFFFFF) >> down);
-        out[c] = (in[c] >> 31) ? -magnitude : magnitude;
-      }
-    } else if (sixteen_bit_) {
-      // The step and the fixed-point scale in one multiplier, kept small
-      // enough that the 64-bit product cannot overflow.
-      const double exact = std::ldexp(double(step_), k_max_ + 14) + 0.5;
-      const int64_t multiplier = int64_t(std::min(std::max(exact, 0.0), 0x1p47));
-      int16_t* __restrict out = static_cast<int16_t*>(lines_[r]) + column;
-      for (int c = 0; c < columns; ++c) {
-        const int64_t value = (signed_value(in[c]) + 0x8000) >> 16;
-        out[c] = int16_t((value * multiplier + 0x8000) >> 16);
-      }
-    } else {
-      const float scale = float(std::ldexp(double(step_), k_max_ - 31));
-      float* __restrict out = static_cast<float*>(lines_[r]) + column;
-      for (int c = 0; c < columns; ++c) out[c] = float(signed_value(in[c])) * scale;
+  // Each form has its own loops; `convert` turns one sample word.
+  auto convert_rows = [&](auto* form, auto convert) {
+    using sample = std::remove_pointer_t<decltype(form)>;
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t* __restrict in = first + int64_t(r) * stride;
+      sample* __restrict out = static_cast<sample*>(lines_[r]) + column;
+      for (int c = 0; c < columns; ++c) out[c] = convert(in[c]);
     }
+  };
+  if (reversible_) {
+    // Bit-plane alignment; a band without planes (K_max below 1) comes out 0.
+    const int down = std::min(31 - k_max_, 31);
+    auto integer = [down](uint32_t word) {
+      const int32_t magnitude = int32_t((word & 0x7FFFFFFF) >> down);
+      return (word >> 31) ? -magnitude : magnitude;
+    };
+    if (sixteen_bit_) {
+      convert_rows(static_cast<int16_t*>(nullptr), [&](uint32_t word) { return int16_t(integer(word)); });
+    } else {
+      convert_rows(static_cast<int32_t*>(nullptr), integer);
+    }
+  } else if (sixteen_bit_) {
+    // The step, the bit-plane alignment and the fixed-point scale in one
+    // multiplier, kept small enough that the 64-bit product cannot overflow.
+    double exact = std::ldexp(double(step_), k_max_ + 14) + 0.5;
+    if (!(exact > 0)) exact = 0;
+    const int64_t multiplier = int64_t(std::min(exact, 0x1p47));
+    convert_rows(static_cast<int16_t*>(nullptr), [multiplier](uint32_t word) {
+      return int16_t((((signed_value(word) + 0x8000) >> 16) * multiplier + 0x8000) >> 16);
+    });
+  } else {
+    const float scale = float(std::ldexp(double(step_), k_max_ - 31));
+    convert_rows(static_cast<float*>(nullptr),
+                 [scale](uint32_t word) { return float(signed_value(word)) * scale; });
   }
 }
