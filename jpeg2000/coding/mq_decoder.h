@@ -69,7 +69,7 @@ struct mq_registers {
   }
 
   // One decision by the full procedure.
-  int decide(mq_context_state& state) {
+  [[gnu::always_inline]] int decide(mq_context_state& state) {
     const uint32_t mps = state.value & 1;
     const uint32_t q = state.value - mps;
     a -= q;
@@ -168,7 +168,8 @@ class mq_pass_registers {
   mq_pass_registers(const mq_pass_registers&) = delete;
   mq_pass_registers& operator=(const mq_pass_registers&) = delete;
 
-  int decide(mq_context_state& state) {
+  // Inlined into the pass loops, so that the registers stay in registers.
+  [[gnu::always_inline]] int decide(mq_context_state& state) {
     const uint32_t value = state.value;
     d_ -= int32_t(value & ~1u);
     if (d_ >= 0) return int(value & 1);
@@ -197,7 +198,7 @@ class mq_pass_registers {
     regs_.a -= uint32_t(d_);
     regs_.c -= uint32_t(d_);
   }
-  int decide_fully(mq_context_state& state, uint32_t value) {
+  [[gnu::always_inline]] int decide_fully(mq_context_state& state, uint32_t value) {
     const uint32_t restore = uint32_t(d_) + (value & ~1u);  // D before this decision
     regs_.a += restore;
     regs_.c += restore;

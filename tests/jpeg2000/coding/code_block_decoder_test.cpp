@@ -107,7 +107,9 @@ TEST(J2kCodeBlock, LosslessBlocksDecodeToTheSourceSamples) {
     }
     EXPECT_EQ(mismatches, 0) << label;
     // Raw passes need more than ten passes in a block.
-    if (c.modes & 1) EXPECT_GT(passes_seen, 12) << label;
+    if (c.modes & 1) {
+      EXPECT_GT(passes_seen, 12) << label;
+    }
   }
 }
 
