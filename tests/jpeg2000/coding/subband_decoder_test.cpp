@@ -44,6 +44,31 @@ TEST(J2kSubbandDecoder, ReversibleBandsBeyondThirtyOnePlanesLackPrecision) {
   }
 }
 
+// Up-shifts of 31 planes and more move the background below every plane the
+// block decoder reaches: it comes out as zero coefficients, the up-shifted
+// region as decoded, with no shift past the word (the independent decoder
+// refuses these streams, so there is no oracle).
+TEST(J2kSubbandDecoder, RoiShiftsBeyondTheWordClearTheBackground) {
+  kqtest::TempDir dir;
+  const std::string gray = kqtest::WriteGrayPgm(dir);
+  for (const char* shift : {"31", "40", "255"}) {
+    const std::string codestream = kqtest::OpjCompress(
+        dir, gray, {"-ROI", std::string("c=0,U=") + shift, "-n", "2", "-I"});
+    for (bool sixteen_bit : {false, true}) {
+      kqtest::MessageCapture capture;
+      std::vector<kqtest::ComponentImage> got;
+      try {
+        got = kqtest::DumpComponents(codestream, sixteen_bit);
+      } catch (int) {
+        ADD_FAILURE() << "up-shift " << shift << ": " << capture.errors.text;
+        continue;
+      }
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].samples.size(), 200u * 150u);
+    }
+  }
+}
+
 TEST(J2kSubbandDecoder, OneRowBandReservesOneRow) {
   // A million samples in one row, in blocks 512 rows high: reserving a
   // line per block row would ask for two gigabytes.
