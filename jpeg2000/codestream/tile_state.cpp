@@ -226,6 +226,7 @@ bool tile_state::read_tile_part_header(const sot_fields* pending) {
     if (!owner->start_tile_part(sot)) {
       if (owner == this) return false;
       owner->finish();
+      if (owner->closed) state->destroy_tile(owner);
       continue;
     }
     if (owner == this) return true;

@@ -171,6 +171,27 @@ TEST(J2kSequencer, EmptyPacketStreamsEndWithTheExactCount) {
   }
 }
 
+TEST(J2kTile, AProfileViolationWarnsOnce) {
+  // Profile 0 (Rsiz 1) with 32 × 64 blocks in both components: the first
+  // component warns and the profile becomes unrestricted, so the second
+  // stays silent.
+  SizFields siz = Pixels(16, 16, 2);
+  siz.rsiz = 1;
+  std::string cod = CodBody(0, 1, 2);
+  cod[6] = 3;  // 32 wide
+  OpenedCodestream opened(EmptyPacketStream(siz, cod, 2, 6), true);
+  ASSERT_EQ(opened.error, "");
+  const std::vector<std::string> warnings = WarningsOf([&] {
+    opened.codestream.open_tile({0, 0}).close();
+  });
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Profile violation detected (code-stream is technically illegal).  "
+                          "Profile-0 code-streams must have nominally square code-block "
+                          "dimensions, measuring 32x32 or 64x64.  You should set \"Sprofile\" to "
+                          "1 or 2."});
+  EXPECT_EQ(opened.codestream.state->profile, 3);
+}
+
 TEST(J2kTile, PrecinctCountsPastTheLimitFailBeforeAnyAllocation) {
   // One-sample precincts over 65535 × 65535 samples: 2^32 precincts, whose
   // count wraps to almost nothing in 32 bits.
