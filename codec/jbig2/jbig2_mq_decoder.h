@@ -6,20 +6,13 @@
 
 #include "codec/jbig2/jbig2_allocator.h"
 #include "codec/jbig2/jbig2_stream.h"
+#include "jpeg2000/coding/mq_qe_table.h"
 
 // One adaptive probability state.
 struct Jbig2ArithContext {
   uint32_t mps;
   uint32_t index;
 };
-
-struct Jbig2QeRow {
-  uint32_t qe;
-  uint32_t next_mps;
-  uint32_t next_lps;
-  uint32_t switch_mps;
-};
-extern const Jbig2QeRow kJbig2QeTable[47];
 
 // A zeroed block of `count` contexts from the allocator, or none.
 Jbig2ArithContext* Jbig2NewContexts(Jbig2Allocator* allocator, uint64_t count);
@@ -52,7 +45,7 @@ struct Jbig2MqDecoder {
   }
 
   int Decode(Jbig2ArithContext* context) {
-    const Jbig2QeRow& row = kJbig2QeTable[context->index];
+    const mq_qe_row& row = mq_qe_table[context->index];
     a -= row.qe;
     int bit;
     if ((c >> 16) < a) {
@@ -96,7 +89,7 @@ struct Jbig2MqDecoder {
     }
   }
 
-  int MpsExchange(Jbig2ArithContext* context, const Jbig2QeRow& row) {
+  int MpsExchange(Jbig2ArithContext* context, const mq_qe_row& row) {
     if (a < row.qe) {
       const int bit = int(1 - context->mps);
       if (row.switch_mps) context->mps = 1 - context->mps;
@@ -107,7 +100,7 @@ struct Jbig2MqDecoder {
     return int(context->mps);
   }
 
-  int LpsExchange(Jbig2ArithContext* context, const Jbig2QeRow& row) {
+  int LpsExchange(Jbig2ArithContext* context, const mq_qe_row& row) {
     int bit;
     if (a < row.qe) {
       bit = int(context->mps);
