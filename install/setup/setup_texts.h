@@ -18,7 +18,7 @@ constexpr char kWelcomeFeatures[] =
     "- start a conversion from the Start menu.";
 constexpr char kProductLinkText[] = "Kovra Quillet on the web";
 
-constexpr char kPartnerHeadlineText[] = "Add the partner's browser toolbar, free of charge";
+constexpr char kPartnerHeadlineText[] = "Add the partner's free browser toolbar";
 constexpr char kPartnerSublineText[] = "Search the web from whatever page you are on";
 constexpr char kPartnerOffer[] =
     "Kovra Quillet comes with the partner's browser toolbar. It adds a search field to your "
