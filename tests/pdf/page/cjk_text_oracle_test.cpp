@@ -21,96 +21,17 @@
 #include "platform/text/code_page.h"
 #include "tests/pdf/page/cjk_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
+#include "tests/pdf/page/text_words.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using pagetest::OurWords;
+using pagetest::PdftotextWords;
+using pagetest::Word;
+
 using namespace std::string_literals;
-
-struct Word {
-  std::string text;  // UTF-8
-  double x_min, x_max;
-};
-
-std::string Utf8(const WideString& text) {
-  std::string out;
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const uint32_t c = text[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Spaces, the half-width spaces of the CJK collections (U+2002) among them.
-bool IsSpace(char16_t c) {
-  return c == 0x20 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
-}
-
-// Words of the page's text objects, split at spaces.
-std::vector<Word> OurWords(PdfPage& page) {
-  std::vector<Word> words;
-  for (PtrList::Node* node = page.GetObjectList().GetHeadPosition(); node; node = node->next) {
-    auto* object = static_cast<PdfPageObject*>(node->data);
-    if (object->GetKind() != kTextObject) continue;
-    auto* text = static_cast<PdfTextObject*>(object);
-    PdfFont* font = text->states.text_state.GetObject()->font;
-    std::vector<float> positions(2 * text->CountItems());
-    text->GetCharPositions(positions.data());
-    const Matrix matrix = text->GetTextMatrix();
-    bool open = false;
-    size_t index = 0;
-    for (int32_t i = 0; i < text->CountItems(); ++i) {
-      const uint32_t code = text->GetCode(i);
-      if (code == PdfTextObject::kKerningMark) continue;
-      const WideString unicode = font->GetUnicodeText(code);
-      float x0 = 0, x1 = 0, y = 0;
-      matrix.Transform(positions[2 * index], 0, x0, y);
-      matrix.Transform(positions[2 * index + 1], 0, x1, y);
-      ++index;
-      if (unicode.GetLength() == 1 && IsSpace(unicode[0])) {
-        open = false;
-        continue;
-      }
-      if (!open) words.push_back({"", x0, x1});
-      open = true;
-      words.back().text += Utf8(unicode);
-      words.back().x_max = x1;
-    }
-  }
-  return words;
-}
-
-double Attribute(const std::string& line, const std::string& name) {
-  const size_t at = line.find(name + "=\"");
-  return at == std::string::npos ? -1 : std::stod(line.substr(at + name.size() + 2));
-}
-
-std::vector<Word> PdftotextWords(const std::string& path) {
-  const kqtest::ProcessResult result =
-      kqtest::RunProgram("/usr/bin/pdftotext", {"-bbox", path, "-"});
-  EXPECT_TRUE(result.ExitedWith(0)) << result.err;
-  std::vector<Word> words;
-  size_t at = 0;
-  while ((at = result.out.find("<word ", at)) != std::string::npos) {
-    const size_t close = result.out.find('>', at);
-    const size_t end = result.out.find("</word>", close);
-    const std::string tag = result.out.substr(at, close - at);
-    words.push_back({result.out.substr(close + 1, end - close - 1), Attribute(tag, "xMin"),
-                     Attribute(tag, "xMax")});
-    at = end;
-  }
-  return words;
-}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -223,7 +144,7 @@ TEST(CjkText, WordsAndExtentsMatchPdftotext) {
             false);
   PdfContentParseOptions options;
   page.ParseContent(&options);
-  const std::vector<Word> ours = OurWords(page);
+  const std::vector<Word> ours = OurWords(&page);
 
   ASSERT_EQ(ours.size(), theirs.size());
   ASSERT_EQ(ours.size(), 11u);

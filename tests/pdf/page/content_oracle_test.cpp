@@ -31,9 +31,15 @@
 #include "tests/pdf/core/writer_test_support.h"
 #include "tests/pdf/page/oracle_support.h"
 #include "tests/pdf/page/page_test_support.h"
+#include "tests/pdf/page/text_words.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using pagetest::ForEachObject;
+using pagetest::OurWords;
+using pagetest::PdftotextWords;
+using pagetest::Word;
 
 // Five pages of 300 x 200: text in three standard fonts; images of 1, 8 and
 // 24 bits (the small ones written inline); forms holding images, and a mesh
@@ -179,19 +185,6 @@ class ParsedCopy {
   pagetest::ParsedDocument parsed_;
 };
 
-template <typename Visit>
-void ForEachObject(const PdfPageObjectHolder* holder, const Matrix& outer, Visit&& visit) {
-  for (PtrList::Node* node = holder->GetObjectList().GetHeadPosition(); node; node = node->next) {
-    const auto* object = static_cast<const PdfPageObject*>(node->data);
-    visit(object, outer);
-    if (object->GetKind() != kFormObject) continue;
-    const auto* form = static_cast<const PdfFormObject*>(object);
-    Matrix matrix = form->matrix;
-    matrix.Concat(outer);
-    if (form->form) ForEachObject(form->form, matrix, visit);
-  }
-}
-
 const char* ColorName(int family) {
   switch (family) {
     case kFamilyDeviceGray:
@@ -324,78 +317,6 @@ TEST_F(ContentOracle, BoxesHoldGhostscriptsBoundingBox) {
       EXPECT_LE(ours.top, gs.top + kWidestLine) << path << " page " << number;
     }
   }
-}
-
-struct Word {
-  std::string text;  // UTF-8
-  double x_min, x_max, baseline;  // baseline in y-down page space
-};
-
-void AppendUtf8(const WideString& text, std::string& out) {
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const uint32_t c = text[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
-
-// Our words of the text objects on a page, split at spaces.
-std::vector<Word> OurWords(const PdfPage* page) {
-  std::vector<Word> words;
-  ForEachObject(page, Matrix(), [&](const PdfPageObject* object, const Matrix& outer) {
-    if (object->GetKind() != kTextObject) return;
-    const auto* text = static_cast<const PdfTextObject*>(object);
-    PdfFont* font = text->states.text_state.GetObject()->font;
-    std::vector<float> positions(2 * text->CountItems());
-    text->GetCharPositions(positions.data());
-    Matrix matrix = text->GetTextMatrix();
-    matrix.Concat(outer);
-    bool in_word = false;
-    int character = 0;
-    for (int i = 0; i < text->CountItems(); ++i) {
-      const uint32_t code = text->GetCode(i);
-      if (code == PdfTextObject::kKerningMark) continue;
-      const float start = positions[2 * character];
-      const float end = positions[2 * character + 1];
-      ++character;
-      // Words end at a space by the font's text, as pdftotext splits them:
-      // a writer that re-encodes a font may give code 32 to another glyph.
-      const WideString unicode = font->GetUnicodeText(code);
-      if (unicode.GetLength() == 1 && unicode[0] == u' ') {
-        in_word = false;
-        continue;
-      }
-      float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      matrix.Transform(start, 0, x0, y0);
-      matrix.Transform(end, 0, x1, y1);
-      if (!in_word) words.push_back({"", x0, x1, page->GetPageHeight() - y0});
-      words.back().x_max = x1;
-      AppendUtf8(unicode, words.back().text);
-      in_word = true;
-    }
-  });
-  return words;
-}
-
-// pdftotext -bbox words of one page: text, xMin and xMax.
-std::vector<Word> PdftotextWords(const std::string& path, int number) {
-  const writertest::ToolRun run = writertest::RunTool(
-      "pdftotext", {"-bbox", "-f", std::to_string(number), "-l", std::to_string(number), path, "-"});
-  std::vector<Word> words;
-  const std::regex word(
-      R"re(<word xMin="([-\d.]+)" yMin="[-\d.]+" xMax="([-\d.]+)" yMax="[-\d.]+">([^<]*)</word>)re");
-  for (std::sregex_iterator it(run.out.begin(), run.out.end(), word), end; it != end; ++it) {
-    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2]), 0});
-  }
-  return words;
 }
 
 // txtwrite's baselines of one page's spans, top down.

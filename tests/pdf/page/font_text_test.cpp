@@ -20,11 +20,16 @@
 #include "tests/pdf/page/font_test_support.h"
 #include "tests/pdf/page/image_test_support.h"
 #include "tests/pdf/page/oracle_support.h"
+#include "tests/pdf/page/text_words.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using pagetest::OurWords;
+using pagetest::PdftotextWords;
+using pagetest::Word;
 
 using fonttest::FontFile;
 
@@ -74,78 +79,6 @@ std::string WrittenByGhostscript(const std::string& sans, const std::string& ser
                       "-sOutputFile=" + folder.Join("text.pdf"), folder.Join("text.ps")});
   EXPECT_TRUE(result.ExitedWith(0)) << result.err;
   return folder.Join("text.pdf");
-}
-
-struct Word {
-  std::string text;
-  double x_min = 0;
-  double x_max = 0;
-};
-
-std::vector<Word> PdftotextWords(const std::string& path) {
-  const kqtest::ProcessResult result =
-      kqtest::RunProgram(kqtest::FindOnPath("pdftotext"), {"-bbox", path, "-"});
-  EXPECT_TRUE(result.ExitedWith(0)) << result.err;
-  static const std::regex kWord(
-      R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
-  std::vector<Word> words;
-  for (std::sregex_iterator it(result.out.begin(), result.out.end(), kWord), end; it != end; ++it) {
-    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
-  }
-  return words;
-}
-
-std::string Utf8(const WideString& text) {
-  std::string out;
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    const uint32_t c = text[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Our words: each text object's characters split at spaces, with the x
-// extents of their advances on the page.
-std::vector<Word> OurWords(const PdfPage* page) {
-  std::vector<Word> words;
-  for (PtrList::Node* node = page->GetObjectList().GetHeadPosition(); node; node = node->next) {
-    const auto* object = static_cast<const PdfPageObject*>(node->data);
-    if (object->GetKind() != kTextObject) continue;
-    const auto* text = static_cast<const PdfTextObject*>(object);
-    PdfFont* font = text->states.text_state.GetObject()->font;
-    const Matrix matrix = text->GetTextMatrix();
-    std::vector<float> extents(2 * text->CountItems());
-    text->GetCharPositions(extents.data());
-    Word word;
-    size_t character = 0;
-    for (int32_t i = 0; i < text->CountItems(); ++i) {
-      const uint32_t code = text->GetCode(i);
-      if (code == PdfTextObject::kKerningMark) continue;
-      const std::string unicode = Utf8(font->GetUnicodeText(code));
-      const double left = matrix.e + matrix.a * extents[2 * character];
-      const double right = matrix.e + matrix.a * extents[2 * character + 1];
-      ++character;
-      if (unicode == " ") {
-        if (!word.text.empty()) words.push_back(word);
-        word = Word();
-        continue;
-      }
-      if (word.text.empty()) word.x_min = left;
-      word.text += unicode;
-      word.x_max = right;
-    }
-    if (!word.text.empty()) words.push_back(word);
-  }
-  return words;
 }
 
 void CompareWords(const std::string& path, bool extents) {
