@@ -1,5 +1,5 @@
 // A JBIG2 encoder for the tests, written from ITU-T T.88 alone: the MQ
-// arithmetic encoder (Annex E) with its own probability table, the integer
+// arithmetic encoder (Annex E, tests/support/mq_test_coder.h), the integer
 // and symbol-ID procedures (Annex A), and generic and refinement regions
 // (6.2, 6.3). Its context order must agree with the decoder's, so only the
 // independent decoder (jbig2dec) can catch a mistake both share.
@@ -9,34 +9,26 @@
 #include <vector>
 
 #include "tests/codec/jbig2/test_bitmap.h"
+#include "tests/support/mq_test_coder.h"
 
 namespace kqtest {
 
 class MqEncoder {
  public:
   explicit MqEncoder(size_t contexts);
-  void Encode(size_t context, int bit);
+  void Encode(size_t context, int bit) { coder_.Encode(bit, states_.at(context)); }
   // FLUSH; then, with `marker`, the end marker 0xFF 0xAC.
   std::vector<uint8_t> Finish(bool marker);
   // Starts over with fresh contexts of the given count (output kept).
   void ResetContexts(size_t contexts);
   // Starts a new code stream on the same contexts (after Finish).
-  void Restart();
+  void Restart() { coder_.Restart(); }
   // The first `count` contexts become copies of `other`'s.
   void CopyContextsFrom(const MqEncoder& other, size_t count);
 
  private:
-  void RenormE();
-  void ByteOut();
-
-  struct State {
-    uint8_t index = 0;
-    uint8_t mps = 0;
-  };
-  std::vector<State> states_;
-  std::vector<uint8_t> out_;  // out_[0] is the byte before the first
-  uint32_t a_ = 0x8000, c_ = 0;
-  int ct_ = 12;
+  std::vector<MqCoderContext> states_;
+  MqCoder coder_;
 };
 
 // IAx (T.88 A.2): `oob` codes the out-of-band value.

@@ -1,40 +1,32 @@
-// A test-only MQ arithmetic encoder, as the coding procedures of T.800
-// Annex C write it (unscaled 16-bit A, 32-bit C), with the raw bit packer of
-// bypassed passes. It makes the coded data the decoder tests read back.
+// The MQ encoder as the block coder of T.800 uses it, with the raw bit
+// packer of bypassed passes. It makes the coded data the decoder tests read
+// back.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/mq_test_coder.h"
+
 namespace kqtest {
 
-struct MqEncoderContext {
-  int index = 0;
-  int mps = 0;
-};
+using MqEncoderContext = MqCoderContext;
 
 // The contexts of a block coder after a reset.
 std::vector<MqEncoderContext> BlockCoderContexts();
 
 class MqEncoder {
  public:
-  MqEncoder();
-  void Encode(int symbol, MqEncoderContext& context);
+  void Encode(int symbol, MqEncoderContext& context) { coder_.Encode(symbol, context); }
   // Two symbols in the uniform context, the high bit first.
   void EncodeRun(int value);
-  // Terminates the segment and answers its bytes.
+  // Terminates the segment and answers its bytes, without a final 0xFF.
   std::vector<uint8_t> Flush();
   // The predictable termination, which a decoder can check.
-  std::vector<uint8_t> FlushPredictably();
+  std::vector<uint8_t> FlushPredictably() { return coder_.FlushPredictably(); }
 
  private:
-  void Renormalise();
-  void ByteOut();
-
-  uint32_t a_ = 0x8000;
-  uint32_t c_ = 0;
-  int ct_ = 12;
-  std::vector<uint8_t> out_{0};  // out_[0] stands before the segment
+  MqCoder coder_;
 };
 
 // Packs raw bits with a stuffed 0 after every 0xFF, padded with 1-bits.
