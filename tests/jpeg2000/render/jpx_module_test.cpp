@@ -54,11 +54,58 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"ThreeLayers", OpjSource::colour, "out.j2k", {"-r", "40,10,1"}},
         ExactCase{"ModeSwitches", OpjSource::colour, "out.j2k", {"-M", "63"}},
         ExactCase{"Roi", OpjSource::gray, "out.j2k", {"-ROI", "c=0,U=5"}},
-        ExactCase{"Poc", OpjSource::colour, "out.j2k", {"-POC", "T1=0,0,1,3,2,CPRL/T1=0,0,6,3,3,LRCP"}},
+        ExactCase{"Poc", OpjSource::colour, "out.j2k", {"-POC", "T1=0,0,1,3,3,CPRL/T1=0,0,1,6,3,LRCP"}},
         ExactCase{"Signed12", OpjSource::signed12, "out.j2k", {}},
-        ExactCase{"SubsampledChroma", OpjSource::subsampled, "out.j2k", {}},
         ExactCase{"SubsampledComponentZero", OpjSource::colour, "out.j2k", {"-s", "2,2"}}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+struct LossyCase {
+  const char* name;
+  std::vector<std::string> options;
+  int peak;
+  double mse;
+};
+
+class JpxModuleLossy : public ::testing::TestWithParam<LossyCase> {};
+
+// The module decodes irreversible streams on 16-bit lines.
+TEST_P(JpxModuleLossy, StaysWithinTheFigures) {
+  const LossyCase& test = GetParam();
+  TempDir dir;
+  const std::string bytes = CompressTo(dir, WriteColourPpm(dir), "out.j2k", test.options);
+  const Difference difference =
+      Compare(ModuleDecode(bytes, false), ReferenceDecode(dir, dir.Join("out.j2k")));
+  EXPECT_LE(difference.peak, test.peak);
+  EXPECT_LE(difference.mse, test.mse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JpxModule, JpxModuleLossy,
+    ::testing::Values(LossyCase{"Irreversible", {"-I"}, 2, 0.3},
+                      LossyCase{"IrreversibleRate20", {"-I", "-r", "20"}, 2, 0.3},
+                      LossyCase{"IrreversibleLayers", {"-I", "-r", "50,20,5"}, 2, 0.3},
+                      LossyCase{"IrreversibleTiles", {"-I", "-t", "64,64", "-r", "10"}, 2, 0.3}),
+    [](const ::testing::TestParamInfo<LossyCase>& info) { return std::string(info.param.name); });
+
+// Chroma sub-sampled by 2 is replicated onto the grid of component 0.
+TEST(JpxModule, SubsampledComponentsAreReplicated) {
+  TempDir dir;
+  std::vector<std::string> options;
+  const std::string input = WriteOpjSource(dir, OpjSource::subsampled, options);
+  const Image8 ours = ModuleDecode(CompressTo(dir, input, "out.j2k", options), false);
+  ASSERT_EQ(ours.width, 200);
+  ASSERT_EQ(ours.height, 150);
+  ASSERT_EQ(ours.channels, 3);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* pixel = &ours.samples[size_t(y * 200 + x) * 3];
+      wrong += pixel[0] != (x + y) % 256;
+      for (int c = 0; c < 2; ++c) wrong += pixel[1 + c] != ((x / 2) * (y / 2) + c) % 256;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 }  // namespace
 }  // namespace kqtest
