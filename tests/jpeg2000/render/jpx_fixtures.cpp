@@ -77,9 +77,12 @@ std::string CompressTo(const TempDir& dir, const std::string& input,
   return ReadFileBytes(output);
 }
 
-Image8 ReferenceDecode(const TempDir& dir, const std::string& path) {
+Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
+                       const std::vector<std::string>& options) {
   const std::string pnm = dir.Join("reference.pnm");
-  RunTool("opj_decompress", {"-i", path, "-o", pnm});
+  std::vector<std::string> arguments = {"-i", path, "-o", pnm};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  RunTool("opj_decompress", arguments);
   return ReadPnm(pnm);
 }
 

@@ -23,7 +23,8 @@ std::string CompressTo(const TempDir& dir, const std::string& input,
                        const std::string& output_name, const std::vector<std::string>& options);
 // opj_decompress's PGM or PPM of the file at `path`, samples of more than 8
 // bits brought to 8 as (x + 2^(P-9)) >> (P - 8), clamped.
-Image8 ReferenceDecode(const TempDir& dir, const std::string& path);
+Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
+                       const std::vector<std::string>& options = {});
 // The module's decode: channel i at byte i of each pixel. Fails the
 // current test (and answers an empty image) when the module refuses.
 Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping);
