@@ -4,26 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/jpx_memory_source.h"
-#include "jpeg2000/jp2/jp2_family_src.h"
-#include "jpeg2000/jp2/jp2_source.h"
+#include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/support/jp2_box_builder.h"
 
 namespace kqtest {
 namespace {
 
-// The header of a JP2 file in memory.
+// The header of a JP2 file in memory, read.
 struct Header {
-  explicit Header(std::string header_boxes)
-      : bytes(Jp2File(header_boxes, "")),
-        source(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())) {
-    family.open(&source);
-    read = jp2.open(&family, jp2_locator(0, -1, 0)) && jp2.read_header();
+  explicit Header(const std::string& header_boxes) : reader(Jp2File(header_boxes, ""), true) {
+    read = reader.OpenAndReadHeader();
   }
-  std::string bytes;
-  JpxMemorySource source;
-  jp2_family_src family;
-  jp2_source jp2;
+  Jp2Reader reader;
+  jp2_source& jp2 = reader.source;
   bool read = false;
 };
 
