@@ -445,7 +445,8 @@ void j2k_region_decompressor::expand_rows(int first_column, int width) {
 
 void j2k_region_decompressor::write_row(int width, int pixel_gap, int bytes_per_sample,
                                         int precision_bits) {
-  std::vector<sample_line*> outputs(channels_.size());
+  std::vector<sample_line*>& outputs = output_rows_;
+  outputs.resize(channels_.size());
   for (size_t c = 0; c < channels_.size(); ++c) {
     channel& ch = channels_[c];
     const component& record = components_[size_t(ch.component)];
@@ -491,7 +492,7 @@ bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_ga
                                               RegionDims& incomplete_region,
                                               RegionDims& new_region, int precision_bits) {
   new_region.size = {0, 0};
-  if (failed_ || incomplete_region.is_empty()) return false;
+  if (failed_ || !codestream_.exists() || incomplete_region.is_empty()) return false;
   try {
     if (!tile_open_) set_up_tile();
     if (!tile_open_) return false;

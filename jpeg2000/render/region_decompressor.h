@@ -78,4 +78,5 @@ class j2k_region_decompressor {
   std::vector<component> components_;
   int discard_levels_ = 0;
   std::vector<uint8_t*> buffers_;
+  std::vector<sample_line*> output_rows_;  // the rows written out, one per channel
 };

@@ -119,6 +119,23 @@ TEST(J2kRegionDecompressor, TooSmallBuffersFailAndStayFailed) {
   EXPECT_FALSE(decompressor.finish());
 }
 
+// A palette may not be indexed by a component of the colour transform: the
+// tile set-up fails, and process with it.
+TEST(J2kRegionDecompressor, PaletteInsideTheColourTransformFails) {
+  TempDir dir;
+  OpenStream stream(ColourStream(dir));
+  stream.mapping.palette_bits = 1;
+  stream.mapping.palette[0] = {-4096, 4095};
+  const RegionDims full{{0, 0}, {150, 200}};
+  j2k_region_decompressor decompressor;
+  ASSERT_TRUE(Start(decompressor, stream, full));
+  std::vector<uint8_t> image(200 * 150 * 3);
+  uint8_t* buffers[3] = {image.data(), image.data() + 1, image.data() + 2};
+  RegionDims incomplete = full, written;
+  EXPECT_FALSE(decompressor.process(buffers, false, 3, full.pos, 600, 100000, 0, incomplete, written));
+  EXPECT_FALSE(decompressor.finish());
+}
+
 TEST(J2kRegionDecompressor, MatchesTheReferenceAtFewerLevelsLayersAndInRegions) {
   TempDir dir;
   const std::string path = dir.Join("colour.j2k");
