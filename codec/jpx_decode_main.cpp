@@ -3,7 +3,6 @@
 // 1 with the reason on standard error and no output file.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,14 @@ int Fail(const std::string& reason) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return Fail("usage: jpx-decode IN OUT.ppm");
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) return Fail(std::string("cannot read ") + argv[1]);
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size < 0 || size > 0xFFFFFFFF) return Fail(std::string("cannot read ") + argv[1]);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
+    return Fail(std::string("cannot read ") + argv[1]);
+  }
   JpxModule module;
   JpxDecoder* decoder = module.CreateDecoder(data.data(), uint32_t(data.size()));
   if (!decoder) return Fail("not a JPEG 2000 image that can be opened");

@@ -3,6 +3,7 @@
 
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
 
 namespace kqtest {
 namespace {
@@ -64,6 +65,36 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"Signed12", OpjSource::signed12, "out.j2k", {}},
         ExactCase{"SubsampledComponentZero", OpjSource::colour, "out.j2k", {"-s", "2,2"}}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+// Deep and signed samples reach 8 bits as the reference brings them there.
+TEST(JpxModule, DeepAndSignedSamplesMatchTheReference) {
+  TempDir dir;
+  std::string deep = "P5\n200 150\n65535\n", signed8;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const int value = (x * 331 + y * 97) % 65536;
+      deep.push_back(char(value >> 8));
+      deep.push_back(char(value));
+      signed8.push_back(char((x * 5 + y * 3) % 256 - 128));
+    }
+  }
+  WriteFileBytes(dir.Join("deep.pgm"), deep);
+  WriteFileBytes(dir.Join("signed8.raw"), signed8);
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"16-bit", dir.Join("deep.pgm"), {}},
+      {"signed 8-bit", dir.Join("signed8.raw"), {"-F", "200,150,1,8,s@1x1"}},
+  };
+  for (const auto& test : cases) {
+    const std::string bytes = CompressTo(dir, test.input, "out.j2k", test.options);
+    const Difference difference =
+        Compare(ModuleDecode(bytes, false), ReferenceDecode(dir, dir.Join("out.j2k")));
+    EXPECT_EQ(difference.peak, 0) << test.name;
+  }
+}
 
 struct LossyCase {
   const char* name;
