@@ -42,8 +42,14 @@ image[n // 3:n // 2, n // 4:3 * n // 4] = (200, 60, 30)  # a flat area
 Image.fromarray(np.clip(image, 0, 255).astype(np.uint8)).save(path)
 PYTHON
 
-opj_compress -i "$work/source.ppm" -o "$work/lossless.j2k" >/dev/null
-opj_compress -i "$work/source.ppm" -o "$work/lossy.j2k" -I -r 20 >/dev/null
+encode() {
+  if ! opj_compress -i "$work/source.ppm" "$@" >"$work/err" 2>&1; then
+    cat "$work/err" >&2
+    exit 1
+  fi
+}
+encode -o "$work/lossless.j2k"
+encode -o "$work/lossy.j2k" -I -r 20
 
 # Runs a command under GNU time; "SECONDS KILOBYTES" go to $work/time.
 timed() {

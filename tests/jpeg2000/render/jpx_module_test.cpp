@@ -15,9 +15,9 @@ struct ExactCase {
   std::vector<std::string> options;
 };
 
-class JpxModuleExact : public ::testing::TestWithParam<ExactCase> {};
+class ExactJpxModule : public ::testing::TestWithParam<ExactCase> {};
 
-TEST_P(JpxModuleExact, MatchesTheReferenceDecode) {
+TEST_P(ExactJpxModule, MatchesTheReferenceDecode) {
   const ExactCase& test = GetParam();
   TempDir dir;
   std::vector<std::string> options = test.options;
@@ -31,7 +31,7 @@ TEST_P(JpxModuleExact, MatchesTheReferenceDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    JpxModule, JpxModuleExact,
+    JpxModule, ExactJpxModule,
     ::testing::Values(
         ExactCase{"GreyLossless", OpjSource::gray, "out.j2k", {}},
         ExactCase{"ColourLossless", OpjSource::colour, "out.j2k", {}},
@@ -103,10 +103,10 @@ struct LossyCase {
   double mse;
 };
 
-class JpxModuleLossy : public ::testing::TestWithParam<LossyCase> {};
+class LossyJpxModule : public ::testing::TestWithParam<LossyCase> {};
 
 // The module decodes irreversible streams on 16-bit lines.
-TEST_P(JpxModuleLossy, StaysWithinTheFigures) {
+TEST_P(LossyJpxModule, StaysWithinTheFigures) {
   const LossyCase& test = GetParam();
   TempDir dir;
   const std::string bytes = CompressTo(dir, WriteColourPpm(dir), "out.j2k", test.options);
@@ -117,7 +117,7 @@ TEST_P(JpxModuleLossy, StaysWithinTheFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    JpxModule, JpxModuleLossy,
+    JpxModule, LossyJpxModule,
     ::testing::Values(LossyCase{"Irreversible", {"-I"}, 2, 0.3},
                       LossyCase{"IrreversibleRate20", {"-I", "-r", "20"}, 2, 0.3},
                       LossyCase{"IrreversibleLayers", {"-I", "-r", "50,20,5"}, 2, 0.3},
