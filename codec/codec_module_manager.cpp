@@ -8,6 +8,7 @@
 #include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
+#include "codec/jpx_module.h"
 #include "codec/png_module.h"
 #include "codec/module_allocation.h"
 #include "codec/tiff_module.h"
@@ -23,6 +24,7 @@ CodecModuleManager::CodecModuleManager() {
   basic_module = CreateModule<BasicModule>();
   fax_module = CreateModule<FaxModule>();
   jpeg_module = CreateModule<JpegModule>();
+  jpx_module = CreateModule<JpxModule>();
   jbig2_module = CreateModule<Jbig2Module>();
   icc_module = CreateModule<IccModule>();
   png_module = CreateModule<PngModule>();

@@ -32,6 +32,7 @@ enum ModuleField {
   kBasic = 0,
   kFax = 1,
   kJpeg = 2,
+  kJpx = 3,
   kJbig2 = 4,
   kIcc = 5,
   kFlate = 6,
@@ -41,11 +42,11 @@ enum ModuleField {
   kTiff = 10
 };
 
-TEST(CodecModuleManager, CreatesTheBuiltModulesAndLeavesTheOthersNull) {
+TEST(CodecModuleManager, CreatesEveryModule) {
   CodecModuleManager* manager = CodecModuleManager::Create();
   ASSERT_NE(manager, nullptr);
   const auto modules = Modules(*manager);
-  const int built[] = {kBasic, kFax, kJpeg, kJbig2, kIcc, kPng, kGif, kBmp, kTiff, kFlate};
+  const int built[] = {kBasic, kFax, kJpeg, kJpx, kJbig2, kIcc, kPng, kGif, kBmp, kTiff, kFlate};
   for (int field : built) EXPECT_NE(modules[field], nullptr) << "field " << field;
   EXPECT_EQ(std::count(modules.begin(), modules.end(), nullptr),
             kModuleCount - int(std::size(built)));
@@ -59,7 +60,7 @@ TEST(CodecModuleManager, DestroyNullTouchesNothing) {
 }
 
 // Request 1 is the record; then come the modules in their creation order:
-// basic, fax, JPEG, JBIG2, ICC, PNG, GIF, BMP, TIFF, flate.
+// basic, fax, JPEG, JPEG 2000, JBIG2, ICC, PNG, GIF, BMP, TIFF, flate.
 TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   CodecModuleManager* complete = CodecModuleManager::Create();
   ASSERT_NE(complete, nullptr);
@@ -74,10 +75,11 @@ TEST(CodecModuleManager, GoesOnWhenAllocationsFailAndDestroysCleanly) {
   const Case cases[] = {
       {"every allocation", 0, -1},      {"the record", 1, -1},
       {"the basic module", 2, kBasic},  {"the fax module", 3, kFax},
-      {"the JPEG module", 4, kJpeg},    {"the JBIG2 module", 5, kJbig2},
-      {"the ICC module", 6, kIcc},      {"the PNG module", 7, kPng},
-      {"the GIF module", 8, kGif},      {"the BMP module", 9, kBmp},
-      {"the TIFF module", 10, kTiff},   {"the flate module", 11, kFlate},
+      {"the JPEG module", 4, kJpeg},    {"the JPEG 2000 module", 5, kJpx},
+      {"the JBIG2 module", 6, kJbig2},  {"the ICC module", 7, kIcc},
+      {"the PNG module", 8, kPng},      {"the GIF module", 9, kGif},
+      {"the BMP module", 10, kBmp},     {"the TIFF module", 11, kTiff},
+      {"the flate module", 12, kFlate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,133 @@
+#include "tests/jpeg2000/render/jpx_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "codec/jpx_module.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/process_runner.h"
+
+namespace kqtest {
+
+namespace {
+
+void RunTool(const std::string& name, const std::vector<std::string>& arguments) {
+  const std::string program = FindOnPath(name);
+  if (program.empty()) throw std::runtime_error(name + " is not installed (libopenjp2-tools)");
+  const ProcessResult result = RunProgram(program, arguments);
+  if (!result.ExitedWith(0)) throw std::runtime_error(name + " failed: " + result.out + result.err);
+}
+
+// The next header number of a PNM file, past white space and comments.
+int HeaderNumber(const std::string& bytes, size_t& at) {
+  while (at < bytes.size() && (std::isspace(uint8_t(bytes[at])) || bytes[at] == '#')) {
+    if (bytes[at] == '#') {
+      while (at < bytes.size() && bytes[at] != '\n') ++at;
+    } else {
+      ++at;
+    }
+  }
+  size_t used = 0;
+  const int value = std::stoi(bytes.substr(at, 12), &used);
+  at += used;
+  return value;
+}
+
+Image8 ReadPnm(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  if (bytes.size() < 3 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
+    throw std::runtime_error("not a binary PGM or PPM: " + path);
+  }
+  const char kind = bytes[1];
+  size_t at = 2;
+  const int width = HeaderNumber(bytes, at);
+  const int height = HeaderNumber(bytes, at);
+  const int maxval = HeaderNumber(bytes, at);
+  const int used = int(at);
+  Image8 image{width, height, kind == '5' ? 1 : 3, {}};
+  const size_t count = size_t(width) * size_t(height) * size_t(image.channels);
+  at = size_t(used) + 1;
+  int precision = 1;
+  while ((1 << precision) - 1 < maxval) ++precision;
+  const size_t bytes_per_sample = maxval > 255 ? 2 : 1;
+  if (bytes.size() < at + count * bytes_per_sample) throw std::runtime_error("PNM cut short");
+  image.samples.resize(count);
+  for (size_t i = 0; i < count; ++i, at += bytes_per_sample) {
+    int value = uint8_t(bytes[at]);
+    if (bytes_per_sample == 2) value = value << 8 | uint8_t(bytes[at + 1]);
+    if (precision > 8) value = (value + (1 << (precision - 9))) >> (precision - 8);
+    image.samples[i] = uint8_t(std::min(value, 255));
+  }
+  return image;
+}
+
+}  // namespace
+
+std::string CompressTo(const TempDir& dir, const std::string& input,
+                       const std::string& output_name, const std::vector<std::string>& options) {
+  const std::string output = dir.Join(output_name);
+  std::vector<std::string> arguments = {"-i", input, "-o", output};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  RunTool("opj_compress", arguments);
+  return ReadFileBytes(output);
+}
+
+Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
+                       const std::vector<std::string>& options) {
+  const std::string pnm = dir.Join("reference.pnm");
+  std::vector<std::string> arguments = {"-i", path, "-o", pnm};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  RunTool("opj_decompress", arguments);
+  return ReadPnm(pnm);
+}
+
+Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping) {
+  JpxModule module;
+  JpxDecoder* decoder =
+      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+  Image8 image;
+  if (!decoder) {
+    ADD_FAILURE() << "the module cannot open the image";
+    return image;
+  }
+  uint32_t width = 0, height = 0, components = 0, colours = 0;
+  module.GetImageInfo(decoder, &width, &height, &components, &colours);
+  image.width = int(width);
+  image.height = int(height);
+  image.channels = use_jp2_mapping ? int(colours) : int(components);
+  image.samples.assign(size_t(width) * height * size_t(image.channels), 0);
+  std::vector<uint8_t> offsets(size_t(image.channels));
+  for (size_t c = 0; c < offsets.size(); ++c) offsets[c] = uint8_t(c);
+  const int result = module.Decode(decoder, image.samples.data(), int(width) * image.channels,
+                                   use_jp2_mapping, offsets.data());
+  module.DestroyDecoder(decoder);
+  if (result != 1) ADD_FAILURE() << "the module's decode failed";
+  return image;
+}
+
+Difference Compare(const Image8& ours, const Image8& reference) {
+  Difference difference;
+  if (ours.width != reference.width || ours.height != reference.height ||
+      ours.channels != reference.channels) {
+    ADD_FAILURE() << "sizes differ: " << ours.width << "x" << ours.height << "x" << ours.channels
+                  << " against " << reference.width << "x" << reference.height << "x"
+                  << reference.channels;
+    difference.peak = 256;
+    return difference;
+  }
+  double sum = 0;
+  for (size_t i = 0; i < ours.samples.size(); ++i) {
+    const int d = std::abs(int(ours.samples[i]) - int(reference.samples[i]));
+    difference.peak = std::max(difference.peak, d);
+    sum += double(d) * d;
+  }
+  difference.mse = ours.samples.empty() ? 0 : sum / double(ours.samples.size());
+  return difference;
+}
+
+}  // namespace kqtest

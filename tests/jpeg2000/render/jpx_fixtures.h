@@ -1,0 +1,39 @@
+// JPEG 2000 files made by opj_compress, decoded by opj_decompress as the
+// reference and by the JPEG 2000 module, as 8-bit interleaved images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace kqtest {
+
+struct Image8 {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::vector<uint8_t> samples;
+};
+
+// Runs opj_compress on `input` into `dir`/`output_name` (its extension picks
+// JP2 or a raw code-stream) and answers the file's bytes.
+std::string CompressTo(const TempDir& dir, const std::string& input,
+                       const std::string& output_name, const std::vector<std::string>& options);
+// opj_decompress's PGM or PPM of the file at `path`, samples of more than 8
+// bits brought to 8 as (x + 2^(P-9)) >> (P - 8), clamped.
+Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
+                       const std::vector<std::string>& options = {});
+// The module's decode: channel i at byte i of each pixel. Fails the
+// current test (and answers an empty image) when the module refuses.
+Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping);
+
+struct Difference {
+  int peak = 0;
+  double mse = 0;
+};
+// Sizes must agree (a failed expectation otherwise).
+Difference Compare(const Image8& ours, const Image8& reference);
+
+}  // namespace kqtest

@@ -1,0 +1,106 @@
+// Hostile JPEG 2000 data through every entry of the module, as a careful
+// caller drives it: a clean failure or an image, never a read out of bounds,
+// a hang or a huge request (run under ASan and UBSan).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "codec/jpx_module.h"
+#include "tests/jpeg2000/opj_oracle.h"
+#include "tests/jpeg2000/render/jpx_fixtures.h"
+#include "tests/support/jp2_box_builder.h"
+#include "tests/support/largest_request_watcher.h"
+#include "tests/support/mutation.h"
+
+namespace kqtest {
+namespace {
+
+constexpr uint64_t kMostPixels = uint64_t(1) << 20;
+
+// Opens, asks and decodes (images up to kMostPixels); answers what Decode
+// gave, or -1 when the data did not open.
+int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping) {
+  JpxModule module;
+  JpxDecoder* decoder =
+      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+  if (!decoder) return -1;
+  uint32_t width = 0, height = 0, components = 0, colours = 0;
+  module.GetImageInfo(decoder, &width, &height, &components, &colours);
+  const uint32_t channels = use_jp2_mapping ? colours : components;
+  int result = -2;
+  if (channels >= 1 && channels <= 16 && uint64_t(width) * height <= kMostPixels) {
+    std::vector<uint8_t> buffer(size_t(width) * height * channels);
+    std::vector<uint8_t> offsets(channels);
+    for (uint32_t c = 0; c < channels; ++c) offsets[c] = uint8_t(c);
+    result = module.Decode(decoder, buffer.data(), int(width * channels), use_jp2_mapping,
+                           offsets.data());
+    EXPECT_TRUE(result == 0 || result == 1);
+  }
+  module.DestroyDecoder(decoder);
+  return result;
+}
+
+struct Fixture {
+  const char* name;
+  std::string bytes;
+  bool use_jp2_mapping;
+};
+
+std::vector<Fixture> MakeFixtures(const TempDir& dir) {
+  const std::string colour = WriteColourPpm(dir);
+  const std::string grey = WriteGrayPgm(dir);
+  std::vector<uint64_t> palette;
+  for (int e = 0; e < 6; ++e) {
+    for (int c = 0; c < 3; ++c) palette.push_back(uint64_t(e * 40 + c));
+  }
+  IhdrFields ihdr;
+  ihdr.components = 1;
+  return {
+      {"tiles and precincts",
+       CompressTo(dir, colour, "tiles.j2k", {"-t", "64,48", "-c", "[32,32],[16,16]", "-n", "3"}),
+       false},
+      {"mode switches", CompressTo(dir, colour, "modes.j2k", {"-M", "63", "-r", "30,10"}), false},
+      {"progression changes",
+       CompressTo(dir, colour, "poc.j2k", {"-POC", "T1=0,0,1,3,3,CPRL/T1=0,0,1,6,3,LRCP"}), false},
+      {"irreversible with markers",
+       CompressTo(dir, colour, "markers.j2k", {"-I", "-SOP", "-EPH", "-PLT", "-TLM"}), false},
+      {"palette JP2",
+       Jp2File(IhdrBox(ihdr) + ColrEnumeratedBox(16) + PclrBox(6, {7, 7, 7}, palette) +
+                   CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}),
+               CompressTo(dir, grey, "grey.j2k", {"-n", "2"})),
+       true},
+  };
+}
+
+TEST(J2kDecodeHostile, MutantsFailCleanly) {
+  TempDir dir;
+  LargestRequestWatcher watcher;
+  uint64_t seed = 43;
+  for (const Fixture& fixture : MakeFixtures(dir)) {
+    ASSERT_EQ(RunEveryEntry(fixture.bytes, fixture.use_jp2_mapping), 1) << fixture.name;
+    for (const Mutant& mutant : MakeMutants(fixture.bytes, seed++, 120)) {
+      SCOPED_TRACE(std::string(fixture.name) + ": " + mutant.description);
+      RunEveryEntry(mutant.bytes, fixture.use_jp2_mapping);
+      ASSERT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+    }
+  }
+}
+
+// A SIZ that claims an image of 2^32 - 16 square fails at once or is left
+// alone by the careful caller, without a huge request.
+TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
+  TempDir dir;
+  std::string bytes = CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", {});
+  const size_t siz = bytes.find("\xFF\x51");
+  ASSERT_NE(siz, std::string::npos);
+  for (int i = 0; i < 8; ++i) bytes[siz + 6 + i] = char(i % 4 == 3 ? 0xF0 : 0xFF);
+  LargestRequestWatcher watcher;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(RunEveryEntry(bytes, false), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+}
+
+}  // namespace
+}  // namespace kqtest

@@ -1,0 +1,217 @@
+// The JPEG 2000 module's own cases: what opens, the channel order, JP2
+// palettes and channel definitions, and damaged or inconsistent files that
+// must fail cleanly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codec/jpx_module.h"
+#include "tests/jpeg2000/opj_oracle.h"
+#include "tests/jpeg2000/render/jpx_fixtures.h"
+#include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/jp2_box_builder.h"
+
+namespace kqtest {
+namespace {
+
+const uint8_t* Data(const std::string& bytes) {
+  return reinterpret_cast<const uint8_t*>(bytes.data());
+}
+
+std::string GreyCodestream(const TempDir& dir, const std::vector<std::string>& options = {}) {
+  return CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", options);
+}
+
+// The grey source: sample (x, y) of WriteGrayPgm.
+int GreySample(int x, int y) { return (x * 3 + y * 5) % 256; }
+
+// Runs Decode and answers its result; the buffer must hold the image.
+int DecodeInto(const std::string& bytes, std::vector<uint8_t>& buffer, int pitch,
+               bool use_jp2_mapping, const std::vector<uint8_t>& offsets) {
+  JpxModule module;
+  JpxDecoder* decoder = module.CreateDecoder(Data(bytes), uint32_t(bytes.size()));
+  if (!decoder) return -1;
+  const int result = module.Decode(decoder, buffer.data(), pitch, use_jp2_mapping, offsets.data());
+  module.DestroyDecoder(decoder);
+  return result;
+}
+
+TEST(JpxModule, OpensJp2FilesAndRawCodestreamsOnly) {
+  TempDir dir;
+  const std::string raw = GreyCodestream(dir);
+  const std::string jp2 = CompressTo(dir, WriteColourPpm(dir), "colour.jp2", {});
+  JpxModule module;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opens;
+    uint32_t colours;
+  };
+  const Case cases[] = {
+      {"11 bytes", raw.substr(0, 11), false, 0},
+      {"12 bytes of a code-stream", raw.substr(0, 12), false, 0},
+      {"the JP2 signature alone", Jp2SignatureBox(), false, 0},
+      {"a raw code-stream", raw, true, 0},
+      {"an sRGB JP2 file", jp2, true, 3},
+  };
+  for (const Case& test : cases) {
+    JpxDecoder* decoder = module.CreateDecoder(Data(test.bytes), uint32_t(test.bytes.size()));
+    EXPECT_EQ(decoder != nullptr, test.opens) << test.name;
+    if (!decoder) continue;
+    uint32_t width = 0, height = 0, components = 0, colours = 99;
+    module.GetImageInfo(decoder, &width, &height, &components, &colours);
+    EXPECT_EQ(width, 200u) << test.name;
+    EXPECT_EQ(height, 150u) << test.name;
+    EXPECT_EQ(colours, test.colours) << test.name;
+    module.DestroyDecoder(decoder);
+  }
+  module.DestroyDecoder(nullptr);
+}
+
+TEST(JpxModule, ChannelOffsetsOrderTheBytes) {
+  TempDir dir;
+  const std::string bytes = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  const int pitch = 200 * 3 + 5;  // padded rows
+  std::vector<uint8_t> rgb(size_t(pitch) * 150), bgr(rgb.size());
+  ASSERT_EQ(DecodeInto(bytes, rgb, pitch, false, {0, 1, 2}), 1);
+  ASSERT_EQ(DecodeInto(bytes, bgr, pitch, false, {2, 1, 0}), 1);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const size_t at = size_t(y) * pitch + size_t(x) * 3;
+      for (int c = 0; c < 3; ++c) wrong += rgb[at + c] != bgr[at + 2 - c];
+      wrong += rgb[at] != ((x + y) * 7) % 256;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A grey code-stream whose samples index a palette of `entries` colours.
+TEST(JpxModule, PalettesMapIndicesToColours) {
+  TempDir dir;
+  const std::string codestream = GreyCodestream(dir);
+  for (const int entries : {5, 1}) {
+    std::vector<uint64_t> values;
+    for (int e = 0; e < entries; ++e) {
+      for (int c = 0; c < 3; ++c) values.push_back(uint64_t(e * 50 + c * 20));
+    }
+    IhdrFields ihdr;
+    ihdr.components = 1;
+    const std::string file =
+        Jp2File(IhdrBox(ihdr) + ColrEnumeratedBox(16) + PclrBox(uint16_t(entries), {7, 7, 7}, values) +
+                    CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}),
+                codestream);
+    const Image8 image = ModuleDecode(file, true);
+    ASSERT_EQ(image.channels, 3);
+    int wrong = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const int index = std::min(GreySample(x, y), entries - 1);
+        for (int c = 0; c < 3; ++c) {
+          wrong += image.samples[size_t(y * 200 + x) * 3 + c] != index * 50 + c * 20;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << entries << " entries";
+  }
+}
+
+TEST(JpxModule, ChannelDefinitionsReorderTheColours) {
+  TempDir dir;
+  const std::string codestream = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  const std::string file =
+      Jp2File(BasicHeaderSubBoxes() + CdefBox({{0, 0, 3}, {1, 0, 2}, {2, 0, 1}}), codestream);
+  const Image8 mapped = ModuleDecode(file, true);
+  const Image8 plain = ModuleDecode(codestream, false);
+  ASSERT_EQ(mapped.samples.size(), plain.samples.size());
+  int wrong = 0;
+  for (size_t p = 0; p < mapped.samples.size(); p += 3) {
+    for (int c = 0; c < 3; ++c) wrong += mapped.samples[p + c] != plain.samples[p + 2 - c];
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// sYCC over a code-stream without its own colour transform: the JP2 mapping
+// applies the luminance and colour-difference matrix.
+TEST(JpxModule, SyccIsConvertedToRgb) {
+  TempDir dir;
+  const std::string codestream =
+      CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {"-mct", "0"});
+  const Image8 ycc = ModuleDecode(codestream, false);
+  const Image8 rgb = ModuleDecode(Jp2File(IhdrBox() + ColrEnumeratedBox(18), codestream), true);
+  ASSERT_EQ(rgb.samples.size(), ycc.samples.size());
+  int peak = 0;
+  for (size_t p = 0; p < ycc.samples.size(); p += 3) {
+    const double y = ycc.samples[p], cb = ycc.samples[p + 1] - 128.0, cr = ycc.samples[p + 2] - 128.0;
+    const double expected[3] = {y + 1.402 * cr, y - 0.3441362862010222 * cb - 0.7141362862010222 * cr,
+                                y + 1.772 * cb};
+    for (int c = 0; c < 3; ++c) {
+      const int want = int(std::lround(std::clamp(expected[c], 0.0, 255.0)));
+      peak = std::max(peak, std::abs(want - int(rgb.samples[p + c])));
+    }
+  }
+  EXPECT_LE(peak, 1);
+}
+
+TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
+  TempDir dir;
+  const std::string grey = GreyCodestream(dir);
+  std::vector<uint8_t> buffer(200 * 150 * 3, 0);
+  // A header of three components over a code-stream of one.
+  EXPECT_EQ(DecodeInto(Jp2File(BasicHeaderSubBoxes(), grey), buffer, 600, true, {0, 1, 2}), 0);
+  // The JP2 mapping of a raw code-stream, which has no header.
+  EXPECT_EQ(DecodeInto(grey, buffer, 200, true, {0}), 0);
+  // A colour space that cannot be converted to sRGB.
+  const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  EXPECT_EQ(DecodeInto(Jp2File(IhdrBox() + ColrEnumeratedBox(19), colour), buffer, 600, true,
+                       {0, 1, 2}),
+            0);
+}
+
+// A packet whose SOP marker is out of sequence stops the decode: the buffer
+// is left blank and the decode still reports that it ran.
+TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
+  TempDir dir;
+  std::string bytes = GreyCodestream(dir, {"-SOP"});
+  size_t sop = bytes.find("\xFF\x91\x00\x04\x00\x01", 0);
+  ASSERT_NE(sop, std::string::npos);
+  bytes[sop + 5] = 7;
+  std::vector<uint8_t> buffer(200 * 150, 0);
+  EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 1);
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xFF), 200 * 150);
+}
+
+// Tiles one column wide with chroma sub-sampled by 2: every other tile has
+// no chroma column, and its rows take the neighbouring sample.
+TEST(JpxModule, OneColumnTilesWithSubsampledChroma) {
+  TempDir dir;
+  std::string raw;
+  const int width = 6, height = 4;
+  for (int i = 0; i < width * height; ++i) raw.push_back(char(i * 9));
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < (width / 2) * (height / 2); ++i) raw.push_back(char(100 + c * 50 + i * 7));
+  }
+  WriteFileBytes(dir.Join("small.raw"), raw);
+  const std::string bytes = CompressTo(dir, dir.Join("small.raw"), "small.j2k",
+                                       {"-F", "6,4,3,8,u@1x1:2x2:2x2", "-t", "1,4", "-n", "1"});
+  JpxModule module;
+  JpxDecoder* decoder = module.CreateDecoder(Data(bytes), uint32_t(bytes.size()));
+  ASSERT_NE(decoder, nullptr);
+  std::vector<uint8_t> image(size_t(width) * height * 3, 0);
+  EXPECT_EQ(module.Decode(decoder, image.data(), width * 3, false, std::vector<uint8_t>{0, 1, 2}.data()), 1);
+  module.DestroyDecoder(decoder);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* pixel = &image[size_t(y * width + x) * 3];
+      EXPECT_EQ(pixel[0], uint8_t((y * width + x) * 9)) << x << "," << y;
+      // Column x's own tile holds chroma column x / 2 only when x is even.
+      const int chroma_x = x / 2, chroma_y = y / 2;
+      if (x % 2 == 0) {
+        EXPECT_EQ(pixel[1], uint8_t(100 + (chroma_y * 3 + chroma_x) * 7)) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kqtest
