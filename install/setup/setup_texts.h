@@ -19,7 +19,7 @@ constexpr char kWelcomeFeatures[] =
 constexpr char kProductLinkText[] = "Kovra Quillet on the web";
 
 constexpr char kPartnerHeadlineText[] = "Add the partner's free browser toolbar";
-constexpr char kPartnerSublineText[] = "Search the web from whatever page you are on";
+constexpr char kPartnerSublineText[] = "Search the web from any page you visit";
 constexpr char kPartnerOffer[] =
     "Kovra Quillet comes with the partner's browser toolbar. It adds a search field to your "
     "browser; you can remove it at any time like any other program.";
