@@ -26,7 +26,7 @@ std::string UrwType1(const std::string& name);
 struct FileObject {
   uint32_t objnum;
   std::string body;  // the dictionary of a stream
-  std::string data;
+  std::string data = {};
   bool stream = false;
 };
 
