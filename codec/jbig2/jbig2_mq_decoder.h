@@ -55,16 +55,24 @@ struct Jbig2MqDecoder {
       c -= a << 16;
       bit = LpsExchange(context, row);
     }
-    do {
-      if (ct == 0) ByteIn();
-      a <<= 1;
-      c <<= 1;
-      ct--;
-    } while (!(a & 0x8000));
+    Renormalize();
     return bit;
   }
 
  private:
+  // Shifts A (below 0x8000, never 0) and C left until A's top bit is set,
+  // as many bits at a time as the bits left in C's byte allow.
+  void Renormalize() {
+    do {
+      if (ct == 0) ByteIn();
+      const uint32_t wanted = uint32_t(__builtin_clz(a)) - 16;
+      const uint32_t shift = wanted < ct ? wanted : ct;
+      a <<= shift;
+      c <<= shift;
+      ct -= shift;
+    } while (!(a & 0x8000));
+  }
+
   uint32_t ByteAt(uint32_t position) const {
     return position < stream->end ? stream->data[position] : 0xFF;
   }
