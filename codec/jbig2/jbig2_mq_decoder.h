@@ -8,10 +8,11 @@
 #include "codec/jbig2/jbig2_stream.h"
 #include "jpeg2000/coding/mq_qe_table.h"
 
-// One adaptive probability state.
+// One adaptive probability state; bytes, so that the 65536 contexts of a
+// generic region stay in the cache.
 struct Jbig2ArithContext {
-  uint32_t mps;
-  uint32_t index;
+  uint8_t mps;
+  uint8_t index;
 };
 
 // A zeroed block of `count` contexts from the allocator, or none.
@@ -100,11 +101,11 @@ struct Jbig2MqDecoder {
   int MpsExchange(Jbig2ArithContext* context, const mq_qe_row& row) {
     if (a < row.qe) {
       const int bit = int(1 - context->mps);
-      if (row.switch_mps) context->mps = 1 - context->mps;
-      context->index = row.next_lps;
+      if (row.switch_mps) context->mps ^= 1;
+      context->index = uint8_t(row.next_lps);
       return bit;
     }
-    context->index = row.next_mps;
+    context->index = uint8_t(row.next_mps);
     return int(context->mps);
   }
 
@@ -112,11 +113,11 @@ struct Jbig2MqDecoder {
     int bit;
     if (a < row.qe) {
       bit = int(context->mps);
-      context->index = row.next_mps;
+      context->index = uint8_t(row.next_mps);
     } else {
       bit = int(1 - context->mps);
-      if (row.switch_mps) context->mps = 1 - context->mps;
-      context->index = row.next_lps;
+      if (row.switch_mps) context->mps ^= 1;
+      context->index = uint8_t(row.next_lps);
     }
     a = row.qe;
     return bit;
