@@ -54,6 +54,10 @@ bool WritePbm(const char* path, const uint8_t* page, int32_t width, int32_t heig
               int32_t pitch) {
   std::FILE* out = std::fopen(path, "wb");
   if (!out) return false;
+  // Big blocks: a page is megabytes, and a write per few kilobytes costs
+  // more than decoding a text page. The buffer outlives the fclose below.
+  std::vector<char> buffer(size_t{1} << 20);
+  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
   std::fprintf(out, "P4\n%d %d\n", int(width), int(height));
   const size_t row_bytes = (size_t(width) + 7) / 8;
   const uint8_t last_mask = uint8_t(0xFF << ((8 - width % 8) % 8));
