@@ -111,37 +111,61 @@ int Jbig2Bitmap::GrowHeight(uint64_t new_height, int value) {
 
 namespace {
 
-// Reads bits of one row as 32-bit big-endian words from any bit position;
-// bits outside 0 … width - 1 read as 0 and no byte outside the row's
-// whole bytes is touched.
-class RowWords {
- public:
-  RowWords(const uint8_t* row, int32_t width) : row_(row), width_(width) {}
+// Rows are handled as big-endian words: the first pixel in the top bit.
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
 
-  // The 32 bits from pixel x on (x may be negative).
-  uint32_t At(int64_t x) const {
-    if (x >= width_ || x <= -32) return 0;
-    if (x < 0) return Load(0) >> (-x);
-    return Load(x);
+inline void StoreBigEndian64(uint8_t* p, uint64_t word) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  std::memcpy(p, &word, 8);
+}
+
+// `count` (1 to 8) bytes in the top of a word.
+inline uint64_t LoadBytes(const uint8_t* p, int64_t count) {
+  if (count == 8) return LoadBigEndian64(p);
+  uint64_t word = 0;
+  for (int64_t i = 0; i < count; i++) word |= uint64_t(p[i]) << (56 - 8 * i);
+  return word;
+}
+
+inline void StoreBytes(uint8_t* p, int64_t count, uint64_t word) {
+  if (count == 8) return StoreBigEndian64(p, word);
+  for (int64_t i = 0; i < count; i++) p[i] = uint8_t(word >> (56 - 8 * i));
+}
+
+// The 64 pixels of a row from pixel x on (x >= -7), reading no byte outside
+// its first `row_bytes`; pixels outside them read as 0, others past the
+// width as whatever the padding holds.
+inline uint64_t RowBits(const uint8_t* row, int64_t row_bytes, int64_t x) {
+  const int64_t first = x >> 3;
+  const int shift = int(x & 7);
+  uint64_t high = 0, next = 0;
+  if (first >= 0 && first + 9 <= row_bytes) {
+    high = LoadBigEndian64(row + first);
+    next = row[first + 8];
+  } else {
+    const int64_t end = std::min<int64_t>(first + 9, row_bytes);
+    for (int64_t i = std::max<int64_t>(first, 0); i < end; i++) {
+      if (i - first < 8) {
+        high |= uint64_t(row[i]) << (56 - 8 * (i - first));
+      } else {
+        next = row[i];
+      }
+    }
   }
+  return shift ? high << shift | next >> (8 - shift) : high;
+}
 
- private:
-  uint32_t Load(int64_t x) const {
-    const int64_t last_byte = (int64_t{width_} - 1) >> 3;
-    int64_t index = x >> 3;
-    uint64_t bits = 0;
-    for (int i = 0; i < 5; i++, index++) bits = bits << 8 | (index <= last_byte ? row_[index] : 0);
-    uint32_t word = uint32_t(bits >> (8 - (x & 7)));
-    const int64_t valid = int64_t{width_} - x;  // pixels of this word inside the row
-    if (valid < 32) word &= ~(0xFFFFFFFFu >> valid);
-    return word;
-  }
-
-  const uint8_t* row_;
-  int32_t width_;
-};
-
-uint32_t Combine(uint32_t target, uint32_t source, Jbig2ComposeOp op) {
+template <Jbig2ComposeOp op>
+inline uint64_t Combine(uint64_t target, uint64_t source) {
   switch (op) {
     case Jbig2ComposeOp::kOr:
       return target | source;
@@ -157,56 +181,124 @@ uint32_t Combine(uint32_t target, uint32_t source, Jbig2ComposeOp op) {
   return target;
 }
 
+// Combines the source pixels onto target pixels left … right - 1 of rows
+// top … bottom - 1 (all inside the target), the source placed at (x, y).
+// Target bytes go 8 at a time from the byte of `left`, never past the byte
+// of pixel right - 1; pixels outside the span keep their bits.
+template <Jbig2ComposeOp op>
+void ComposeRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
+                 int64_t left, int64_t right, int64_t top, int64_t bottom) {
+  const int64_t first_byte = left >> 3;
+  const int64_t last_byte = (right - 1) >> 3;
+  const int64_t source_bytes = (int64_t{source.width} + 7) >> 3;
+  for (int64_t ty = top; ty < bottom; ty++) {
+    const uint8_t* in = source.Row(int32_t(ty - y));
+    uint8_t* out = target->Row(int32_t(ty));
+    for (int64_t byte = first_byte; byte <= last_byte; byte += 8) {
+      const int64_t count = std::min<int64_t>(8, last_byte - byte + 1);
+      const int64_t word_x = byte * 8;
+      uint64_t mask = ~uint64_t{0};
+      if (left > word_x) mask &= ~uint64_t{0} >> (left - word_x);
+      if (right < word_x + 64) mask &= ~(~uint64_t{0} >> (right - word_x));
+      const uint64_t old_word = LoadBytes(out + byte, count);
+      const uint64_t combined = Combine<op>(old_word, RowBits(in, source_bytes, word_x - x));
+      StoreBytes(out + byte, count, (old_word & ~mask) | (combined & mask));
+    }
+  }
+}
+
+// A row of up to 64 pixels in the top of a word: whole words where the
+// row's stride holds them, so bits past the width may be padding.
+inline uint64_t LoadRowStart(const uint8_t* row, int32_t stride, int64_t row_bytes) {
+  if (stride >= 8) return LoadBigEndian64(row);
+  if (stride >= 4) {
+    uint32_t word;
+    std::memcpy(&word, row, 4);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap32(word);
+#endif
+    return uint64_t{word} << 32;
+  }
+  return LoadBytes(row, std::min<int64_t>(row_bytes, 8));
+}
+
+// ComposeRows for the common small case, glyphs and patterns: the source
+// lies right of the target's byte of `left` (x >= left & ~7) and the span
+// fits one word, so each row is one load, shift and store.
+template <Jbig2ComposeOp op>
+void ComposeNarrowRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
+                       int64_t left, int64_t right, int64_t top, int64_t bottom) {
+  const int64_t first_byte = left >> 3;
+  const int64_t word_x = first_byte * 8;
+  const int source_shift = int(x - word_x);  // 0 … 7
+  const int64_t source_bytes = (int64_t{source.width} + 7) >> 3;
+  const bool whole_target_word = first_byte + 8 <= target->stride;
+  const int64_t target_bytes = ((right - 1) >> 3) - first_byte + 1;
+  uint64_t mask = ~uint64_t{0} >> (left - word_x);
+  if (right < word_x + 64) mask &= ~(~uint64_t{0} >> (right - word_x));
+  for (int64_t ty = top; ty < bottom; ty++) {
+    const uint64_t bits =
+        LoadRowStart(source.Row(int32_t(ty - y)), source.stride, source_bytes) >> source_shift;
+    uint8_t* out = target->Row(int32_t(ty)) + first_byte;
+    const uint64_t old_word = whole_target_word ? LoadBigEndian64(out) : LoadBytes(out, target_bytes);
+    const uint64_t result = (old_word & ~mask) | (Combine<op>(old_word, bits) & mask);
+    if (whole_target_word) {
+      StoreBigEndian64(out, result);
+    } else {
+      StoreBytes(out, target_bytes, result);
+    }
+  }
+}
+
+template <Jbig2ComposeOp op>
+void ComposeSpan(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
+                 int64_t left, int64_t right, int64_t top, int64_t bottom) {
+  const int64_t word_x = (left >> 3) * 8;
+  if (x >= word_x && right - word_x <= 64) {
+    ComposeNarrowRows<op>(source, target, x, y, left, right, top, bottom);
+  } else {
+    ComposeRows<op>(source, target, x, y, left, right, top, bottom);
+  }
+}
+
+// Combines `source` placed at (x, y) onto `target`, clipped to it.
+void ComposeClipped(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
+                    Jbig2ComposeOp op) {
+  const int64_t left = std::max<int64_t>(x, 0);
+  const int64_t right = std::min<int64_t>(x + source.width, target->width);
+  const int64_t top = std::max<int64_t>(y, 0);
+  const int64_t bottom = std::min<int64_t>(y + source.height, target->height);
+  if (left >= right || top >= bottom) return;
+  switch (op) {
+    case Jbig2ComposeOp::kOr:
+      return ComposeSpan<Jbig2ComposeOp::kOr>(source, target, x, y, left, right, top, bottom);
+    case Jbig2ComposeOp::kAnd:
+      return ComposeSpan<Jbig2ComposeOp::kAnd>(source, target, x, y, left, right, top, bottom);
+    case Jbig2ComposeOp::kXor:
+      return ComposeSpan<Jbig2ComposeOp::kXor>(source, target, x, y, left, right, top, bottom);
+    case Jbig2ComposeOp::kXnor:
+      return ComposeSpan<Jbig2ComposeOp::kXnor>(source, target, x, y, left, right, top, bottom);
+    case Jbig2ComposeOp::kReplace:
+      return ComposeSpan<Jbig2ComposeOp::kReplace>(source, target, x, y, left, right, top,
+                                                   bottom);
+  }
+}
+
 }  // namespace
 
 Jbig2Bitmap* Jbig2Bitmap::Extract(int64_t x, int64_t y, uint64_t w, uint64_t h) const {
   Jbig2Bitmap* part = Create(allocator, w, h);
   if (!part || !part->data) return part;
   part->Fill(0);
-  if (!data) return part;
-  for (int32_t row = 0; row < part->height; row++) {
-    const int64_t source_y = y + row;
-    if (source_y < 0 || source_y >= height) continue;
-    RowWords source(Row(int32_t(source_y)), width);
-    uint8_t* out = part->Row(row);
-    for (int32_t word = 0; word < part->stride / 4; word++) {
-      const uint32_t bits = source.At(x + int64_t{word} * 32);
-      out[word * 4] = uint8_t(bits >> 24);
-      out[word * 4 + 1] = uint8_t(bits >> 16);
-      out[word * 4 + 2] = uint8_t(bits >> 8);
-      out[word * 4 + 3] = uint8_t(bits);
-    }
-  }
+  // Pixels past this bitmap's width stay 0 whatever its padding holds: the
+  // copy covers only the pixels inside it.
+  if (data) ComposeClipped(*this, part, -x, -y, Jbig2ComposeOp::kReplace);
   return part;
 }
 
 int Jbig2Bitmap::ComposeOnto(Jbig2Bitmap* target, int64_t x, int64_t y, Jbig2ComposeOp op) const {
   if (!data || !target->data) return 0;
   if (x < -kMaxOffset || x > kMaxOffset || y < -kMaxOffset || y > kMaxOffset) return 0;
-  const int64_t left = std::max<int64_t>(x, 0);
-  const int64_t right = std::min<int64_t>(x + width, target->width);
-  const int64_t top = std::max<int64_t>(y, 0);
-  const int64_t bottom = std::min<int64_t>(y + height, target->height);
-  if (left >= right || top >= bottom) return 1;
-  for (int64_t ty = top; ty < bottom; ty++) {
-    RowWords source(Row(int32_t(ty - y)), width);
-    uint8_t* out = target->Row(int32_t(ty));
-    // Target bytes are handled a word (4 bytes) at a time from the byte of
-    // `left`, and never past the byte that holds pixel right - 1.
-    const int64_t first_byte = left >> 3;
-    const int64_t last_byte = (right - 1) >> 3;
-    for (int64_t byte = first_byte; byte <= last_byte; byte += 4) {
-      const int64_t count = std::min<int64_t>(4, last_byte - byte + 1);
-      uint32_t old_word = 0;
-      for (int64_t i = 0; i < count; i++) old_word |= uint32_t(out[byte + i]) << (24 - 8 * i);
-      const int64_t word_x = byte * 8;
-      uint32_t mask = 0xFFFFFFFFu;
-      if (left > word_x) mask &= 0xFFFFFFFFu >> (left - word_x);
-      if (right < word_x + 32) mask &= ~(0xFFFFFFFFu >> (right - word_x));
-      const uint32_t combined = Combine(old_word, source.At(word_x - x), op);
-      const uint32_t result = (old_word & ~mask) | (combined & mask);
-      for (int64_t i = 0; i < count; i++) out[byte + i] = uint8_t(result >> (24 - 8 * i));
-    }
-  }
+  ComposeClipped(*this, target, x, y, op);
   return 1;
 }

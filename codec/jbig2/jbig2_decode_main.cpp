@@ -49,21 +49,28 @@ bool HasFileHeader(const std::vector<uint8_t>& bytes) {
   return bytes.size() >= 8 && std::equal(kFileId, kFileId + 8, bytes.begin());
 }
 
-// The PBM rows: whole bytes of the width, the bits past it cleared.
-bool WritePbm(const char* path, const uint8_t* page, int32_t width, int32_t height,
-              int32_t pitch) {
+// The PBM rows: whole bytes of the width, the bits past it cleared in the
+// page itself, so that rows go out as they lie (a page without padding
+// bytes in a single write).
+bool WritePbm(const char* path, uint8_t* page, int32_t width, int32_t height, int32_t pitch) {
   std::FILE* out = std::fopen(path, "wb");
   if (!out) return false;
+  // Big blocks: a page is megabytes, and a write per few kilobytes costs
+  // more than decoding a text page. The buffer outlives the fclose below.
+  std::vector<char> buffer(size_t{1} << 20);
+  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
   std::fprintf(out, "P4\n%d %d\n", int(width), int(height));
   const size_t row_bytes = (size_t(width) + 7) / 8;
   const uint8_t last_mask = uint8_t(0xFF << ((8 - width % 8) % 8));
-  std::vector<uint8_t> row(row_bytes);
+  for (int32_t y = 0; y < height && row_bytes; y++)
+    page[size_t(y) * size_t(pitch) + row_bytes - 1] &= last_mask;
   bool written = true;
-  for (int32_t y = 0; y < height && written; y++) {
-    std::copy(page + size_t(y) * size_t(pitch), page + size_t(y) * size_t(pitch) + row_bytes,
-              row.begin());
-    if (row_bytes) row.back() &= last_mask;
-    written = std::fwrite(row.data(), 1, row_bytes, out) == row_bytes;
+  if (size_t(pitch) == row_bytes) {
+    const size_t bytes = row_bytes * size_t(height);
+    written = std::fwrite(page, 1, bytes, out) == bytes;
+  } else {
+    for (int32_t y = 0; y < height && written; y++)
+      written = std::fwrite(page + size_t(y) * size_t(pitch), 1, row_bytes, out) == row_bytes;
   }
   return std::fclose(out) == 0 && written;
 }

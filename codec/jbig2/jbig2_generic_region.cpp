@@ -1,9 +1,9 @@
 #include "codec/jbig2/jbig2_generic_region.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codec/fax_line_decoder.h"
-#include "codec/jbig2/jbig2_row_window.h"
 
 namespace {
 
@@ -98,28 +98,59 @@ void DecodeGeneral(const Jbig2GenericRegionParams& params, const TemplateShape& 
   }
 }
 
-void DecodeFast(const Jbig2GenericRegionParams& params, const TemplateShape& shape,
-                Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
-  const uint32_t current_mask = (1u << shape.current_bits) - 1;
-  const int shift1 = shape.current_bits;
-  const int shift2 = shape.current_bits + shape.width1;
+// Byte `index` of a row of `row_bytes` bytes; 0 outside it or for no row.
+inline uint32_t RowByte(const uint8_t* row, int64_t row_bytes, int64_t index) {
+  return row && index < row_bytes ? row[index] : 0;
+}
+
+// The nominal templates with the context kept in registers. The rows above
+// are read a byte at a time into 24-bit windows holding the bytes left of,
+// at and right of the current one: pixel 8 × byte + i of a window is its
+// bit 15 - i. The bitmap starts cleared and only pixels inside the width
+// are set, so the padding bits read here are 0. The decoder's registers
+// are copied into a local for the loop, where they stay in registers.
+template <int kTemplate>
+void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_decoder,
+                Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
+  constexpr TemplateShape shape = kShapes[kTemplate];
+  constexpr uint32_t current_mask = (1u << shape.current_bits) - 1;
+  constexpr uint32_t mask1 = (1u << shape.width1) - 1;
+  constexpr uint32_t mask2 = (1u << shape.width2) - 1;
+  constexpr int shift1 = shape.current_bits;
+  constexpr int shift2 = shape.current_bits + shape.width1;
+  const int64_t width = bitmap->width;
+  const int64_t row_bytes = (width + 7) >> 3;
+  Jbig2MqDecoder decoder = *shared_decoder;
   int ltp = 0;
   // Rows stay blank once the data has run out, as above.
-  for (int32_t y = 0; y < bitmap->height && !decoder->Starved(); y++) {
-    if (PredictRow(params.typical_prediction, shape.sltp, decoder, contexts, &ltp, bitmap, y))
+  for (int32_t y = 0; y < bitmap->height && !decoder.Starved(); y++) {
+    if (PredictRow(params.typical_prediction, shape.sltp, &decoder, contexts, &ltp, bitmap, y))
       continue;
     uint8_t* row = bitmap->Row(y);
-    Jbig2ContextWindow above(*bitmap, int64_t{y} - 1, shape.lead1, shape.width1);
-    Jbig2ContextWindow above2(*bitmap, int64_t{y} - 2, shape.lead2, shape.width2);
+    const uint8_t* row1 = y >= 1 ? bitmap->Row(y - 1) : nullptr;
+    const uint8_t* row2 = shape.width2 && y >= 2 ? bitmap->Row(y - 2) : nullptr;
+    uint32_t window1 = RowByte(row1, row_bytes, 0) << 8 | RowByte(row1, row_bytes, 1);
+    uint32_t window2 = RowByte(row2, row_bytes, 0) << 8 | RowByte(row2, row_bytes, 1);
     uint32_t current = 0;
-    for (int32_t x = 0; x < bitmap->width; x++) {
-      const uint32_t context = (current & current_mask) | above.Step() << shift1 |
-                               (shape.width2 ? above2.Step() << shift2 : 0);
-      const int bit = decoder->Decode(&contexts[context]);
-      if (bit) SetBit(row, x);
-      current = current << 1 | uint32_t(bit);
+    for (int64_t byte = 0; byte < row_bytes; byte++) {
+      if (byte > 0) {
+        window1 = (window1 << 8 | RowByte(row1, row_bytes, byte + 1)) & 0xFFFFFF;
+        window2 = (window2 << 8 | RowByte(row2, row_bytes, byte + 1)) & 0xFFFFFF;
+      }
+      const int pixels = int(std::min<int64_t>(8, width - byte * 8));
+      uint32_t out = 0;
+      for (int i = 0; i < pixels; i++) {
+        uint32_t context = (current & current_mask) |
+                           ((window1 >> (15 - i - shape.lead1)) & mask1) << shift1;
+        if (shape.width2) context |= ((window2 >> (15 - i - shape.lead2)) & mask2) << shift2;
+        const uint32_t bit = uint32_t(decoder.Decode(&contexts[context]));
+        out |= bit << (7 - i);
+        current = current << 1 | bit;
+      }
+      row[byte] = uint8_t(out);
     }
   }
+  *shared_decoder = decoder;
 }
 
 }  // namespace
@@ -141,7 +172,20 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
                                                                 : Jbig2Routine::kGeneral;
   }
   if (routine == Jbig2Routine::kFast) {
-    DecodeFast(params, shape, decoder, contexts, bitmap);
+    switch (params.gb_template) {
+      case 0:
+        DecodeFast<0>(params, decoder, contexts, bitmap);
+        break;
+      case 1:
+        DecodeFast<1>(params, decoder, contexts, bitmap);
+        break;
+      case 2:
+        DecodeFast<2>(params, decoder, contexts, bitmap);
+        break;
+      default:
+        DecodeFast<3>(params, decoder, contexts, bitmap);
+        break;
+    }
   } else {
     DecodeGeneral(params, shape, decoder, contexts, bitmap);
   }

@@ -171,14 +171,23 @@ class HalftoneRegion {
         const uint64_t bytes = uint64_t(plane->stride) * uint64_t(plane->height);
         for (uint64_t i = 0; i < bytes; i++) plane->data[i] ^= plane_above_->data[i];
       }
-      for (uint32_t mg = 0; mg < p_.grid_height; mg++) {
-        for (uint32_t ng = 0; ng < p_.grid_width; ng++)
-          grey_[uint64_t{mg} * p_.grid_width + ng] |= uint32_t(plane->GetPixel(ng, mg)) << j;
-      }
+      if (plane->data) AddPlane(*plane, j);
       Jbig2Bitmap::Release(plane_above_);
       plane_above_ = plane;
     }
     return true;
+  }
+
+  // Adds the bits of a grid-sized plane as bit j of the grey values.
+  void AddPlane(const Jbig2Bitmap& plane, uint32_t j) {
+    // Locals: the stores to the values could otherwise alias the sizes.
+    const uint32_t width = p_.grid_width, height = p_.grid_height;
+    for (uint32_t mg = 0; mg < height; mg++) {
+      const uint8_t* row = plane.Row(int32_t(mg));
+      uint32_t* values = grey_ + uint64_t{mg} * width;
+      for (uint32_t ng = 0; ng < width; ng++)
+        values[ng] |= uint32_t((row[ng >> 3] >> (7 - (ng & 7))) & 1) << j;
+    }
   }
 
   const Jbig2HalftoneParams& p_;

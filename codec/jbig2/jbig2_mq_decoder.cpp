@@ -43,10 +43,13 @@ Jbig2ArithIntDecoder* Jbig2ArithIntDecoder::Create(Jbig2Allocator* allocator) {
 
 void Jbig2ArithIntDecoder::Destroy(Jbig2ArithIntDecoder* decoder) { DeleteWithContexts(decoder); }
 
-int Jbig2ArithIntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
+int Jbig2ArithIntDecoder::Decode(Jbig2MqDecoder* shared, int32_t* value) {
+  // The decoder's registers in a local, which the context stores cannot
+  // alias, so they stay in registers.
+  Jbig2MqDecoder mq = *shared;
   uint32_t prev = 1;
   auto bit = [&]() {
-    const int d = mq->Decode(&contexts[prev]);
+    const int d = mq.Decode(&contexts[prev]);
     prev = prev < 256 ? (prev << 1 | uint32_t(d)) : (((prev << 1 | uint32_t(d)) & 511) | 256);
     return d;
   };
@@ -61,6 +64,7 @@ int Jbig2ArithIntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   int64_t magnitude = 0;
   for (int i = 0; i < kRanges[range].bits; i++) magnitude = magnitude << 1 | bit();
   magnitude += kRanges[range].offset;
+  *shared = mq;
   *value = 0;
   if (sign && magnitude == 0) return 1;
   const int64_t result = sign ? -magnitude : magnitude;
@@ -80,10 +84,12 @@ Jbig2ArithIaidDecoder* Jbig2ArithIaidDecoder::Create(Jbig2Allocator* allocator,
 
 void Jbig2ArithIaidDecoder::Destroy(Jbig2ArithIaidDecoder* decoder) { DeleteWithContexts(decoder); }
 
-int Jbig2ArithIaidDecoder::Decode(Jbig2MqDecoder* mq, uint32_t* value) {
+int Jbig2ArithIaidDecoder::Decode(Jbig2MqDecoder* shared, uint32_t* value) {
+  Jbig2MqDecoder mq = *shared;  // in registers, as above
   uint32_t prev = 1;
   for (uint8_t i = 0; i < code_length; i++)
-    prev = prev << 1 | uint32_t(mq->Decode(&contexts[prev]));
+    prev = prev << 1 | uint32_t(mq.Decode(&contexts[prev]));
+  *shared = mq;
   *value = prev - (uint32_t{1} << code_length);
   return 0;
 }

@@ -8,10 +8,11 @@
 #include "codec/jbig2/jbig2_stream.h"
 #include "jpeg2000/coding/mq_qe_table.h"
 
-// One adaptive probability state.
+// One adaptive probability state; bytes, so that the 65536 contexts of a
+// generic region stay in the cache.
 struct Jbig2ArithContext {
-  uint32_t mps;
-  uint32_t index;
+  uint8_t mps;
+  uint8_t index;
 };
 
 // A zeroed block of `count` contexts from the allocator, or none.
@@ -55,16 +56,24 @@ struct Jbig2MqDecoder {
       c -= a << 16;
       bit = LpsExchange(context, row);
     }
-    do {
-      if (ct == 0) ByteIn();
-      a <<= 1;
-      c <<= 1;
-      ct--;
-    } while (!(a & 0x8000));
+    Renormalize();
     return bit;
   }
 
  private:
+  // Shifts A (below 0x8000, never 0) and C left until A's top bit is set,
+  // as many bits at a time as the bits left in C's byte allow.
+  void Renormalize() {
+    do {
+      if (ct == 0) ByteIn();
+      const uint32_t wanted = uint32_t(__builtin_clz(a)) - 16;
+      const uint32_t shift = wanted < ct ? wanted : ct;
+      a <<= shift;
+      c <<= shift;
+      ct -= shift;
+    } while (!(a & 0x8000));
+  }
+
   uint32_t ByteAt(uint32_t position) const {
     return position < stream->end ? stream->data[position] : 0xFF;
   }
@@ -92,11 +101,11 @@ struct Jbig2MqDecoder {
   int MpsExchange(Jbig2ArithContext* context, const mq_qe_row& row) {
     if (a < row.qe) {
       const int bit = int(1 - context->mps);
-      if (row.switch_mps) context->mps = 1 - context->mps;
-      context->index = row.next_lps;
+      if (row.switch_mps) context->mps ^= 1;
+      context->index = uint8_t(row.next_lps);
       return bit;
     }
-    context->index = row.next_mps;
+    context->index = uint8_t(row.next_mps);
     return int(context->mps);
   }
 
@@ -104,11 +113,11 @@ struct Jbig2MqDecoder {
     int bit;
     if (a < row.qe) {
       bit = int(context->mps);
-      context->index = row.next_mps;
+      context->index = uint8_t(row.next_mps);
     } else {
       bit = int(1 - context->mps);
-      if (row.switch_mps) context->mps = 1 - context->mps;
-      context->index = row.next_lps;
+      if (row.switch_mps) context->mps ^= 1;
+      context->index = uint8_t(row.next_lps);
     }
     a = row.qe;
     return bit;
