@@ -21,9 +21,16 @@ struct Hasher {
   }
 };
 
-struct CodestreamCloser {
-  ~CodestreamCloser() { codestream.close(); }
-  j2k_codestream& codestream;
+// A code-stream over bytes in memory, closed in the end however it went.
+struct MemoryCodestream {
+  MemoryCodestream(const std::string& bytes, bool seekable) : source(bytes, seekable) {}
+  ~MemoryCodestream() { stream.close(); }
+  j2k_codestream& Open() {
+    stream.open_input(&source);
+    return stream;
+  }
+  j2k_memory_source source;
+  j2k_codestream stream;
 };
 
 // Adds what the block's packets gave; answers its bytes.
@@ -88,10 +95,8 @@ std::vector<BlockPlace> BlocksOf(const tile_handle& tile, int ty, int tx) {
 }  // namespace
 
 PacketDigest DigestCodestream(const std::string& codestream, bool seekable, bool layers) {
-  j2k_memory_source source(codestream, seekable);
-  j2k_codestream stream;
-  CodestreamCloser closer{stream};
-  stream.open_input(&source);
+  MemoryCodestream opened(codestream, seekable);
+  j2k_codestream& stream = opened.Open();
   PacketDigest digest;
   Hasher hash;
   RegionDims tiles;
@@ -124,10 +129,8 @@ uint64_t HashOfBlock(const block_buffer& buffer) {
 }
 
 BlockReading ReadBlocks(const std::string& codestream, bool seekable, OpenOrder order) {
-  j2k_memory_source source(codestream, seekable);
-  j2k_codestream stream;
-  CodestreamCloser closer{stream};
-  stream.open_input(&source);
+  MemoryCodestream opened(codestream, seekable);
+  j2k_codestream& stream = opened.Open();
   BlockReading reading;
   auto read = [&](const BlockPlace& place) {
     block_buffer* buffer = place.band.open_code_block({place.key[5], place.key[6]});

@@ -143,10 +143,8 @@ TEST(J2kTile, PltAddressesPassThePrecinctsNoBlockNeeds) {
     OpenedCodestream opened(codestream, seekable);
     ASSERT_EQ(opened.error, "");
     tile_handle last = opened.codestream.open_tile({1, 1});
-    subband_handle band = last.access_component(0).access_resolution().access_subband(3);
     RegionDims valid;
-    RegionCoords size;
-    band.get_valid_blocks(valid, size);
+    subband_handle band = TopHighBand(last, valid);
     block_buffer* buffer = band.open_code_block({valid.pos.y + valid.size.y - 1, valid.pos.x});
     EXPECT_GT(buffer->passes, 0);
     hashes[seekable] = HashOfBlock(*buffer);
