@@ -272,6 +272,14 @@ TEST(J2kPacketDigest, DamagedPltFallsBackToReadingInSequenceOrFails) {
          l[3] -= 3;
        }),
        Expect::any, ""},
+      {"a length past every address, in a last tile-part running to the end",
+       [&] {
+         std::vector<uint32_t> huge = PacketLengths(places.back().body);
+         huge[0] = 0x7FFFFF00;
+         const std::string damaged = ReplacePlt(source, places.back(), PltBody(0, huge));
+         return ChangeJ2kField(damaged, WalkJ2kTileParts(damaged).back().offset + 6, 0, 4);
+       }(),
+       Expect::any, ""},
       {"a length cut short", ReplacePlt(source, second, second.body + "\x81"), Expect::error,
        "Malformed PLT marker segment encountered in tile-part header.  Segment terminates part "
        "of the way through a multi-byte packet length!"},
