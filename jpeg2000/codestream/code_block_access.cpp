@@ -1,12 +1,12 @@
 // Opening a code-block of an open tile: its precinct is built on demand and
-// packets are read in sequence until the block's data is complete; closing
-// it gives its records back.
+// packets are read in sequence until the block's data is complete, or,
+// once the precinct was passed by its PLT address, read at that address;
+// closing it gives its records back.
 #include <algorithm>
 
 #include "jpeg2000/codestream/block_buffer.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/messages.h"
-#include "jpeg2000/codestream/packet_sequencer.h"
 #include "jpeg2000/codestream/precinct.h"
 #include "jpeg2000/codestream/tile_component.h"
 #include "jpeg2000/codestream/tile_handles.h"
@@ -26,8 +26,8 @@ bool contains(const RegionDims& range, RegionCoords index) {
          index.x >= range.pos.x && int64_t(index.x) < int64_t(range.pos.x) + range.size.x;
 }
 
-// Reads packets in sequence until `wanted` has all its layers or the tile's
-// data ends.
+// Reads packets in sequence until `wanted` has all its layers, is passed
+// by address, or the tile's data ends.
 void read_packets_for(tile_state& tile, precinct* wanted) {
   codestream_state& state = *tile.state;
   while (!tile.finished && wanted->next_layer < wanted->layers_needed) {
@@ -37,7 +37,7 @@ void read_packets_for(tile_state& tile, precinct* wanted) {
     }
     resolution_state* resolution = nullptr;
     RegionCoords index;
-    precinct_slot* slot = tile.sequencer->next(resolution, index);
+    precinct_slot* slot = tile.next_to_read(resolution, index);
     if (!slot) {
       // Nothing more in this tile-part: the next one may hold more.
       state.current_tile = nullptr;
@@ -87,7 +87,7 @@ block_buffer* subband_handle::open_code_block(RegionCoords block_index, int* til
       resolution.slots[int64_t(precinct_index.y - precincts.pos.y) * precincts.size.x +
                        (precinct_index.x - precincts.pos.x)];
   precinct* record = slot.live;
-  if (slot.empty()) record = build_precinct(resolution, precinct_index);
+  if (slot.buildable()) record = build_precinct(resolution, precinct_index);
   if (!record || record->blocks_to_open == 0) report_opened_twice();
   const precinct_band& band = record->bands[band_->band];
   if (!contains(band.blocks, block_index)) report_opened_twice();
@@ -96,6 +96,7 @@ block_buffer* subband_handle::open_code_block(RegionCoords block_index, int* til
   block->opened = true;
 
   read_packets_for(tile, record);
+  if (record->slot->addressed() && record->packets_read == 0) tile.read_at_address(record);
 
   if (!state.block) state.block = j2k_check_made(new block_buffer);
   block_buffer& buffer = *state.block;

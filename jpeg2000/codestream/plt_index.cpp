@@ -19,6 +19,7 @@ void plt_index::give_up() {
   writing_ = nullptr;
   server_ = nullptr;
   lengths_available_ = 0;
+  bytes_described_ = 0;
 }
 
 bool plt_index::sequence_usable(j2k_params* cod, j2k_params* poc) {
@@ -69,6 +70,7 @@ void plt_index::add_segment(const marker_reader& reader, j2k_params* cod, j2k_pa
       if (precinct_sum_ > kLargestLength) return give_up();
       append_length(precinct_sum_);
       ++lengths_available_;
+      bytes_described_ += int64_t(precinct_sum_);
     }
   }
 }
@@ -78,7 +80,10 @@ void plt_index::start_tpart(int body_address, int body_length, j2k_params* cod, 
   expected_zplt_ = 0;
   if (!in_use() || (body_length == 0 && !to_end)) return;
   if (lengths_available_ == 0 && !started_) return give_up();
-  if (packed_headers || !sequence_usable(cod, poc)) give_up();
+  // Lengths that do not add up to the body (damaged, or a precinct split
+  // by the tile-part's end) cannot place its precincts.
+  const bool described = to_end || (packets_left_ == 0 && bytes_described_ == body_length);
+  if (packed_headers || !described || !sequence_usable(cod, poc)) give_up();
   next_precinct_ = body_address;
   bytes_left_ = body_length;
   to_end_ = to_end;
@@ -86,27 +91,13 @@ void plt_index::start_tpart(int body_address, int body_length, j2k_params* cod, 
 
 int plt_index::next_address() {
   if (!in_use()) return 0;
-  if (lengths_available_ == 0) {
-    if (bytes_left_ > 0 && !to_end_) {
-      report_core_error(
-          "Unexpectedly ran out of packet length information while processing tile-parts.  "
-          "Most likely cause is that PLT marker segments are malformed, incomplete, or do not "
-          "appear until after the packets whose lengths they describe.  All of these conditions "
-          "are violations of the standard!");
-    }
-    return -1;
-  }
-  if (bytes_left_ <= 0 && !to_end_) return -1;
+  // A bounded tile-part's lengths add up to its body (start_tpart), so its
+  // precincts end where its lengths do.
+  if (lengths_available_ == 0 || (bytes_left_ <= 0 && !to_end_)) return -1;
   const uint64_t length = take_length();
   --lengths_available_;
-  if (!to_end_) {
-    // A tile-part boundary inside a precinct.
-    if (int64_t(length) > bytes_left_) {
-      give_up();
-      return 0;
-    }
-    bytes_left_ -= int64_t(length);
-  }
+  bytes_described_ -= int64_t(length);
+  if (!to_end_) bytes_left_ -= int64_t(length);
   if (next_precinct_ > int64_t(kLargestLength)) {
     give_up();
     return 0;

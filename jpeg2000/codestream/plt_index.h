@@ -24,7 +24,9 @@ class plt_index {
   // One PLT segment of a tile-part header.
   void add_segment(const marker_reader& reader, j2k_params* cod, j2k_params* poc);
   // A tile-part body begins; `to_end` for one whose length is not known.
-  // `packed_headers` when the packet headers come from PPM or PPT.
+  // `packed_headers` when the packet headers come from PPM or PPT. A known
+  // length that the lengths so far do not add up to exactly gives PLT up:
+  // lengths that disagree with the body place no precinct.
   void start_tpart(int body_address, int body_length, j2k_params* cod, j2k_params* poc,
                    bool packed_headers, bool to_end);
   // The next precinct's address; 0 when PLT is not in use, -1 when the
@@ -32,7 +34,8 @@ class plt_index {
   int next_address();
 
   bool in_use() const { return server_ != nullptr; }
-  // Where the next precinct in sequence starts.
+  // Where the next precinct in sequence starts; right after next_address,
+  // where the precinct handed out ends.
   int64_t resume_address() const { return next_precinct_; }
 
  private:
@@ -52,6 +55,7 @@ class plt_index {
   int read_offset_ = 0;
   int write_offset_ = 0;
   int64_t lengths_available_ = 0;
+  int64_t bytes_described_ = 0;  // by the lengths available
   int64_t next_precinct_ = 0;
   int64_t bytes_left_ = 0;
   bool to_end_ = false;

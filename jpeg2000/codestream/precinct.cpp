@@ -37,6 +37,15 @@ int64_t set_up_band(const subband_state& band, precinct_band& out, block_coding_
 
 }  // namespace
 
+bool precinct_in_reach(const resolution_state& resolution, RegionCoords index) {
+  const tile_component_state& component = *resolution.component;
+  const tile_state& tile = *component.tile;
+  return resolution.level <= component.apparent_levels &&
+         component.index >= tile.first_apparent_component &&
+         component.index < tile.first_apparent_component + tile.num_apparent_components &&
+         contains(resolution.apparent_precincts, index.y, index.x);
+}
+
 precinct* build_precinct(resolution_state& resolution, RegionCoords index) {
   const tile_component_state& component = *resolution.component;
   const tile_state& tile = *component.tile;
@@ -72,11 +81,10 @@ precinct* build_precinct(resolution_state& resolution, RegionCoords index) {
   record->resolution = &resolution;
   record->slot = &slot;
   record->layers_needed = tile.apparent_layers;
-  record->inside_region =
-      resolution.level <= component.apparent_levels &&
-      component.index >= tile.first_apparent_component &&
-      component.index < tile.first_apparent_component + tile.num_apparent_components &&
-      contains(resolution.apparent_precincts, index.y, index.x);
+  record->inside_region = precinct_in_reach(resolution, index);
+  // Its packets were passed in sequence: they are read at its address.
+  record->complete = slot.addressed();
+  if (record->complete) record->next_layer = tile.num_layers;
   block_coding_state* next = record->storage;
   for (int b = resolution.first_band; b <= resolution.last_band; ++b) {
     record->bands[b].blocks = blocks[b];
@@ -85,6 +93,7 @@ precinct* build_precinct(resolution_state& resolution, RegionCoords index) {
     next += tag_tree_node_count(blocks[b].size.y, blocks[b].size.x);
   }
   slot.live = record;
+  slot.released = false;
   return record;
 }
 
@@ -93,5 +102,6 @@ void release_precinct(precinct* record, buffer_server* server) {
   if (record->storage) MemFreeArray(record->storage);
   record->slot->live = nullptr;
   record->slot->released = true;
+  record->slot->address = -1;
   delete record;
 }

@@ -43,13 +43,15 @@ int64_t block_count(const precinct& record) {
 }
 
 // Handles a marker met where a packet should start; false when it ends the
-// tile-part or the data.
-bool read_packet_marker(tile_state& tile) {
+// tile-part or the data. A precinct read at its address is out of sequence:
+// its SOP numbers are not compared.
+bool read_packet_marker(tile_state& tile, bool addressed) {
   codestream_state& state = *tile.state;
   marker_reader& marker = *state.marker;
   if (!marker.read(true, false)) return false;  // an EOC, or the data's end
   const uint16_t code = marker.code();
   if (code == kMarkerSOP && tile.use_sop) {
+    if (addressed) return true;
     const uint8_t* body = marker.body();
     const int found = (body[0] << 8) | body[1];
     const int expected = int(tile.packets_read % 65536);
@@ -86,8 +88,12 @@ uint16_t peek_marker(codestream_input& in) {
 }
 
 // The data ran out: the tile-part ended at its bound, or the code-stream
-// ended and so did the tile.
-bool data_ended(tile_state& tile) {
+// ended and so did the tile. A precinct read at its address ends alone.
+bool data_ended(tile_state& tile, precinct& record) {
+  if (record.slot->addressed()) {
+    record.packets_read = -1;
+    return false;
+  }
   source_input& in = *tile.state->in;
   if (in.at_limit()) {
     tile.state->current_tile = nullptr;
@@ -100,16 +106,19 @@ bool data_ended(tile_state& tile) {
 }  // namespace
 
 bool read_precinct_packet(tile_state& tile, precinct& record) {
+  if (record.packets_read < 0) return false;
   codestream_state& state = *tile.state;
   source_input& in = *state.in;
+  const bool addressed = record.slot->addressed();
   const uint16_t marker = peek_marker(in);
   if (marker == kMarkerSOT) {
+    if (addressed) return data_ended(tile, record);
     state.on_sot = true;
     state.current_tile = nullptr;
     return false;
   }
-  if (marker && !read_packet_marker(tile)) return data_ended(tile);
-  if (in.exhausted()) return data_ended(tile);
+  if (marker && !read_packet_marker(tile, addressed)) return data_ended(tile, record);
+  if (in.exhausted()) return data_ended(tile, record);
 
   codestream_input* header_source = tile.packed_headers;
   if (!header_source) header_source = &in;
@@ -125,7 +134,7 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
       int64_t n = 0;
       for_each_block(record, [&](block_coding_state& block, const subband_state& band) {
         const int max_passes = 3 * band.quantisation.k_max_plus_roi - 2;
-        bytes[n] = decode_block_packet_header(&block, header, state.buffers, record.next_layer,
+        bytes[n] = decode_block_packet_header(&block, header, state.buffers, record.packets_read,
                                               max_passes);
         total += bytes[n++];
       });
@@ -149,6 +158,7 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
       report_core_error(
           "Exhausted PPM/PPT marker segment data while attempting to parse a packet header!");
     }
+    if (addressed) return data_ended(tile, record);
     tile.finish();
     return false;
   } catch (illegal_inclusion_value&) {
@@ -187,5 +197,6 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     }
   }
   in.disable_exclusion();
+  ++record.packets_read;
   return true;
 }

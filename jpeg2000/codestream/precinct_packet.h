@@ -9,5 +9,7 @@ struct tile_state;
 
 // True when a packet (possibly empty) was read; false when the tile-part
 // ended (an SOT, or its last byte) or the data ran out (the tile is then
-// finished).
+// finished). A precinct passed by address is read where the input was
+// confined to its packets: there the end of the data ends the precinct
+// alone, which reads nothing more.
 bool read_precinct_packet(tile_state& tile, precinct& record);

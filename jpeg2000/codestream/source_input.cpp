@@ -85,6 +85,11 @@ void source_input::seek(int address) {
     next_ = load_position() + (address - start_address_);
     return;
   }
+  move_source(address);
+  load(int64_t(limit_) - address);
+}
+
+void source_input::move_source(int address) {
   start_address_ = address;
   drop_buffer();
   if (!source_->seek(address)) {
@@ -92,7 +97,32 @@ void source_input::seek(int address) {
         "Attempting to seek inside a compressed data source which does not appear to support "
         "seeking.  The source may have been implemented incorrectly.");
   }
-  load(int64_t(limit_) - address);
+}
+
+void source_input::confine(int address, int end) {
+  exhausted_ = limit_reached_ = false;
+  limit_ = end;
+  seek(address);
+  // Loaded bytes past the end stay out of reach.
+  bound(end);
+  if (address >= end) limit_reached_ = exhausted_;
+}
+
+void source_input::return_to(const input_place& place) {
+  exhausted_ = limit_reached_ = false;
+  limit_ = place.limit;
+  if (place.address < place.limit) {
+    seek(int(place.address));
+    bound(place.limit);
+  } else {
+    // At the limit: the next refill finds it reached, and a later bound
+    // reads on from here.
+    move_source(int(place.address));
+  }
+  if (place.exhausted) {
+    exhausted_ = true;
+    limit_reached_ = place.limit_reached;
+  }
 }
 
 int source_input::skip(int count) {

@@ -9,6 +9,14 @@
 
 class j2k_compressed_source;
 
+// Where a source input stands, to come back to after reading elsewhere.
+struct input_place {
+  int64_t address = 0;
+  int limit = 0;
+  bool exhausted = false;
+  bool limit_reached = false;
+};
+
 class source_input : public codestream_input {
  public:
   // The source stays the caller's; the input never closes it.
@@ -34,6 +42,11 @@ class source_input : public codestream_input {
   void bound(int limit);
   // Exhausted because the limit was reached, not the data's end.
   bool at_limit() const { return exhausted_ && limit_reached_; }
+  // Reading a span elsewhere (a precinct at its address) and coming back:
+  // the span's bytes alone are in reach until `return_to`.
+  input_place place() const { return {current_address(), limit_, exhausted_, limit_reached_}; }
+  void confine(int address, int end);
+  void return_to(const input_place& place);
   int64_t address() const { return current_address(); }
   // While a suspend position is set, loaded bytes count as suspended rather
   // than against the limit (the tile-part and packet readers set it).
@@ -58,6 +71,8 @@ class source_input : public codestream_input {
   }
   // Loads up to `count` bytes at the load position; none marks the end.
   bool load(int64_t count);
+  // Empties the buffer and moves the source to `address`.
+  void move_source(int address);
 
   j2k_compressed_source* source_;
   int capabilities_;

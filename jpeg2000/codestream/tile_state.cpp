@@ -14,6 +14,9 @@
 #include "jpeg2000/codestream/precinct_packet.h"
 #include "jpeg2000/codestream/source_input.h"
 #include "jpeg2000/codestream/tile_component.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
+#include "jpeg2000/params/cod_params.h"
+#include "jpeg2000/params/poc_params.h"
 
 namespace {
 
@@ -45,7 +48,8 @@ tile_state::tile_state(codestream_state* owner, RegionCoords tile_index,
       ref(&owner->tile_refs[number]),
       region(tile_region),
       apparent_region(tile_region),
-      next_tpart(ref->first) {}
+      next_tpart(ref->first),
+      plt(owner->in->capabilities() & kJ2kSourceSeekable ? owner->buffers : nullptr) {}
 
 tile_state::~tile_state() {
   delete sequencer;
@@ -64,8 +68,16 @@ void tile_state::initialise(const sot_fields* sot) {
   if (!header_read || packets_in_reach == 0) finish();
 }
 
+j2k_params* tile_state::coding() const {
+  return state->cluster(kCodCluster)->access_relation(number, -1, 0, true);
+}
+
+j2k_params* tile_state::progressions() const {
+  return state->cluster(kPocCluster)->access_relation(number, -1, 0, true);
+}
+
 void tile_state::build_components() {
-  j2k_params* cod = state->cluster(kCodCluster)->access_relation(number, -1, 0, true);
+  j2k_params* cod = coding();
   int origin_y = 0, origin_x = 0;
   bool align_y = false, align_x = false;
   (void)(cod->get(Cuse_sop, 0, 0, use_sop) && cod->get(Cuse_eph, 0, 0, use_eph) &&
@@ -179,7 +191,7 @@ void tile_state::read_rest_of_tile_part() {
   while (packets_pending()) {
     resolution_state* resolution = nullptr;
     RegionCoords precinct_index;
-    precinct_slot* slot = sequencer->next(resolution, precinct_index);
+    precinct_slot* slot = next_to_read(resolution, precinct_index);
     if (!slot) break;
     precinct* record = slot->live ? slot->live : build_precinct(*resolution, precinct_index);
     if (!read_next_packet(record)) break;
@@ -251,6 +263,10 @@ bool tile_state::start_tile_part(const sot_fields& sot) {
   take_packed_headers();
   const int64_t end = state->next_sot_address;
   state->in->bound(end < 0 ? kUnbounded : int(std::min<int64_t>(end, kUnbounded)));
+  const int64_t body = state->in->address();
+  const int64_t body_length = std::clamp<int64_t>(end - body, 0, kUnbounded);
+  plt.start_tpart(int(body), end < 0 ? 0 : int(body_length), coding(), progressions(),
+                  packed_headers != nullptr, end < 0);
   ++parts_read;
   state->current_tile = this;
   return true;
@@ -279,8 +295,9 @@ bool tile_state::read_tile_part_segments(int part) {
       }
       if (!ppt) ppt = j2k_check_made(new packed_header_segments);
       ppt->add(marker);
-    } else if (code != kMarkerPLT) {
-      // Packets are read in sequence, so their PLT lengths are not needed.
+    } else if (code == kMarkerPLT) {
+      plt.add_segment(marker, coding(), progressions());
+    } else {
       state->siz->dispatch_marker_segment(code, marker.length(), marker.body(), number, part);
     }
   }

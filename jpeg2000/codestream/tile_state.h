@@ -7,14 +7,18 @@
 #include <cstdint>
 
 #include "base/memory_manager.h"
+#include "jpeg2000/codestream/plt_index.h"
 #include "jpeg2000/codestream/region.h"
 #include "jpeg2000/codestream/tile_ref.h"
 
+class j2k_params;
 class packed_header_input;
 class packed_header_segments;
 class packet_sequencer;
 struct codestream_state;
 struct precinct;
+struct precinct_slot;
+struct resolution_state;
 struct tile_component_state;
 
 // A tile-part's SOT segment.
@@ -51,6 +55,13 @@ struct tile_state : ManagedObject {
   // A precinct once it has no block left to open: released when complete.
   void retire_if_done(precinct* record);
   bool packets_pending() const;
+  // The next precinct whose packet is read in sequence, or null when the
+  // tile-part has no more; precincts whose PLT address is known are passed
+  // by it on the way (which may finish the tile).
+  precinct_slot* next_to_read(resolution_state*& resolution, RegionCoords& index);
+  // Reads the packets of a precinct passed by address there, and leaves
+  // the input where it stood.
+  void read_at_address(precinct* record);
 
   codestream_state* state;
   int number;
@@ -70,6 +81,8 @@ struct tile_state : ManagedObject {
   packed_header_segments* ppt = nullptr;
   packed_header_input* packed_headers = nullptr;
   const tpart_address* next_tpart = nullptr;  // where TLM says the next tile-part lies
+  // Precinct addresses from PLT segments; in use only on a seekable source.
+  plt_index plt;
 
   bool is_open = false;
   bool closed = false;
@@ -95,4 +108,10 @@ struct tile_state : ManagedObject {
   bool start_tile_part(const sot_fields& sot);
   bool read_tile_part_segments(int part);
   void take_packed_headers();
+  // This tile's COD and POC parameter objects.
+  j2k_params* coding() const;
+  j2k_params* progressions() const;
+  // Records that a precinct's packets lie at `address`, without reading them.
+  void pass_by_address(precinct_slot& slot, const resolution_state& resolution,
+                       RegionCoords index, int address);
 };

@@ -38,6 +38,15 @@ struct OpenedCodestream {
   std::string error;
 };
 
+// The HH band of the highest resolution of a tile's first component, and
+// its valid blocks.
+inline subband_handle TopHighBand(const tile_handle& tile, RegionDims& valid) {
+  subband_handle band = tile.access_component(0).access_resolution().access_subband(3);
+  RegionCoords size;
+  band.get_valid_blocks(valid, size);
+  return band;
+}
+
 inline void ExpectRegion(const RegionDims& got, const RegionDims& expected) {
   EXPECT_EQ(got.pos.y, expected.pos.y);
   EXPECT_EQ(got.pos.x, expected.pos.x);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,48 @@ TEST(J2kInput, LimitSeekAndSkip) {
   EXPECT_EQ(CoreErrorOf([&] { cannot_seek.seek(1500); }),
             "Attempting to seek inside a compressed data source which does not appear to support "
             "seeking.  The source may have been implemented incorrectly.");
+}
+
+TEST(J2kInput, ReadsASpanElsewhereAndReturns) {
+  // A precinct's packets read at their address in the middle of a
+  // tile-part: the span alone is in reach, and afterwards the tile-part
+  // reads on as if nothing happened, up to its bound and past it once the
+  // bound moves on.
+  std::string bytes;
+  for (int n = 0; n < 2000; ++n) bytes.push_back(char(n % 251));
+  auto read_all = [](source_input& input) {
+    std::string got;
+    uint8_t byte = 0;
+    while (input.get(byte)) got.push_back(char(byte));
+    return got;
+  };
+  struct Place {
+    const char* name;
+    int taken;  // bytes read, under a bound of 300 after the first 10
+  };
+  const Place places[] = {{"inside the load", 100}, {"at the bound", 300}, {"exhausted", 301}};
+  const std::pair<int, int> spans[] = {{50, 80}, {1200, 1300}, {290, 420}, {700, 700}};
+  for (const Place& place : places) {
+    for (const auto& [begin, end] : spans) {
+      SCOPED_TRACE(std::string(place.name) + ", span at " + std::to_string(begin));
+      j2k_memory_source source(bytes, true);
+      source_input input(&source);
+      // The first load goes past the bound, as a tile-part header's does.
+      std::vector<uint8_t> out(400);
+      EXPECT_EQ(input.read(out.data(), 10), 10);
+      input.bound(300);
+      EXPECT_EQ(input.read(out.data(), place.taken - 10), std::min(place.taken, 300) - 10);
+      const input_place back = input.place();
+      input.confine(begin, end);
+      EXPECT_EQ(read_all(input), bytes.substr(size_t(begin), size_t(end - begin)));
+      EXPECT_TRUE(input.at_limit());
+      input.return_to(back);
+      EXPECT_EQ(read_all(input), bytes.substr(size_t(back.address), size_t(300 - back.address)));
+      EXPECT_TRUE(input.at_limit()) << "the tile-part's end, not the data's";
+      input.bound(1000);
+      EXPECT_EQ(read_all(input), bytes.substr(300, 700));
+    }
+  }
 }
 
 TEST(J2kInput, ReadsDataBinsOfACachingSource) {

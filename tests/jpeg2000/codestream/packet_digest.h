@@ -3,9 +3,13 @@
 // coded data in different arrangements.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+class block_buffer;
 
 namespace kqtest {
 
@@ -29,6 +33,26 @@ struct PacketDigest {
 PacketDigest DigestCodestream(const std::string& codestream, bool seekable, bool layers = true);
 
 std::string DescribeDigest(const PacketDigest& digest);
+
+// Each block's hash (as in the digest, layers included) by tile row and
+// column, component, resolution, band and block row and column.
+using BlockKey = std::array<int, 7>;
+struct BlockReading {
+  std::map<BlockKey, uint64_t> blocks;
+  int64_t read_at_address = 0;  // blocks whose precinct was read at its PLT address
+};
+
+// What an opened block's packets gave, hashed as in the digest with layers.
+uint64_t HashOfBlock(const block_buffer& buffer);
+
+// The order in which blocks are opened: the digest's (tiles and
+// components from the first, resolutions from the highest), exactly the
+// reverse, or all tiles open at once, from the last, with their blocks
+// taken in turn in the digest's order.
+enum class OpenOrder { forward, reversed, round_robin };
+
+// Throws the integer 1 of a core error.
+BlockReading ReadBlocks(const std::string& codestream, bool seekable, OpenOrder order);
 
 // Encoder options: `base` followed by `more`.
 inline std::vector<std::string> OptionsWith(std::vector<std::string> base,

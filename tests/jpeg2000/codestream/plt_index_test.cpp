@@ -115,7 +115,21 @@ TEST(J2kPlt, GivesUpWhereLengthsCannotBeTrusted) {
          r.Addresses(1);
          r.Add(ByteString({0, 5, 5, 5}));
        },
-       130},
+       100},
+      {"lengths past the tile-part",
+       [](PltRun& r, ParamsStructure&) {
+         r.Add(ByteString({0, 10, 10, 10, 5, 5, 5}));
+         r.Start(100, 40);
+       },
+       100},
+      {"a later tile-part without lengths",
+       [](PltRun& r, ParamsStructure&) {
+         r.Add(ByteString({0, 10, 10, 10}));
+         r.Start(100, 30);
+         r.Addresses(1);
+         r.Start(300, 30);
+       },
+       300},
       {"layers change in a segment",
        [](PltRun& r, ParamsStructure& changed) {
          r.Add(ByteString({0, 10, 20, 30}));
@@ -173,15 +187,6 @@ TEST(J2kPlt, ReportsViolations) {
             }),
             "Malformed PLT marker segment encountered in tile-part header.  Segment terminates "
             "part of the way through a multi-byte packet length!");
-  PltRun short_of_lengths(kRpcl, 1);
-  short_of_lengths.Add(ByteString({0, 10}));
-  short_of_lengths.Start(0, 30);
-  short_of_lengths.Addresses(1);
-  EXPECT_EQ(CoreErrorOf([&] { short_of_lengths.Addresses(1); }),
-            "Unexpectedly ran out of packet length information while processing tile-parts.  "
-            "Most likely cause is that PLT marker segments are malformed, incomplete, or do not "
-            "appear until after the packets whose lengths they describe.  All of these "
-            "conditions are violations of the standard!");
 }
 
 }  // namespace

@@ -164,10 +164,8 @@ TEST(J2kTile, TileLengthMarkersLeadStraightToATile) {
     kqtest::OpenedCodestream opened(kqtest::OpjCompress(dir, gray, c.options), c.seekable);
     ASSERT_EQ(opened.error, "");
     tile_handle last = opened.codestream.open_tile({3, 3});
-    subband_handle band = last.access_component(0).access_resolution().access_subband(3);
     RegionDims valid;
-    RegionCoords size;
-    band.get_valid_blocks(valid, size);
+    subband_handle band = kqtest::TopHighBand(last, valid);
     band.close_code_block(band.open_code_block(valid.pos));
     EXPECT_EQ(opened.codestream.state->tile_refs[0].tile != nullptr, c.others_read);
     last.close();
