@@ -111,7 +111,7 @@ const std::vector<std::string>& HostileFixtures() {
         OpjCompress(dir, gray, {"-M", "63", "-b", "16,16", "-n", "2", "-r", "8,2"}),
         OpjCompress(dir, small,
                     OptionsWith(options, {"-p", "RPCL", "-n", "3", "-POC",
-                                          "T0=0,0,1,2,3,CPRL/T0=0,0,2,4,3,PCRL"})),
+                                          "T1=0,0,1,2,3,CPRL/T1=0,0,2,4,3,PCRL"})),
     };
   }();
   return fixtures;
