@@ -59,13 +59,20 @@ struct mq_registers {
     }
   }
 
+  // Doubles A and C until A is at least 0x800000: all the doublings at once
+  // up to the next byte fill, rather than one bit at a time.
   void renormalise() {
-    do {
-      if (ct == 0) fill_byte();
-      a <<= 1;
-      c <<= 1;
-      --ct;
-    } while (a < 0x800000);
+    int shift = __builtin_clz(a) - 8;  // A is never 0 here
+    while (shift > ct) {
+      a <<= ct;
+      c <<= ct;
+      shift -= ct;
+      ct = 0;
+      fill_byte();
+    }
+    a <<= shift;
+    c <<= shift;
+    ct -= shift;
   }
 
   // One decision by the full procedure.
@@ -198,13 +205,27 @@ class mq_pass_registers {
     regs_.a -= uint32_t(d_);
     regs_.c -= uint32_t(d_);
   }
+  // D turned negative: either C lies below Qe (the lower sub-interval) or
+  // A − Qe fell below 0x800000; both renormalise. Written without branches
+  // on the decision, whose outcome is often unpredictable.
   [[gnu::always_inline]] int decide_fully(mq_context_state& state, uint32_t value) {
-    const uint32_t restore = uint32_t(d_) + (value & ~1u);  // D before this decision
-    regs_.a += restore;
-    regs_.c += restore;
-    const int symbol = regs_.decide(state);
+    const uint32_t q = value & ~1u;
+    const uint32_t a = regs_.a + uint32_t(d_);  // A − Qe
+    const uint32_t c = regs_.c + uint32_t(d_) + q;
+    const bool lower = c < q;
+    // The less probable symbol: the lower sub-interval unless A − Qe is the
+    // smaller one (conditional exchange), and the other way round above.
+    const bool lps = lower != (a < q);
+    regs_.a = lower ? q : a;
+    regs_.c = lower ? c : c - q;
+    const mq_transition* t = state.transition;
+    const uint32_t mps_value = t->mps_value, lps_value = t->lps_value;
+    const mq_transition *mps_next = t->mps_next, *lps_next = t->lps_next;
+    state.value = lps ? lps_value : mps_value;
+    state.transition = lps ? lps_next : mps_next;
+    regs_.renormalise();
     form_d();
-    return symbol;
+    return int((value & 1) ^ uint32_t(lps));
   }
 
   mq_decoder& decoder_;
