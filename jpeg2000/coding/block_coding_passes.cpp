@@ -72,8 +72,8 @@ class mq_coder {
     const uint32_t entry = sign_[index];
     return uint32_t(regs_.decide(contexts_[kFirstSignContext + (entry >> 1)])) ^ (entry & 1);
   }
-  int refinement(uint32_t magnitude_above_plane, uint32_t neighbourhood) {
-    const int context = magnitude_above_plane >= 4 ? 2 : neighbourhood ? 1 : 0;
+  int refinement(uint32_t refined_before, uint32_t neighbourhood) {
+    const int context = refined_before ? 2 : neighbourhood ? 1 : 0;
     return regs_.decide(contexts_[kFirstRefinementContext + context]);
   }
   mq_pass_registers& registers() { return regs_; }
@@ -136,6 +136,8 @@ void run_significance_propagation(Coder& coder, int plane, const block_pass_fram
 template <typename Coder>
 void run_magnitude_refinement(Coder& coder, int plane, const block_pass_frame& frame) {
   const uint32_t half = 1u << (plane - 1);
+  // Magnitude bits that are set once a sample has been refined before.
+  const uint32_t refined_before = 0x7FFFFFFFu & ~((4u << plane) - 1);
   const int columns = frame.columns;
   for (int stripe = 0; stripe < frame.stripes; ++stripe) {
     const uint32_t* __restrict words = frame.contexts + stripe * frame.stride;
@@ -147,11 +149,13 @@ void run_magnitude_refinement(Coder& coder, int plane, const block_pass_frame& f
         c += 2;
         continue;
       }
-      for (uint32_t rows = (word >> 19) & kRowMask; rows; rows &= rows - 1) {
-        const int shift = __builtin_ctz(rows);
-        uint32_t& sample = samples[shift / 3 * columns + c];
-        const uint32_t bit = uint32_t(coder.refinement((sample & 0x7FFFFFFF) >> plane,
-                                                       (word >> shift) & kNeighbourhoodMask));
+      // Rows unrolled, so that every shift is a constant.
+      for (int row = 0; row < 4; ++row) {
+        const int shift = 3 * row;
+        if (!(word & (1u << (19 + shift)))) continue;
+        uint32_t& sample = samples[row * columns + c];
+        const uint32_t bit = uint32_t(
+            coder.refinement(sample & refined_before, (word >> shift) & kNeighbourhoodMask));
         sample = (sample ^ ((1 - bit) << plane)) | half;
       }
       ++c;
