@@ -19,12 +19,10 @@ struct mq_context_state {
   const mq_transition* transition;
 };
 
-// Where a context goes after a renormalising MPS and after an LPS.
+// Where a context goes: after[0] after a renormalising MPS, after[1] after
+// an LPS, so that the decoder picks the successor by index.
 struct mq_transition {
-  uint32_t mps_value;
-  const mq_transition* mps_next;
-  uint32_t lps_value;
-  const mq_transition* lps_next;
+  mq_context_state after[2];
 };
 
 // The 94 transitions: record 2 × state + MPS. Built on first use.
@@ -109,15 +107,11 @@ struct mq_registers {
 
  private:
   static int take_mps(mq_context_state& state, uint32_t mps) {
-    const mq_transition* t = state.transition;
-    state.value = t->mps_value;
-    state.transition = t->mps_next;
+    state = state.transition->after[0];
     return int(mps);
   }
   static int take_lps(mq_context_state& state, uint32_t mps) {
-    const mq_transition* t = state.transition;
-    state.value = t->lps_value;
-    state.transition = t->lps_next;
+    state = state.transition->after[1];
     return int(1 - mps);
   }
 };
@@ -201,7 +195,9 @@ class mq_pass_registers {
  private:
   void form_d() {
     const uint32_t headroom = regs_.a - 0x800000;
-    d_ = int32_t(regs_.c < headroom ? regs_.c : headroom);
+    // The minimum by a mask rather than a branch: either side is as likely.
+    const uint32_t c_smaller = 0u - uint32_t(regs_.c < headroom);
+    d_ = int32_t(headroom ^ ((regs_.c ^ headroom) & c_smaller));
     regs_.a -= uint32_t(d_);
     regs_.c -= uint32_t(d_);
   }
@@ -218,11 +214,7 @@ class mq_pass_registers {
     const bool lps = lower != (a < q);
     regs_.a = lower ? q : a;
     regs_.c = lower ? c : c - q;
-    const mq_transition* t = state.transition;
-    const uint32_t mps_value = t->mps_value, lps_value = t->lps_value;
-    const mq_transition *mps_next = t->mps_next, *lps_next = t->lps_next;
-    state.value = lps ? lps_value : mps_value;
-    state.transition = lps ? lps_next : mps_next;
+    state = state.transition->after[lps];
     regs_.renormalise();
     form_d();
     return int((value & 1) ^ uint32_t(lps));
