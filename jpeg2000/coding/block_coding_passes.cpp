@@ -73,7 +73,10 @@ class mq_coder {
     return uint32_t(regs_.decide(contexts_[kFirstSignContext + (entry >> 1)])) ^ (entry & 1);
   }
   int refinement(uint32_t refined_before, uint32_t neighbourhood) {
-    const int context = refined_before ? 2 : neighbourhood ? 1 : 0;
+    // 2 when refined before, else 1 with a significant neighbour; worked
+    // out without branches, since the choice varies sample by sample.
+    const uint32_t refined = refined_before != 0;
+    const uint32_t context = 2 * refined + (~refined & uint32_t(neighbourhood != 0));
     return regs_.decide(contexts_[kFirstRefinementContext + context]);
   }
   mq_pass_registers& registers() { return regs_; }
