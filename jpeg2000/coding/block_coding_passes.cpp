@@ -9,40 +9,46 @@ namespace {
 constexpr uint32_t kNeighbourhoodMask = 0x1EF;
 constexpr uint32_t kSignificantRows = 0x2490;  // bits 4, 7, 10, 13
 constexpr uint32_t kVisitedRows = 0x24900000;  // bits 20, 23, 26, 29
-constexpr uint32_t kRefineRows = kSignificantRows << 15;
+// Bit 3r stands for row r in a word shifted so that the row's own bits
+// line up: the rows of a column are visited by walking the set bits of such
+// a mask, so that a column whose rows are all done costs one test.
+constexpr uint32_t kRowMask = 0x249;  // bits 0, 3, 6, 9
+constexpr int kLastRowShift = 9;
 
-constexpr uint32_t significant_bit(int row) { return 1u << (4 + 3 * row); }
-constexpr uint32_t refine_bit(int row) { return 1u << (19 + 3 * row); }
-constexpr uint32_t visited_bit(int row) { return 1u << (20 + 3 * row); }
-constexpr uint32_t sign_bit(int row) { return 1u << (21 + 3 * row); }
+constexpr uint32_t visited_bit(int shift) { return 1u << (20 + shift); }
 
-// The sign-context index of `row` of the column whose word is `word`, from
-// the significance and sign of its four direct neighbours.
-inline uint32_t sign_index(uint32_t word, const uint32_t* column, int row) {
+// Rows of the word that are neither significant nor outside the block.
+inline uint32_t insignificant_rows(uint32_t word) {
+  return ~((word >> 4) | (word >> 21)) & kRowMask;
+}
+
+// The sign-context index of the row at `shift` = 3 × row of the column
+// whose word is `word`, from the significance and sign of its four direct
+// neighbours.
+inline uint32_t sign_index(uint32_t word, const uint32_t* column, int shift) {
   const uint32_t left = column[-1], right = column[1];
-  const int shift = 3 * row;
-  const uint32_t below_sign = row == 3 ? word >> 31 : (word >> (24 + shift)) & 1;
+  const uint32_t below_sign = shift == kLastRowShift ? word >> 31 : (word >> (24 + shift)) & 1;
   return ((word >> (shift + 1)) & 1) | (((word >> (18 + shift)) & 1) << 1) |
          (((left >> (4 + shift)) & 1) << 2) | (((left >> (21 + shift)) & 1) << 3) |
          (((right >> (4 + shift)) & 1) << 4) | (((right >> (21 + shift)) & 1) << 5) |
          (((word >> (shift + 7)) & 1) << 6) | (below_sign << 7);
 }
 
-// Records that `row` of the column became significant with the given sign:
-// in its own word (held in `word`), its neighbours' windows, and the
-// windows of the stripes above (unless causal) and below.
-inline void mark_significant(uint32_t& word, uint32_t* column, int row, uint32_t negative,
+// Records that the row at `shift` = 3 × row of the column became
+// significant with the given sign: in its own word (held in `word`), its
+// neighbours' windows, and the windows of the stripes above (unless causal)
+// and below.
+inline void mark_significant(uint32_t& word, uint32_t* column, int shift, uint32_t negative,
                              const block_pass_frame& frame) {
-  const int shift = 3 * row;
-  word |= significant_bit(row) | visited_bit(row) | (negative << (21 + shift));
+  word |= (1u << (4 + shift)) | visited_bit(shift) | (negative << (21 + shift));
   column[-1] |= 1u << (shift + 5);
   column[1] |= 1u << (shift + 3);
-  if (row == 0 && !frame.causal) {
+  if (shift == 0 && !frame.causal) {
     uint32_t* above = column - frame.stride;
     above[-1] |= 1u << 17;
     above[0] |= (1u << 16) | (negative << 31);
     above[1] |= 1u << 15;
-  } else if (row == 3) {
+  } else if (shift == kLastRowShift) {
     uint32_t* below = column + frame.stride;
     below[-1] |= 1u << 2;
     below[0] |= (1u << 1) | (negative << 18);
@@ -66,8 +72,11 @@ class mq_coder {
     const uint32_t entry = sign_[index];
     return uint32_t(regs_.decide(contexts_[kFirstSignContext + (entry >> 1)])) ^ (entry & 1);
   }
-  int refinement(uint32_t magnitude_above_plane, uint32_t neighbourhood) {
-    const int context = magnitude_above_plane >= 4 ? 2 : neighbourhood ? 1 : 0;
+  int refinement(uint32_t refined_before, uint32_t neighbourhood) {
+    // 2 when refined before, else 1 with a significant neighbour; worked
+    // out without branches, since the choice varies sample by sample.
+    const uint32_t refined = refined_before != 0;
+    const uint32_t context = 2 * refined + (~refined & uint32_t(neighbourhood != 0));
     return regs_.decide(contexts_[kFirstRefinementContext + context]);
   }
   mq_pass_registers& registers() { return regs_; }
@@ -107,18 +116,21 @@ void run_significance_propagation(Coder& coder, int plane, const block_pass_fram
     uint32_t* __restrict samples = frame.samples + std::size_t(stripe) * 4 * columns;
     for (int c = 0; c < columns; ++c) {
       uint32_t word = words[c];
-      if (!word) continue;
-      for (int row = 0; row < 4; ++row) {
-        const uint32_t neighbourhood = (word >> (3 * row)) & kNeighbourhoodMask;
-        if (!neighbourhood || (word & (significant_bit(row) | sign_bit(row)))) continue;
+      uint32_t rows = word ? insignificant_rows(word) : 0;
+      if (!rows) continue;
+      do {
+        const int shift = __builtin_ctz(rows);
+        rows &= rows - 1;
+        const uint32_t neighbourhood = (word >> shift) & kNeighbourhoodMask;
+        if (!neighbourhood) continue;
         if (coder.significance(neighbourhood)) {
-          const uint32_t negative = coder.sign(sign_index(word, words + c, row));
-          samples[row * columns + c] = (negative << 31) | value;
-          mark_significant(word, words + c, row, negative, frame);
+          const uint32_t negative = coder.sign(sign_index(word, words + c, shift));
+          samples[shift / 3 * columns + c] = (negative << 31) | value;
+          mark_significant(word, words + c, shift, negative, frame);
         } else {
-          word |= visited_bit(row);
+          word |= visited_bit(shift);
         }
-      }
+      } while (rows);
       words[c] = word;
     }
   }
@@ -127,6 +139,8 @@ void run_significance_propagation(Coder& coder, int plane, const block_pass_fram
 template <typename Coder>
 void run_magnitude_refinement(Coder& coder, int plane, const block_pass_frame& frame) {
   const uint32_t half = 1u << (plane - 1);
+  // Magnitude bits that are set once a sample has been refined before.
+  const uint32_t refined_before = 0x7FFFFFFFu & ~((4u << plane) - 1);
   const int columns = frame.columns;
   for (int stripe = 0; stripe < frame.stripes; ++stripe) {
     const uint32_t* __restrict words = frame.contexts + stripe * frame.stride;
@@ -138,14 +152,14 @@ void run_magnitude_refinement(Coder& coder, int plane, const block_pass_frame& f
         c += 2;
         continue;
       }
-      if (word & kRefineRows) {
-        for (int row = 0; row < 4; ++row) {
-          if (!(word & refine_bit(row))) continue;
-          uint32_t& sample = samples[row * columns + c];
-          const uint32_t bit = uint32_t(coder.refinement(
-              (sample & 0x7FFFFFFF) >> plane, (word >> (3 * row)) & kNeighbourhoodMask));
-          sample = (sample ^ ((1 - bit) << plane)) | half;
-        }
+      // Rows unrolled, so that every shift is a constant.
+      for (int row = 0; row < 4; ++row) {
+        const int shift = 3 * row;
+        if (!(word & (1u << (19 + shift)))) continue;
+        uint32_t& sample = samples[row * columns + c];
+        const uint32_t bit = uint32_t(
+            coder.refinement(sample & refined_before, (word >> shift) & kNeighbourhoodMask));
+        sample = (sample ^ ((1 - bit) << plane)) | half;
       }
       ++c;
     }
@@ -189,7 +203,7 @@ void cleanup_pass(mq_decoder& mq, int plane, const block_pass_frame& frame,
     uint32_t* __restrict samples = frame.samples + std::size_t(stripe) * 4 * columns;
     for (int c = 0; c < columns; ++c) {
       uint32_t word = words[c];
-      int first_row = 0;
+      int first_row_shift = 0;
       if (!word) {
         // Zero words at c and c + 3 prove four empty columns: four run
         // decisions at once when all are the MPS 0 without renormalising.
@@ -198,18 +212,21 @@ void cleanup_pass(mq_decoder& mq, int plane, const block_pass_frame& frame,
           continue;
         }
         if (!regs.decide(run_context)) continue;
-        const int row = regs.decode_run();
-        const uint32_t negative = coder.sign(sign_index(word, words + c, row));
-        samples[row * columns + c] = (negative << 31) | value;
-        mark_significant(word, words + c, row, negative, frame);
-        first_row = row + 1;
+        const int shift = 3 * regs.decode_run();
+        const uint32_t negative = coder.sign(sign_index(word, words + c, shift));
+        samples[shift / 3 * columns + c] = (negative << 31) | value;
+        mark_significant(word, words + c, shift, negative, frame);
+        first_row_shift = shift + 3;
       }
-      for (int row = first_row; row < 4; ++row) {
-        if (word & (significant_bit(row) | visited_bit(row) | sign_bit(row))) continue;
-        if (!coder.significance((word >> (3 * row)) & kNeighbourhoodMask)) continue;
-        const uint32_t negative = coder.sign(sign_index(word, words + c, row));
-        samples[row * columns + c] = (negative << 31) | value;
-        mark_significant(word, words + c, row, negative, frame);
+      // Rows neither significant, visited nor outside, from the first row
+      // not yet coded.
+      uint32_t rows = insignificant_rows(word) & ~(word >> 20) & (kRowMask << first_row_shift);
+      for (; rows; rows &= rows - 1) {
+        const int shift = __builtin_ctz(rows);
+        if (!coder.significance((word >> shift) & kNeighbourhoodMask)) continue;
+        const uint32_t negative = coder.sign(sign_index(word, words + c, shift));
+        samples[shift / 3 * columns + c] = (negative << 31) | value;
+        mark_significant(word, words + c, shift, negative, frame);
       }
       words[c] = (word | ((word & kSignificantRows) << 15)) & ~kVisitedRows;
     }

@@ -12,10 +12,10 @@ struct transition_table {
       const mq_qe_row& row = mq_qe_table[i / 2];
       const uint32_t mps = uint32_t(i % 2);
       const uint32_t lps_mps = row.switch_mps ? 1 - mps : mps;
-      records[i].mps_value = (mq_qe_table[row.next_mps].qe << 8) + mps;
-      records[i].mps_next = &records[2 * row.next_mps + mps];
-      records[i].lps_value = (mq_qe_table[row.next_lps].qe << 8) + lps_mps;
-      records[i].lps_next = &records[2 * row.next_lps + lps_mps];
+      records[i].after[0] = {(mq_qe_table[row.next_mps].qe << 8) + mps,
+                             &records[2 * row.next_mps + mps]};
+      records[i].after[1] = {(mq_qe_table[row.next_lps].qe << 8) + lps_mps,
+                             &records[2 * row.next_lps + lps_mps]};
     }
   }
 };

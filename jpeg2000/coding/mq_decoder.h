@@ -19,12 +19,10 @@ struct mq_context_state {
   const mq_transition* transition;
 };
 
-// Where a context goes after a renormalising MPS and after an LPS.
+// Where a context goes: after[0] after a renormalising MPS, after[1] after
+// an LPS, so that the decoder picks the successor by index.
 struct mq_transition {
-  uint32_t mps_value;
-  const mq_transition* mps_next;
-  uint32_t lps_value;
-  const mq_transition* lps_next;
+  mq_context_state after[2];
 };
 
 // The 94 transitions: record 2 × state + MPS. Built on first use.
@@ -59,13 +57,20 @@ struct mq_registers {
     }
   }
 
+  // Doubles A and C until A is at least 0x800000: all the doublings at once
+  // up to the next byte fill, rather than one bit at a time.
   void renormalise() {
-    do {
-      if (ct == 0) fill_byte();
-      a <<= 1;
-      c <<= 1;
-      --ct;
-    } while (a < 0x800000);
+    int shift = __builtin_clz(a) - 8;  // A is never 0 here
+    while (shift > ct) {
+      a <<= ct;
+      c <<= ct;
+      shift -= ct;
+      ct = 0;
+      fill_byte();
+    }
+    a <<= shift;
+    c <<= shift;
+    ct -= shift;
   }
 
   // One decision by the full procedure.
@@ -102,15 +107,11 @@ struct mq_registers {
 
  private:
   static int take_mps(mq_context_state& state, uint32_t mps) {
-    const mq_transition* t = state.transition;
-    state.value = t->mps_value;
-    state.transition = t->mps_next;
+    state = state.transition->after[0];
     return int(mps);
   }
   static int take_lps(mq_context_state& state, uint32_t mps) {
-    const mq_transition* t = state.transition;
-    state.value = t->lps_value;
-    state.transition = t->lps_next;
+    state = state.transition->after[1];
     return int(1 - mps);
   }
 };
@@ -194,17 +195,29 @@ class mq_pass_registers {
  private:
   void form_d() {
     const uint32_t headroom = regs_.a - 0x800000;
-    d_ = int32_t(regs_.c < headroom ? regs_.c : headroom);
+    // The minimum by a mask rather than a branch: either side is as likely.
+    const uint32_t c_smaller = 0u - uint32_t(regs_.c < headroom);
+    d_ = int32_t(headroom ^ ((regs_.c ^ headroom) & c_smaller));
     regs_.a -= uint32_t(d_);
     regs_.c -= uint32_t(d_);
   }
+  // D turned negative: either C lies below Qe (the lower sub-interval) or
+  // A − Qe fell below 0x800000; both renormalise. Written without branches
+  // on the decision, whose outcome is often unpredictable.
   [[gnu::always_inline]] int decide_fully(mq_context_state& state, uint32_t value) {
-    const uint32_t restore = uint32_t(d_) + (value & ~1u);  // D before this decision
-    regs_.a += restore;
-    regs_.c += restore;
-    const int symbol = regs_.decide(state);
+    const uint32_t q = value & ~1u;
+    const uint32_t a = regs_.a + uint32_t(d_);  // A − Qe
+    const uint32_t c = regs_.c + uint32_t(d_) + q;
+    const bool lower = c < q;
+    // The less probable symbol: the lower sub-interval unless A − Qe is the
+    // smaller one (conditional exchange), and the other way round above.
+    const bool lps = lower != (a < q);
+    regs_.a = lower ? q : a;
+    regs_.c = lower ? c : c - q;
+    state = state.transition->after[lps];
+    regs_.renormalise();
     form_d();
-    return symbol;
+    return int((value & 1) ^ uint32_t(lps));
   }
 
   mq_decoder& decoder_;

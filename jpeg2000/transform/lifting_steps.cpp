@@ -1,5 +1,7 @@
 #include "jpeg2000/transform/lifting_steps.h"
 
+#include <type_traits>
+
 namespace {
 
 // Sums in 64 bits, so that no damaged sample overflows; valid ones come out
@@ -13,17 +15,22 @@ void lift_by_factor(int32_t factor, int shift, T* __restrict x, const T* __restr
   }
 }
 
+// A type that holds the sum of two samples and a rounding offset exactly:
+// 32 bits for 16-bit samples, so that those loops vectorise twice as wide.
+template <typename T>
+using wide_sum = std::conditional_t<sizeof(T) == 2, int32_t, int64_t>;
+
 template <typename T>
 void lift_by_plus_one(int shift, T* __restrict x, const T* __restrict a, const T* __restrict b,
                       int n) {
-  const int64_t offset = shift > 0 ? int64_t(1) << (shift - 1) : 0;
-  for (int i = 0; i < n; ++i) x[i] = T(x[i] - ((int64_t(a[i]) + b[i] + offset) >> shift));
+  const wide_sum<T> offset = shift > 0 ? wide_sum<T>(1) << (shift - 1) : 0;
+  for (int i = 0; i < n; ++i) x[i] = T(x[i] - ((wide_sum<T>(a[i]) + b[i] + offset) >> shift));
 }
 
 template <typename T>
 void lift_by_minus_one(int shift, T* __restrict x, const T* __restrict a, const T* __restrict b,
                        int n) {
-  const int64_t offset = shift > 0 ? int64_t(1) << (shift - 1) : 0;
+  const wide_sum<T> offset = shift > 0 ? wide_sum<T>(1) << (shift - 1) : 0;
   for (int i = 0; i < n; ++i) x[i] = T(x[i] - ((offset - a[i] - b[i]) >> shift));
 }
 

@@ -279,14 +279,14 @@ TEST(J2kMq, TransitionTableFollowsTheStateTable) {
       const bool switches = q == 0 || q == 6 || q == 14;
       EXPECT_EQ(bool(mq_qe_table[q].switch_mps), switches) << q;
       const int lps_mps = switches ? 1 - mps : mps;
-      EXPECT_EQ(t.lps_value & 1, uint32_t(lps_mps)) << q;
-      EXPECT_EQ(t.lps_next, &table[2 * mq_qe_table[q].next_lps + lps_mps]) << q;
-      EXPECT_EQ(t.mps_value, (mq_qe_table[mq_qe_table[q].next_mps].qe << 8) + uint32_t(mps));
+      EXPECT_EQ(t.after[1].value & 1, uint32_t(lps_mps)) << q;
+      EXPECT_EQ(t.after[1].transition, &table[2 * mq_qe_table[q].next_lps + lps_mps]) << q;
+      EXPECT_EQ(t.after[0].value, (mq_qe_table[mq_qe_table[q].next_mps].qe << 8) + uint32_t(mps));
     }
   }
   const mq_transition& uniform = table[2 * kMqUniformState];
-  EXPECT_EQ(uniform.mps_next, &uniform);
-  EXPECT_EQ(uniform.lps_next, &uniform);
+  EXPECT_EQ(uniform.after[0].transition, &uniform);
+  EXPECT_EQ(uniform.after[1].transition, &uniform);
   EXPECT_EQ(mq_qe_table[kMqUniformState].qe, 0x5601u);
   const std::vector<mq_context_state> contexts = DecoderContexts();
   EXPECT_EQ(StateIndexOf(contexts[0]), 4);
