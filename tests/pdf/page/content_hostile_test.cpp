@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pdf/page/clip_path.h"
 #include "pdf/page/content_syntax_parser.h"
 #include "pdf/page/form.h"
 #include "pdf/page/form_object.h"
@@ -121,6 +122,30 @@ TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
   const auto* path = static_cast<const PdfPathObject*>(page.Objects()[0]);
   EXPECT_EQ(path->path.GetObject()->GetPointCount(), 1000001);
   EXPECT_LT(watch.Seconds(), kTimeBound);
+}
+
+// Each object keeps the clip of its moment while the state's clip grows on.
+TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
+  constexpr int kClips = 100000;
+  std::string content;
+  content.reserve(40 * kClips);
+  for (int i = 0; i < kClips; ++i) {
+    content += std::to_string(i % 97) + " " + std::to_string(i % 89) + " 50 50 re W n 0 0 1 1 re f ";
+  }
+  InterpretedPage page(content);
+  Stopwatch watch;
+  page.Parse();
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+  const std::vector<PdfPageObject*> objects = page.Objects();
+  ASSERT_EQ(objects.size(), static_cast<size_t>(kClips));
+  // (The first object lies inside its clip, which it therefore does not keep.)
+  for (int index : {1, 500, kClips - 1}) {
+    const PdfClipPath* clip = objects[index]->states.clip_path.GetObject();
+    ASSERT_EQ(clip->CountPaths(), index + 1);
+    const FloatRect last = clip->GetPath(index).GetObject()->GetBoundingBox();
+    EXPECT_EQ(last.left, index % 97) << index;
+    EXPECT_EQ(last.bottom, index % 89) << index;
+  }
 }
 
 TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
