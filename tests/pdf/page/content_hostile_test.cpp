@@ -13,6 +13,7 @@
 #include "pdf/page/form_object.h"
 #include "pdf/page/path_object.h"
 #include "tests/pdf/page/content_parse_support.h"
+#include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
 
 namespace {
@@ -156,6 +157,19 @@ TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
     Stopwatch watch;
     page.Parse();
     EXPECT_LT(watch.Seconds(), kTimeBound) << filter;
+  }
+  {
+    // A fax image of 16 rows whose height says two thousand million.
+    const std::string fax =
+        "BI /W 16 /H 2147483647 /CS /G /BPC 1 /F /CCF /DP << /K -1 /Columns 16 >> ID "
+        "\x36\xCD\xB2\x6A\xCD\xB9\xB6\x6D\x93\x56\x6D\xCD\xB3\x6C\x9A\xB3\x6E\x6D\x9B\x64"
+        "\xD5\x9B\x73\x6C\xDB\x26\xAC\xDB\x9B\x66\xD9\x35\x66\xDC\xDB\x36\xC9\xAB\x36\xE6"
+        "\xD9\xB6\x4D\x59\xB7\x00\x10\x01\nEI";
+    InterpretedPage tall(fax);
+    kqtest::LargestRequestWatcher watcher;
+    tall.Parse();
+    EXPECT_LT(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
+    EXPECT_THAT(tall.Descriptions(), testing::Contains(testing::HasSubstr("image 16x")));
   }
   InterpretedPage negative("BI /W -5 /H 3 /CS /G /BPC 8 ID abc EI 0 0 1 1 re f");
   negative.Parse();
