@@ -28,6 +28,12 @@ int16_t ToInt16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
+// The weight asked of a substitute: five times the stem width, which a
+// damaged descriptor may give as any integer.
+int32_t SubstWeight(int32_t stem_v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{stem_v} * 5, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 PdfCidFont::PdfCidFont() : PdfFont(kComposite) {
@@ -75,8 +81,8 @@ bool PdfCidFont::Load() {
   default_width_ = ToInt16(cid_dict->GetIntegerWithDefault("DW", 1000));
   widths_.Load(cid_dict->GetArray("W"));
   if (!IsEmbedded()) {
-    engine_font_.LoadSubst(base_font_, !cid_font_type0_, flags_, stem_v_ * 5, italic_angle_,
-                           static_cast<int32_t>(CharsetCodePage(charset_)), 0);
+    engine_font_.LoadSubst(base_font_, !cid_font_type0_, flags_, SubstWeight(stem_v_),
+                           italic_angle_, static_cast<int32_t>(CharsetCodePage(charset_)), 0);
   }
   const SubstFontRecord* subst = engine_font_.GetSubstFont();
   const bool found_by_name = subst && (subst->flags & SubstFontRecord::kInstalledMatch);
@@ -108,7 +114,7 @@ bool PdfCidFont::LoadChineseTrueType() {
   cmap_ = globals->GetCMap(kChineseTrueTypeCMap, false);
   cid_to_unicode_ = globals->GetCidToUnicode(charset_, false);
   if (!IsEmbedded()) {
-    engine_font_.LoadSubst(base_font_, true, flags_, stem_v_ * 5, italic_angle_,
+    engine_font_.LoadSubst(base_font_, true, flags_, SubstWeight(stem_v_), italic_angle_,
                            static_cast<int32_t>(CharsetCodePage(charset_)), 0);
   }
   ComputeFontMetrics();

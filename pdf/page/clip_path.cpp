@@ -3,7 +3,7 @@
 #include "pdf/page/text_object.h"
 
 PdfClipPath::PdfClipPath(const PdfClipPath& other)
-    : paths_(other.paths_), fill_types_(other.fill_types_) {
+    : paths_(other.paths_), path_count_(other.path_count_) {
   texts_.reserve(other.texts_.size());
   for (PdfTextObject* text : other.texts_) {
     texts_.push_back(text ? static_cast<PdfTextObject*>(PdfPageObject::Clone(text)) : nullptr);
@@ -17,7 +17,8 @@ PdfClipPath::~PdfClipPath() {
 FloatRect PdfClipPath::GetBoundingBox() const {
   FloatRect box;
   bool has_box = false;
-  for (const PathRef& path : paths_) {
+  for (int i = 0; i < path_count_; ++i) {
+    const PathRef& path = GetPath(i);
     const FloatRect path_box = path.IsNull() ? FloatRect() : path.GetObject()->GetBoundingBox();
     if (has_box) {
       box.Intersect(path_box);
@@ -51,18 +52,41 @@ FloatRect PdfClipPath::GetBoundingBox() const {
   return box;
 }
 
+PdfClipPath::PathList* PdfClipPath::PathsToAppend() {
+  PathList* list = paths_.GetShared();
+  if (list && list->paths.size() == static_cast<size_t>(path_count_)) return list;
+  return PathsToModify();
+}
+
+PdfClipPath::PathList* PdfClipPath::PathsToModify() {
+  PathList* list = paths_.GetShared();
+  if (!list) return paths_.GetModify();
+  if (paths_.RefCount() == 1) {
+    list->paths.resize(path_count_);
+    list->fill_types.resize(path_count_);
+    return list;
+  }
+  SharedRef<PathList> own;
+  PathList* copy = own.GetModify();
+  copy->paths.assign(list->paths.begin(), list->paths.begin() + path_count_);
+  copy->fill_types.assign(list->fill_types.begin(), list->fill_types.begin() + path_count_);
+  paths_ = own;
+  return copy;
+}
+
 void ClipPathRef::AppendPath(const PathRef& path, uint8_t fill_type, bool merge) {
   PdfClipPath* clip = GetModify();
-  if (merge && !clip->paths_.empty() && !path.IsNull()) {
-    const PathRef& last = clip->paths_.back();
+  if (merge && clip->path_count_ && !path.IsNull()) {
+    const PathRef& last = clip->GetPath(clip->path_count_ - 1);
     if (!last.IsNull() && last.GetObject()->IsRect() &&
         last.GetObject()->GetBoundingBox().Contains(path.GetObject()->GetBoundingBox())) {
-      clip->paths_.pop_back();
-      clip->fill_types_.pop_back();
+      --clip->path_count_;
     }
   }
-  clip->paths_.push_back(path);
-  clip->fill_types_.push_back(fill_type);
+  PdfClipPath::PathList* list = clip->PathsToAppend();
+  list->paths.push_back(path);
+  list->fill_types.push_back(fill_type);
+  ++clip->path_count_;
 }
 
 void ClipPathRef::AppendTexts(PdfTextObject* const* objects, int count) {
@@ -73,8 +97,10 @@ void ClipPathRef::AppendTexts(PdfTextObject* const* objects, int count) {
 
 void ClipPathRef::Transform(const Matrix& matrix) {
   PdfClipPath* clip = GetModify();
-  for (PathRef& path : clip->paths_) {
-    if (!path.IsNull()) path.GetModify()->Transform(&matrix);
+  if (clip->path_count_) {
+    for (PathRef& path : clip->PathsToModify()->paths) {
+      if (!path.IsNull()) path.GetModify()->Transform(&matrix);
+    }
   }
   for (PdfTextObject* text : clip->texts_) {
     if (text) text->Transform(matrix);

@@ -27,9 +27,9 @@ class PdfClipPath {
   // Deletes the text objects.
   ~PdfClipPath();
 
-  int CountPaths() const { return static_cast<int>(paths_.size()); }
-  const PathRef& GetPath(int index) const { return paths_[index]; }
-  uint8_t GetFillType(int index) const { return fill_types_[index]; }
+  int CountPaths() const { return path_count_; }
+  const PathRef& GetPath(int index) const { return paths_.GetObject()->paths[index]; }
+  uint8_t GetFillType(int index) const { return paths_.GetObject()->fill_types[index]; }
   int CountTexts() const { return static_cast<int>(texts_.size()); }
   // Null entries close a group.
   PdfTextObject* GetText(int index) const { return texts_[index]; }
@@ -42,8 +42,19 @@ class PdfClipPath {
   friend class ClipPathRef;
   template <typename T>
   using Entries = std::vector<T, ManagedAllocator<T>>;
-  Entries<PathRef> paths_;
-  Entries<uint8_t> fill_types_;
+  struct PathList {
+    Entries<PathRef> paths;
+    Entries<uint8_t> fill_types;
+  };
+  // The paths only grow at the end, so clips copied from one another share
+  // one list, each seeing its first `path_count_` entries: a page object
+  // keeps its clip while the state's clip grows past it, without a copy.
+  // The list is copied only when a clip that does not end it changes.
+  PathList* PathsToAppend();
+  PathList* PathsToModify();
+
+  SharedRef<PathList> paths_;
+  int path_count_ = 0;
   Entries<PdfTextObject*> texts_;  // owned
 };
 

@@ -113,12 +113,23 @@ int32_t DecodeRows(ScanlineDecoder* decoder, uint32_t limit, uint8_t** out, uint
   }
   const uint64_t rows = std::min<uint64_t>(decoder->GetHeight(), (limit + row_bytes - 1) / row_bytes);
   const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(rows * row_bytes, limit));
-  uint8_t* buffer = total ? static_cast<uint8_t*>(MemAlloc(total)) : nullptr;
+  // The buffer grows with the rows the data really holds: a damaged height
+  // must not reserve gigabytes for a few rows.
+  uint8_t* buffer = nullptr;
+  uint32_t capacity = 0;
   uint32_t filled = 0;
-  for (uint64_t row = 0; buffer && row < rows && filled < total; ++row) {
+  for (uint64_t row = 0; row < rows && filled < total; ++row) {
     const uint8_t* line = decoder->GetScanline(static_cast<int32_t>(row));
     if (!line) break;
     const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(row_bytes, total - filled));
+    if (take > capacity - filled) {
+      const uint32_t grown = static_cast<uint32_t>(std::min<uint64_t>(
+          total, std::max<uint64_t>(uint64_t{capacity} * 2, uint64_t{filled} + take)));
+      auto* larger = static_cast<uint8_t*>(MemReallocEx(buffer, grown, 0));
+      if (!larger) break;
+      buffer = larger;
+      capacity = grown;
+    }
     std::memcpy(buffer + filled, line, take);
     filled += take;
   }

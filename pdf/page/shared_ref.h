@@ -42,6 +42,9 @@ class SharedRef {
     }
     return &block_->value;
   }
+  // The block as it is, even while shared, for data its sharers only append
+  // to; null when there is none.
+  Value* GetShared() { return block_ ? &block_->value : nullptr; }
   void Release() {
     if (block_ && --block_->ref_count < 1) delete block_;
     block_ = nullptr;

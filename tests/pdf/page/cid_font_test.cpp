@@ -227,6 +227,24 @@ TEST_F(CidFont, ChineseTrueTypeFontsAreCompositeOnChineseSystems) {
   }
 }
 
+TEST_F(CidFont, AnyStemWidthStillPicksASubstitute) {
+  for (const char* stem_v : {"2147483647", "-2147483648", "-1080764955"}) {
+    SCOPED_TRACE(stem_v);
+    kqtest::PdfFileBuilder builder = pagetest::CatalogBuilder();
+    builder.AddObject(3, "<< /Type /Font /Subtype /Type0 /BaseFont /CidBars /Encoding "
+                         "/90ms-RKSJ-H /DescendantFonts [4 0 R] >>");
+    builder.AddObject(4, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CidBars "
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) >> "
+                         "/FontDescriptor 5 0 R >>");
+    builder.AddObject(5, std::string("<< /Type /FontDescriptor /FontName /CidBars /Flags 4 "
+                                     "/StemV ") + stem_v + " >>");
+    builder.EndSection();
+    PdfFont* font = LoadFont(builder.Finish());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetCharWidth(0x82A0), 1000);
+  }
+}
+
 TEST_F(CidFont, ToUnicodeFallsBackToTheCharsetItNames) {
   ToUnicodeMap map;
   map.Parse("/CIDInit /ProcSet findresource begin\n/Adobe-Japan1-UCS2 usecmap\n"

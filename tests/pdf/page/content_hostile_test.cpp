@@ -7,11 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "pdf/page/clip_path.h"
 #include "pdf/page/content_syntax_parser.h"
 #include "pdf/page/form.h"
 #include "pdf/page/form_object.h"
 #include "pdf/page/path_object.h"
 #include "tests/pdf/page/content_parse_support.h"
+#include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
 
 namespace {
@@ -123,6 +125,30 @@ TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
   EXPECT_LT(watch.Seconds(), kTimeBound);
 }
 
+// Each object keeps the clip of its moment while the state's clip grows on.
+TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
+  constexpr int kClips = 100000;
+  std::string content;
+  content.reserve(40 * kClips);
+  for (int i = 0; i < kClips; ++i) {
+    content += std::to_string(i % 97) + " " + std::to_string(i % 89) + " 50 50 re W n 0 0 1 1 re f ";
+  }
+  InterpretedPage page(content);
+  Stopwatch watch;
+  page.Parse();
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+  const std::vector<PdfPageObject*> objects = page.Objects();
+  ASSERT_EQ(objects.size(), static_cast<size_t>(kClips));
+  // (The first object lies inside its clip, which it therefore does not keep.)
+  for (int index : {1, 500, kClips - 1}) {
+    const PdfClipPath* clip = objects[index]->states.clip_path.GetObject();
+    ASSERT_EQ(clip->CountPaths(), index + 1);
+    const FloatRect last = clip->GetPath(index).GetObject()->GetBoundingBox();
+    EXPECT_EQ(last.left, index % 97) << index;
+    EXPECT_EQ(last.bottom, index % 89) << index;
+  }
+}
+
 TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
   for (const char* filter : {"", "/F /AHx", "/F /Fl", "/F /RL"}) {
     const std::string content = "BI /W 2147483647 /H 2147483647 /CS /RGB /BPC 16 " +
@@ -131,6 +157,19 @@ TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
     Stopwatch watch;
     page.Parse();
     EXPECT_LT(watch.Seconds(), kTimeBound) << filter;
+  }
+  {
+    // A fax image of 16 rows whose height says two thousand million.
+    const std::string fax =
+        "BI /W 16 /H 2147483647 /CS /G /BPC 1 /F /CCF /DP << /K -1 /Columns 16 >> ID "
+        "\x36\xCD\xB2\x6A\xCD\xB9\xB6\x6D\x93\x56\x6D\xCD\xB3\x6C\x9A\xB3\x6E\x6D\x9B\x64"
+        "\xD5\x9B\x73\x6C\xDB\x26\xAC\xDB\x9B\x66\xD9\x35\x66\xDC\xDB\x36\xC9\xAB\x36\xE6"
+        "\xD9\xB6\x4D\x59\xB7\x00\x10\x01\nEI";
+    InterpretedPage tall(fax);
+    kqtest::LargestRequestWatcher watcher;
+    tall.Parse();
+    EXPECT_LT(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest);
+    EXPECT_THAT(tall.Descriptions(), testing::Contains(testing::HasSubstr("image 16x")));
   }
   InterpretedPage negative("BI /W -5 /H 3 /CS /G /BPC 8 ID abc EI 0 0 1 1 re f");
   negative.Parse();

@@ -104,6 +104,8 @@ std::vector<OpsCase> OpsCases() {
       {"scn with a pattern name", "/Pattern cs /Pt1 scn 0 0 5 5 re f", {"fcs11"}},
       {"gs, w, d and the other line parameters", "/GS1 gs 0 0 m 5 5 l S 1 J 1 j 3 M 0.5 w [2] 0 d 0 0 m 5 5 l S",
        {"lw5", "lw0.5 dash1"}},
+      {"line styles past the integer range", "2147483647 J -2147483649 j 0 0 m 5 5 l S",
+       {"path f0 s1 [0 0 m, 5 5 l]"}},
       {"q and Q save and restore", "q 1 0 0 rg 2 0 0 2 0 0 cm Q 0 0 5 5 re f",
        {"m(1 0 0 1 0 0) fill#000000"}},
       {"a Q without q does nothing", "Q 0 0 5 5 re f", {"path f2 s0"}},

@@ -326,6 +326,42 @@ TEST(PageState, ClipMergingKeepsOnlyTheInnerPath) {
   }
 }
 
+// Copies of one clip grow, merge and move apart, each keeping its own paths.
+TEST(PageState, CopiedClipsKeepTheirOwnPaths) {
+  const PathRef outer = RectPath(0, 0, 100, 100);
+  const PathRef middle = RectPath(10, 10, 90, 90);
+  ClipPathRef state;
+  state.AppendPath(outer, kClipNonZero, false);
+  const ClipPathRef object = state;
+  state.AppendPath(middle, kClipEvenOdd, false);
+  ClipPathRef merged = state;
+  ClipPathRef moved = object;
+  merged.AppendPath(Triangle(20, 20, 10), kClipNonZero, true);
+  moved.AppendPath(Triangle(0, 0, 200), kClipNonZero, true);
+  Matrix shift;
+  shift.e = 5;
+  moved.Transform(shift);
+
+  auto paths = [](const ClipPathRef& clip) {
+    std::vector<FloatRect> boxes;
+    for (int i = 0; i < clip.GetObject()->CountPaths(); ++i) {
+      boxes.push_back(clip.GetObject()->GetPath(i).GetObject()->GetBoundingBox());
+    }
+    return boxes;
+  };
+  auto lefts = [&](const ClipPathRef& clip) {
+    std::vector<float> values;
+    for (const FloatRect& box : paths(clip)) values.push_back(box.left);
+    return values;
+  };
+  EXPECT_EQ(lefts(object), std::vector<float>({0}));
+  EXPECT_EQ(lefts(state), std::vector<float>({0, 10}));
+  EXPECT_EQ(lefts(merged), std::vector<float>({0, 20}));
+  EXPECT_EQ(lefts(moved), std::vector<float>({5, 5}));
+  EXPECT_EQ(state.GetObject()->GetFillType(1), kClipEvenOdd);
+  EXPECT_EQ(merged.GetObject()->GetFillType(1), kClipNonZero);
+}
+
 PdfTextObject* TextWithBox(float left, float right, float bottom, float top) {
   auto* text = new PdfTextObject();
   text->SetBoxRect(FloatRect(left, right, bottom, top));
