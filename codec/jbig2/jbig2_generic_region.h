@@ -48,6 +48,13 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
                                          Jbig2Stream* stream);
 Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& params,
                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts);
+// A refinement with arithmetic data of its own, `size` bytes from the
+// stream's next byte boundary, as Huffman-coded dictionaries and text regions
+// carry them; a size that does not match what was decoded is an error,
+// reported as `procedure` followed by the size's name.
+Jbig2Bitmap* Jbig2DecodeSizedRefinementRegion(const Jbig2RefinementRegionParams& params,
+                                              Jbig2Stream* stream, Jbig2ArithContext* contexts,
+                                              uint32_t size, const char* procedure);
 
 // The routines behind the procedures, for tests that compare them: the
 // general one gathers each pixel of the template, the fast one keeps the

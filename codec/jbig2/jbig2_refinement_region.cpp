@@ -139,3 +139,24 @@ Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& para
                                          Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
   return Jbig2DecodeRefinementRegionWith(params, decoder, contexts, Jbig2Routine::kChoose);
 }
+
+Jbig2Bitmap* Jbig2DecodeSizedRefinementRegion(const Jbig2RefinementRegionParams& params,
+                                              Jbig2Stream* stream, Jbig2ArithContext* contexts,
+                                              uint32_t size, const char* procedure) {
+  stream->RoundUpBitOffset();
+  const uint64_t start = stream->position;
+  Jbig2MqDecoder mq;
+  mq.Start(stream);
+  Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(params, &mq, contexts);
+  stream->RoundUpBitOffset();
+  stream->Advance(2);
+  if (refined && stream->position != start + size) {
+    params.allocator->Error(
+        "%s:bytes processed by generic refinement region decoding procedure doesn't equal "
+        "SBHUFFRSIZE.",
+        procedure);
+    Jbig2Bitmap::Release(refined);
+    return nullptr;
+  }
+  return refined;
+}

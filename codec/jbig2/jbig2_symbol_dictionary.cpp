@@ -315,22 +315,8 @@ class SymbolDictionaryProcedure {
     refinement.reference_dy = dy;
     for (int i = 0; i < 4; i++) refinement.at[i] = p_.r_at[i];
     if (!huffman_) return Jbig2DecodeRefinementRegion(refinement, mq_, gr_contexts_);
-    // Its own arithmetic data, BMSIZE bytes from the next byte boundary.
-    stream_->RoundUpBitOffset();
-    const uint64_t start = stream_->position;
-    Jbig2MqDecoder mq;
-    mq.Start(stream_);
-    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, &mq, gr_contexts_);
-    stream_->RoundUpBitOffset();
-    stream_->Advance(2);
-    if (refined && stream_->position != start + uint64_t(uint32_t(size))) {
-      p_.allocator->Error(
-          "symbol dictionary decoding procedure (huffman):bytes processed by generic refinement "
-          "region decoding procedure doesn't equal SBHUFFRSIZE.");
-      Jbig2Bitmap::Release(refined);
-      return nullptr;
-    }
-    return refined;
+    return Jbig2DecodeSizedRefinementRegion(refinement, stream_, gr_contexts_, uint32_t(size),
+                                            "symbol dictionary decoding procedure (huffman)");
   }
 
   void ReleaseNew(uint32_t index) {

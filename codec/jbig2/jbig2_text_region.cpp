@@ -228,21 +228,8 @@ class TextRegionProcedure {
   Jbig2Bitmap* RefineHuffman(const Jbig2RefinementRegionParams& refinement) {
     int32_t size = 0;
     if (!Value(nullptr, h_->rsize, &size)) return nullptr;
-    stream_->RoundUpBitOffset();
-    const uint64_t start = stream_->position;
-    Jbig2MqDecoder mq;
-    mq.Start(stream_);
-    Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(refinement, &mq, gr_contexts_);
-    stream_->RoundUpBitOffset();
-    stream_->Advance(2);
-    if (refined && stream_->position != start + uint64_t(uint32_t(size))) {
-      p_.allocator->Error(
-          "text region decoding procedure (huffman):bytes processed by generic refinement region "
-          "decoding procedure doesn't equal SBHUFFRSIZE.");
-      Jbig2Bitmap::Release(refined);
-      return nullptr;
-    }
-    return refined;
+    return Jbig2DecodeSizedRefinementRegion(refinement, stream_, gr_contexts_, uint32_t(size),
+                                            "text region decoding procedure (huffman)");
   }
 
   const Jbig2TextRegionParams& p_;
