@@ -44,7 +44,7 @@ using pagetest::Word;
 // Five pages of 300 x 200: text in three standard fonts; images of 1, 8 and
 // 24 bits (the small ones written inline); forms holding images, and a mesh
 // shading; curves with dashes; straight lines of several widths.
-const char kPostScript[] = R"(%!PS
+const std::string kPostScript = std::string(R"(%!PS
 << /NeverEmbed [ ] >> setdistillerparams
 /page { << /PageSize [300 200] >> setpagedevice } def
 page
@@ -54,25 +54,7 @@ page
 20 130 moveto (Second line, here) show
 /Courier findfont 9 scalefont setfont
 40 60 moveto (Fixed pitch words) show
-8 dict begin
-/FontType 3 def
-/FontMatrix [0.001 0 0 0.001 0 0] def
-/FontBBox [0 0 700 700] def
-/Encoding 256 array def
-0 1 255 { Encoding exch /.notdef put } for
-Encoding 65 /A put Encoding 66 /B put
-/CharProcs 3 dict def
-CharProcs begin
-/.notdef { } def
-/A { 0 0 moveto 600 0 lineto 300 700 lineto closepath fill } def
-/B { 0 0 moveto 0 700 lineto 500 700 lineto 500 0 lineto closepath fill } def
-end
-/BuildGlyph { exch begin dup CharProcs exch known not { pop /.notdef } if
-  dup /A eq { 700 0 0 0 600 700 } { 600 0 0 0 500 700 } ifelse setcachedevice
-  CharProcs exch get exec end } bind def
-/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } bind def
-currentdict end /Bars3 exch definefont pop
-/Bars3 findfont 16 scalefont setfont
+)") + pagetest::kBars3FontDefinition + R"(/Bars3 findfont 16 scalefont setfont
 20 30 moveto (ABBA AB) show
 showpage
 page

@@ -35,7 +35,7 @@ using fonttest::FontFile;
 
 // Lines of text in standard fonts, and a Type 3 font defined in the
 // program itself, which ghostscript turns into a Type 3 font of the PDF.
-constexpr char kProgram[] = R"(%!PS
+const std::string kProgram = std::string(R"(%!PS
 << /PageSize [300 200] >> setpagedevice
 /SANS findfont 12 scalefont setfont
 20 160 moveto (Hello World, again.) show
@@ -43,25 +43,7 @@ constexpr char kProgram[] = R"(%!PS
 20 130 moveto (Quick brown fox) show
 /MONO findfont 10 scalefont setfont
 20 100 moveto (fixed pitch text) show
-8 dict begin
-/FontType 3 def
-/FontMatrix [0.001 0 0 0.001 0 0] def
-/FontBBox [0 0 800 800] def
-/Encoding 256 array def
-0 1 255 { Encoding exch /.notdef put } for
-Encoding 65 /A put Encoding 66 /B put
-/CharProcs 3 dict def
-CharProcs begin
-/.notdef { } def
-/A { 0 0 moveto 600 0 lineto 300 700 lineto closepath fill } def
-/B { 0 0 moveto 0 700 lineto 500 700 lineto 500 0 lineto closepath fill } def
-end
-/BuildGlyph { exch begin dup CharProcs exch known not { pop /.notdef } if
-  dup /A eq { 700 0 0 0 600 700 } { 600 0 0 0 500 700 } ifelse setcachedevice
-  CharProcs exch get exec end } bind def
-/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } bind def
-currentdict end /Bars3 exch definefont pop
-/Bars3 findfont 20 scalefont setfont
+)") + pagetest::kBars3FontDefinition + R"(/Bars3 findfont 20 scalefont setfont
 20 60 moveto (ABBA AB) show
 showpage
 )";

@@ -20,6 +20,26 @@ bool IsSpace(char16_t c) {
 
 }  // namespace
 
+const char kBars3FontDefinition[] = R"(8 dict begin
+/FontType 3 def
+/FontMatrix [0.001 0 0 0.001 0 0] def
+/FontBBox [0 0 700 700] def
+/Encoding 256 array def
+0 1 255 { Encoding exch /.notdef put } for
+Encoding 65 /A put Encoding 66 /B put
+/CharProcs 3 dict def
+CharProcs begin
+/.notdef { } def
+/A { 0 0 moveto 600 0 lineto 300 700 lineto closepath fill } def
+/B { 0 0 moveto 0 700 lineto 500 700 lineto 500 0 lineto closepath fill } def
+end
+/BuildGlyph { exch begin dup CharProcs exch known not { pop /.notdef } if
+  dup /A eq { 700 0 0 0 600 700 } { 600 0 0 0 500 700 } ifelse setcachedevice
+  CharProcs exch get exec end } bind def
+/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } bind def
+currentdict end /Bars3 exch definefont pop
+)";
+
 std::string Utf8(const WideString& text) {
   std::string out;
   for (int32_t i = 0; i < text.GetLength(); ++i) {

@@ -1,5 +1,6 @@
-// Words of a page's text as our text objects place them and as pdftotext
-// finds them, for the tests that hold our positions against poppler's.
+// Shared pieces of the tests that hold our text against poppler's: words of
+// a page's text as our text objects place them and as pdftotext finds them,
+// and a Type 3 font for the PostScript they have ghostscript write.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@
 class PdfPage;
 
 namespace pagetest {
+
+// PostScript defining the Type 3 font /Bars3 (A a triangle, B a bar),
+// which ghostscript turns into a Type 3 font of the PDF.
+extern const char kBars3FontDefinition[];
 
 struct Word {
   std::string text;  // UTF-8
