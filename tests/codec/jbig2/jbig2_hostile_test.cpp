@@ -24,6 +24,25 @@ constexpr int kWidth = 64, kHeight = 40;
 
 // A dictionary refining and aggregating glyphs cut from `image`, and a
 // refining text region over it.
+// Eight instances in a row taking the symbols in turn; every third is
+// refined to its symbol with one pixel flipped.
+std::vector<TextInstance> RowRefiningEveryThird(const std::vector<TestBitmap>& symbols) {
+  std::vector<TextInstance> instances;
+  for (uint32_t i = 0; i < 8; i++) {
+    TextInstance instance;
+    instance.id = i % uint32_t(symbols.size());
+    instance.x = int64_t(i) * 7;
+    instance.y = 20;
+    if (i % 3 == 0) {
+      instance.refine = true;
+      instance.refined = symbols[instance.id];
+      instance.refined.Set(1, 1, 1 - instance.refined.Get(1, 1));
+    }
+    instances.push_back(instance);
+  }
+  return instances;
+}
+
 ByteVector TextFixture(const TestBitmap& image) {
   std::vector<TestBitmap> glyphs;
   for (int i = 0; i < 3; i++) {
@@ -54,19 +73,7 @@ ByteVector TextFixture(const TestBitmap& image) {
   TextRegionOptions text;
   text.refine = true;
   text.log_strips = 1;
-  std::vector<TextInstance> instances;
-  for (uint32_t i = 0; i < 8; i++) {
-    TextInstance instance;
-    instance.id = i % 4;
-    instance.x = int64_t(i) * 7;
-    instance.y = 20;
-    if (i % 3 == 0) {
-      instance.refine = true;
-      instance.refined = exported[instance.id];
-      instance.refined.Set(1, 1, 1 - instance.refined.Get(1, 1));
-    }
-    instances.push_back(instance);
-  }
+  const std::vector<TextInstance> instances = RowRefiningEveryThird(exported);
   std::vector<TestSegment> segments = {Segment(1, 0, inputs), Segment(2, 0, dictionary, {1})};
   TestSegment region = Segment(0, 6, TextRegionData(RegionInfo(kWidth, kHeight, 0, 0), 4, exported,
                                                     instances, text), {2});
@@ -122,19 +129,7 @@ ByteVector HuffmanTextFixture(const TestBitmap& image) {
   text.refine = true;
   text.r_template = 1;
   text.log_strips = 1;
-  std::vector<TextInstance> instances;
-  for (uint32_t i = 0; i < 8; i++) {
-    TextInstance instance;
-    instance.id = i % 5;
-    instance.x = int64_t(i) * 7;
-    instance.y = 20;
-    if (i % 3 == 0) {
-      instance.refine = true;
-      instance.refined = symbols[instance.id];
-      instance.refined.Set(1, 1, 1 - instance.refined.Get(1, 1));
-    }
-    instances.push_back(instance);
-  }
+  const std::vector<TextInstance> instances = RowRefiningEveryThird(symbols);
   std::vector<TestSegment> segments = {Segment(1, 53, widths.SegmentData()),
                                        Segment(2, 0, inputs, {1}),
                                        Segment(3, 0, dictionary, {2})};
