@@ -71,9 +71,8 @@ bool packet_sequencer::start_progression() {
         (fields[0] != 0 || fields[1] != 0)) {
       report_core_warning(
           "Profile violation detected (code-stream is technically illegal).  In a Profile-0 "
-          "code-stream, the first progression specification found in the first POC marker "
-          "segment of the main or any tile header may not describe a progression which starts "
-          "from resolution or component indices other than 0.");
+          "code-stream, the first progression order change of the first POC marker segment in "
+          "the main or any tile header must start from resolution and component index 0.");
       state.profile = 3;
     }
     ++poc_record_;
