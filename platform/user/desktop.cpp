@@ -172,6 +172,19 @@ void PublishForeground(HWND window) {
   });
 }
 
+void ClaimFreeForeground(HWND window) {
+  const DesktopWindow entry = OwnEntry(window);
+  ChangeDesktop([&](DesktopState* state) {
+    if (state->foreground) return;
+    for (const DesktopWindow& known : state->windows) {
+      if (SameWindow(known, entry) && known.visible) {
+        state->foreground = entry;
+        return;
+      }
+    }
+  });
+}
+
 std::vector<DesktopWindow> DesktopWindows() {
   std::string path;
   std::string error;

@@ -32,6 +32,9 @@ void PublishWindow(HWND window, const std::string& class_name, const std::string
 void WithdrawFromDesktop(HWND window);
 // Records the window of this process as the machine's foreground.
 void PublishForeground(HWND window);
+// Makes the shown window of this process the foreground when the machine has
+// none; a window already gone from the desktop is never made it.
+void ClaimFreeForeground(HWND window);
 
 // The windows of live processes, in the order they were published.
 std::vector<DesktopWindow> DesktopWindows();

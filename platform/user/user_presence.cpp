@@ -54,9 +54,11 @@ class FileScript : public StepScript {
   bool MayAct(HWND foreground) override {
     std::optional<DesktopWindow> machine_foreground = DesktopForeground();
     // When the machine's foreground went with its process, a shown window
-    // of this one comes forward, as Windows activates another window.
+    // of this one comes forward, as Windows activates another window. Only
+    // while there is none: `foreground` may already have been closed, and
+    // the window that followed it published itself meanwhile.
     if (!machine_foreground) {
-      PublishForeground(foreground);
+      ClaimFreeForeground(foreground);
       machine_foreground = DesktopForeground();
     }
     return machine_foreground && machine_foreground->pid == ::getpid() &&

@@ -255,4 +255,27 @@ TEST_F(ScriptedUser, DamagedScriptsAndDesktopsAreReadSafely) {
   }
 }
 
+// The user brings a window forward when the machine has no foreground; a
+// window that published itself first, or one closed meanwhile, keeps it so.
+TEST_F(ScriptedUser, AFreeForegroundGoesOnlyToAShownWindow) {
+  const auto handle = [](uintptr_t value) { return reinterpret_cast<HWND>(value); };
+  const auto foreground = []() -> uintptr_t {
+    const std::optional<kq::DesktopWindow> window = kq::DesktopForeground();
+    return window ? window->value : 0;
+  };
+  kq::PublishWindow(handle(4), "#32770", "Closed", true);
+  kq::PublishWindow(handle(8), "#32770", "Shown", true);
+  kq::PublishWindow(handle(12), "#32770", "Hidden", false);
+  kq::PublishForeground(handle(8));
+  kq::ClaimFreeForeground(handle(4));
+  EXPECT_EQ(foreground(), 8u) << "the foreground is taken";
+  kq::PublishForeground(nullptr);
+  kq::WithdrawFromDesktop(handle(4));
+  kq::ClaimFreeForeground(handle(4));
+  kq::ClaimFreeForeground(handle(12));
+  EXPECT_EQ(foreground(), 0u) << "closed and hidden windows are passed over";
+  kq::ClaimFreeForeground(handle(8));
+  EXPECT_EQ(foreground(), 8u);
+}
+
 }  // namespace
