@@ -1,17 +1,26 @@
 #include "pdf/page/clip_path.h"
 
+#include <algorithm>
+
 #include "pdf/page/text_object.h"
 
-PdfClipPath::PdfClipPath(const PdfClipPath& other)
-    : paths_(other.paths_), path_count_(other.path_count_) {
-  texts_.reserve(other.texts_.size());
-  for (PdfTextObject* text : other.texts_) {
-    texts_.push_back(text ? static_cast<PdfTextObject*>(PdfPageObject::Clone(text)) : nullptr);
+PdfClipPath::TextList::TextList(const TextList& other) {
+  AppendClones(other, other.texts.size());
+}
+
+PdfClipPath::TextList::~TextList() { Truncate(0); }
+
+void PdfClipPath::TextList::AppendClones(const TextList& other, size_t count) {
+  texts.reserve(texts.size() + count);
+  for (size_t i = 0; i < count; ++i) {
+    const PdfTextObject* text = other.texts[i];
+    texts.push_back(text ? static_cast<PdfTextObject*>(PdfPageObject::Clone(text)) : nullptr);
   }
 }
 
-PdfClipPath::~PdfClipPath() {
-  for (PdfTextObject* text : texts_) delete text;
+void PdfClipPath::TextList::Truncate(size_t count) {
+  for (size_t i = count; i < texts.size(); ++i) delete texts[i];
+  texts.resize(std::min(count, texts.size()));
 }
 
 FloatRect PdfClipPath::GetBoundingBox() const {
@@ -29,7 +38,8 @@ FloatRect PdfClipPath::GetBoundingBox() const {
   }
   FloatRect group;
   bool in_group = false;
-  for (const PdfTextObject* text : texts_) {
+  for (int i = 0; i < text_count_; ++i) {
+    const PdfTextObject* text = GetText(i);
     if (text) {
       const FloatRect text_box(text->GetBBox(nullptr));
       if (in_group) {
@@ -74,6 +84,26 @@ PdfClipPath::PathList* PdfClipPath::PathsToModify() {
   return copy;
 }
 
+PdfClipPath::TextList* PdfClipPath::TextsToAppend() {
+  TextList* list = texts_.GetShared();
+  if (list && list->texts.size() == static_cast<size_t>(text_count_)) return list;
+  return TextsToModify();
+}
+
+PdfClipPath::TextList* PdfClipPath::TextsToModify() {
+  TextList* list = texts_.GetShared();
+  if (!list) return texts_.GetModify();
+  if (texts_.RefCount() == 1) {
+    list->Truncate(text_count_);
+    return list;
+  }
+  SharedRef<TextList> own;
+  TextList* copy = own.GetModify();
+  copy->AppendClones(*list, text_count_);
+  texts_ = own;
+  return copy;
+}
+
 void ClipPathRef::AppendPath(const PathRef& path, uint8_t fill_type, bool merge) {
   PdfClipPath* clip = GetModify();
   if (merge && clip->path_count_ && !path.IsNull()) {
@@ -91,8 +121,13 @@ void ClipPathRef::AppendPath(const PathRef& path, uint8_t fill_type, bool merge)
 
 void ClipPathRef::AppendTexts(PdfTextObject* const* objects, int count) {
   PdfClipPath* clip = GetModify();
-  clip->texts_.insert(clip->texts_.end(), objects, objects + count);
-  clip->texts_.push_back(nullptr);
+  PdfClipPath::TextList* list = clip->TextsToAppend();
+  // A text of a clip needs no clip of its own, and holding one would hold
+  // the very list the text is in.
+  for (int i = 0; i < count; ++i) objects[i]->states.clip_path.Release();
+  list->texts.insert(list->texts.end(), objects, objects + count);
+  list->texts.push_back(nullptr);
+  clip->text_count_ += count + 1;
 }
 
 void ClipPathRef::Transform(const Matrix& matrix) {
@@ -102,7 +137,9 @@ void ClipPathRef::Transform(const Matrix& matrix) {
       if (!path.IsNull()) path.GetModify()->Transform(&matrix);
     }
   }
-  for (PdfTextObject* text : clip->texts_) {
-    if (text) text->Transform(matrix);
+  if (clip->text_count_) {
+    for (PdfTextObject* text : clip->TextsToModify()->texts) {
+      if (text) text->Transform(matrix);
+    }
   }
 }

@@ -21,18 +21,16 @@ constexpr uint8_t kClipNonZero = 2;
 class PdfClipPath {
  public:
   PdfClipPath() = default;
-  // Shares the paths and clones the text objects.
-  PdfClipPath(const PdfClipPath& other);
+  // Shares the paths and the text objects.
+  PdfClipPath(const PdfClipPath& other) = default;
   PdfClipPath& operator=(const PdfClipPath&) = delete;
-  // Deletes the text objects.
-  ~PdfClipPath();
 
   int CountPaths() const { return path_count_; }
   const PathRef& GetPath(int index) const { return paths_.GetObject()->paths[index]; }
   uint8_t GetFillType(int index) const { return paths_.GetObject()->fill_types[index]; }
-  int CountTexts() const { return static_cast<int>(texts_.size()); }
+  int CountTexts() const { return text_count_; }
   // Null entries close a group.
-  PdfTextObject* GetText(int index) const { return texts_[index]; }
+  const PdfTextObject* GetText(int index) const { return texts_.GetObject()->texts[index]; }
 
   // The paths' boxes intersected, then each text group's box; the zero
   // rectangle for an empty clip.
@@ -46,16 +44,33 @@ class PdfClipPath {
     Entries<PathRef> paths;
     Entries<uint8_t> fill_types;
   };
-  // The paths only grow at the end, so clips copied from one another share
-  // one list, each seeing its first `path_count_` entries: a page object
-  // keeps its clip while the state's clip grows past it, without a copy.
-  // The list is copied only when a clip that does not end it changes.
+  struct TextList {
+    TextList() = default;
+    // Clones the entries.
+    TextList(const TextList& other);
+    TextList& operator=(const TextList&) = delete;
+    ~TextList();
+    // Clones the first `count` entries to the end.
+    void AppendClones(const TextList& other, size_t count);
+    // Deletes the entries from `count` on.
+    void Truncate(size_t count);
+
+    Entries<PdfTextObject*> texts;  // owned
+  };
+  // Paths and texts only grow at the end, so clips copied from one another
+  // share one list of each, each clip seeing its first `path_count_` and
+  // `text_count_` entries: a page object keeps its clip while the state's
+  // clip grows past it, without a copy. A list is copied only when a clip
+  // that does not end it changes.
   PathList* PathsToAppend();
   PathList* PathsToModify();
+  TextList* TextsToAppend();
+  TextList* TextsToModify();
 
   SharedRef<PathList> paths_;
   int path_count_ = 0;
-  Entries<PdfTextObject*> texts_;  // owned
+  SharedRef<TextList> texts_;
+  int text_count_ = 0;
 };
 
 class ClipPathRef : public SharedRef<PdfClipPath> {

@@ -12,6 +12,7 @@
 #include "pdf/page/form.h"
 #include "pdf/page/form_object.h"
 #include "pdf/page/path_object.h"
+#include "pdf/page/text_object.h"
 #include "tests/pdf/page/content_parse_support.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
@@ -146,6 +147,33 @@ TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
     const FloatRect last = clip->GetPath(index).GetObject()->GetBoundingBox();
     EXPECT_EQ(last.left, index % 97) << index;
     EXPECT_EQ(last.bottom, index % 89) << index;
+  }
+}
+
+// Text clips grow the state's clip as paths do: each object keeps the texts
+// of its moment without a copy.
+TEST(ContentHostile, ManySeparateTextClipsAreBuiltInLinearTime) {
+  constexpr int kClips = 20000;
+  std::string content;
+  content.reserve(70 * kClips);
+  for (int i = 0; i < kClips; ++i) {
+    content += "BT /F1 10 Tf 7 Tr " + std::to_string(i % 97) + " 0 Td (a) Tj ET 0 0 1 1 re f ";
+  }
+  InterpretedPage page(content, "<< /Font << /F1 10 0 R >> >>",
+                       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  page.PlaceFont(10);
+  Stopwatch watch;
+  page.Parse();
+  EXPECT_LT(watch.Seconds(), kTimeBound);
+  const std::vector<PdfPageObject*> objects = page.Objects();
+  ASSERT_EQ(objects.size(), static_cast<size_t>(2 * kClips));
+  for (int index : {0, 500, kClips - 1}) {
+    // The fill after the text of clip `index`: one text and its group's end
+    // for each clip so far.
+    const PdfClipPath* clip = objects[2 * index + 1]->states.clip_path.GetObject();
+    ASSERT_EQ(clip->CountTexts(), 2 * (index + 1)) << index;
+    EXPECT_EQ(clip->GetText(2 * index)->GetPosX(), index % 97) << index;
+    EXPECT_EQ(clip->GetText(2 * index + 1), nullptr);
   }
 }
 

@@ -401,6 +401,29 @@ TEST(PageState, ClipBoxIntersectsPathsAndTextGroups) {
   EXPECT_EQ(shared.GetObject()->GetText(1), nullptr);
 }
 
+// Clips copied from one another share their texts while one grows on; the
+// one that does not end them copies before it changes.
+TEST(PageState, ClipTextsAreSharedUntilAnOlderClipChanges) {
+  ClipPathRef state;
+  PdfTextObject* first[] = {TextWithBox(0, 10, 0, 10)};
+  state.AppendTexts(first, 1);
+  const ClipPathRef kept = state;
+  PdfTextObject* second[] = {TextWithBox(20, 30, 0, 10)};
+  state.AppendTexts(second, 1);
+  ClipPathRef branch = kept;
+  PdfTextObject* third[] = {TextWithBox(40, 50, 0, 10)};
+  branch.AppendTexts(third, 1);
+
+  EXPECT_EQ(kept.GetObject()->CountTexts(), 2);
+  EXPECT_EQ(state.GetObject()->CountTexts(), 4);
+  EXPECT_EQ(branch.GetObject()->CountTexts(), 4);
+  EXPECT_EQ(state.GetObject()->GetText(0), kept.GetObject()->GetText(0)) << "shared";
+  EXPECT_NE(branch.GetObject()->GetText(0), kept.GetObject()->GetText(0)) << "copied";
+  EXPECT_EQ(state.GetObject()->GetText(2), second[0]);
+  EXPECT_EQ(branch.GetObject()->GetText(2), third[0]);
+  EXPECT_TRUE(state.GetObject()->GetText(2)->states.clip_path.IsNull());
+}
+
 TEST(PageState, ContentMarkKinds) {
   pdftest::ObjectPtr properties = Parse("<< /Title (x) >>");
   pdftest::ObjectPtr mcid = Parse("<< /MCID 7 >>");
