@@ -59,7 +59,12 @@ PdfStream* PdfContentParser::ReadInlineImage() {
   const bool usable = ReadInlineImageData(data + start, size - start, dict.get(), components,
                                           ExpectedInlineImageSize(dict.get(), components),
                                           &image_data);
-  syntax_->SetPosition(FindInlineImageEnd(data, size, start + (usable ? image_data.consumed : 0)));
+  uint32_t end = FindInlineImageEnd(data, size, start + (usable ? image_data.consumed : 0));
+  // A fax image said to be taller than its data makes the decoder read on
+  // into the content after it: when no "EI" follows what it took, the first
+  // one after the data's start ends the image, so that the rest is kept.
+  if (end == size && usable && image_data.consumed) end = FindInlineImageEnd(data, size, start);
+  syntax_->SetPosition(end);
   if (!usable) return nullptr;
   dict->SetAtInteger("Length", static_cast<int32_t>(image_data.size));
   auto* stream = new PdfStream(image_data.bytes, image_data.size, dict.release());

@@ -180,6 +180,28 @@ TEST(InlineImage, EachFilterFindsTheEndOfItsData) {
   }
 }
 
+// A fax image said to be taller than its data makes the decoder read on
+// into the content after it; the content after "EI" is still read.
+TEST(InlineImage, FaxImageTallerThanItsDataKeepsTheContentAfterIt) {
+  Bytes bilevel(2 * 8);
+  for (size_t i = 0; i < bilevel.size(); ++i) bilevel[i] = i % 3 ? 0xFF : 0x0F;
+  uint8_t* fax = nullptr;
+  uint32_t fax_size = 0;
+  pagetest::PageModules modules;
+  ASSERT_TRUE(ModuleManager::Get()->GetFaxModule()->EncodeG4(bilevel.data(), 16, 8, 2, &fax,
+                                                             &fax_size));
+  const std::string g4(fax, fax + fax_size);
+  MemFree(fax);
+  for (const char* height : {"9", "40", "4000"}) {
+    const InlineResult result = Interpret(std::string("BI /W 16 /H ") + height +
+                                          " /IM true /F /CCF /DP << /K -1 /Columns 16 >> ID " +
+                                          g4 + "\nEI 0 0 1 1 re f 0 0 m 5 5 l S");
+    EXPECT_EQ(result.data.substr(0, 16), Text(bilevel)) << height;
+    ASSERT_EQ(result.objects, 3u) << height;
+    EXPECT_THAT(result.descriptions[2], testing::HasSubstr("path")) << height;
+  }
+}
+
 TEST(InlineImage, OddPayloadsAndNamedSpaces) {
   // Raw data that looks like syntax is taken by its size.
   const InlineResult syntax = Interpret("BI /W 6 /H 1 /CS /G /BPC 8 ID EI(<<[ EI 0 0 1 1 re f");
