@@ -1,5 +1,6 @@
 #include "app/image_page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,7 +42,9 @@ ScreenDpi GetScreenDpi() {
   return dpi;
 }
 
-int PointsOf(int pixels, int dpi) { return RoundToInt(pixels * 72.0f / dpi); }
+// A side of less than half a point would round to an empty page, which
+// readers refuse or replace with a page of their own: it keeps one point.
+int PointsOf(int pixels, int dpi) { return std::max(1, RoundToInt(pixels * 72.0f / dpi)); }
 
 enum class BilevelPalette { kBlackIsZero, kWhiteIsZero, kColoured };
 

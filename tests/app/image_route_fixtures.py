@@ -6,6 +6,9 @@
         NAME FILE CODE PAGE...   with PAGE = WIDTHxHEIGHT:KIND (ccitt or jpeg)
     image_route_fixtures.py check OUTDIR NAME PDF DPI
         checks PDF against fixture NAME; prints "ok" or what differs.
+    image_route_fixtures.py boxes PDF
+        prints each page's MediaBox as WIDTHxHEIGHT in points, once
+        Ghostscript has rendered the file.
 
 Sides are multiples of 4, so that at 96 dpi each page has whole points and
 a 96-dpi render is pixel for pixel. CCITT pages must render exactly as the
@@ -122,8 +125,15 @@ def make(folder):
     add("tiff-3", "tif", TIFF, saved(frames[0], "TIFF", save_all=True, append_images=frames[1:]),
         frames, ["jpeg"] * 3)
     broken(folder, saved(frames[0], "TIFF", save_all=True, append_images=frames[1:]))
+    tiny(folder)
     with open(f"{folder}/manifest.txt", "w") as out:
         out.write("\n".join(manifest) + "\n")
+
+
+def write_files(folder, files):
+    for name, data in files.items():
+        with open(f"{folder}/{name}", "wb") as out:
+            out.write(data)
 
 
 def second_frame_cut(data):
@@ -172,9 +182,27 @@ def broken(folder, tiff):
     sof = jpeg.index(b"\xff\xc0")
     struct.pack_into(">HH", jpeg, sof + 5, 65500, 65500)
     files["huge.jpg"] = bytes(jpeg)
-    for name, data in files.items():
-        with open(f"{folder}/{name}", "wb") as out:
-            out.write(data)
+    write_files(folder, files)
+
+
+def tiny(folder):
+    """Images with sides of a pixel, whose pages at a fine screen resolution
+    would round to nothing."""
+    files = {
+        "tiny-rgb.png": saved(Image.new("RGB", (1, 1), (200, 30, 40)), "PNG"),
+        "tiny-bilevel.png": saved(Image.new("1", (1, 1)), "PNG"),
+        "tiny.tif": saved(Image.new("RGB", (1, 1), (200, 30, 40)), "TIFF"),
+        "tiny-strip.png": saved(blocks("strip", "RGB", (1, 600), colours("strip", 5)), "PNG"),
+    }
+    write_files(folder, files)
+
+
+def boxes(pdf):
+    """Fails where Ghostscript cannot render the file."""
+    run("gs", "-q", "-dSAFER", "-sDEVICE=nullpage", "-o", "/dev/null", pdf)
+    info = run("pdfinfo", "-box", "-f", "1", "-l", "9999", pdf).decode()
+    found = re.findall(r"Page +\d+ MediaBox: +0\.00 +0\.00 +([\d.]+) +([\d.]+)", info)
+    print(" ".join(f"{float(w):g}x{float(h):g}" for w, h in found))
 
 
 def run(*arguments, data=None):
@@ -245,5 +273,7 @@ def check(folder, name, pdf, dpi):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "boxes":
+        boxes(sys.argv[2])
     else:
         check(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))

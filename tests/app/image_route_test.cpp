@@ -76,6 +76,14 @@ std::string CheckWritten(const std::string& name, const std::string& pdf, int dp
   return result.ExitedWith(0) ? result.out : result.err;
 }
 
+// "WIDTHxHEIGHT ..." of the pages in points, once Ghostscript has rendered
+// the file; or why it could not.
+std::string PageBoxes(const std::string& pdf) {
+  const kqtest::ProcessResult result =
+      kqtest::RunProgram("/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "boxes", pdf});
+  return result.ExitedWith(0) ? result.out : result.err;
+}
+
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -119,6 +127,28 @@ TEST_F(ImageRoute, PageSizeFollowsTheScreenResolution) {
   const std::string destination = folder_.Join("out.pdf");
   ASSERT_EQ(Convert(Fixture("tiff-3.tif"), kTiffFile, destination), kConversionSucceeded);
   EXPECT_EQ(CheckWritten("tiff-3", destination, 120), "ok\n");
+}
+
+// At 300 dpi a pixel is less than half a point: the page keeps one point
+// rather than rounding to an empty page that readers cannot show.
+TEST_F(ImageRoute, SidesOfAPixelKeepAPointAtAFineScreenResolution) {
+  WriteSettings("screen-dpi = 300\n");
+  const struct {
+    const char* file;
+    FileTypeCode code;
+    const char* boxes;
+  } cases[] = {
+      {"tiny-rgb.png", kPngFile, "1x1"},
+      {"tiny-bilevel.png", kPngFile, "1x1"},
+      {"tiny.tif", kTiffFile, "1x1"},
+      {"tiny-strip.png", kPngFile, "1x144"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string destination = folder_.Join("out.pdf");
+    ASSERT_EQ(Convert(Fixture(c.file), c.code, destination), kConversionSucceeded);
+    EXPECT_EQ(PageBoxes(destination), std::string(c.boxes) + "\n");
+  }
 }
 
 TEST_F(ImageRoute, UnreadableImagesAndUnsupportedCodesWriteNothing) {
