@@ -71,6 +71,12 @@ void j2k_codestream::apply_input_restrictions(int first_component, int max_compo
         "The range of apparent image components supplied to "
         "`j2k_codestream::apply_input_restrictions' is empty or illegal!");
   }
+  // No tile holds more levels; beyond them the scale factors would overflow.
+  if (discard_levels < 0 || discard_levels > kMaxDwtLevels) {
+    report_core_error("The number of resolution levels to discard, ", discard_levels,
+                      ", passed to `j2k_codestream::apply_input_restrictions' must lie between 0 "
+                      "and 32!");
+  }
   s.first_apparent_component = first_component;
   const int64_t wanted = max_components < 1 ? s.num_components : max_components;
   s.num_apparent_components =

@@ -214,8 +214,11 @@ precinct_slot* packet_sequencer::candidate(int c, int r, resolution_state*& reso
     const int shift = component.coding.levels - r;
     const RegionCoords& size = res.precinct_partition.size;
     const RegionCoords& origin = tile_->coding_origin;
-    const int64_t y = ((int64_t(index.y) * size.y) << shift) * component.sub_sampling.y + origin.y;
-    const int64_t x = ((int64_t(index.x) * size.x) << shift) * component.sub_sampling.x + origin.x;
+    // Blocks anchored at 1 put the first precinct at index -1: scale by
+    // multiplying, never by shifting a negative value.
+    const int64_t scale = int64_t(1) << shift;
+    const int64_t y = int64_t(index.y) * size.y * scale * component.sub_sampling.y + origin.y;
+    const int64_t x = int64_t(index.x) * size.x * scale * component.sub_sampling.x + origin.x;
     if ((y < grid_start_y_ || y == position_y_) && (x < grid_start_x_ || x == position_x_)) {
       resolution = &res;
       return slot;

@@ -132,11 +132,15 @@ int64_t tile_component_state::build(tile_state* owner, int component_index) {
   j2k_params* rgn = state.cluster(kRgnCluster)->access_relation(tile->number, index, 0, true);
   coding.precision = state.precision[index];
   coding.coding_origin = tile->coding_origin;
-  (void)(cod->get(Clevels, 0, 0, coding.levels) && cod->get(Creversible, 0, 0, coding.reversible) &&
-         cod->get(Ckernels, 0, 0, kernel_id) &&
-         cod->get(Cuse_precincts, 0, 0, coding.use_precincts) &&
-         cod->get(Cblk, 0, 0, coding.block_size.y) && cod->get(Cblk, 0, 1, coding.block_size.x) &&
-         cod->get(Cmodes, 0, 0, modes));
+  // Only a COD segment gives these; without one nothing can be decoded.
+  if (!(cod->get(Clevels, 0, 0, coding.levels) && cod->get(Creversible, 0, 0, coding.reversible) &&
+        cod->get(Ckernels, 0, 0, kernel_id) &&
+        cod->get(Cuse_precincts, 0, 0, coding.use_precincts) &&
+        cod->get(Cblk, 0, 0, coding.block_size.y) && cod->get(Cblk, 0, 1, coding.block_size.x) &&
+        cod->get(Cmodes, 0, 0, modes))) {
+    report_core_error(
+        "The code-stream has no COD marker segment giving the coding style of a tile-component!");
+  }
   // The parameters take more levels than a code-stream may hold; every
   // shift below relies on this bound.
   if (coding.levels < 0 || coding.levels > kMaxDwtLevels) {

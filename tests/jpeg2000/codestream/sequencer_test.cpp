@@ -145,12 +145,18 @@ TEST(J2kSequencer, EmptyPacketStreamsEndWithTheExactCount) {
   // components, which is passed over.
   const std::string poc = J2kMarkerSegment(
       kMarkerPOC, std::string{0, 5, 0, 1, 3, 9, 2, 0, 0, 0, 100, 40, char(200), 2});
+  // Blocks anchored at (1, 1) put the first precincts at index -1: the
+  // anchor splits resolution 0 into 2 x 2 precincts, and resolution 1 of
+  // 8 x 4 into 3 x 2 of 4 x 4.
+  std::string anchored = CodBody(2, 1, 1, std::string{char(0xFF), char(0x22)});
+  anchored[0] |= 0x18;
   struct Case {
     const char* name;
     std::string codestream;
     int64_t packets;
   };
   const Case cases[] = {
+      {"blocks anchored at 1, RPCL", EmptyPacketStream(Pixels(8, 4, 1), anchored, 1, 100), 4 + 6},
       {"COC with fewer levels, RPCL",
        EmptyPacketStream(Pixels(40, 30, 2), CodBody(2, 2, 5), 5, 100, coc), (6 + 3) * 2},
       {"COC with fewer levels, PCRL",

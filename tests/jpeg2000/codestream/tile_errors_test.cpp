@@ -2,6 +2,7 @@
 // errors, each from an encoder's stream with one field changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -30,6 +31,7 @@ size_t Find(const std::string& text, const std::string& bytes, size_t from, int 
 struct Streams {
   std::string marked;    // tiles, SOP, EPH, tile-parts by resolution
   std::string coloured;  // three components, the last two sub-sampled
+  std::string irreversible;
 };
 
 const Streams& Fixtures() {
@@ -41,6 +43,7 @@ const Streams& Fixtures() {
     std::vector<std::string> options;
     const std::string raw = WriteOpjSource(dir, OpjSource::subsampled, options);
     made.coloured = OpjCompress(dir, raw, options);
+    made.irreversible = OpjCompress(dir, WriteGrayPgm(dir), {"-I", "-n", "2"});
     return made;
   }();
   return streams;
@@ -59,6 +62,10 @@ TEST(J2kTile, Errors) {
   for (J2kSegment& segment : coloured.segments) {
     if (segment.code == kMarkerCOD) segment.body[4] = 1;  // the colour transform
   }
+  J2kHeaders without_cod = SplitJ2kHeaders(Fixtures().irreversible);
+  without_cod.segments.erase(std::find_if(
+      without_cod.segments.begin(), without_cod.segments.end(),
+      [](const J2kSegment& segment) { return segment.code == kMarkerCOD; }));
   using Action = std::function<void(j2k_codestream&, const std::string&)>;
   auto open_twice = [](j2k_codestream& cs, const std::string&) {
     tile_handle tile = cs.open_tile({0, 0});
@@ -91,6 +98,9 @@ TEST(J2kTile, Errors) {
        JoinJ2kHeaders(coloured, Fixtures().coloured), DigestAll,
        "Illegal colour transform specified when image has insufficient or incompatible colour "
        "components."},
+      {"no COD in the main header", JoinJ2kHeaders(without_cod, Fixtures().irreversible),
+       DigestAll,
+       "The code-stream has no COD marker segment giving the coding style of a tile-component!"},
       {"a block opened twice", marked, open_twice,
        "You are permitted to open each code-block only once from an open tile before closing "
        "that tile.  If the codestream object is marked as persistent, you may re-open "
@@ -100,6 +110,22 @@ TEST(J2kTile, Errors) {
          cs.open_tile({2, 0});
        },
        "Attempting to access a tile which has already been discarded or closed!"},
+      {"more levels discarded than a tile can hold", marked,
+       [](j2k_codestream& cs, const std::string&) {
+         cs.apply_input_restrictions(0, 0, 64, 0, nullptr);
+         RegionCoords sub_sampling;
+         cs.get_component_subsampling(0, sub_sampling);
+       },
+       "The number of resolution levels to discard, 64, passed to "
+       "`j2k_codestream::apply_input_restrictions' must lie between 0 and 32!"},
+      {"a negative number of levels discarded", marked,
+       [](j2k_codestream& cs, const std::string&) {
+         cs.apply_input_restrictions(0, 0, -1, 0, nullptr);
+         RegionCoords sub_sampling;
+         cs.get_component_subsampling(0, sub_sampling);
+       },
+       "The number of resolution levels to discard, -1, passed to "
+       "`j2k_codestream::apply_input_restrictions' must lie between 0 and 32!"},
       {"a tile opened while open", marked,
        [](j2k_codestream& cs, const std::string&) {
          cs.open_tile({0, 1});
