@@ -297,6 +297,13 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       result = Jbig2ProcessHalftoneRegion(this, segment);
       break;
     case 48:
+      // Only the first page is decoded: the next page's information ends it
+      // where its end-of-page segment is missing.
+      if (page_active) {
+        page_active = 0;
+        result = kJbig2EndOfPage;
+        break;
+      }
       result = ProcessPageInformation();
       break;
     case 49:
