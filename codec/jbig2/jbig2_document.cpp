@@ -376,6 +376,12 @@ int Jbig2Document::ProcessTables(Jbig2Segment* segment) {
     Jbig2HuffmanTable::Destroy(table);
     return kJbig2SyntaxError;
   }
+  // A table lasts as long as the stream, and its lines take some hundred
+  // times the bytes that code them: counted, so that many cannot pile up.
+  if (!Reserve(table->HeldBytes())) {
+    Jbig2HuffmanTable::Destroy(table);
+    return kJbig2TooLarge;
+  }
   segment->result_kind = Jbig2ResultKind::kHuffmanTable;
   segment->result = table;
   stream->RoundUpBitOffset();

@@ -4,6 +4,7 @@
 
 #include "codec/jbig2/jbig2_generic_region.h"
 #include "tests/codec/codec_test_util.h"
+#include "tests/codec/jbig2/huffman_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 
@@ -387,6 +388,18 @@ TEST(Jbig2Parser, HeldMemoryStaysWithinTheBudget) {
   const ByteVector stream = Sequential(PageSegments(40, 24, regions));
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192).result, 0);
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192 - 1).result, -6);
+
+  // Code tables last to the end too: each of these holds some 100 KB of
+  // lines from 1 KB of data, so a budget of 512 KB stops the sixth.
+  UserTable lines;
+  lines.prefix_bits = 1;
+  lines.range_bits = 1;
+  lines.high = 4000;
+  lines.prefix_lengths.assign(4000, 1);
+  lines.range_lengths.assign(4000, 0);
+  std::vector<TestSegment> tables = {Page(8, 8)};
+  for (uint32_t i = 1; i <= 10; i++) tables.push_back(Segment(i, 53, lines.SegmentData()));
+  EXPECT_EQ(DecodeOurs(Sequential(tables), kJbig2Embedded, {}, 512 << 10).result, -6);
 }
 
 }  // namespace
