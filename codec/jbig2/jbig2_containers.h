@@ -48,4 +48,8 @@ struct Jbig2SegmentIndex {
 
  private:
   bool Grow();
+  uint32_t Slot(uint32_t number) const;
+  // Taken anew with each block, so that a stream cannot choose numbers
+  // that share one probe run.
+  uint32_t seed_ = 0;
 };

@@ -297,6 +297,13 @@ int Jbig2Document::ProcessSegment(Jbig2Segment* segment) {
       result = Jbig2ProcessHalftoneRegion(this, segment);
       break;
     case 48:
+      // Only the first page is decoded: the next page's information ends it
+      // where its end-of-page segment is missing.
+      if (page_active) {
+        page_active = 0;
+        result = kJbig2EndOfPage;
+        break;
+      }
       result = ProcessPageInformation();
       break;
     case 49:
@@ -368,6 +375,12 @@ int Jbig2Document::ProcessTables(Jbig2Segment* segment) {
   if (!table || !table->valid) {
     Jbig2HuffmanTable::Destroy(table);
     return kJbig2SyntaxError;
+  }
+  // A table lasts as long as the stream, and its lines take some hundred
+  // times the bytes that code them: counted, so that many cannot pile up.
+  if (!Reserve(table->HeldBytes())) {
+    Jbig2HuffmanTable::Destroy(table);
+    return kJbig2TooLarge;
   }
   segment->result_kind = Jbig2ResultKind::kHuffmanTable;
   segment->result = table;

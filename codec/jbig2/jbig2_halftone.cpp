@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_halftone.h"
 
+#include <algorithm>
+
 #include "base/codec_limits.h"
 #include "codec/jbig2/jbig2_document.h"
 #include "codec/jbig2/jbig2_generic_region.h"
@@ -73,6 +75,9 @@ Jbig2PatternDictionary* Jbig2DecodePatternDictionary(const Jbig2PatternDictionar
 
 namespace {
 
+// How many times over the patterns may cover the region's pixels.
+constexpr uint64_t kMaxCoverage = 16;
+
 class HalftoneRegion {
  public:
   HalftoneRegion(const Jbig2HalftoneParams& params, Jbig2MqDecoder* decoder,
@@ -104,12 +109,22 @@ class HalftoneRegion {
     Jbig2Bitmap* region = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
     if (!region) return nullptr;
     region->Fill(int(p_.default_pixel));
+    // A grid lays its patterns side by side, overlapping a little at most;
+    // patterns piled on the same pixels many times over would only multiply
+    // work, so the pixels they cover are bounded.
+    const uint64_t coverage_limit = kMaxCoverage * p_.width * p_.height;
+    uint64_t covered = 0;
     for (uint32_t mg = 0; mg < p_.grid_height; mg++) {
       for (uint32_t ng = 0; ng < p_.grid_width; ng++) {
         const uint32_t value = grey_[uint64_t{mg} * p_.grid_width + ng];
         if (value >= p_.num_patterns) continue;  // no such pattern: the cell stays as it is
         int64_t x = 0, y = 0;
         CellPosition(mg, ng, &x, &y);
+        covered += CoveredPixels(*p_.patterns[value], x, y);
+        if (covered > coverage_limit) {
+          Jbig2Bitmap::Release(region);
+          return nullptr;
+        }
         p_.patterns[value]->ComposeOnto(region, x, y, p_.combination_operator);
       }
     }
@@ -121,6 +136,14 @@ class HalftoneRegion {
     if (!p_.document->Reserve(bytes)) return false;
     reserved_ += bytes;
     return true;
+  }
+
+  // Pixels of the region a pattern placed at (x, y) covers.
+  uint64_t CoveredPixels(const Jbig2Bitmap& pattern, int64_t x, int64_t y) const {
+    const int64_t width = std::min<int64_t>(x + pattern.width, p_.width) - std::max<int64_t>(x, 0);
+    const int64_t height =
+        std::min<int64_t>(y + pattern.height, p_.height) - std::max<int64_t>(y, 0);
+    return width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
   }
 
   // 64-bit: the stream's grid values may sum past int32.

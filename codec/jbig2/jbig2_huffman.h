@@ -54,6 +54,12 @@ struct Jbig2HuffmanTable {
   // 0 with a value, 1 for out-of-band, -1 when the data runs out, -3 for a
   // value outside int32.
   int Decode(Jbig2Stream* stream, int32_t* value) const;
+  // Bytes the line blocks take.
+  uint64_t HeldBytes() const {
+    return uint64_t(capacity_) * (sizeof(*codes) + sizeof(*prefix_lengths) +
+                                  sizeof(*range_lengths) + sizeof(*range_lows) +
+                                  sizeof(*lines_by_length));
+  }
 
  private:
   bool Reserve(int32_t lines);

@@ -30,6 +30,11 @@ uint32_t Jbig2Module::DecodeFile(FileRead* stream, int32_t* width, int32_t* heig
   Jbig2Document::Destroy(document);
   MemFreeEx(bytes, 0);
   if (!decoded) return 0;
+  // A page of no pixels has no buffer to give.
+  if (!page->data) {
+    Jbig2Bitmap::Release(page);
+    return 0;
+  }
   *width = page->width;
   *height = page->height;
   *pitch = page->stride;

@@ -30,7 +30,7 @@ class Jbig2Module {
   explicit Jbig2Module(Jbig2Allocator* host) : host_(host) {}
 
   // 1 with the page (1 = black) in a new buffer of height × pitch bytes that
-  // the caller frees with MemFreeEx; 0 on failure.
+  // the caller frees with MemFreeEx; 0 on failure or for a page of no pixels.
   virtual uint32_t DecodeFile(FileRead* stream, int32_t* width, int32_t* height, int32_t* pitch,
                               uint8_t** buffer);
   // 1 with the page in the caller's rows, 1 = white; 0 on failure. Nothing

@@ -45,6 +45,7 @@ class SymbolDictionaryProcedure {
     allocator->Free(new_symbols_);
     allocator->Free(references_);
     allocator->Free(class_widths_);
+    if (dictionary_) p_.document->Unreserve(table_bytes_);
     Jbig2SymbolDictionary::Destroy(dictionary_);
     for (Jbig2ArithIntDecoder* decoder : {dh_, dw_, ex_, ai_})
       Jbig2ArithIntDecoder::Destroy(decoder);
@@ -329,8 +330,18 @@ class SymbolDictionaryProcedure {
 
   // Runs of export lengths, alternately not exported and exported.
   bool Export() {
+    // The table and a record per entry last as long as the dictionary; a
+    // stream of many dictionaries of absent symbols would otherwise pile
+    // them up from a few bytes each.
+    const uint64_t table_bytes =
+        (uint64_t{p_.num_export_symbols} + 1) * (sizeof(Jbig2Bitmap*) + sizeof(Jbig2Bitmap));
+    if (!p_.document->Reserve(table_bytes)) return Fail("out of memory budget.");
     dictionary_ = Jbig2New<Jbig2SymbolDictionary>(p_.allocator);
-    if (!dictionary_) return false;
+    if (!dictionary_) {
+      p_.document->Unreserve(table_bytes);
+      return false;
+    }
+    table_bytes_ = table_bytes;
     dictionary_->allocator = p_.allocator;
     dictionary_->symbols = static_cast<Jbig2Bitmap**>(
         p_.allocator->Alloc(size_t(p_.num_export_symbols + 1) * sizeof(Jbig2Bitmap*)));
@@ -407,6 +418,7 @@ class SymbolDictionaryProcedure {
   Jbig2Bitmap** new_symbols_ = nullptr;
   Jbig2Bitmap** references_ = nullptr;
   Jbig2SymbolDictionary* dictionary_ = nullptr;
+  uint64_t table_bytes_ = 0;  // counted for the dictionary's table and records
 };
 
 }  // namespace

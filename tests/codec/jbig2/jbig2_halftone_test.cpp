@@ -182,6 +182,9 @@ TEST(Jbig2Halftone, HeaderFailures) {
     crowded_grid[i + 2] = 0x10;
     crowded_grid[i + 3] = 0;
   }
+  // The same grid of cells 4 pixels apart over 64 × 64 patterns: each pixel
+  // covered some 50 times, which only multiplies work.
+  const ByteVector wide_patterns = PatternDictionaryData(Patterns(2, 64, 64, 52), 0, false);
   ByteVector combop_5 = region;
   combop_5[17] = uint8_t(combop_5[17] | 5 << 4);
   struct Case {
@@ -203,6 +206,8 @@ TEST(Jbig2Halftone, HeaderFailures) {
        ""},
       {"more cells than region pixels",
        {Segment(1, 16, dictionary), Segment(3, 22, crowded_grid, {1})}, -3, ""},
+      {"patterns piled over the region",
+       {Segment(1, 16, wide_patterns), Segment(3, 22, region, {1})}, -3, ""},
       {"HCOMBOP 5", {Segment(1, 16, dictionary), Segment(3, 22, combop_5, {1})}, -3,
        "halftone region segment : invalid HCOMBOP value."},
       {"header cut short", {Segment(1, 16, {0, 4})}, -2,

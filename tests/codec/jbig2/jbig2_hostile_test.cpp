@@ -309,5 +309,16 @@ TEST(Jbig2Hostile, CraftedSizesAndLengths) {
   (void)outcome;
 }
 
+TEST(Jbig2Hostile, SegmentNumbersAlikeInTheirLowBitsIndexPromptly) {
+  // 32767 segments numbered by multiples of 2^16 would all share one probe
+  // run of the segment index, each added after a scan of all before it.
+  std::vector<TestSegment> segments = {Segment(0, 48, PageInfoData(8, 8))};
+  for (uint32_t j = 1; j < 32768; j++) segments.push_back(Segment(j << 16, 62));
+  const ByteVector stream = Sequential(segments);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DecodeOurs(stream).result, kJbig2Ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "base/pdf_memory_file_read.h"
 #include "codec/codec_module_manager.h"
@@ -101,6 +102,13 @@ TEST(Jbig2Module, DecodeFileGivesThePageOrFails) {
   const ByteVector end_of_file = Sequential({Segment(0, 51)});
   no_page.insert(no_page.end(), end_of_file.begin(), end_of_file.end());
   EXPECT_EQ(DecodeFile(&module, no_page, &page), 0u);
+  // Pages of no pixels have no buffer: they fail, as in jbig2dec.
+  for (const auto& sides : {std::make_pair(0u, 7u), std::make_pair(5u, 0u)}) {
+    ByteVector empty_page = FileHeader(true, 1);
+    const ByteVector segments = Sequential(PageSegments(sides.first, sides.second, {}));
+    empty_page.insert(empty_page.end(), segments.begin(), segments.end());
+    EXPECT_EQ(DecodeFile(&module, empty_page, &page), 0u) << sides.first << " × " << sides.second;
+  }
   EXPECT_EQ(DecodeFile(&module, ByteVector(file.begin(), file.begin() + 7), &page), 0u);
   EXPECT_EQ(DecodeFile(&module, {}, &page), 0u);
 }

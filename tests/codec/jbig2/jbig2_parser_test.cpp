@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "codec/jbig2/jbig2_generic_region.h"
+#include "tests/codec/codec_test_util.h"
+#include "tests/codec/jbig2/huffman_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 
@@ -225,6 +227,28 @@ TEST(Jbig2Parser, FileOrganisations) {
   }
 }
 
+TEST(Jbig2Parser, NextPageInformationEndsTheFirstPage) {
+  // The first page's end-of-page segment is missing: the second page's
+  // information ends it, as jbig2dec takes it too.
+  const TestBitmap second = MakeTestBitmap(TestPattern::kText, 40, 24, 2);
+  TestSegment second_region = GenericRegionSegment(second, NominalGeneric(0));
+  second_region.number = 3;
+  const ByteVector file = Concat(
+      {FileHeader(true, 2),
+       Sequential({Page(40, 24), Region(1), Segment(2, 48, PageInfoData(40, 24)), second_region})});
+  const Jbig2Outcome outcome = DecodeOurs(file, kJbig2FileWithHeader);
+  ASSERT_EQ(outcome.result, 0);
+  EXPECT_TRUE(outcome.page == kImage);
+  EXPECT_TRUE(Jbig2decFile(file) == kImage);
+  // Each page's information made and filled a page anew: 100 pages of
+  // 2^24 × 64 pixels took half a minute from 3 KB.
+  std::vector<TestSegment> pages;
+  for (uint32_t i = 0; i < 100; i++) pages.push_back(Segment(i, 48, PageInfoData(1u << 20, 8)));
+  InstalledTestAllocator allocator;
+  EXPECT_EQ(DecodeOurs(Sequential(pages)).result, 0);
+  EXPECT_LT(allocator.requests, 50);
+}
+
 TEST(Jbig2Parser, RandomAccessLengthsPastTheEnd) {
   std::vector<TestSegment> segments =
       PageSegments(40, 24, {GenericRegionSegment(kImage, NominalGeneric(2))});
@@ -364,6 +388,18 @@ TEST(Jbig2Parser, HeldMemoryStaysWithinTheBudget) {
   const ByteVector stream = Sequential(PageSegments(40, 24, regions));
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192).result, 0);
   EXPECT_EQ(DecodeOurs(stream, kJbig2Embedded, {}, 13 * 192 - 1).result, -6);
+
+  // Code tables last to the end too: each of these holds some 100 KB of
+  // lines from 1 KB of data, so a budget of 512 KB stops the sixth.
+  UserTable lines;
+  lines.prefix_bits = 1;
+  lines.range_bits = 1;
+  lines.high = 4000;
+  lines.prefix_lengths.assign(4000, 1);
+  lines.range_lengths.assign(4000, 0);
+  std::vector<TestSegment> tables = {Page(8, 8)};
+  for (uint32_t i = 1; i <= 10; i++) tables.push_back(Segment(i, 53, lines.SegmentData()));
+  EXPECT_EQ(DecodeOurs(Sequential(tables), kJbig2Embedded, {}, 512 << 10).result, -6);
 }
 
 }  // namespace

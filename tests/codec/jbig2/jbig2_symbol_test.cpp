@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "tests/codec/codec_test_util.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 #include "tests/codec/jbig2/symbol_encoder.h"
@@ -245,6 +246,22 @@ TEST(Jbig2SymbolDictionary, LimitsAndBrokenData) {
     ASSERT_FALSE(outcome.errors.empty()) << c.name;
     EXPECT_EQ(outcome.errors.front().rfind(c.error, 0), 0u) << c.name;
   }
+}
+
+TEST(Jbig2SymbolDictionary, ExportTablesCountAgainstTheBudget) {
+  // Ten dictionaries each exporting 65535 absent symbols from a few bytes:
+  // their tables and records last to the end, so the budget stops the pile.
+  std::vector<TestSegment> segments = {Segment(0, 48, PageInfoData(8, 8))};
+  const ByteVector absent_symbols =
+      CraftedDictionary(0, 65535, 0, [](MqEncoder*, IntEncoder*) {});
+  for (uint32_t i = 1; i <= 10; i++) segments.push_back(Segment(i, 0, absent_symbols));
+  InstalledTestAllocator allocator;
+  const Jbig2Outcome outcome = DecodeOurs(Sequential(segments), kJbig2Embedded, {}, 8 << 20);
+  EXPECT_EQ(outcome.result, -3);
+  ASSERT_FALSE(outcome.errors.empty());
+  EXPECT_EQ(outcome.errors.front(),
+            "symbol dictionary decoding procedure (arith): out of memory budget.");
+  EXPECT_LT(allocator.peak_bytes, size_t(16) << 20);
 }
 
 TEST(Jbig2SymbolDictionary, InheritedContextsMustMatchTheirDictionary) {
