@@ -39,7 +39,11 @@ void FinishJpegContext(JpegContext* context) {
 }
 
 int ReadJpegContextHeader(JpegContext* context, int* width, int* height, int* n_comps) {
-  if (setjmp(context->errors.jump)) return 1;
+  if (context->failed) return 1;
+  if (setjmp(context->errors.jump)) {
+    context->failed = true;
+    return 1;
+  }
   const int result = jpeg_read_header(&context->info, TRUE);
   if (result == JPEG_SUSPENDED) return 2;
   if (result != JPEG_HEADER_OK) return 1;
@@ -50,14 +54,22 @@ int ReadJpegContextHeader(JpegContext* context, int* width, int* height, int* n_
 }
 
 bool StartJpegContextScanlines(JpegContext* context, int scale_denom) {
-  if (setjmp(context->errors.jump)) return false;
+  if (context->failed) return false;
+  if (setjmp(context->errors.jump)) {
+    context->failed = true;
+    return false;
+  }
   context->info.scale_num = 1;
   context->info.scale_denom = unsigned(scale_denom);
   return jpeg_start_decompress(&context->info);
 }
 
 bool ReadJpegContextScanline(JpegContext* context, uint8_t* buffer) {
-  if (setjmp(context->errors.jump)) return false;
+  if (context->failed) return false;
+  if (setjmp(context->errors.jump)) {
+    context->failed = true;
+    return false;
+  }
   JSAMPROW rows[1] = {buffer};
   return jpeg_read_scanlines(&context->info, rows, 1) == 1;
 }

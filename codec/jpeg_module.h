@@ -1,7 +1,7 @@
 // JPEG over libjpeg: bitmaps compressed into memory, DCTDecode data decoded
 // row by row, and an incremental decoding context for data that arrives in
-// pieces. A libjpeg error makes the entry return its failure value; after
-// an error a context may only be finished.
+// pieces. A libjpeg error makes the entry return its failure value, and
+// every later entry on that context fails too.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +34,10 @@ class JpegModule {
   // input needed.
   virtual int ReadHeader(JpegContext* context, int* width, int* height, int* n_comps);
   // Starts decompression scaled by 1 / scale_denom (1, 2, 4 or 8); false on
-  // an error or when more input is needed.
+  // an error (now or earlier) or when more input is needed.
   virtual bool StartScanline(JpegContext* context, int scale_denom);
-  // True when exactly one row was read into `buffer`.
+  // True when exactly one row was read into `buffer`; false on an error (now
+  // or earlier) or when more input is needed.
   virtual bool ReadScanline(JpegContext* context, uint8_t* buffer);
   // Bytes of the current block not consumed yet, with their address in
   // *data (null when none are left) when `data` is given.

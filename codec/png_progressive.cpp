@@ -85,7 +85,10 @@ void PngProgressiveDecoder::PrepareOutput(int file_color_type, int wanted_color_
     default:
       PngFail(png_, "Read Header Callback Error");
   }
-  const bool file_alpha = file_color_type & PNG_COLOR_MASK_ALPHA;
+  // A palette's transparency entries become alpha as the palette expands.
+  const bool file_alpha = (file_color_type & PNG_COLOR_MASK_ALPHA) ||
+                          (file_color_type == PNG_COLOR_TYPE_PALETTE &&
+                           png_get_valid(png_, info_, PNG_INFO_tRNS));
   if (!(wanted_color_type & PNG_COLOR_MASK_ALPHA)) {
     if (file_alpha) png_set_strip_alpha(png_);
   } else if (!file_alpha) {

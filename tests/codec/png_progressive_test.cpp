@@ -98,6 +98,10 @@ TEST(PngProgressive, PiecesGiveWhatTheWholeFileGives) {
       {"pil-L", 4, Rearrange(fixture("pil-L").native, 1, {0, -1})},
       {"im-g2", -1, fixture("im-g2").native},
       {"pil-P", -1, Rearrange(fixture("pil-P").rgb, 3, {2, 1, 0})},
+      // Transparency entries give alpha only where the caller asks for it.
+      {"pil-P-trns", -1, Rearrange(fixture("pil-P-trns").rgb, 3, {2, 1, 0})},
+      {"pil-P-trns", 2, Rearrange(fixture("pil-P-trns").rgb, 3, {2, 1, 0})},
+      {"pil-P-trns", 6, Rearrange(fixture("pil-P-trns").rgba, 4, {2, 1, 0, 3})},
       {"im-adam7", -1, Rearrange(fixture("im-adam7").rgb, 3, {2, 1, 0})},
       {"im-adam7-p", 6, Rearrange(fixture("im-adam7-p").rgb, 3, {2, 1, 0, -1})},
       {"pil-I16", -1, Rearrange(kqtest::SimplifiedRead16(fixture("pil-I16").file, false), 2, {0})},
