@@ -98,6 +98,22 @@ std::string ContentEntryFoundBrokenWhileWriting() {
   return builder.Finish();
 }
 
+// A Root that names the object stream holding the page tree, whose
+// dictionary also says where the pages are (the entries after its N).
+std::string CatalogThatIsAnObjectStream() {
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  kqtest::ObjectStreamOptions stream;
+  stream.n_text = "2 /Pages 2 0 R";
+  builder.AddObjectStream(1, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                              {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}},
+                          stream);
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
 // The Info dictionary the written trailer names, by reference or in itself.
 struct WrittenInfo {
   bool opened = false;
@@ -171,6 +187,8 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
       {"not a PDF file", "Dear reader, this is plain text.\n"},
       {"empty", ""},
       {"truncated", valid.substr(0, 60)},
+      // The writer leaves object streams out: the copy would have no Root.
+      {"catalog that is an object stream", CatalogThatIsAnObjectStream()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
