@@ -117,8 +117,8 @@ void PdfCreator::WriteTrailer(uint32_t xref_offset, bool incremental) {
     // every object itself; the source's XRefStm points into data that was
     // found broken, and would send readers into a rebuild of their own.
     const bool self_contained = !incremental || prev == 0;
-    if (const PdfDictionary* source_trailer = parser_->GetTrailer()) {
-      WriteDictionaryEntries(trailer, 0, source_trailer, nullptr,
+    if (source_trailer_) {
+      WriteDictionaryEntries(trailer, 0, source_trailer_, nullptr,
                              self_contained ? kFullWriteKeys : kSectionKeys);
     }
   } else {

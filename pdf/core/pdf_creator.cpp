@@ -47,6 +47,7 @@ bool PdfCreator::WriteDocument(bool incremental, bool source_present) {
   offset_ = 0;
   failed_ = false;
   if (!parser_ || reserialize_) incremental = false;
+  source_trailer_ = parser_ ? parser_->GetTrailer() : nullptr;
 
   metadata_ = nullptr;
   if (crypto_) {

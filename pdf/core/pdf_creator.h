@@ -112,6 +112,11 @@ class PdfCreator : public ManagedObject {
 
   PdfDocument* document_;
   PdfParser* parser_ = nullptr;
+  // The parser's trailer as the write found it. An entry found broken while
+  // objects are written makes the parser rebuild and take another trailer;
+  // the document was read, and may have been changed, through this one,
+  // which the parser keeps alive.
+  const PdfDictionary* source_trailer_ = nullptr;
   bool reserialize_ = false;
   PdfDictionary* encrypt_dict_ = nullptr;
   PdfCryptoHandler* crypto_ = nullptr;

@@ -31,7 +31,10 @@ void PdfDocument::LoadDoc() {
   PdfObjectSource* source = table_.GetSource();
   if (!source) return;
   PdfObject* root = table_.GetIndirectObject(source->GetRootObjNum());
-  root_ = root ? root->GetDict() : nullptr;
+  // The catalog is a dictionary: a stream whose dictionary reads like one
+  // (an object stream that names the pages, say) is none, and a copy would
+  // leave it out as the container it is.
+  root_ = root && !root->AsStream() ? root->GetDict() : nullptr;
   if (!root_) return;
   PdfObject* info = table_.GetIndirectObject(source->GetInfoObjNum());
   info_ = info ? info->GetDict() : nullptr;

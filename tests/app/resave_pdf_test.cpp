@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -78,6 +79,41 @@ std::string OnePage(const std::map<std::string, std::string>& trailer,
   return builder.Finish();
 }
 
+// One page without Info whose content stream's entry leads to the page:
+// opening never reads the content, so the writer is the first to find the
+// entry broken, and the parser rebuilds its cross-reference data (and its
+// trailer) while the file is being written.
+std::string ContentEntryFoundBrokenWhileWriting() {
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+  char page_entry[21];
+  std::snprintf(page_entry, sizeof page_entry, "%010u 00000 n \n", builder.OffsetOf(3));
+  kqtest::SectionOptions options;
+  options.entries[4] = page_entry;
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
+// A Root that names the object stream holding the page tree, whose
+// dictionary also says where the pages are (the entries after its N).
+std::string CatalogThatIsAnObjectStream() {
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  kqtest::ObjectStreamOptions stream;
+  stream.n_text = "2 /Pages 2 0 R";
+  builder.AddObjectStream(1, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                              {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}},
+                          stream);
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
 // The Info dictionary the written trailer names, by reference or in itself.
 struct WrittenInfo {
   bool opened = false;
@@ -121,6 +157,7 @@ TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
        "kept"},
       {"no Info", OnePage({}), ""},
       {"Info in the trailer itself", OnePage({{"Info", "<< /Title (direct) >>"}}), "direct"},
+      {"no Info, an entry found broken while writing", ContentEntryFoundBrokenWhileWriting(), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +187,8 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
       {"not a PDF file", "Dear reader, this is plain text.\n"},
       {"empty", ""},
       {"truncated", valid.substr(0, 60)},
+      // The writer leaves object streams out: the copy would have no Root.
+      {"catalog that is an object stream", CatalogThatIsAnObjectStream()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
