@@ -255,6 +255,9 @@ TEST(ColorSpace, CyclesOfArraysDoNotLoad) {
   builder.AddObject(4, "[/Indexed 3 0 R 1 <0000>]");
   builder.AddObject(5, "[/Indexed 5 0 R 1 <0000>]");
   builder.AddObject(6, "[/Separation /A 6 0 R " + kTint + "]");
+  // A cycle through a direct array loads each array more than once: every
+  // space made is still freed once (LeakSanitizer checks).
+  builder.AddObject(7, "[/Separation /A [/Separation /B 7 0 R " + kTint + "] " + kTint + "]");
   builder.EndSection();
   pagetest::ParsedDocument parsed(builder.Finish());
   ASSERT_TRUE(parsed.opened());
@@ -268,6 +271,9 @@ TEST(ColorSpace, CyclesOfArraysDoNotLoad) {
   const float tint = 1;
   float r = 0, g = 0, b = 0;
   EXPECT_FALSE(separation->GetRGB(&tint, r, g, b));
+  PdfColorSpace* nested = cache->GetColorSpace(table->GetIndirectObject(7), nullptr);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(cache->GetColorSpace(table->GetIndirectObject(7), nullptr), nested);
 }
 
 // Spaces loaded from arrays belong to the cache alone: an array alternate
