@@ -8,14 +8,22 @@
 namespace {
 
 constexpr uint32_t kIccHeaderSize = 128;
+// Header bytes of the profile class, colour space and connection space.
+constexpr uint32_t kSignaturesStart = 12;
+constexpr uint32_t kSignaturesEnd = 24;
 
 // Opens a profile whose header does not claim more bytes than given, so that
-// a cut-off profile is refused rather than read with its tags missing.
+// a cut-off profile is refused rather than read with its tags missing, and
+// whose class and spaces are four-character codes: any other value is no
+// profile and no value of Little CMS's signature types.
 cmsHPROFILE OpenProfile(const uint8_t* data, uint32_t size) {
   if (!data || size < kIccHeaderSize) return nullptr;
   const uint32_t declared =
       uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
   if (declared > size) return nullptr;
+  for (uint32_t i = kSignaturesStart; i < kSignaturesEnd; ++i) {
+    if (data[i] > 0x7F) return nullptr;
+  }
   cmsContext context = IccContext();
   return context ? cmsOpenProfileFromMemTHR(context, data, size) : nullptr;
 }

@@ -123,7 +123,14 @@ PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,
   ++color_space_depth_;
   PdfColorSpace* space = PdfColorSpace::Load(document_, array);
   --color_space_depth_;
-  if (space) color_spaces_[key] = space;
+  if (!space) return nullptr;
+  // A cycle back to this array loaded and cached it already, deeper down:
+  // that space stays the one, and this one (named by nothing yet) goes.
+  if (color_spaces_.Lookup(key, cached)) {
+    PdfColorSpace::Release(space);
+    return static_cast<PdfColorSpace*>(cached);
+  }
+  color_spaces_[key] = space;
   return space;
 }
 

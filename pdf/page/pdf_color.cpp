@@ -69,12 +69,16 @@ void PdfColor::Copy(const PdfColor& other) {
 bool PdfColor::GetRGB(int& r, int& g, int& b) const {
   if (!space_ || !buffer_) return false;
   const PatternValue* pattern = GetPatternValue();
+  // The base space of a pattern colour reads its own width of components;
+  // one wider than a pattern colour keeps has no colour here.
+  if (pattern && space_->CountComponents() - 1 > kMaxPatternComponents) return false;
   const float* components = pattern ? pattern->components : static_cast<const float*>(buffer_);
   float red = 0, green = 0, blue = 0;
   if (!space_->GetRGB(components, red, green, blue)) return false;
-  r = static_cast<int>(red * 255);
-  g = static_cast<int>(green * 255);
-  b = static_cast<int>(blue * 255);
+  // Spaces that pass their components through may give values outside 0-1.
+  r = ComponentToByte(red);
+  g = ComponentToByte(green);
+  b = ComponentToByte(blue);
   return true;
 }
 

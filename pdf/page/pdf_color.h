@@ -39,7 +39,8 @@ class PdfColor : public ManagedObject {
   // are kept.
   void SetPattern(PdfPattern* pattern, const float* components, int count);
   void Copy(const PdfColor& other);
-  // 0-255 each; false for an empty colour or when the space fails.
+  // 0-255 each; false for an empty colour, when the space fails, or for a
+  // pattern colour whose base space takes more than kMaxPatternComponents.
   bool GetRGB(int& r, int& g, int& b) const;
   PdfPattern* GetPattern() const;
   // Null unless a pattern colour with components.

@@ -20,6 +20,11 @@ bool IsSampleWidth(int bits) {
 // A table larger than this many bits cannot be held in memory here.
 constexpr uint64_t kMaxTableBits = uint64_t{0x7FFFFFFF} * 8;
 
+// A table of more inputs fits the limit above only with one sample along
+// nearly all of them, and each call costs inputs × outputs steps: wider
+// tables do not load.
+constexpr int kMaxInputs = 32;
+
 // Work arrays of up to this many inputs stay on the stack.
 constexpr int kStackInputs = 16;
 
@@ -42,7 +47,7 @@ bool PdfSampledFunction::InitParams(const PdfObject* object, FunctionLoadLimits&
   const FloatVector encode = ReadFloats(dict->GetElement("Encode"));
   const FloatVector decode = ReadFloats(dict->GetElement("Decode"));
   bits_per_sample_ = dict->GetInteger("BitsPerSample");
-  if (outputs == 0 || size.size() < static_cast<size_t>(inputs) ||
+  if (outputs == 0 || inputs > kMaxInputs || size.size() < static_cast<size_t>(inputs) ||
       !IsSampleWidth(bits_per_sample_)) {
     return false;
   }

@@ -52,6 +52,12 @@ Bytes FloatsToBytes(const float* values, int count) {
   return bytes;
 }
 
+// The profile with one byte changed.
+Bytes WithByte(Bytes profile, size_t offset, uint8_t value) {
+  profile.at(offset) = value;
+  return profile;
+}
+
 TEST(IccModule, ProfileColorSpaces) {
   const Bytes srgb = kqtest::SrgbProfile();
   Bytes header_cut(srgb.begin(), srgb.begin() + 100);
@@ -70,6 +76,10 @@ TEST(IccModule, ProfileColorSpaces) {
       {"garbage", kqtest::RandomBytes(600, 7), kIccSpaceUnknown},
       {"cut in the header", header_cut, kIccSpaceUnknown},
       {"cut in the tags", tags_cut, kIccSpaceUnknown},
+      // Class, colour space and connection space are four-character codes.
+      {"class not a code", WithByte(srgb, 12, 0xFF), kIccSpaceUnknown},
+      {"colour space not a code", WithByte(srgb, 16, 0xFF), kIccSpaceUnknown},
+      {"connection space not a code", WithByte(srgb, 23, 0x80), kIccSpaceUnknown},
       {"empty", Bytes(), kIccSpaceUnknown},
   };
   IccModule module;

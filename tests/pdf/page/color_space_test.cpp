@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/pdf_array.h"
@@ -9,6 +10,7 @@
 #include "pdf/core/pdf_object_table.h"
 #include "pdf/page/color_space.h"
 #include "pdf/page/doc_resource_cache.h"
+#include "pdf/page/pdf_color.h"
 #include "pdf/page/xyz_to_srgb.h"
 #include "tests/pdf/page/function_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
@@ -198,6 +200,53 @@ TEST(ColorSpace, SrgbTablesEqualTheFormula) {
   EXPECT_EQ(b, 0);
 }
 
+// Spaces that pass components through give colours of any value: the bytes
+// of a colour stay in 0-255 (NaN counts as 0).
+TEST(ColorSpace, ColorBytesOfValuesOutsideTheRange) {
+  pagetest::PageModules modules;
+  SpaceLoader loader;
+  PdfColorSpace* gray = loader.Load("[/CalGray << /WhitePoint [1 1 1] >>]");
+  ASSERT_NE(gray, nullptr);
+  const std::pair<float, int> cases[] = {
+      {0.5f, 127}, {2, 255}, {1e30f, 255}, {-1e30f, 0}, {std::nanf(""), 0},
+  };
+  for (const auto& [value, byte] : cases) {
+    SCOPED_TRACE(value);
+    PdfColor color;
+    color.SetColorSpace(gray);
+    color.SetValue(&value);
+    int r = -1, g = -1, b = -1;
+    ASSERT_TRUE(color.GetRGB(r, g, b));
+    EXPECT_EQ(r, byte);
+    EXPECT_EQ(g, byte);
+    EXPECT_EQ(b, byte);
+  }
+}
+
+// A pattern colour keeps 16 components: a Pattern base that takes more has
+// no colour, rather than being read past the colour's values.
+TEST(ColorSpace, PatternBaseWiderThanAPatternColor) {
+  pagetest::PageModules modules;
+  SpaceLoader loader;
+  for (int width : {PdfColor::kMaxPatternComponents, PdfColor::kMaxPatternComponents + 1}) {
+    SCOPED_TRACE(width);
+    std::string names, domain;
+    for (int i = 0; i < width; ++i) {
+      names += " /C" + std::to_string(i);
+      domain += " 0 1";
+    }
+    PdfColorSpace* space = loader.Load(
+        "[/Pattern [/DeviceN [" + names + "] /DeviceGray " +
+        StreamText("/FunctionType 4 /Domain [" + domain + "] /Range [0 1]", "{ }") + "]]");
+    ASSERT_NE(space, nullptr);
+    ASSERT_EQ(space->CountComponents(), width + 1);
+    PdfColor color;
+    color.SetColorSpace(space);
+    int r = -1, g = -1, b = -1;
+    EXPECT_EQ(color.GetRGB(r, g, b), width <= PdfColor::kMaxPatternComponents);
+  }
+}
+
 // Arrays that name each other as bases end with null, not with the stack.
 TEST(ColorSpace, CyclesOfArraysDoNotLoad) {
   pagetest::PageModules modules;
@@ -206,6 +255,9 @@ TEST(ColorSpace, CyclesOfArraysDoNotLoad) {
   builder.AddObject(4, "[/Indexed 3 0 R 1 <0000>]");
   builder.AddObject(5, "[/Indexed 5 0 R 1 <0000>]");
   builder.AddObject(6, "[/Separation /A 6 0 R " + kTint + "]");
+  // A cycle through a direct array loads each array more than once: every
+  // space made is still freed once (LeakSanitizer checks).
+  builder.AddObject(7, "[/Separation /A [/Separation /B 7 0 R " + kTint + "] " + kTint + "]");
   builder.EndSection();
   pagetest::ParsedDocument parsed(builder.Finish());
   ASSERT_TRUE(parsed.opened());
@@ -219,6 +271,9 @@ TEST(ColorSpace, CyclesOfArraysDoNotLoad) {
   const float tint = 1;
   float r = 0, g = 0, b = 0;
   EXPECT_FALSE(separation->GetRGB(&tint, r, g, b));
+  PdfColorSpace* nested = cache->GetColorSpace(table->GetIndirectObject(7), nullptr);
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(cache->GetColorSpace(table->GetIndirectObject(7), nullptr), nested);
 }
 
 // Spaces loaded from arrays belong to the cache alone: an array alternate

@@ -47,6 +47,18 @@ std::string Calculator(const std::string& program, const std::string& range = "[
   return StreamText("/FunctionType 4 /Domain " + domain + " /Range " + range, program);
 }
 
+// A sampled function of `inputs` inputs with one sample along each, 255.
+std::string SampledOfInputs(int inputs) {
+  std::string domain, size;
+  for (int i = 0; i < inputs; ++i) {
+    domain += "0 1 ";
+    size += "1 ";
+  }
+  return StreamText("/FunctionType 0 /Domain [" + domain + "] /Range [0 1] /Size [" + size +
+                        "] /BitsPerSample 8",
+                    "\xFF");
+}
+
 const std::string kHalf = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
 
 TEST(PdfFunction, EdgeCasesOfLoadingAndCalling) {
@@ -135,6 +147,8 @@ TEST(PdfFunction, EdgeCasesOfLoadingAndCalling) {
       {"sampled of 3 bits",
        StreamText("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 3", "ab"),
        {}, false, false, {}},
+      {"sampled of 32 inputs", SampledOfInputs(32), std::vector<float>(32, 1), true, true, {1}},
+      {"sampled of 33 inputs", SampledOfInputs(33), {}, false, false, {}},
       {"sampled beyond memory",
        StreamText("/FunctionType 0 /Domain [0 1 0 1 0 1] /Range [0 1] /Size [65536 65536 65536] "
                   "/BitsPerSample 32",
