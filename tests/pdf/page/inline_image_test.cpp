@@ -142,18 +142,33 @@ struct FilterCase {
   std::string decoded;
 };
 
-TEST(InlineImage, EachFilterFindsTheEndOfItsData) {
-  const Bytes pixels = kqtest::PhotoPixels(16, 8, 1, 3);
-  // A 1-bit image for the fax codec: stripes, 1 = white.
-  Bytes bilevel(2 * 8);
-  for (size_t i = 0; i < bilevel.size(); ++i) bilevel[i] = i % 3 ? 0xFF : 0x0F;
+// A 16 x 8 1-bit image of stripes (1 = white) and its G4 encoding.
+struct FaxStripes {
+  Bytes bilevel;
+  Bytes g4;
+};
+
+FaxStripes MakeFaxStripes() {
+  FaxStripes stripes;
+  stripes.bilevel.resize(2 * 8);
+  for (size_t i = 0; i < stripes.bilevel.size(); ++i) stripes.bilevel[i] = i % 3 ? 0xFF : 0x0F;
   uint8_t* fax = nullptr;
   uint32_t fax_size = 0;
   pagetest::PageModules modules;
-  ASSERT_TRUE(ModuleManager::Get()->GetFaxModule()->EncodeG4(bilevel.data(), 16, 8, 2, &fax,
-                                                             &fax_size));
-  const Bytes g4(fax, fax + fax_size);
+  if (ModuleManager::Get()->GetFaxModule()->EncodeG4(stripes.bilevel.data(), 16, 8, 2, &fax,
+                                                     &fax_size)) {
+    stripes.g4.assign(fax, fax + fax_size);
+  }
   MemFree(fax);
+  return stripes;
+}
+
+TEST(InlineImage, EachFilterFindsTheEndOfItsData) {
+  const Bytes pixels = kqtest::PhotoPixels(16, 8, 1, 3);
+  const FaxStripes fax = MakeFaxStripes();
+  ASSERT_FALSE(fax.g4.empty());
+  const Bytes& bilevel = fax.bilevel;
+  const Bytes& g4 = fax.g4;
   const Bytes jpeg = kqtest::LibjpegCompress(pixels, 16, 8, 1, {JCS_GRAYSCALE, JCS_UNKNOWN, 90});
   const kqtest::JpegImage decoded_jpeg = kqtest::LibjpegDecompress(jpeg);
 
@@ -183,20 +198,13 @@ TEST(InlineImage, EachFilterFindsTheEndOfItsData) {
 // A fax image said to be taller than its data makes the decoder read on
 // into the content after it; the content after "EI" is still read.
 TEST(InlineImage, FaxImageTallerThanItsDataKeepsTheContentAfterIt) {
-  Bytes bilevel(2 * 8);
-  for (size_t i = 0; i < bilevel.size(); ++i) bilevel[i] = i % 3 ? 0xFF : 0x0F;
-  uint8_t* fax = nullptr;
-  uint32_t fax_size = 0;
-  pagetest::PageModules modules;
-  ASSERT_TRUE(ModuleManager::Get()->GetFaxModule()->EncodeG4(bilevel.data(), 16, 8, 2, &fax,
-                                                             &fax_size));
-  const std::string g4(fax, fax + fax_size);
-  MemFree(fax);
+  const FaxStripes fax = MakeFaxStripes();
+  ASSERT_FALSE(fax.g4.empty());
   for (const char* height : {"9", "40", "4000"}) {
     const InlineResult result = Interpret(std::string("BI /W 16 /H ") + height +
                                           " /IM true /F /CCF /DP << /K -1 /Columns 16 >> ID " +
-                                          g4 + "\nEI 0 0 1 1 re f 0 0 m 5 5 l S");
-    EXPECT_EQ(result.data.substr(0, 16), Text(bilevel)) << height;
+                                          Text(fax.g4) + "\nEI 0 0 1 1 re f 0 0 m 5 5 l S");
+    EXPECT_EQ(result.data.substr(0, 16), Text(fax.bilevel)) << height;
     ASSERT_EQ(result.objects, 3u) << height;
     EXPECT_THAT(result.descriptions[2], testing::HasSubstr("path")) << height;
   }
