@@ -25,9 +25,12 @@ void map_components(j2k_channel_mapping& mapping, int components) {
 // start. A failure on the way fills the buffer with 0xFF.
 bool decode_region(JpxDecoder& decoder, j2k_channel_mapping& mapping, uint8_t* buffer, int pitch,
                    const uint8_t* channel_offsets) {
+  const RegionDims region = decoder.image_region;
+  // A first component sub-sampled to nothing leaves no pixel, and the
+  // caller's buffer for it may well be null.
+  if (region.size.x < 1 || region.size.y < 1) return false;
   std::vector<uint8_t*> channels(size_t(mapping.num_channels));
   for (size_t c = 0; c < channels.size(); ++c) channels[c] = buffer + channel_offsets[c];
-  const RegionDims region = decoder.image_region;
   j2k_region_decompressor decompressor;
   if (!decompressor.start(decoder.codestream, &mapping, -1, 0, 0x7FFFFFFF, region, {1, 1},
                           {1, 1}, false)) {

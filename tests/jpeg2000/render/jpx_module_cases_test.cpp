@@ -9,6 +9,7 @@
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/j2k_codestream_tools.h"
 #include "tests/support/jp2_box_builder.h"
 
 namespace kqtest {
@@ -166,6 +167,13 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   EXPECT_EQ(DecodeInto(Jp2File(IhdrBox() + ColrEnumeratedBox(19), colour), buffer, 600, true,
                        {0, 1, 2}),
             0);
+  // An image origin of 1 with columns sub-sampled by 203 leaves the only
+  // component no column: nothing to decode into the empty buffer.
+  const size_t siz = grey.find("\xFF\x51");
+  ASSERT_NE(siz, std::string::npos);
+  const std::string empty = ChangeJ2kField(ChangeJ2kField(grey, siz + 14, 1, 4), siz + 41, 203, 1);
+  std::vector<uint8_t> nothing;
+  EXPECT_EQ(DecodeInto(empty, nothing, 0, false, {1}), 0);
 }
 
 // A packet whose SOP marker is out of sequence stops the decode: the buffer
