@@ -120,10 +120,17 @@ PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,
   void* cached = nullptr;
   if (color_spaces_.Lookup(key, cached)) return static_cast<PdfColorSpace*>(cached);
   if (color_space_depth_ >= kMaxColorSpaceNesting) return nullptr;
+  const bool outermost = color_space_depth_ == 0;
   ++color_space_depth_;
   PdfColorSpace* space = PdfColorSpace::Load(document_, array);
   --color_space_depth_;
-  if (!space) return nullptr;
+  if (!space) {
+    // An array that fails as the outermost space fails alike next time: it
+    // is remembered, so that every cs naming it does not load its parts
+    // again. A nested failure may be the depth limit's and is not.
+    if (outermost) color_spaces_[key] = nullptr;
+    return nullptr;
+  }
   // A cycle back to this array loaded and cached it already, deeper down:
   // that space stays the one, and this one (named by nothing yet) goes.
   if (color_spaces_.Lookup(key, cached)) {

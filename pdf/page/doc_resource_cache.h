@@ -67,7 +67,7 @@ class DocResourceCache : public ManagedObject {
   PdfDocument* document_;
   int color_space_depth_ = 0;
   PtrToPtrMap fonts_{10};         // font dictionary -> PdfFont
-  PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace
+  PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace, null: fails
   PtrToPtrMap patterns_{10};      // pattern object -> PdfPattern
   PtrToPtrMap images_{10};        // stream object number -> PdfImage
   PtrToPtrMap icc_profiles_{10};  // ICC stream -> profile record
