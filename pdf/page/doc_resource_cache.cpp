@@ -58,6 +58,7 @@ DocResourceCache::DocResourceCache(PdfDocument* document) : document_(document) 
 DocResourceCache::~DocResourceCache() {
   ReleaseMapValues<PdfFont>(fonts_, [](PdfFont* font) { delete font; });
   ReleaseMapValues<PdfPattern>(patterns_, [](PdfPattern* pattern) { delete pattern; });
+  ReleaseMapValues<PdfPattern>(shadings_, [](PdfPattern* pattern) { delete pattern; });
   ReleaseMapValues<PdfImage>(images_, [](PdfImage* image) { delete image; });
   ReleaseMapValues<PdfColorSpace>(color_spaces_, PdfColorSpace::Release);
   ReleaseMapValues<IccProfile>(icc_profiles_, [](IccProfile* profile) { delete profile; });
@@ -120,10 +121,17 @@ PdfColorSpace* DocResourceCache::GetColorSpace(const PdfObject* object,
   void* cached = nullptr;
   if (color_spaces_.Lookup(key, cached)) return static_cast<PdfColorSpace*>(cached);
   if (color_space_depth_ >= kMaxColorSpaceNesting) return nullptr;
+  const bool outermost = color_space_depth_ == 0;
   ++color_space_depth_;
   PdfColorSpace* space = PdfColorSpace::Load(document_, array);
   --color_space_depth_;
-  if (!space) return nullptr;
+  if (!space) {
+    // An array that fails as the outermost space fails alike next time: it
+    // is remembered, so that every cs naming it does not load its parts
+    // again. A nested failure may be the depth limit's and is not.
+    if (outermost) color_spaces_[key] = nullptr;
+    return nullptr;
+  }
   // A cycle back to this array loaded and cached it already, deeper down:
   // that space stays the one, and this one (named by nothing yet) goes.
   if (color_spaces_.Lookup(key, cached)) {
@@ -140,7 +148,10 @@ PdfPattern* DocResourceCache::GetPattern(const PdfObject* object, bool shading) 
   if (!object) return nullptr;
   void* key = const_cast<PdfObject*>(object);
   void* cached = nullptr;
-  if (patterns_.Lookup(key, cached)) return static_cast<PdfPattern*>(cached);
+  // An object named both as a pattern and as a shading for sh gets one of
+  // each, never the other's kind.
+  PtrToPtrMap& made = shading ? shadings_ : patterns_;
+  if (made.Lookup(key, cached)) return static_cast<PdfPattern*>(cached);
   PdfPattern* pattern = nullptr;
   if (shading) {
     pattern = new PdfShadingPattern(document_, object, true);
@@ -149,7 +160,7 @@ PdfPattern* DocResourceCache::GetPattern(const PdfObject* object, bool shading) 
     if (type == kTilingPattern) pattern = new PdfTilingPattern(document_, object);
     if (type == kShadingPattern) pattern = new PdfShadingPattern(document_, object, false);
   }
-  if (pattern) patterns_[key] = pattern;
+  if (pattern) made[key] = pattern;
   return pattern;
 }
 

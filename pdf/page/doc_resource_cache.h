@@ -21,8 +21,8 @@ class PdfStreamAccessor;
 class DocResourceCache : public ManagedObject {
  public:
   explicit DocResourceCache(PdfDocument* document);
-  // Releases everything cached, in the order fonts, patterns, images,
-  // colour spaces, ICC profiles, font programs.
+  // Releases everything cached, in the order fonts, patterns, shadings,
+  // images, colour spaces, ICC profiles, font programs.
   ~DocResourceCache();
   DocResourceCache(const DocResourceCache&) = delete;
   DocResourceCache& operator=(const DocResourceCache&) = delete;
@@ -42,7 +42,7 @@ class DocResourceCache : public ManagedObject {
   PdfColorSpace* GetColorSpace(const PdfObject* object, const PdfDictionary* resources);
   // The pattern of a pattern object by its PatternType (1 tiling, 2
   // shading; null otherwise), or with `shading` the pattern that paints
-  // the shading object for sh. Made once per object.
+  // the shading object for sh. Made once per object and use.
   PdfPattern* GetPattern(const PdfObject* object, bool shading);
   // The profile record of an ICC stream with `components` channels. Called
   // while a colour space loads, under the document's lock.
@@ -67,8 +67,9 @@ class DocResourceCache : public ManagedObject {
   PdfDocument* document_;
   int color_space_depth_ = 0;
   PtrToPtrMap fonts_{10};         // font dictionary -> PdfFont
-  PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace
+  PtrToPtrMap color_spaces_{10};  // colour-space array -> PdfColorSpace, null: fails
   PtrToPtrMap patterns_{10};      // pattern object -> PdfPattern
+  PtrToPtrMap shadings_{10};      // shading object of sh -> PdfShadingPattern
   PtrToPtrMap images_{10};        // stream object number -> PdfImage
   PtrToPtrMap icc_profiles_{10};  // ICC stream -> profile record
   PtrToPtrMap font_files_{10};    // font file stream -> PdfStreamAccessor

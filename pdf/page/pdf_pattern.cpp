@@ -32,14 +32,12 @@ PdfShadingPattern::~PdfShadingPattern() {
 }
 
 bool PdfShadingPattern::Load() {
-  if (shading_type_ != 0) return true;
+  // Once, whatever the outcome: a shading without a ShadingType or a space is
+  // painted by every sh that names it, and its functions would load again.
+  if (load_state_ != LoadState::kNotLoaded) return load_state_ == LoadState::kLoaded;
+  load_state_ = LoadState::kFailed;
   const PdfDictionary* dict = shading_object_ ? shading_object_->GetDict() : nullptr;
   if (!dict) return false;
-  for (PdfFunction*& function : functions_) {
-    delete function;
-    function = nullptr;
-  }
-  function_count_ = 0;
   const PdfObject* functions = FollowReferences(dict->GetElement("Function"));
   if (const PdfArray* array = functions ? functions->AsArray() : nullptr) {
     const uint32_t count = array->GetCount();
@@ -54,5 +52,6 @@ bool PdfShadingPattern::Load() {
   color_space_ = space && cache ? cache->GetColorSpace(space, nullptr) : nullptr;
   if (!color_space_) return false;
   shading_type_ = dict->GetInteger("ShadingType");
+  load_state_ = LoadState::kLoaded;
   return true;
 }

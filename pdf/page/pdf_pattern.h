@@ -63,8 +63,9 @@ class PdfShadingPattern : public PdfPattern {
   PdfShadingPattern(PdfDocument* document, const PdfObject* object, bool for_sh);
   ~PdfShadingPattern() override;
 
-  // Loads type, colour space and functions of the shading once; false for a
-  // shading without a dictionary or a ColorSpace that loads.
+  // Loads type, colour space and functions of the shading on the first call;
+  // false, then and later, for a shading without a dictionary or a
+  // ColorSpace that loads.
   bool Load();
 
   const PdfObject* GetShadingObject() const { return shading_object_; }
@@ -76,8 +77,11 @@ class PdfShadingPattern : public PdfPattern {
   int CountFunctions() const { return function_count_; }
 
  private:
+  enum class LoadState : uint8_t { kNotLoaded, kLoaded, kFailed };
+
   const PdfObject* shading_object_;
   bool for_sh_;
+  LoadState load_state_ = LoadState::kNotLoaded;
   int32_t shading_type_ = 0;
   PdfColorSpace* color_space_ = nullptr;  // owned by the document's cache
   PdfFunction* functions_[kMaxFunctions] = {};

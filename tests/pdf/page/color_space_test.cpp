@@ -14,6 +14,7 @@
 #include "pdf/page/xyz_to_srgb.h"
 #include "tests/pdf/page/function_test_support.h"
 #include "tests/pdf/page/page_test_support.h"
+#include "tests/support/memory_guard.h"
 
 namespace {
 
@@ -245,6 +246,19 @@ TEST(ColorSpace, PatternBaseWiderThanAPatternColor) {
     int r = -1, g = -1, b = -1;
     EXPECT_EQ(color.GetRGB(r, g, b), width <= PdfColor::kMaxPatternComponents);
   }
+}
+
+// A space that does not load is not loaded again: a wide tint transform of
+// a DeviceN without its alternate would load for every cs naming it.
+TEST(ColorSpace, FailedSpacesLoadOnce) {
+  pagetest::PageModules modules;
+  SpaceLoader loader;
+  pdftest::ObjectPtr array = pdftest::Parse("[/DeviceN [/A] /NoSpace " + kTint + "]");
+  EXPECT_EQ(loader.cache()->GetColorSpace(array.get(), nullptr), nullptr);
+  kqtest::CountingAllocator allocator;
+  kqtest::MemoryManagerGuard guard(allocator.table());
+  EXPECT_EQ(loader.cache()->GetColorSpace(array.get(), nullptr), nullptr);
+  EXPECT_EQ(allocator.requests, 0);
 }
 
 // Arrays that name each other as bases end with null, not with the stack.

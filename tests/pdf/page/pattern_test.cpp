@@ -71,6 +71,31 @@ TEST(ShadingPattern, PatternsByType) {
   EXPECT_EQ(for_sh->GetPatternObject(), nullptr);
   EXPECT_FALSE(for_sh->Load());
   EXPECT_EQ(for_sh->CountFunctions(), 1);
+
+  // One object named as a tiling pattern and as a shading for sh is each.
+  pdftest::ObjectPtr both = pdftest::Parse(
+      "<< /PatternType 1 /ShadingType 2 /ColorSpace /DeviceGray /Function " + kGrey + " >>");
+  PdfPattern* as_pattern = cache->GetPattern(both.get(), false);
+  PdfPattern* as_shading = cache->GetPattern(both.get(), true);
+  ASSERT_NE(as_pattern, nullptr);
+  ASSERT_NE(as_shading, nullptr);
+  EXPECT_EQ(as_pattern->GetKind(), kTilingPattern);
+  ASSERT_EQ(as_shading->GetKind(), kShadingPattern);
+  EXPECT_TRUE(static_cast<PdfShadingPattern*>(as_shading)->IsForShadingOperator());
+  EXPECT_EQ(cache->GetPattern(both.get(), false), as_pattern);
+
+  // Without a ShadingType the shading still loads once: every sh naming it
+  // would otherwise load its functions again.
+  pdftest::ObjectPtr untyped =
+      pdftest::Parse("<< /ColorSpace /DeviceGray /Function " + kGrey + " >>");
+  auto* untyped_sh = static_cast<PdfShadingPattern*>(cache->GetPattern(untyped.get(), true));
+  ASSERT_NE(untyped_sh, nullptr);
+  ASSERT_TRUE(untyped_sh->Load());
+  EXPECT_EQ(untyped_sh->GetShadingType(), 0);
+  PdfFunction* untyped_first = untyped_sh->GetFunctions()[0];
+  ASSERT_NE(untyped_first, nullptr);
+  EXPECT_TRUE(untyped_sh->Load());
+  EXPECT_EQ(untyped_sh->GetFunctions()[0], untyped_first);
 }
 
 // One mesh: its dictionary entries and its packed data.
