@@ -45,11 +45,18 @@ class PageCounter {
   VisitedSet visited_;
 };
 
+// The root of the page tree, which is a dictionary: a stream whose
+// dictionary reads like one (an object stream, say) is none, and a copy
+// would leave it out as the container it is.
+PdfDictionary* PageTreeRoot(const PdfDictionary* catalog) {
+  const PdfObject* pages = catalog ? catalog->GetElementValue("Pages") : nullptr;
+  return pages && !pages->AsStream() ? pages->GetDict() : nullptr;
+}
+
 }  // namespace
 
 int PdfDocument::CountPages() {
-  if (!root_) return 0;
-  PdfDictionary* pages = root_->GetDict("Pages");
+  PdfDictionary* pages = PageTreeRoot(root_);
   if (!pages) return 0;
   if (!pages->KeyExist("Kids")) return 1;
   // Every page is an object of its own: no tree holds more pages than that.
@@ -79,7 +86,7 @@ PdfDictionary* PdfDocument::GetPage(int index) {
 }
 
 PdfDictionary* PdfDocument::FindPage(int index) {
-  PdfDictionary* node = root_ ? root_->GetDict("Pages") : nullptr;
+  PdfDictionary* node = PageTreeRoot(root_);
   int64_t remaining = index;
   for (int level = 0; node; ++level) {
     const PdfArray* kids = node->GetArray("Kids");
@@ -134,7 +141,7 @@ void PdfDocument::RememberStop(int level, const PdfDictionary* node, int64_t nod
 }
 
 PdfDictionary* PdfDocument::InsertPage(int index) {
-  PdfDictionary* pages = root_ ? root_->GetDict("Pages") : nullptr;
+  PdfDictionary* pages = PageTreeRoot(root_);
   if (!pages) return nullptr;
   const int32_t count = pages->GetInteger("Count");
   // The page list has no holes: an index past it is refused too.

@@ -25,6 +25,7 @@
 #include "pdf/core/stream_filters.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/other_writer_fixtures.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -114,6 +115,19 @@ std::string CatalogThatIsAnObjectStream() {
   return builder.Finish();
 }
 
+// A catalog whose Pages names the object stream holding the page, in a
+// file found broken from its startxref on.
+std::string PageTreeThatIsAnObjectStream() {
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObjectStream(2, {{3, "<< /Type /Page /MediaBox [0 0 200 200] >>"}});
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(options);
+  return kqtest::BrokenStartxref(builder.Finish());
+}
+
 // The Info dictionary the written trailer names, by reference or in itself.
 struct WrittenInfo {
   bool opened = false;
@@ -189,6 +203,7 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
       {"truncated", valid.substr(0, 60)},
       // The writer leaves object streams out: the copy would have no Root.
       {"catalog that is an object stream", CatalogThatIsAnObjectStream()},
+      {"page tree that is an object stream", PageTreeThatIsAnObjectStream()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
