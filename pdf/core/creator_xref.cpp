@@ -37,6 +37,14 @@ constexpr const char* kFullWriteKeys[] = {"Encrypt", "Size", "Filter", "Index",
                                           "Length",  "Prev", "W",      "DecodeParms",
                                           "XRefStm", "Type", nullptr};
 
+void AppendRootEntry(TextBuf& trailer, const PdfDocument* document) {
+  if (const PdfDictionary* root = document->GetRoot()) {
+    trailer << "\r\n/Root ";
+    AppendUnsigned(trailer, root->GetObjNum());
+    trailer << " 0 R\r\n";
+  }
+}
+
 }  // namespace
 
 template <typename Visit>
@@ -121,12 +129,11 @@ void PdfCreator::WriteTrailer(uint32_t xref_offset, bool incremental) {
       WriteDictionaryEntries(trailer, 0, source_trailer_, nullptr,
                              self_contained ? kFullWriteKeys : kSectionKeys);
     }
+    // A trailer rebuilt from damaged data may name no catalog while the
+    // document keeps the one it was opened with.
+    if (!source_trailer_ || !source_trailer_->KeyExist("Root")) AppendRootEntry(trailer, document_);
   } else {
-    if (const PdfDictionary* root = document_->GetRoot()) {
-      trailer << "\r\n/Root ";
-      AppendUnsigned(trailer, root->GetObjNum());
-      trailer << " 0 R\r\n";
-    }
+    AppendRootEntry(trailer, document_);
     if (const PdfDictionary* info = document_->GetInfo()) {
       trailer << "/Info ";
       AppendUnsigned(trailer, info->GetObjNum());

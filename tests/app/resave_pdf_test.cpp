@@ -99,6 +99,29 @@ std::string ContentEntryFoundBrokenWhileWriting() {
   return builder.Finish();
 }
 
+// One page whose page tree's entry leads to the page, in a section whose
+// trailer names no catalog, under an update whose cross-reference stream
+// does: counting the pages on opening finds the entry broken, and the
+// trailer rebuilt from the file's only "trailer" names no catalog.
+std::string RootlessTrailerFoundOnOpening() {
+  kqtest::PdfFileBuilder builder("1.5");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+  char page_entry[21];
+  std::snprintf(page_entry, sizeof page_entry, "%010u 00000 n \n", builder.OffsetOf(3));
+  kqtest::SectionOptions classic;
+  classic.entries[2] = page_entry;
+  classic.trailer["Root"] = "";
+  builder.EndSection(classic);
+  kqtest::SectionOptions update;
+  update.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(update);
+  return builder.Finish();
+}
+
 // A Root that names the object stream holding the page tree, whose
 // dictionary also says where the pages are (the entries after its N).
 std::string CatalogThatIsAnObjectStream() {
@@ -172,6 +195,7 @@ TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
       {"no Info", OnePage({}), ""},
       {"Info in the trailer itself", OnePage({{"Info", "<< /Title (direct) >>"}}), "direct"},
       {"no Info, an entry found broken while writing", ContentEntryFoundBrokenWhileWriting(), ""},
+      {"a trailer without Root found on opening", RootlessTrailerFoundOnOpening(), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
