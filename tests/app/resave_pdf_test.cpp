@@ -65,16 +65,29 @@ std::string Render(const std::string& path) {
   return run.out;
 }
 
+// Objects 1 to 4: the catalog, the page tree, one page and its content,
+// a line.
+void AddLinePage(kqtest::PdfFileBuilder* builder) {
+  builder->SetTrailer("Root", "1 0 R");
+  builder->AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder->AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder->AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder->AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+}
+
+// A cross-reference entry that leads to the page, object 3.
+std::string EntryOfThePage(const kqtest::PdfFileBuilder& builder) {
+  char entry[21];
+  std::snprintf(entry, sizeof entry, "%010u 00000 n \n", builder.OffsetOf(3));
+  return entry;
+}
+
 // One page with a line; `trailer` entries over Root.
 std::string OnePage(const std::map<std::string, std::string>& trailer,
                     const std::string& info = "") {
   kqtest::PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
+  AddLinePage(&builder);
   for (const auto& [key, value] : trailer) builder.SetTrailer(key, value);
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
-  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
   if (!info.empty()) builder.AddObject(5, info);
   builder.EndSection();
   return builder.Finish();
@@ -86,15 +99,9 @@ std::string OnePage(const std::map<std::string, std::string>& trailer,
 // trailer) while the file is being written.
 std::string ContentEntryFoundBrokenWhileWriting() {
   kqtest::PdfFileBuilder builder("1.4");
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
-  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
-  char page_entry[21];
-  std::snprintf(page_entry, sizeof page_entry, "%010u 00000 n \n", builder.OffsetOf(3));
+  AddLinePage(&builder);
   kqtest::SectionOptions options;
-  options.entries[4] = page_entry;
+  options.entries[4] = EntryOfThePage(builder);
   builder.EndSection(options);
   return builder.Finish();
 }
@@ -105,15 +112,9 @@ std::string ContentEntryFoundBrokenWhileWriting() {
 // trailer rebuilt from the file's only "trailer" names no catalog.
 std::string RootlessTrailerFoundOnOpening() {
   kqtest::PdfFileBuilder builder("1.5");
-  builder.SetTrailer("Root", "1 0 R");
-  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
-  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
-  char page_entry[21];
-  std::snprintf(page_entry, sizeof page_entry, "%010u 00000 n \n", builder.OffsetOf(3));
+  AddLinePage(&builder);
   kqtest::SectionOptions classic;
-  classic.entries[2] = page_entry;
+  classic.entries[2] = EntryOfThePage(builder);
   classic.trailer["Root"] = "";
   builder.EndSection(classic);
   kqtest::SectionOptions update;
