@@ -16,12 +16,8 @@
 namespace {
 
 // Blocks from the library's memory manager; messages go to stderr.
-class ReportingAllocator final : public Jbig2Allocator {
+class ReportingAllocator final : public Jbig2MemoryAllocator {
  public:
-  void* Alloc(size_t size) override { return MemAllocEx(size, 0); }
-  void* Realloc(void* block, size_t size) override { return MemReallocEx(block, size, 0); }
-  void Free(void* block) override { MemFreeEx(block, 0); }
-  void Notify(void*) override {}
   void Error(const char* format, ...) override {
     va_list arguments;
     va_start(arguments, format);
@@ -30,8 +26,6 @@ class ReportingAllocator final : public Jbig2Allocator {
     std::fputc('\n', stderr);
     reported = true;
   }
-  void Warning(const char*, ...) override {}
-  void Info(const char*, ...) override {}
 
   bool reported = false;
 };

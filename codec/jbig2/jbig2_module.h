@@ -9,8 +9,9 @@
 
 class FileRead;
 
-// Blocks through the library's memory manager; messages are dropped.
-class Jbig2MemoryAllocator final : public Jbig2Allocator {
+// Blocks through the library's memory manager; messages are dropped. Hosts
+// that want the messages derive from it and override those.
+class Jbig2MemoryAllocator : public Jbig2Allocator {
  public:
   void* Alloc(size_t size) override;
   void* Realloc(void* block, size_t size) override;

@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "base/memory_manager.h"
-#include "codec/jbig2/jbig2_allocator.h"
+#include "codec/jbig2/jbig2_module.h"
 
 namespace kqtest {
 
-class RecordingAllocator final : public Jbig2Allocator {
+class RecordingAllocator final : public Jbig2MemoryAllocator {
  public:
-  void* Alloc(size_t size) override { return MemAllocEx(size, 0); }
-  void* Realloc(void* block, size_t size) override { return MemReallocEx(block, size, 0); }
-  void Free(void* block) override { MemFreeEx(block, 0); }
-  void Notify(void*) override {}
   void Error(const char* format, ...) override {
     va_list arguments;
     va_start(arguments, format);
@@ -30,7 +25,6 @@ class RecordingAllocator final : public Jbig2Allocator {
     warnings.push_back(Format(format, arguments));
     va_end(arguments);
   }
-  void Info(const char*, ...) override {}
 
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
