@@ -43,6 +43,25 @@ std::vector<TextInstance> RowRefiningEveryThird(const std::vector<TestBitmap>& s
   return instances;
 }
 
+// The second of three glyphs, refined from the first exported symbol.
+NewSymbol RefinedSecondGlyph(const std::vector<TestBitmap>& glyphs) {
+  NewSymbol refined{glyphs[1], {TextInstance()}};
+  refined.parts[0].id = 0;
+  return refined;
+}
+
+// The first and the third glyph side by side, as an aggregate of both.
+NewSymbol FirstAndThirdGlyphs(const std::vector<TestBitmap>& glyphs) {
+  TextInstance second;
+  second.id = 2;
+  second.x = glyphs[0].width;
+  TestBitmap pair(glyphs[0].width + glyphs[2].width, 7);
+  for (int y = 0; y < glyphs[0].height; y++)
+    for (int x = 0; x < pair.width; x++)
+      pair.Set(x, y, x < glyphs[0].width ? glyphs[0].Get(x, y) : glyphs[2].Get(x - second.x, y));
+  return NewSymbol{pair, {TextInstance(), second}};
+}
+
 ByteVector TextFixture(const TestBitmap& image) {
   std::vector<TestBitmap> glyphs;
   for (int i = 0; i < 3; i++) {
@@ -56,16 +75,9 @@ ByteVector TextFixture(const TestBitmap& image) {
   const ByteVector inputs = SymbolDictionaryData({}, classes, {true, true, true}, {});
   SymbolDictionaryOptions options;
   options.refinement_aggregation = true;
-  NewSymbol refined{glyphs[1], {TextInstance()}};
-  refined.parts[0].id = 0;
-  TextInstance second;
-  second.id = 2;
-  second.x = glyphs[0].width;
-  TestBitmap pair(glyphs[0].width + glyphs[2].width, 7);
-  for (int y = 0; y < 7; y++)
-    for (int x = 0; x < pair.width; x++)
-      pair.Set(x, y, x < glyphs[0].width ? glyphs[0].Get(x, y) : glyphs[2].Get(x - second.x, y));
-  NewSymbol aggregate{pair, {TextInstance(), second}};
+  const NewSymbol refined = RefinedSecondGlyph(glyphs);
+  const NewSymbol aggregate = FirstAndThirdGlyphs(glyphs);
+  const TestBitmap& pair = aggregate.bitmap;
   const ByteVector dictionary =
       SymbolDictionaryData(glyphs, {{refined}, {aggregate}}, {true, false, true, true, true},
                            options);
@@ -112,16 +124,9 @@ ByteVector HuffmanTextFixture(const TestBitmap& image) {
   HuffmanDictionaryOptions refining;
   refining.refinement_aggregation = true;
   refining.r_template = 1;
-  NewSymbol refined{glyphs[1], {TextInstance()}};
-  refined.parts[0].id = 0;
-  TextInstance second;
-  second.id = 2;
-  second.x = glyphs[0].width;
-  TestBitmap pair(glyphs[0].width + glyphs[2].width, 7);
-  for (int y = 0; y < 6; y++)
-    for (int x = 0; x < pair.width; x++)
-      pair.Set(x, y, x < glyphs[0].width ? glyphs[0].Get(x, y) : glyphs[2].Get(x - second.x, y));
-  NewSymbol aggregate{pair, {TextInstance(), second}};
+  const NewSymbol refined = RefinedSecondGlyph(glyphs);
+  const NewSymbol aggregate = FirstAndThirdGlyphs(glyphs);
+  const TestBitmap& pair = aggregate.bitmap;
   const ByteVector dictionary = HuffmanSymbolDictionaryData(
       glyphs, {{refined}, {aggregate}}, {false, false, false, true, true}, refining);
   const std::vector<TestBitmap> symbols = {glyphs[0], glyphs[1], glyphs[2], glyphs[1], pair};
