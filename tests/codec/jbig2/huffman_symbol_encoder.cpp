@@ -71,20 +71,7 @@ ByteVector HuffmanTextRegionData(const ByteVector& region_info,
                                  const TextRegionOptions& options,
                                  const TextHuffmanTables& tables,
                                  const std::vector<int>& id_lengths) {
-  ByteVector data = region_info;
-  const uint32_t flags = 1u | (options.refine ? 2u : 0u) | uint32_t(options.log_strips) << 2 |
-                         uint32_t(options.reference_corner) << 4 |
-                         (options.transposed ? 1u << 6 : 0u) |
-                         uint32_t(options.combination_operator) << 7 |
-                         uint32_t(options.default_pixel) << 9 |
-                         (uint32_t(options.ds_offset) & 0x1F) << 10 |
-                         uint32_t(options.r_template) << 15;
-  PutU16(&data, flags);
-  PutU16(&data, tables.flags);
-  if (options.refine && options.r_template == 0) {
-    for (int value : options.r_at) data.push_back(uint8_t(int8_t(value)));
-  }
-  PutU32(&data, uint32_t(instances.size()));
+  ByteVector data = TextRegionHeader(region_info, options, tables.flags, instances.size());
   BitWriter bits;
   EncodeSymbolIdTable(&bits, id_lengths, DefaultRunCodeLengths());
   bits.Align();

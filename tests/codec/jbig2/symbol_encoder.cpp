@@ -105,6 +105,26 @@ void TextCoder::Encode(const std::vector<TestBitmap>& symbols,
   CodeTextRegion(this, symbols, instances, options);
 }
 
+ByteVector TextRegionHeader(const ByteVector& region_info, const TextRegionOptions& options,
+                            std::optional<uint16_t> huffman_flags, size_t instance_count) {
+  ByteVector data = region_info;
+  const uint32_t flags = (huffman_flags ? 1u : 0u) | (options.refine ? 2u : 0u) |
+                         uint32_t(options.log_strips) << 2 |
+                         uint32_t(options.reference_corner) << 4 |
+                         (options.transposed ? 1u << 6 : 0u) |
+                         uint32_t(options.combination_operator) << 7 |
+                         uint32_t(options.default_pixel) << 9 |
+                         (uint32_t(options.ds_offset) & 0x1F) << 10 |
+                         uint32_t(options.r_template) << 15;
+  PutU16(&data, flags);
+  if (huffman_flags) PutU16(&data, *huffman_flags);
+  if (options.refine && options.r_template == 0) {
+    for (int value : options.r_at) data.push_back(uint8_t(int8_t(value)));
+  }
+  PutU32(&data, uint32_t(instance_count));
+  return data;
+}
+
 ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
                           const std::vector<TestBitmap>& symbols,
                           const std::vector<TextInstance>& instances,
@@ -115,19 +135,7 @@ ByteVector TextRegionData(const ByteVector& region_info, uint32_t symbol_count,
   MqEncoder mq(refinement_contexts + TextCoder::ContextCount(code_length));
   TextCoder coder(&mq, refinement_contexts, code_length);
   coder.Encode(symbols, instances, options, 0);
-  ByteVector data = region_info;
-  const uint32_t flags = (options.refine ? 2u : 0u) | uint32_t(options.log_strips) << 2 |
-                         uint32_t(options.reference_corner) << 4 |
-                         (options.transposed ? 1u << 6 : 0u) |
-                         uint32_t(options.combination_operator) << 7 |
-                         uint32_t(options.default_pixel) << 9 |
-                         (uint32_t(options.ds_offset) & 0x1F) << 10 |
-                         uint32_t(options.r_template) << 15;
-  PutU16(&data, flags);
-  if (options.refine && options.r_template == 0) {
-    for (int value : options.r_at) data.push_back(uint8_t(int8_t(value)));
-  }
-  PutU32(&data, uint32_t(instances.size()));
+  ByteVector data = TextRegionHeader(region_info, options, std::nullopt, instances.size());
   const ByteVector coded = mq.Finish(true);
   data.insert(data.end(), coded.begin(), coded.end());
   return data;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "tests/codec/jbig2/segment_writer.h"
@@ -86,6 +87,12 @@ class TextCoder : public TextValueSink {
   MqEncoder* mq;
   size_t refinement_base = 0;
 };
+
+// A text region segment's data up to its coded instances: the region
+// information, the flags (Huffman coding when `huffman_flags` is given, then
+// those), the refinement's adaptive pixels and the instance count.
+ByteVector TextRegionHeader(const ByteVector& region_info, const TextRegionOptions& options,
+                            std::optional<uint16_t> huffman_flags, size_t instance_count);
 
 // The data part of a text region segment, with the symbol count of its
 // referred-to dictionaries.
