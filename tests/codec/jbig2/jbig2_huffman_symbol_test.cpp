@@ -64,6 +64,25 @@ UserTable Table(int32_t low, int32_t high, int prefix, int range, int count) {
   return table;
 }
 
+// A crafted segment's data and what decoding it gives: the result and the
+// first error, none when `error` is empty.
+struct CraftedCase {
+  const char* name;
+  ByteVector data;
+  int result;
+  std::string error;
+};
+
+void ExpectOutcome(const Jbig2Outcome& outcome, const CraftedCase& c) {
+  EXPECT_EQ(outcome.result, c.result) << c.name;
+  if (c.error.empty()) {
+    EXPECT_TRUE(outcome.errors.empty()) << c.name << ": " << outcome.errors.front();
+    return;
+  }
+  ASSERT_FALSE(outcome.errors.empty()) << c.name;
+  EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
+}
+
 TEST(Jbig2HuffmanTextRegion, TablesAndLayoutsAgreeWithSourceAndOracles) {
   // Forty symbols, most of them unused, so that the ID table has runs.
   const std::vector<TestBitmap> glyphs = Glyphs(40, 31);
@@ -403,13 +422,7 @@ TEST(Jbig2HuffmanSymbolDictionary, SelectorsSizesAndBrokenData) {
       StandardTable(1).Encode(bits, 1);
     });
   };
-  struct Case {
-    const char* name;
-    ByteVector data;
-    int result;
-    std::string error;
-  };
-  const Case cases[] = {
+  const CraftedCase cases[] = {
       {"plain symbol", one_symbol(0, 2), 0, ""},
       {"plain rows cut short", one_symbol(0, 1, false), -3,
        "symbol dictionary decoding procedure (huffman): too short."},
@@ -449,16 +462,7 @@ TEST(Jbig2HuffmanSymbolDictionary, SelectorsSizesAndBrokenData) {
        "symbol dictionary decoding procedure (huffman): refinement references unknown symbol "
        "1"},
   };
-  for (const Case& c : cases) {
-    const Jbig2Outcome outcome = DecodeDictionaryPage(c.data);
-    EXPECT_EQ(outcome.result, c.result) << c.name;
-    if (c.error.empty()) {
-      EXPECT_TRUE(outcome.errors.empty()) << c.name << ": " << outcome.errors.front();
-      continue;
-    }
-    ASSERT_FALSE(outcome.errors.empty()) << c.name;
-    EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
-  }
+  for (const CraftedCase& c : cases) ExpectOutcome(DecodeDictionaryPage(c.data), c);
 }
 
 TEST(Jbig2HuffmanTextRegion, SelectorsSizesAndBrokenData) {
@@ -494,13 +498,7 @@ TEST(Jbig2HuffmanTextRegion, SelectorsSizesAndBrokenData) {
     };
   };
   constexpr uint32_t kRefine = 2 | 1u << 15;  // SBREFINE, refinement template 1
-  struct Case {
-    const char* name;
-    ByteVector text;
-    int result;
-    std::string error;
-  };
-  const Case cases[] = {
+  const CraftedCase cases[] = {
       {"one instance", CraftedHuffmanText(0, 0, 1, 3, one_instance(2)), 0, ""},
       {"refined, RSIZE right", CraftedHuffmanText(kRefine, 0, 1, 3, refined_instance(0)), 0, ""},
       {"refined, RSIZE one byte more", CraftedHuffmanText(kRefine, 0, 1, 3, refined_instance(1)),
@@ -521,16 +519,7 @@ TEST(Jbig2HuffmanTextRegion, SelectorsSizesAndBrokenData) {
       {"symbol ID table cut short", IdTableCutShort(), -3,
        "text region segment: symbol ID huffman table decode failure!"},
   };
-  for (const Case& c : cases) {
-    const Jbig2Outcome outcome = DecodeDictionaryPage(dictionary, c.text);
-    EXPECT_EQ(outcome.result, c.result) << c.name;
-    if (c.error.empty()) {
-      EXPECT_TRUE(outcome.errors.empty()) << c.name << ": " << outcome.errors.front();
-      continue;
-    }
-    ASSERT_FALSE(outcome.errors.empty()) << c.name;
-    EXPECT_EQ(outcome.errors.front(), c.error) << c.name;
-  }
+  for (const CraftedCase& c : cases) ExpectOutcome(DecodeDictionaryPage(dictionary, c.data), c);
   // Each selector asking for a table that is not there.
   const char* names[] = {"SBHUFFFS",  "SBHUFFDS",  "SBHUFFDT",  "SBHUFFRDW",
                          "SBHUFFRDH", "SBHUFFRDX", "SBHUFFRDY", "SBHUFFRSIZE"};
