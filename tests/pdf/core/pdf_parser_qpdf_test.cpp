@@ -260,7 +260,10 @@ TEST(PdfParserQpdf, BuilderAndQpdfFilesMatchQpdf) {
       std::string path = source;
       if (!rewrite.options.empty()) {
         path = folder.Join("rewritten.pdf");
+        // A fixed ID: a random one is sometimes also valid text, which qpdf
+        // then shows as text where we keep bytes.
         std::vector<std::string> arguments = rewrite.options;
+        arguments.push_back("--static-id");
         arguments.push_back(source);
         arguments.push_back(path);
         Qpdf(arguments);
