@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// clang-format off: jpeglib.h needs FILE and size_t declared first.
+// clang-format off: .clang-format sorts C headers first, but jpeglib.h needs
+// FILE and size_t declared before it.
 #include <jpeglib.h>
 // clang-format on
 

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-// clang-format off: jpeglib.h needs FILE and size_t declared first.
+// clang-format off: .clang-format sorts C headers first, but jpeglib.h needs
+// FILE and size_t declared before it.
 #include <jpeglib.h>
 // clang-format on
 
