@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Whole-number doubles outside the int32 range (and NaN) have no int32
-// value: saturate instead of converting out of range.
-int32_t SaturateToInt(double whole) {
-  if (std::isnan(whole)) return 0;
-  if (whole >= 2147483647.0) return INT32_MAX;
-  if (whole <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(whole);
-}
-
-}  // namespace
+#include "base/saturate.h"
 
 int32_t RoundToInt(float value) {
   const double v = value;
-  return SaturateToInt(std::trunc(v >= 0 ? v + 0.5 : v - 0.5));
+  return SaturateToInt32(std::trunc(v >= 0 ? v + 0.5 : v - 0.5));
 }
 
 void Matrix::Set(float a_, float b_, float c_, float d_, float e_, float f_) {
@@ -131,6 +120,6 @@ void FloatRect::UpdateRect(float x, float y) {
 IntRect FloatRect::GetOuterRect() const {
   FloatRect n = *this;
   n.Normalize();
-  return IntRect(SaturateToInt(std::floor(double(n.left))), SaturateToInt(std::floor(double(n.bottom))),
-                 SaturateToInt(std::ceil(double(n.right))), SaturateToInt(std::ceil(double(n.top))));
+  return IntRect(SaturateToInt32(std::floor(double(n.left))), SaturateToInt32(std::floor(double(n.bottom))),
+                 SaturateToInt32(std::ceil(double(n.right))), SaturateToInt32(std::ceil(double(n.top))));
 }

@@ -1,20 +1,11 @@
 #include "pdf/core/pdf_object.h"
 
-#include <cmath>
-
+#include "base/saturate.h"
 #include "pdf/core/pdf_object_table.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parse_context.h"
 
 namespace {
-
-// Truncation toward zero, saturated to the int32 range; NaN gives 0.
-int32_t TruncateToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 // The object as its own class when it has the type. Objects are handles into
 // their document: a const view still hands out the object for changes.
@@ -136,7 +127,7 @@ int32_t PdfObject::GetInteger() const {
   if (object->type_ == kPdfBoolean) return static_cast<const PdfBoolean*>(object)->GetValue();
   if (object->type_ != kPdfNumber) return 0;
   const auto* number = static_cast<const PdfNumber*>(object);
-  return number->IsInteger() ? number->GetValue().integer : TruncateToInt(number->GetValue().real);
+  return number->IsInteger() ? number->GetValue().integer : SaturateToInt32(number->GetValue().real);
 }
 
 PdfDictionary* PdfObject::GetDict() const {

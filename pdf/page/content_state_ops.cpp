@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/saturate.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/page/color_space.h"
 #include "pdf/page/content_parser.h"
@@ -13,14 +14,6 @@ namespace {
 
 // Colour operators take at most this many components.
 constexpr int kMaxComponents = 4;
-
-// A line cap or join style as a whole number; a damaged operand past the
-// integer range keeps its sign.
-int32_t StyleNumber(float value) {
-  if (!(value > -2147483648.0f)) return INT32_MIN;
-  if (value >= 2147483648.0f) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
 
 const char* DefaultSpaceKey(const ByteString& name) {
   if (name == "DeviceGray") return "DefaultGray";
@@ -60,11 +53,11 @@ void PdfContentParser::HandleSetLineWidth() {
 }
 
 void PdfContentParser::HandleSetLineCap() {
-  current_.states.graph_state.GetModify()->line_cap = StyleNumber(GetNumber(0));
+  current_.states.graph_state.GetModify()->line_cap = SaturateToInt32(GetNumber(0));
 }
 
 void PdfContentParser::HandleSetLineJoin() {
-  current_.states.graph_state.GetModify()->line_join = StyleNumber(GetNumber(0));
+  current_.states.graph_state.GetModify()->line_join = SaturateToInt32(GetNumber(0));
 }
 
 void PdfContentParser::HandleSetMiterLimit() {

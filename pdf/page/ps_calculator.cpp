@@ -6,6 +6,7 @@
 
 #include "base/geometry.h"
 #include "base/number_parser.h"
+#include "base/saturate.h"
 #include "base/word_lexer.h"
 
 namespace {
@@ -26,14 +27,6 @@ bool FindOperator(ByteStringView word, PsOperator& op) {
     }
   }
   return false;
-}
-
-// Float to int32, saturated; NaN gives 0.
-int32_t ToInt(float value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
 }
 
 float Saturated(int64_t value) {
@@ -111,7 +104,7 @@ void PsEngine::Run(uint32_t procedure) {
       Push(entry.number);
     } else if (entry.op == PsOperator::kIf) {
       if (i < 1 || !is_procedure(i - 1)) return;
-      if (ToInt(Pop()) != 0) Run(program[i - 1].procedure);
+      if (SaturateToInt32(Pop()) != 0) Run(program[i - 1].procedure);
     } else if (entry.op == PsOperator::kIfElse) {
       if (i < 2 || !is_procedure(i - 1) || !is_procedure(i - 2)) return;
       Run(Pop() != 0 ? program[i - 2].procedure : program[i - 1].procedure);
@@ -128,12 +121,12 @@ void PsEngine::Apply(PsOperator op) {
     case PsOperator::kMul: { const float b = Pop(), a = Pop(); Push(a * b); break; }
     case PsOperator::kDiv: { const float b = Pop(), a = Pop(); Push(a / b); break; }
     case PsOperator::kIdiv: {
-      const int64_t b = ToInt(Pop()), a = ToInt(Pop());
+      const int64_t b = SaturateToInt32(Pop()), a = SaturateToInt32(Pop());
       Push(b == 0 ? 0.0f : Saturated(a / b));
       break;
     }
     case PsOperator::kMod: {
-      const int64_t b = ToInt(Pop()), a = ToInt(Pop());
+      const int64_t b = SaturateToInt32(Pop()), a = SaturateToInt32(Pop());
       Push(b == 0 ? 0.0f : static_cast<float>(a % b));
       break;
     }
@@ -168,12 +161,12 @@ void PsEngine::Apply(PsOperator op) {
     case PsOperator::kGe: { const float b = Pop(), a = Pop(); Push(a >= b); break; }
     case PsOperator::kLt: { const float b = Pop(), a = Pop(); Push(a < b); break; }
     case PsOperator::kLe: { const float b = Pop(), a = Pop(); Push(a <= b); break; }
-    case PsOperator::kAnd: { const int32_t b = ToInt(Pop()), a = ToInt(Pop()); Push(static_cast<float>(a & b)); break; }
-    case PsOperator::kOr: { const int32_t b = ToInt(Pop()), a = ToInt(Pop()); Push(static_cast<float>(a | b)); break; }
-    case PsOperator::kXor: { const int32_t b = ToInt(Pop()), a = ToInt(Pop()); Push(static_cast<float>(a ^ b)); break; }
-    case PsOperator::kNot: Push(ToInt(Pop()) == 0); break;
+    case PsOperator::kAnd: { const int32_t b = SaturateToInt32(Pop()), a = SaturateToInt32(Pop()); Push(static_cast<float>(a & b)); break; }
+    case PsOperator::kOr: { const int32_t b = SaturateToInt32(Pop()), a = SaturateToInt32(Pop()); Push(static_cast<float>(a | b)); break; }
+    case PsOperator::kXor: { const int32_t b = SaturateToInt32(Pop()), a = SaturateToInt32(Pop()); Push(static_cast<float>(a ^ b)); break; }
+    case PsOperator::kNot: Push(SaturateToInt32(Pop()) == 0); break;
     case PsOperator::kBitshift: {
-      const int32_t n = ToInt(Pop()), a = ToInt(Pop());
+      const int32_t n = SaturateToInt32(Pop()), a = SaturateToInt32(Pop());
       Push(BitShift(a, n));
       break;
     }
@@ -182,9 +175,9 @@ void PsEngine::Apply(PsOperator op) {
     case PsOperator::kPop: Pop(); break;
     case PsOperator::kExch: { const float b = Pop(), a = Pop(); Push(b); Push(a); break; }
     case PsOperator::kDup: { const float a = Pop(); Push(a); Push(a); break; }
-    case PsOperator::kCopy: Copy(ToInt(Pop())); break;
-    case PsOperator::kIndex: Index(ToInt(Pop())); break;
-    case PsOperator::kRoll: { const int32_t j = ToInt(Pop()), n = ToInt(Pop()); Roll(n, j); break; }
+    case PsOperator::kCopy: Copy(SaturateToInt32(Pop())); break;
+    case PsOperator::kIndex: Index(SaturateToInt32(Pop())); break;
+    case PsOperator::kRoll: { const int32_t j = SaturateToInt32(Pop()), n = SaturateToInt32(Pop()); Roll(n, j); break; }
     case PsOperator::kIf:
     case PsOperator::kIfElse: break;  // handled by Run
   }
