@@ -1,5 +1,7 @@
 #include "codec/basic_encoders.h"
 
+#include "base/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kLineLength = 75;
@@ -13,10 +15,11 @@ void PutGroup(uint32_t value, uint32_t characters, EncoderSink& sink) {
   for (uint32_t i = 0; i < characters; i++) sink.Put(uint8_t(digits[i]));
 }
 
-uint32_t ReadBigEndian(const uint8_t* bytes, uint32_t count) {
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < 4; i++) value = value << 8 | (i < count ? bytes[i] : 0);
-  return value;
+// The last 1 to 3 bytes as the high bytes of a group, zeros below.
+uint32_t TailGroup(const uint8_t* bytes, uint32_t count) {
+  uint8_t group[4] = {};
+  for (uint32_t i = 0; i < count; i++) group[i] = bytes[i];
+  return LoadBigEndian32(group);
 }
 
 }  // namespace
@@ -26,7 +29,7 @@ uint64_t EncodeAscii85(const uint8_t* src, uint32_t size, uint8_t* dest) {
   uint64_t line_start = 0;
   uint32_t position = 0;
   for (; size - position >= 4; position += 4) {
-    const uint32_t value = ReadBigEndian(src + position, 4);
+    const uint32_t value = LoadBigEndian32(src + position);
     if (value == 0) {
       sink.Put('z');
     } else {
@@ -39,7 +42,7 @@ uint64_t EncodeAscii85(const uint8_t* src, uint32_t size, uint8_t* dest) {
     }
   }
   const uint32_t tail = size - position;
-  if (tail > 0) PutGroup(ReadBigEndian(src + position, tail), tail + 1, sink);
+  if (tail > 0) PutGroup(TailGroup(src + position, tail), tail + 1, sink);
   sink.Put('~');
   sink.Put('>');
   return sink.count();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "base/codec_limits.h"
 
 namespace {

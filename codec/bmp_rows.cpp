@@ -2,7 +2,7 @@
 // the RLE8 and RLE4 codes.
 #include <cstring>
 
-#include "base/crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "codec/bmp_decoder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "codec/gif_lzw_decoder.h"
 
 namespace {

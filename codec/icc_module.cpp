@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include "base/byte_order.h"
 #include "base/memory_manager.h"
 #include "codec/icc_context.h"
 
@@ -18,8 +19,7 @@ constexpr uint32_t kSignaturesEnd = 24;
 // profile and no value of Little CMS's signature types.
 cmsHPROFILE OpenProfile(const uint8_t* data, uint32_t size) {
   if (!data || size < kIccHeaderSize) return nullptr;
-  const uint32_t declared =
-      uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3];
+  const uint32_t declared = LoadBigEndian32(data);
   if (declared > size) return nullptr;
   for (uint32_t i = kSignaturesStart; i < kSignaturesEnd; ++i) {
     if (data[i] > 0x7F) return nullptr;

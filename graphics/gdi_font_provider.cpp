@@ -1,5 +1,6 @@
 #include "graphics/gdi_font_provider.h"
 
+#include "base/byte_order.h"
 #include "graphics/font_mapper.h"
 #include "graphics/standard_fonts.h"
 
@@ -16,8 +17,7 @@ DWORD MemoryOrderTag(uint32_t tag) {
 }
 
 bool IsSfntSignature(const uint8_t* bytes) {
-  const uint32_t signature = uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
-                             uint32_t{bytes[2]} << 8 | bytes[3];
+  const uint32_t signature = LoadBigEndian32(bytes);
   return signature == 0x4F54544F /* OTTO */ || signature == 0x00010000 ||
          signature == 0x74746366 /* ttcf */ || signature == 0x74727565 /* true */ ||
          signature == 0x00020000;

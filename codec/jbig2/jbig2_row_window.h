@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/byte_order.h"
 #include "codec/jbig2/jbig2_bitmap.h"
 
 class Jbig2RowPixels {
@@ -32,8 +33,7 @@ class Jbig2RowPixels {
   // The word at x (a multiple of 32 below the width): its four bytes lie
   // inside the row's stride; bits past the width are masked.
   void Load(int64_t x) {
-    const uint8_t* p = row_ + (x >> 3);
-    word_ = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    word_ = LoadBigEndian32(row_ + (x >> 3));
     const int64_t valid = width_ - x;
     if (valid < 32) word_ &= ~(0xFFFFFFFFu >> valid);
   }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "base/byte_order.h"
+
 class Jbig2Allocator;
 
 struct Jbig2Stream {
@@ -33,14 +35,13 @@ struct Jbig2Stream {
   }
   bool ReadU16(uint32_t* value) {
     if (Remaining() < 2) return false;
-    *value = uint32_t(data[position]) << 8 | data[position + 1];
+    *value = LoadBigEndian16(data + position);
     position += 2;
     return true;
   }
   bool ReadU32(uint32_t* value) {
     if (Remaining() < 4) return false;
-    const uint8_t* p = data + position;
-    *value = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    *value = LoadBigEndian32(data + position);
     position += 4;
     return true;
   }

@@ -83,12 +83,26 @@ class core_warning : public core_message {
   void end();
 };
 
-// One-call reports with the core lead-ins: every piece is put in turn.
+// One-call reports: every piece is put in turn after the lead-in.
 template <typename... Pieces>
-[[noreturn]] void report_core_error(const Pieces&... pieces) {
-  core_error message;
+[[noreturn]] void report_error_after(const char* lead_in, const Pieces&... pieces) {
+  core_error message(lead_in);
   (message << ... << pieces);
   message.end();
+}
+
+template <typename... Pieces>
+[[noreturn]] void report_core_error(const Pieces&... pieces) {
+  report_error_after(kJ2kCoreErrorLeadIn, pieces...);
+}
+
+// Errors of the JP2 file-format support and of the region decompressor
+// (with its channel mapping).
+[[noreturn]] inline void report_jp2_error(const char* text) {
+  report_error_after(kJp2ErrorLeadIn, text);
+}
+[[noreturn]] inline void region_error(const char* text) {
+  report_error_after(kJ2kRegionErrorLeadIn, text);
 }
 
 template <typename... Pieces>

@@ -5,6 +5,7 @@
 #include "jpeg2000/codestream/marker_codes.h"
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/codestream/packed_header_input.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void packed_header_segments::drop_spent_records() {
 }
 
 uint32_t packed_header_segments::tpart_amount(bool may_straddle) {
-  if (!is_ppm_) return 0x7FFFFFFF;
+  if (!is_ppm_) return kJ2kUnbounded;
   drop_spent_records();
   if (!segments_.first()) report_core_error(kInsufficientData);
   uint32_t amount = 0;

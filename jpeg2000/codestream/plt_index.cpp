@@ -2,12 +2,12 @@
 
 #include "jpeg2000/codestream/marker_reader.h"
 #include "jpeg2000/codestream/messages.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/poc_params.h"
 
 namespace {
 
-constexpr uint64_t kLargestLength = 0x7FFFFFFF;
 // Five 7-bit groups hold any 32-bit length.
 constexpr int kMostLengthGroups = 5;
 
@@ -60,14 +60,14 @@ void plt_index::add_segment(const marker_reader& reader, j2k_params* cod, j2k_pa
       packet = (packet << 7) | (byte & 0x7F);
       if (++groups > kMostLengthGroups) return give_up();
     } while (byte & 0x80);
-    if (packet > kLargestLength) return give_up();
+    if (packet > uint64_t(kJ2kUnbounded)) return give_up();
     if (packets_left_ == 0) {
       precinct_sum_ = 0;
       packets_left_ = layers_;
     }
     precinct_sum_ += packet;
     if (--packets_left_ == 0) {
-      if (precinct_sum_ > kLargestLength) return give_up();
+      if (precinct_sum_ > uint64_t(kJ2kUnbounded)) return give_up();
       append_length(precinct_sum_);
       ++lengths_available_;
       bytes_described_ += int64_t(precinct_sum_);
@@ -98,7 +98,7 @@ int plt_index::next_address() {
   --lengths_available_;
   bytes_described_ -= int64_t(length);
   if (!to_end_) bytes_left_ -= int64_t(length);
-  if (next_precinct_ > int64_t(kLargestLength)) {
+  if (next_precinct_ > kJ2kUnbounded) {
     give_up();
     return 0;
   }

@@ -2,6 +2,7 @@
 // records, and finding the SOT of each tile-part in turn.
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/marker_codes.h"
@@ -9,18 +10,12 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/codestream/packed_header_segments.h"
 #include "jpeg2000/codestream/source_input.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
 
 namespace {
 
 // SOT and its segment: a tile-part is never shorter.
 constexpr uint32_t kShortestTilePart = 14;
-constexpr int kUnbounded = 0x7FFFFFFF;
-
-uint32_t big_endian(const uint8_t* bytes, int count) {
-  uint32_t value = 0;
-  for (int n = 0; n < count; ++n) value = (value << 8) | bytes[n];
-  return value;
-}
 
 }  // namespace
 
@@ -71,11 +66,11 @@ bool codestream_state::read_sot(sot_fields& sot) {
     return true;
   }
   if (!sot_in_marker) {
-    in->bound(kUnbounded);
+    in->bound(kJ2kUnbounded);
     if (!on_sot) {
       if (next_sot_address < 0) return false;  // the last tile-part ran to the end
       const int64_t gap = next_sot_address - in->address();
-      if (gap > 0) in->skip(int(std::min<int64_t>(gap, kUnbounded)));
+      if (gap > 0) in->skip(int(std::min<int64_t>(gap, kJ2kUnbounded)));
     }
     if (in->exhausted()) return false;
     const bool read = marker->read(false, false);
@@ -92,8 +87,8 @@ bool codestream_state::read_sot(sot_fields& sot) {
   sot_in_marker = false;
   on_sot = false;
   const uint8_t* body = marker->body();
-  sot.tile = int(big_endian(body, 2));
-  sot.length = big_endian(body + 2, 4);
+  sot.tile = LoadBigEndian16(body);
+  sot.length = LoadBigEndian32(body + 2);
   sot.part = body[6];
   sot.parts = body[7];
   sot.address = in->address() - 12;
@@ -112,7 +107,7 @@ bool codestream_state::read_sot(sot_fields& sot) {
 }
 
 void codestream_state::move_to_sot(int address) {
-  in->bound(kUnbounded);
+  in->bound(kJ2kUnbounded);
   in->seek(address);
   on_sot = true;
   sot_in_marker = false;

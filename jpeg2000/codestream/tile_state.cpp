@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kUnbounded = 0x7FFFFFFF;
-
 // Calls `visit` on every live precinct of the tile.
 template <typename Visit>
 void for_each_live_precinct(tile_state& tile, Visit visit) {
@@ -262,9 +260,9 @@ bool tile_state::start_tile_part(const sot_fields& sot) {
   if (!read_tile_part_segments(sot.part)) return false;
   take_packed_headers();
   const int64_t end = state->next_sot_address;
-  state->in->bound(end < 0 ? kUnbounded : int(std::min<int64_t>(end, kUnbounded)));
+  state->in->bound(end < 0 ? kJ2kUnbounded : int(std::min<int64_t>(end, kJ2kUnbounded)));
   const int64_t body = state->in->address();
-  const int64_t body_length = std::clamp<int64_t>(end - body, 0, kUnbounded);
+  const int64_t body_length = std::clamp<int64_t>(end - body, 0, kJ2kUnbounded);
   plt.start_tpart(int(body), end < 0 ? 0 : int(body_length), coding(), progressions(),
                   packed_headers != nullptr, end < 0);
   ++parts_read;

@@ -1,7 +1,9 @@
 #include "jpeg2000/codestream/tlm_index.h"
 
+#include "base/byte_order.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/messages.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
 
 struct tlm_index::node_block {
   static constexpr int kNodes = 32;
@@ -90,9 +92,12 @@ bool tlm_index::translate_segment(const segment_record& record, int64_t& address
   }
   const uint8_t* entry = body + 2;
   for (int n = 0; n < entries; ++n) {
-    uint32_t value = 0;
-    for (int b = 0; b < tile_bytes; ++b) value = (value << 8) | *entry++;
-    tile = tile_bytes ? int(value) : tile + 1;
+    if (tile_bytes == 0) {
+      ++tile;
+    } else {
+      tile = tile_bytes == 2 ? LoadBigEndian16(entry) : *entry;
+    }
+    entry += tile_bytes;
     if (tile >= tile_count) {
       report_core_error(
           "Illegal TLM marker segment data encountered in main header.  An illegal tile number "
@@ -102,10 +107,10 @@ bool tlm_index::translate_segment(const segment_record& record, int64_t& address
     }
     // An address past what the source's offsets express ends translation as
     // an illegal length does.
-    if (address > 0x7FFFFFFF) return stop_translation();
+    if (address > kJ2kUnbounded) return stop_translation();
     add_address(&refs[tile], int(address));
-    uint32_t length = 0;
-    for (int b = 0; b < length_bytes; ++b) length = (length << 8) | *entry++;
+    const uint32_t length = length_bytes == 4 ? LoadBigEndian32(entry) : LoadBigEndian16(entry);
+    entry += length_bytes;
     if (length < 14) return stop_translation();
     address += length;
   }

@@ -1,8 +1,8 @@
 #include "jpeg2000/jp2/j2_channels.h"
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2_component_map.h"
 #include "jpeg2000/jp2/jp2_box_fields.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "jpeg2000/jp2/j2_colour.h"
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2_channels.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
 #include "jpeg2000/jp2/jp2_box_fields.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2_dimensions.h"
 #include "jpeg2000/jp2/j2_palette.h"
 #include "jpeg2000/jp2/jp2_box_fields.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 void j2_component_map::read(jp2_input_box& box) {
   if (num_channels > 0) {

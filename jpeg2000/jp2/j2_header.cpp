@@ -1,7 +1,7 @@
 #include "jpeg2000/jp2/j2_header.h"
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 void j2_header::read(jp2_input_box& box) {
   // A sub-box of rubber length closes the header box with it.

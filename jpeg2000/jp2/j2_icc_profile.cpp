@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "base/byte_order.h"
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ int colours_of_space(uint32_t space) {
 }  // namespace
 
 uint32_t j2_icc_profile::word_at(int64_t offset) const {
-  const uint8_t* at = bytes.data() + offset;
-  return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+  return LoadBigEndian32(bytes.data() + offset);
 }
 
 void j2_icc_profile::parse(int bytes_read) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_fields.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 namespace {
 

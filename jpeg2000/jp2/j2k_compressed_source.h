@@ -11,6 +11,10 @@ constexpr int kJ2kSourceSequential = 1;  // `read` delivers the bytes in order
 constexpr int kJ2kSourceSeekable = 2;    // `seek` and `tell` are meaningful
 constexpr int kJ2kSourceCache = 4;       // a cache of data-bins (none in this system)
 
+// No bound: the largest length or offset a source expresses (its offsets
+// are signed 32-bit).
+constexpr int kJ2kUnbounded = 0x7FFFFFFF;
+
 class j2k_compressed_source : public ManagedObject {
  public:
   j2k_compressed_source() = default;

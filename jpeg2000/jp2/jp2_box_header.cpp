@@ -2,31 +2,24 @@
 // placeholder boxes.
 #include <algorithm>
 
+#include "base/byte_order.h"
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
-#include "jpeg2000/jp2/jp2_error.h"
 #include "jpeg2000/jp2/jp2_input_box.h"
 
 namespace {
 
 const char kIllegalLength[] = "Illegal box length field encountered in JP2 file.";
 
-uint32_t big_endian_u32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-uint64_t big_endian_u64(const uint8_t* bytes) {
-  return uint64_t(big_endian_u32(bytes)) << 32 | big_endian_u32(bytes + 4);
-}
-
 // A length the box reader can hold: 0 (rubber), or at least the header and
 // within the signed 32-bit offsets of a source.
 bool legal_box_length(int64_t length, int header_length) {
-  return length == 0 || (length >= header_length && length <= kJp2UnboundedLimit);
+  return length == 0 || (length >= header_length && length <= kJ2kUnbounded);
 }
 
 int body_limit(int64_t body_length) {
-  return body_length < 0 ? kJp2UnboundedLimit
-                         : int(std::min<int64_t>(body_length, kJp2UnboundedLimit));
+  return body_length < 0 ? kJ2kUnbounded
+                         : int(std::min<int64_t>(body_length, kJ2kUnbounded));
 }
 
 }  // namespace
@@ -43,9 +36,9 @@ bool jp2_input_box::read_length(int64_t& length, int& header_length) {
   header_length = 16;
   uint8_t bytes[8];
   if (!read_header_bytes(bytes, 8)) return false;
-  const uint64_t value = big_endian_u64(bytes);
+  const uint64_t value = LoadBigEndian64(bytes);
   // Anything beyond the 32-bit offsets is as illegal as a short length.
-  length = value > uint64_t(kJp2UnboundedLimit) ? -1 : int64_t(value);
+  length = value > uint64_t(kJ2kUnbounded) ? -1 : int64_t(value);
   return true;
 }
 
@@ -56,13 +49,13 @@ bool jp2_input_box::parse_header() {
   // A sub-box starts where its parent stands and ends no later than it.
   read_position_ = parent_ ? parent_->read_position_ : locator_.file_offset;
   contents_start_ = read_position_;
-  contents_limit_ = parent_ ? parent_->contents_limit_ : kJp2UnboundedLimit;
+  contents_limit_ = parent_ ? parent_->contents_limit_ : kJ2kUnbounded;
   is_open_ = true;
 
   uint8_t header[8];
   if (!read_header_bytes(header, 8)) return false;
-  int64_t length = big_endian_u32(header);
-  box_type_ = big_endian_u32(header + 4);
+  int64_t length = LoadBigEndian32(header);
+  box_type_ = LoadBigEndian32(header + 4);
   const bool placeholder = box_type_ == jp2_placeholder_4cc;
   if (placeholder && length < 28) {
     fail(
@@ -89,9 +82,9 @@ bool jp2_input_box::parse_placeholder() {
   uint8_t fields[20];
   if (!read_header_bytes(fields, 20)) return false;
   const uint32_t flags = fields[3];
-  const int original_id = int(big_endian_u32(fields + 8));
-  int64_t length = big_endian_u32(fields + 12);
-  box_type_ = big_endian_u32(fields + 16);
+  const int original_id = int(LoadBigEndian32(fields + 8));
+  int64_t length = LoadBigEndian32(fields + 12);
+  box_type_ = LoadBigEndian32(fields + 16);
   if (!read_length(length, header_length_)) return false;
   if (!legal_box_length(length, header_length_)) fail(kIllegalLength);
   box_length_ = length;
@@ -113,9 +106,9 @@ bool jp2_input_box::read_stream_equivalent(uint32_t flags) {
   can_dereference_ = false;
   uint8_t fields[16];
   if (!read_header_bytes(fields, 16)) return false;
-  const int equivalent_id = int(big_endian_u32(fields + 4));
-  int64_t length = big_endian_u32(fields + 8);
-  box_type_ = big_endian_u32(fields + 12);
+  const int equivalent_id = int(LoadBigEndian32(fields + 4));
+  int64_t length = LoadBigEndian32(fields + 8);
+  box_type_ = LoadBigEndian32(fields + 12);
   int equivalent_header_length = 8;
   if (!read_length(length, equivalent_header_length)) return false;
   const int64_t body_length = length - equivalent_header_length;
@@ -136,18 +129,18 @@ bool jp2_input_box::read_stream_equivalent(uint32_t flags) {
   // A contiguous code-stream box standing for one or more code-streams.
   uint8_t identifier[8];
   if (!read_header_bytes(identifier, 8)) return false;
-  codestream_min_ = int(big_endian_u32(identifier + 4));
+  codestream_min_ = int(LoadBigEndian32(identifier + 4));
   int64_t codestream_count = 1;
   if (flags & 8) {
     uint8_t count[4];
     if (!read_header_bytes(count, 4)) return false;
-    codestream_count = big_endian_u32(count);
+    codestream_count = LoadBigEndian32(count);
   }
   codestream_lim_ =
-      int(std::min<int64_t>(int64_t(codestream_min_) + codestream_count, kJp2UnboundedLimit));
+      int(std::min<int64_t>(int64_t(codestream_min_) + codestream_count, kJ2kUnbounded));
   box_type_ = jp2_codestream_4cc;
   data_bin_class_ = 3;
   read_position_ = contents_start_ = 0;
-  contents_limit_ = kJp2UnboundedLimit;
+  contents_limit_ = kJ2kUnbounded;
   return true;
 }

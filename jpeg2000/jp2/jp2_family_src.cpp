@@ -1,7 +1,7 @@
 #include "jpeg2000/jp2/jp2_family_src.h"
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2k_compressed_source.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 void jp2_family_src::open(j2k_compressed_source* source) {
   if (source_) {

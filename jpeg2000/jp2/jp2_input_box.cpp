@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "jpeg2000/jp2/jp2_error.h"
+#include "base/byte_order.h"
+#include "jpeg2000/codestream/messages.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class family_lock {
   jp2_family_src* family_;
 };
 
-int clamp_to_int(int64_t value) { return int(std::min<int64_t>(value, kJp2UnboundedLimit)); }
+int clamp_to_int(int64_t value) { return int(std::min<int64_t>(value, kJ2kUnbounded)); }
 
 }  // namespace
 
@@ -86,7 +87,7 @@ bool jp2_input_box::open_within_parent() {
     if (parent_->can_dereference_) {
       offset = int64_t(parent_->locator_.file_offset) + parent_->header_length_ +
                (parent_->read_position_ - parent_->contents_start_);
-      if (offset > kJp2UnboundedLimit) offset = -1;
+      if (offset > kJ2kUnbounded) offset = -1;
     }
     locator_ = jp2_locator(int(offset), -1, 0);
     if (!parse_header()) return false;
@@ -119,7 +120,7 @@ bool jp2_input_box::open_at_locator() {
       if (length_in_parent_ == 0) return false;  // rubber length: it ran to the end
       if (locator_.file_offset >= 0) {
         const int64_t next = int64_t(locator_.file_offset) + length_in_parent_;
-        if (next > kJp2UnboundedLimit) return false;
+        if (next > kJ2kUnbounded) return false;
         locator_.file_offset = int(next);
       }
     }
@@ -246,8 +247,7 @@ bool jp2_input_box::seek(int offset) {
 bool jp2_input_box::read_big_endian_u32(uint32_t& value) {
   partial_word_count_ += read(partial_word_ + partial_word_count_, 4 - partial_word_count_);
   if (partial_word_count_ < 4) return false;
-  value = uint32_t(partial_word_[0]) << 24 | uint32_t(partial_word_[1]) << 16 |
-          uint32_t(partial_word_[2]) << 8 | partial_word_[3];
+  value = LoadBigEndian32(partial_word_);
   partial_word_count_ = 0;
   return true;
 }
@@ -260,7 +260,7 @@ bool jp2_input_box::read_big_endian_u16(uint16_t& value) {
   }
   partial_word_count_ += read(partial_word_ + partial_word_count_, 2 - partial_word_count_);
   if (partial_word_count_ < 2) return false;
-  value = uint16_t(partial_word_[0] << 8 | partial_word_[1]);
+  value = LoadBigEndian16(partial_word_);
   partial_word_count_ = 0;
   return true;
 }

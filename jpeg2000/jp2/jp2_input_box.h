@@ -9,8 +9,6 @@
 #include "jpeg2000/jp2/j2k_compressed_source.h"
 #include "jpeg2000/jp2/jp2_family_src.h"
 
-constexpr int kJp2UnboundedLimit = 0x7FFFFFFF;
-
 class jp2_input_box : public j2k_compressed_source {
  public:
   jp2_input_box() = default;

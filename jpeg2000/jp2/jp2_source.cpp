@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "jpeg2000/codestream/heap.h"
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2_header.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
-#include "jpeg2000/jp2/jp2_error.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool jp2_source::open(jp2_family_src* family, jp2_locator locator) {
 }
 
 void jp2_source::add_header_bytes(int bytes) {
-  header_bytes_ = int(std::min<int64_t>(int64_t(header_bytes_) + bytes, kJp2UnboundedLimit));
+  header_bytes_ = int(std::min<int64_t>(int64_t(header_bytes_) + bytes, kJ2kUnbounded));
 }
 
 bool jp2_source::read_header() {

@@ -1,11 +1,15 @@
 #include "jpeg2000/params/segment_reader.h"
 
+#include "base/byte_order.h"
 #include "jpeg2000/codestream/messages.h"
 
 uint32_t segment_reader::read(int bytes) {
   if (remaining() < bytes) report_too_small();
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value = (value << 8) | *cursor_++;
+  // Marker segment fields are one, two or four bytes long.
+  const uint32_t value = bytes == 4   ? LoadBigEndian32(cursor_)
+                         : bytes == 2 ? LoadBigEndian16(cursor_)
+                                      : *cursor_;
+  cursor_ += bytes;
   return value;
 }
 

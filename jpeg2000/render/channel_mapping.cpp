@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_source.h"
-#include "jpeg2000/render/region_error.h"
 
 void j2k_channel_mapping::reset() {
   num_channels = num_colour_channels = palette_bits = 0;

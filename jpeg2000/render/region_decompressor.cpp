@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/coding/block_sample_decoder.h"
 #include "jpeg2000/render/channel_mapping.h"
-#include "jpeg2000/render/region_error.h"
 #include "jpeg2000/render/sample_transfer.h"
 #include "jpeg2000/render/srgb_converter.h"
 #include "jpeg2000/transform/colour_transform.h"

@@ -2,8 +2,8 @@
 // salts, the key unwrapped with AES-256, and the permissions block checked.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "base/crypto/aes.h"
-#include "base/crypto/byte_order.h"
 #include "base/crypto/sha256.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_standard_security_handler.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "base/byte_string.h"
-#include "base/crypto/byte_order.h"
 #include "base/file_stream.h"
 #include "pdf/core/stream_filters.h"
 #include "pdf/page/cjk_data_format.h"

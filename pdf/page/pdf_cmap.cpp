@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "pdf/page/builtin_cjk_data.h"
 #include "pdf/page/cjk_caches.h"
 #include "pdf/page/cjk_data_format.h"

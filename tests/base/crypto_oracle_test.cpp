@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/crypto/aes.h"
-#include "base/crypto/byte_order.h"
 #include "base/crypto/md5.h"
 #include "base/crypto/rc4.h"
 #include "base/crypto/sha1.h"

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/byte_order.h"
 #include "codec/flate_module.h"
 #include "codec/scanline_decoder.h"
 #include "tests/codec/codec_test_util.h"
@@ -73,14 +74,10 @@ void ReadFromBytes(png_structp png, png_bytep data, png_size_t length) {
   source->position += length;
 }
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-  return uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
-}
-
 Bytes ConcatenatedIdat(const Bytes& file) {
   Bytes idat;
   for (size_t at = 8; at + 12 <= file.size();) {
-    const uint32_t length = BigEndian32(&file[at]);
+    const uint32_t length = LoadBigEndian32(&file[at]);
     if (std::string(file.begin() + long(at) + 4, file.begin() + long(at) + 8) == "IDAT") {
       idat.insert(idat.end(), file.begin() + long(at) + 8, file.begin() + long(at) + 8 + length);
     }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/byte_order.h"
 #include "graphics/load_bitmap_file.h"
 #include "platform/text/wide_text.h"
 #include "tests/support/image_fixtures.h"
@@ -31,8 +32,7 @@ inline std::string BgraOf(const RasterBitmap& bitmap) {
           argb = 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x];
           break;
         default:
-          argb = static_cast<uint32_t>(row[4 * x + 3]) << 24 | row[4 * x + 2] << 16 |
-                 row[4 * x + 1] << 8 | row[4 * x];
+          argb = LoadLittleEndian32(row + 4 * x);
       }
       bgra += {static_cast<char>(argb), static_cast<char>(argb >> 8),
                static_cast<char>(argb >> 16), static_cast<char>(argb >> 24)};

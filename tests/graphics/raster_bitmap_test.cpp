@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "base/codec_limits.h"
 #include "tests/support/memory_guard.h"
 
@@ -54,8 +55,7 @@ uint32_t SourceColor(const RasterBitmap& source, int x, int y) {
     case 24:
       return kBlack | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x];
     default:
-      return static_cast<uint32_t>(row[4 * x + 3]) << 24 | row[4 * x + 2] << 16 |
-             row[4 * x + 1] << 8 | row[4 * x];
+      return LoadLittleEndian32(row + 4 * x);
   }
 }
 

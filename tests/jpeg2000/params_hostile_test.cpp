@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/siz_params.h"
 #include "tests/jpeg2000/header_reader.h"
@@ -125,8 +126,7 @@ kqtest::J2kSegment& SegmentWith(kqtest::J2kHeaders& headers, uint16_t code, size
 uint32_t Psot(const std::string& codestream) {
   const kqtest::J2kHeaders headers = kqtest::SplitJ2kHeaders(codestream);
   const std::string& sot = headers.segments[headers.TilePartStart()].body;
-  return uint32_t(uint8_t(sot[2])) << 24 | uint32_t(uint8_t(sot[3])) << 16 |
-         uint32_t(uint8_t(sot[4])) << 8 | uint8_t(sot[5]);
+  return LoadBigEndian32(reinterpret_cast<const uint8_t*>(sot.data()) + 2);
 }
 
 TEST(J2kParamsHostile, CraftedSegmentsInARealCodeStreamAreRefused) {

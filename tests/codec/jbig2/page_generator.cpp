@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "base/byte_order.h"
 #include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
@@ -234,9 +235,7 @@ void GeneratedPage::AddRefinedRegion(const PageArea& area, uint32_t seed) {
 namespace {
 
 int RegionField(const TestSegment& region, size_t offset) {
-  const ByteVector& data = region.data;
-  return int(data[offset]) << 24 | int(data[offset + 1]) << 16 | int(data[offset + 2]) << 8 |
-         data[offset + 3];
+  return int(LoadBigEndian32(region.data.data() + offset));
 }
 
 // After which regions a stripe ends, and the row it ends before: where no
