@@ -38,8 +38,9 @@ void FadeInSplash(HINSTANCE instance, HWND window, DWORD pause) {
   if (picture) GetObjectA(picture, sizeof size, &size);
 
   const HMODULE msimg32 = LoadLibraryA("Msimg32.dll");
-  const auto alpha_blend =
-      msimg32 ? reinterpret_cast<AlphaBlendProc>(GetProcAddress(msimg32, "AlphaBlend")) : nullptr;
+  // Through void (*)(), the type that stands for any function.
+  const FARPROC entry = msimg32 ? GetProcAddress(msimg32, "AlphaBlend") : nullptr;
+  const auto alpha_blend = reinterpret_cast<AlphaBlendProc>(reinterpret_cast<void (*)()>(entry));
   if (alpha_blend && picture) {
     for (int step = 0; step < kFadeSteps; ++step) {
       const BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(step * kAlphaStep), 0};

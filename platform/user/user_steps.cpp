@@ -38,7 +38,7 @@ bool IsStepLine(std::string_view line) {
 std::optional<UserStep> ParseUserStep(std::string_view line, std::string* error) {
   std::string_view rest = Trimmed(line);
   const std::string_view command = NextWord(&rest);
-  UserStep step{UserStep::kClick};
+  UserStep step{UserStep::kClick, 0, 0, {}};
   const auto fail = [&](const std::string& why) {
     *error = why + ": '" + std::string(Trimmed(line)) + "'";
     return std::nullopt;

@@ -39,7 +39,7 @@ std::unique_ptr<RasterBitmap> NoiseBitmap(const Format& format, int width, uint3
   std::copy(noise.begin(), noise.end(), buffer);
   if (format.palette) {
     for (int i = 0; i < bitmap->GetPaletteSize(); ++i) {
-      bitmap->SetPaletteEntry(i, 0xFF000000u | uint32_t(seed * 7919u + i * 104729u) & 0xFFFFFF);
+      bitmap->SetPaletteEntry(i, 0xFF000000u | (uint32_t(seed * 7919u + i * 104729u) & 0xFFFFFF));
     }
   }
   return bitmap;

@@ -160,7 +160,9 @@ TEST_F(BuiltinFonts, SymbolAndDingbatsEncodingsLeadToTheirNamedGlyphs) {
     }
     EXPECT_GT(encoding.size(), 150u) << font->file;
     for (const Case& c : spot_checks) {
-      if (&c.font == font) EXPECT_EQ(encoding[c.code], c.name) << font->file;
+      if (&c.font == font) {
+        EXPECT_EQ(encoding[c.code], c.name) << font->file;
+      }
     }
 
     EngineFont engine_font;

@@ -163,8 +163,12 @@ TEST_F(FontHostile, MutatedCollectionHeadersFindAFaceOrNone) {
         size, checksum, kqtest::CopyToLibraryMemory(header.bytes), second_offset);
     uint8_t* data = nullptr;
     FT_Face found = manager->FindCachedCollectionFace(size, checksum, 0, &data);
-    if (!cached) EXPECT_EQ(found, nullptr);  // nothing was cached
-    if (found) EXPECT_NE(data, nullptr);
+    if (!cached) {
+      EXPECT_EQ(found, nullptr);  // nothing was cached
+    }
+    if (found) {
+      EXPECT_NE(data, nullptr);
+    }
     manager->ReleaseFace(found);
     manager->ReleaseFace(cached);
     EXPECT_LE(requests.largest(), kqtest::LargestRequestWatcher::kHugeRequest);

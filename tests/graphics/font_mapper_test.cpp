@@ -261,7 +261,9 @@ TEST_F(FontMapperTest, SubstitutionDecisions) {
                                                 c.italic_angle, c.code_page, &record);
     EXPECT_EQ(calls_, c.calls);
     EXPECT_EQ(face != nullptr, c.face_name != nullptr);
-    if (c.face_name) EXPECT_EQ(record.face_name, c.face_name);
+    if (c.face_name) {
+      EXPECT_EQ(record.face_name, c.face_name);
+    }
     EXPECT_EQ(record.flags, c.record_flags);
     EXPECT_EQ(record.weight, c.record_weight);
     EXPECT_EQ(record.italic_angle, c.record_angle);

@@ -15,7 +15,7 @@ namespace kqtest {
 struct ProcessOptions {
   // Added to (or replacing in) the test's own environment.
   std::vector<std::pair<std::string, std::string>> environment;
-  std::string input;
+  std::string input{};
   std::chrono::milliseconds timeout{30000};
 };
 

@@ -253,7 +253,9 @@ TEST_F(SetupPages, ControlsAreThoseOfEachPage) {
       ASSERT_NE(found, seen.end()) << page.name << " lacks " << row.id;
       const auto& [class_name, text, flags] = found->second;
       EXPECT_EQ(class_name, row.class_name) << page.name << " " << row.id;
-      if (row.text) EXPECT_EQ(text, row.text) << page.name << " " << row.id;
+      if (row.text) {
+        EXPECT_EQ(text, row.text) << page.name << " " << row.id;
+      }
       EXPECT_EQ(flags, row.flags) << page.name << " " << row.id;
     }
     // Every push button of the page is skinned.

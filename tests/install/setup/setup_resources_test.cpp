@@ -73,7 +73,7 @@ TEST_F(SetupResources, GeneratorWritesTheSameBytesEveryRun) {
           kqtest::RunProgram(kqtest::BuiltProgram("kq-art"), {set, folder->path()});
       ASSERT_TRUE(run.ExitedWith(0)) << run.err;
     }
-    for (const std::string file : {set + "_pictures.h", set + "_pictures.cpp"}) {
+    for (const std::string& file : {set + "_pictures.h", set + "_pictures.cpp"}) {
       const std::string bytes = ReadWhole(first.Join(file));
       EXPECT_GT(bytes.size(), 100u) << file;
       EXPECT_EQ(bytes, ReadWhole(second.Join(file))) << file;

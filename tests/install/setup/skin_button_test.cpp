@@ -145,7 +145,9 @@ TEST_F(SkinButton, EveryHeightKeepsToItsRowsAndBrushes) {
     }
     if (height < 0) continue;
     EXPECT_EQ(canvas.At(2, top), first) << height;
-    if (height >= 1) EXPECT_EQ(canvas.At(2, top + height), last) << height;
+    if (height >= 1) {
+      EXPECT_EQ(canvas.At(2, top + height), last) << height;
+    }
   }
 }
 

@@ -258,7 +258,9 @@ TEST(J2kMarkerReader, ReadsSegmentsAndSkipsWhatIsNotOne) {
         std::vector<std::string> warnings;
         std::vector<ReadResult> got;
         warnings = WarningsOf([&] {
-          if (!filler.empty()) ASSERT_TRUE(reader.read(false, false));
+          if (!filler.empty()) {
+            ASSERT_TRUE(reader.read(false, false));
+          }
           for (size_t n = 0; n < c.reads.size(); ++n) {
             bool ok = reader.read(false, c.skip);
             got.push_back({ok ? reader.code() : uint16_t(0), ok ? reader.length() : 0});

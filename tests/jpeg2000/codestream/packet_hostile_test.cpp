@@ -165,7 +165,9 @@ TEST(J2kPacketHostile, EveryFailedAllocationIsTheHeapErrorAndLeaksNothing) {
     }
     EXPECT_EQ(allocator.live_blocks, 0);
     completed = allocator.failures == 0;
-    if (!completed) EXPECT_EQ(result.substr(0, heap_error.size()), heap_error);
+    if (!completed) {
+      EXPECT_EQ(result.substr(0, heap_error.size()), heap_error);
+    }
     ASSERT_LT(fail_at, 20000) << "reading never completes";
   }
 }

@@ -93,9 +93,15 @@ TEST(J2kPacketDigest, PltAddressesGiveTheBlocksOfReadingInSequence) {
       EXPECT_TRUE(addressed.reading.blocks == in_sequence.reading.blocks);
       const int64_t blocks = int64_t(in_sequence.reading.blocks.size());
       const int64_t read_at_address = addressed.reading.read_at_address;
-      if (c.addressed == every) EXPECT_EQ(read_at_address, blocks);
-      if (c.addressed == some) EXPECT_TRUE(read_at_address > 0 && read_at_address < blocks);
-      if (c.addressed == none) EXPECT_EQ(read_at_address, 0);
+      if (c.addressed == every) {
+        EXPECT_EQ(read_at_address, blocks);
+      }
+      if (c.addressed == some) {
+        EXPECT_TRUE(read_at_address > 0 && read_at_address < blocks);
+      }
+      if (c.addressed == none) {
+        EXPECT_EQ(read_at_address, 0);
+      }
     }
   }
 }

@@ -176,7 +176,9 @@ TEST(J2kPlt, GivesUpWhereLengthsCannotBeTrusted) {
     c.steps(run, *changed);
     EXPECT_EQ(run.Addresses(2), (std::vector<int>{0, 0}));
     EXPECT_FALSE(run.index().in_use());
-    if (c.resume) EXPECT_EQ(run.index().resume_address(), c.resume);
+    if (c.resume) {
+      EXPECT_EQ(run.index().resume_address(), c.resume);
+    }
   }
 }
 

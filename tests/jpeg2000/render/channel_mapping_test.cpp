@@ -97,7 +97,9 @@ TEST(J2kChannelMapping, OpacityChannelIsAddedWhenTheColoursAgree) {
     ASSERT_TRUE(mapping.configure_from_source(header.jp2, false)) << test.name;
     EXPECT_EQ(mapping.num_channels, test.channels) << test.name;
     EXPECT_EQ(mapping.num_colour_channels, 3) << test.name;
-    if (test.channels == 4) EXPECT_EQ(mapping.source_components[3], 3);
+    if (test.channels == 4) {
+      EXPECT_EQ(mapping.source_components[3], 3);
+    }
   }
 }
 

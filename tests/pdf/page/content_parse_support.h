@@ -22,7 +22,7 @@ namespace pagetest {
 struct ExtraObject {
   uint32_t objnum;
   std::string body;
-  std::string data;
+  std::string data{};  // a stream's bytes
   bool stream = false;
 };
 

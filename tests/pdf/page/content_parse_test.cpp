@@ -100,7 +100,9 @@ TEST(ContentParse, SeventeenthNestedFormAddsNothing) {
     if (!last || last->GetKind() != kFormObject) break;
     holder = static_cast<const PdfFormObject*>(last)->form;
     ++level;
-    if (level <= 16) EXPECT_EQ(holder->GetObjectList().GetCount(), 2) << "level " << level;
+    if (level <= 16) {
+      EXPECT_EQ(holder->GetObjectList().GetCount(), 2) << "level " << level;
+    }
   }
   EXPECT_EQ(level, 17);
   EXPECT_EQ(holder->GetObjectList().GetCount(), 0);

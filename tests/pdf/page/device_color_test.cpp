@@ -210,7 +210,9 @@ TEST(DeviceColor, LoadNamesAndOneElementArrays) {
     pdftest::ObjectPtr object = pdftest::Parse(text);
     PdfColorSpace* space = PdfColorSpace::Load(nullptr, object.get());
     EXPECT_EQ(space ? space->GetFamily() : 0, family);
-    if (space && !space->GetArray()) EXPECT_TRUE(space->IsStock());
+    if (space && !space->GetArray()) {
+      EXPECT_TRUE(space->IsStock());
+    }
     PdfColorSpace::Release(space);  // stock spaces stay
   }
   EXPECT_NE(ColorSpaceByName("DeviceGray"), nullptr);

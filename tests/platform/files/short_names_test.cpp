@@ -50,7 +50,9 @@ TEST_F(ShortNames, AliasesAsWindowsFormsThem) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(kq::IsShortName(test.name), test.is_short);
-    if (!test.is_short) EXPECT_EQ(kq::ShortNameCandidate(test.name, 1), test.alias);
+    if (!test.is_short) {
+      EXPECT_EQ(kq::ShortNameCandidate(test.name, 1), test.alias);
+    }
   }
   EXPECT_EQ(kq::ShortNameCandidate("Temp Files", 10), "TEMPF~10");
   EXPECT_EQ(kq::ShortNameCandidate("Temp Files", 100), "TEMP~100");

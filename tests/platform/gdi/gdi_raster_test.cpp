@@ -325,7 +325,9 @@ TEST(GdiRaster, BitmapsComeFromTheResourceTable) {
   for (const kqtest::Mutant& mutant : mutants) {
     resources.bitmaps = {{5, 3, 2, mutant.bytes}};
     const HBITMAP loaded = LoadBitmapA(instance, MAKEINTRESOURCEA(5));
-    if (loaded) EXPECT_TRUE(DeleteObject(loaded)) << mutant.description;
+    if (loaded) {
+      EXPECT_TRUE(DeleteObject(loaded)) << mutant.description;
+    }
   }
 }
 
@@ -386,7 +388,8 @@ TEST_F(AlphaBlend, ExportedAndHidden) {
       BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
   const HMODULE library = LoadLibraryA("Msimg32.dll");
   ASSERT_NE(library, nullptr);
-  const auto blend = reinterpret_cast<AlphaBlendFunction>(GetProcAddress(library, "AlphaBlend"));
+  const auto blend = reinterpret_cast<AlphaBlendFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library, "AlphaBlend")));
   ASSERT_NE(blend, nullptr);
   Canvas canvas(4, 4, RGB(0, 0, 0));
   Canvas source(4, 4, RGB(255, 255, 255));
