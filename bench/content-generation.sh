@@ -12,9 +12,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$repo/scripts/install-packages.sh" build qpdf </dev/null
 
-build="$repo/build-bench-content-generation"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/content-generation" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target content_generation >/dev/null
 program="$(find "$build" -type f -name content_generation -perm -u+x | head -n 1)"
 

@@ -15,9 +15,9 @@ height="${2:-6000}"
 
 "$repo/scripts/install-packages.sh" build python3-pil imagemagick netpbm time </dev/null
 
-build="$repo/build-bench-image-decoders"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/image-decoders" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target image_decoders_bench >/dev/null
 bench="$build/image_decoders_bench"
 

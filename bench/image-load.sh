@@ -10,9 +10,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$repo/scripts/install-packages.sh" build python3-pil libjpeg-turbo-progs netpbm time </dev/null
 
-build="$repo/build-bench-image-load"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/image-load" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target image_load >/dev/null
 loader="$(find "$build" -type f -name image_load -perm -u+x | head -n 1)"
 

@@ -19,10 +19,10 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$repo/scripts/install-packages.sh" build time img2pdf libtiff-tools libjpeg-turbo-progs \
   poppler-utils python3-pil </dev/null
 
-# The parser benchmark's tree builds the project in Release.
-build="$repo/build-bench-release"
+# The benchmarks' Release tree.
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/parse-large-pdf" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target Mervane >/dev/null
 mervane="$(find "$build" -type f -name Mervane -perm -u+x | head -n 1)"
 

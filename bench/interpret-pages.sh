@@ -17,9 +17,9 @@ fi
 
 "$repo/scripts/install-packages.sh" build ghostscript poppler-utils qpdf time </dev/null
 
-build="$repo/build-bench-interpret-pages"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/interpret-pages" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target interpret_pages >/dev/null
 program="$(find "$build" -type f -name interpret_pages -perm -u+x | head -n 1)"
 

@@ -15,9 +15,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$repo/scripts/install-packages.sh" build jbig2dec time </dev/null
 
-build="$repo/build-bench-jbig2"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/jbig2" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target jbig2_pages jbig2-decode >/dev/null
 decoder="$build/kq/bin/jbig2-decode"
 

@@ -13,9 +13,9 @@ runs=5
 
 "$repo/scripts/install-packages.sh" build libopenjp2-tools time </dev/null
 
-build="$repo/build-bench-jpeg2000-engines"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/jpeg2000-engines" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target jpeg2000_engines_bench -j3 >/dev/null
 ours="$build/jpeg2000_engines_bench"
 

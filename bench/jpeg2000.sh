@@ -14,12 +14,11 @@ runs=5
 
 "$repo/scripts/install-packages.sh" build python3-pil libopenjp2-tools time </dev/null
 
-build="$repo/build-bench-jpeg2000"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKQ_TESTS=OFF \
-  -DKQ_SANITIZE=OFF >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target jpx-decode -j3 >/dev/null
-ours="$build/bin/jpx-decode"
+ours="$build/kq/bin/jpx-decode"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-jpeg2000-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

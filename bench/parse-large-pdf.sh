@@ -11,9 +11,9 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$repo/scripts/install-packages.sh" build qpdf time </dev/null
 
-build="$repo/build-bench-release"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/parse-large-pdf" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target large_pdf_generator parse_large_pdf >/dev/null
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-parse-bench.XXXXXX")"

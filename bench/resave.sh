@@ -13,11 +13,10 @@ pages="${1:-33000}"
 
 "$repo/scripts/install-packages.sh" build qpdf time </dev/null
 
-# The parser benchmark's tree builds the project in Release with its
-# large-PDF generator beside it.
-build="$repo/build-bench-release"
+# The benchmarks' Release tree, with the large-PDF generator.
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/parse-large-pdf" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target large_pdf_generator Mervane >/dev/null
 mervane="$(find "$build" -type f -name Mervane -perm -u+x | head -n 1)"
 

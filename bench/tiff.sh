@@ -18,19 +18,11 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-tiff-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-echo "Building the bench program..."
-cat >"$work/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(TiffBench LANGUAGES C CXX)
-set(KQ_TESTS OFF CACHE BOOL "" FORCE)
-add_subdirectory("$repo" kq)
-find_package(TIFF REQUIRED)
-add_executable(tiff_bench "$repo/bench/tiff_bench.cpp")
-target_link_libraries(tiff_bench PRIVATE kq_codec TIFF::TIFF)
-CMAKE
-cmake -S "$work" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/build" --target tiff_bench -j3 >/dev/null
-bench="$work/build/tiff_bench"
+build="$repo/build-bench"
+echo "Building the Release tree in $build..."
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target tiff_bench -j3 >/dev/null
+bench="$build/tiff_bench"
 
 "$bench" make-rgb "$work/rgb.tif"
 "$bench" make-cmyk "$work/cmyk.tif"
