@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -34,6 +35,9 @@ constexpr FT_UShort kEnglishUnitedStates = 0x0409;
 struct FontFile {
   std::string path;
   FT_Long face_index;
+  // A face fontconfig's cache describes as fully as the font would: the
+  // file stays unopened.
+  std::optional<SystemFace> described = std::nullopt;
 };
 
 // The language whose names the ANSI code page can show; 0 for none beyond English.
@@ -120,12 +124,47 @@ void DescribeStyle(FT_Face face, SystemFace* described) {
   described->charsets = CharsetsOfCodePageBits(os2->version >= 1 ? os2->ulCodePageRange1 : 0);
 }
 
+// A Type 1 face as fontconfig's cache holds it: a Type 1 font has no
+// OS/2 or name table, so its family, bold and italic style and pitch are
+// all the table keeps of it, and the cache has each as FreeType reads it.
+std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& path) {
+  FcChar8* format = nullptr;
+  FcBool outline = FcFalse;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+      std::string_view(reinterpret_cast<const char*>(format)) != "Type 1" ||
+      FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) {
+    return std::nullopt;
+  }
+  // The last family is the font's own; those before it come from the
+  // configuration or a preferred family.
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch;) ++i;
+  if (!family) return std::nullopt;
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  SystemFace described;
+  described.name = reinterpret_cast<const char*>(family);
+  if (described.name.size() > kMaxFaceNameBytes) described.name.resize(kMaxFaceNameBytes);
+  described.weight = weight >= FC_WEIGHT_BOLD ? 700 : 400;
+  described.italic = slant != FC_SLANT_ROMAN;
+  described.fixed_pitch = spacing == FC_MONO;
+  described.charsets = {ANSI_CHARSET};
+  described.font_type = DEVICE_FONTTYPE;
+  described.file = path;
+  return described;
+}
+
 std::vector<FontFile> FontconfigFiles() {
   std::vector<FontFile> files;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return files;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_FAMILY,
+                                          FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
   std::set<std::pair<std::string, int>> seen;
   for (int i = 0; set && i < set->nfont; ++i) {
@@ -136,7 +175,10 @@ std::vector<FontFile> FontconfigFiles() {
     // Named instances of variable fonts carry the instance in the high bits.
     if (index < 0 || index > 0xFFFF) continue;
     std::string path(reinterpret_cast<const char*>(file));
-    if (seen.emplace(path, index).second) files.push_back({std::move(path), index});
+    if (!seen.emplace(path, index).second) continue;
+    std::optional<SystemFace> described =
+        index == 0 ? DescribedByCache(set->fonts[i], path) : std::nullopt;
+    files.push_back({std::move(path), index, std::move(described)});
   }
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
@@ -182,6 +224,10 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
   const std::vector<FontFile> files =
       folders.empty() ? FontconfigFiles() : FolderFiles(library, folders);
   for (const FontFile& file : files) {
+    if (file.described) {
+      faces->push_back(*file.described);
+      continue;
+    }
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.path.c_str(), file.face_index, &face) != 0) continue;
     SystemFace described;

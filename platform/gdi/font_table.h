@@ -1,6 +1,8 @@
-// The faces GDI knows: read once per process with FreeType from the fonts
-// fontconfig finds on this machine or, when the `font-folders` setting
-// names host folders, from the font files in those folders only.
+// The faces GDI knows: read once per process from the fonts fontconfig
+// finds on this machine (with FreeType, but Type 1 faces from fontconfig's
+// cache alone, their files unopened) or, when the `font-folders` setting
+// names host folders, with FreeType from the font files in those folders
+// only.
 #pragma once
 
 #include <cstdint>

@@ -110,6 +110,35 @@ TEST_F(SystemFontTable, NamesAndCharsetsAgreeWithFontToolsAndFontconfig) {
   }
 }
 
+TEST_F(SystemFontTable, TypeOneFacesFromFontconfigsCacheAsFreeTypeReadsThem) {
+  // The machine's fonts through fontconfig, where Type 1 faces come from
+  // its cache, against the same files read one by one with FreeType.
+  const std::string folder = "/usr/share/fonts/type1/urw-base35";
+  UseFonts("");
+  const auto cached = kq::CurrentSystemFaces();
+  UseFonts(folder);
+  const auto read = kq::CurrentSystemFaces();
+  int compared = 0;
+  for (const kq::SystemFace& face : *read) {
+    SCOPED_TRACE(face.file);
+    if (face.file.size() < 3 || face.file.compare(face.file.size() - 3, 3, ".t1") != 0) continue;
+    const kq::SystemFace* listed = FindFace(*cached, face.file, face.face_index);
+    ASSERT_NE(listed, nullptr) << "fonts-urw-base35 is installed";
+    EXPECT_EQ(listed->name, face.name);
+    EXPECT_EQ(listed->weight, face.weight);
+    EXPECT_EQ(listed->italic, face.italic);
+    EXPECT_EQ(listed->serif, face.serif);
+    EXPECT_EQ(listed->fixed_pitch, face.fixed_pitch);
+    EXPECT_EQ(listed->charsets, face.charsets);
+    EXPECT_EQ(listed->font_type, face.font_type);
+    EXPECT_EQ(listed->data_readable, face.data_readable);
+    EXPECT_EQ(listed->in_collection, face.in_collection);
+    ++compared;
+  }
+  // The 35 faces, bold, italic and fixed-pitch ones among them.
+  EXPECT_EQ(compared, 35);
+}
+
 TEST_F(SystemFontTable, FontTypesFollowTheOutlines) {
   UseFixtureFonts();
   const auto faces = kq::CurrentSystemFaces();
