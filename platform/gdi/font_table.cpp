@@ -37,8 +37,8 @@ constexpr FT_UShort kEnglishUnitedStates = 0x0409;
 struct FontFile {
   std::string path;
   FT_Long face_index;
-  // A face fontconfig's cache describes as fully as the font would: the
-  // file stays unopened.
+  // A face described as FreeType would describe it, by fontconfig's cache
+  // or the face's own tables: FreeType does not open it.
   std::optional<SystemFace> described = std::nullopt;
 };
 
