@@ -9,6 +9,9 @@
     image_route_fixtures.py boxes PDF
         prints each page's MediaBox as WIDTHxHEIGHT in points, once
         Ghostscript has rendered the file.
+    image_route_fixtures.py frames TIFF COUNT
+        writes a TIFF of COUNT grey frames of one pixel, all showing the
+        same strip: more frames than a count of 16 bits holds, quickly.
 
 Sides are multiples of 4, so that at 96 dpi each page has whole points and
 a 96-dpi render is pixel for pixel. CCITT pages must render exactly as the
@@ -197,6 +200,21 @@ def tiny(folder):
     write_files(folder, files)
 
 
+def frames(path, count):
+    entries = [(256, 4, 1), (257, 4, 1), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8),
+               (277, 3, 1), (278, 4, 1), (279, 4, 1)]
+    size = 2 + 12 * len(entries) + 4
+    first = 10  # after the header and the strip's one byte (and one of padding)
+    with open(path, "wb") as out:
+        out.write(b"II*\x00" + struct.pack("<I", first) + b"\x80\x00")
+        for index in range(count):
+            following = first + (index + 1) * size if index + 1 < count else 0
+            out.write(struct.pack("<H", len(entries)) + b"".join(
+                struct.pack("<HHI" + ("HH" if kind == 3 else "I"), tag, kind, 1,
+                            *((value, 0) if kind == 3 else (value,)))
+                for tag, kind, value in entries) + struct.pack("<I", following))
+
+
 def boxes(pdf):
     """Fails where Ghostscript cannot render the file."""
     run("gs", "-q", "-dSAFER", "-sDEVICE=nullpage", "-o", "/dev/null", pdf)
@@ -275,5 +293,7 @@ if __name__ == "__main__":
         make(sys.argv[2])
     elif sys.argv[1] == "boxes":
         boxes(sys.argv[2])
+    elif sys.argv[1] == "frames":
+        frames(sys.argv[2], int(sys.argv[3]))
     else:
         check(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))
