@@ -112,6 +112,14 @@ std::string PdfPageCount(const std::string& pdf) {
   return result.out.substr(value, result.out.find('\n', value) - value);
 }
 
+// "ok" when the first pages' images of the two files have the same size
+// and the same first `rows` rows; else what differs.
+std::string SameRows(const std::string& pdf, const std::string& other, int rows) {
+  const kqtest::ProcessResult result = kqtest::RunProgram(
+      "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "rows", pdf, other, std::to_string(rows)});
+  return result.ExitedWith(0) ? result.out : result.err;
+}
+
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -239,6 +247,28 @@ TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
       "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "frames", source, "65536"});
   ASSERT_TRUE(made.ExitedWith(0)) << made.err;
   ExpectRefused(source, kTiffFile, kImageNotConverted);
+}
+
+// A JPEG that ends before its end-of-image marker is read to its last byte:
+// without only the marker it gives the page of the whole file; cut half-way
+// through its scan, a page of the same size whose top rows are those of the
+// whole file. Cut in its header, nothing is decoded and nothing written.
+TEST_F(ImageRoute, CutOffJpegKeepsWhatItHolds) {
+  const std::string whole = folder_.Join("whole.pdf");
+  ASSERT_EQ(Convert(Fixture("cut-whole.jpg"), kJpegFile, whole), kConversionSucceeded);
+  const struct {
+    const char* file;
+    int rows;  // the same as the whole file's
+  } cases[] = {{"cut-before-end.jpg", 128}, {"cut-in-scan.jpg", 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string destination = folder_.Join("cut.pdf");
+    ASSERT_EQ(Convert(Fixture(c.file), kJpegFile, destination), kConversionSucceeded);
+    EXPECT_EQ(SameRows(destination, whole, c.rows), "ok\n");
+  }
+  std::filesystem::remove(whole);
+  std::filesystem::remove(folder_.Join("cut.pdf"));
+  ExpectRefused(Fixture("cut-in-header.jpg"), kJpegFile, kImageNotConverted);
 }
 
 class ImageRouteHostile : public ImageRoute {};
