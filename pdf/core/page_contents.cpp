@@ -62,8 +62,8 @@ PdfStream* PdfDocument::SetPageContents(PdfDictionary* page) {
   // without a look at the other pages: adding pages one by one stays linear.
   if (!contents || (!contents->AsStream() && !contents->AsArray())) return NewPageContents(page);
   const NumberSet shared = ContentsOfOtherPages(*this, page);
-  PdfStream* candidate = contents ? contents->AsStream() : nullptr;
-  if (const PdfArray* array = contents ? contents->AsArray() : nullptr) {
+  PdfStream* candidate = contents->AsStream();
+  if (const PdfArray* array = contents->AsArray()) {
     // An empty array counts as no Contents.
     candidate = array->GetStream(0u);
     if (candidate) {

@@ -87,8 +87,9 @@ BOOL RunFileDialog(LPOPENFILENAMEA dialog, const char* default_title) {
     return Fail(CDERR_STRUCTSIZE);
   }
   const DWORD buffer_size = dialog->lpstrFile ? dialog->nMaxFile : 0;
-  const std::string initial_name(dialog->lpstrFile ? dialog->lpstrFile : "",
-                                 dialog->lpstrFile ? strnlen(dialog->lpstrFile, buffer_size) : 0);
+  // No answer fits: asking would only refuse every one.
+  if (buffer_size == 0) return Fail(FNERR_BUFFERTOOSMALL);
+  const std::string initial_name(dialog->lpstrFile, strnlen(dialog->lpstrFile, buffer_size));
   const char* title = dialog->lpstrTitle ? dialog->lpstrTitle : default_title;
 
   for (;;) {
