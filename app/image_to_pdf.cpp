@@ -1,5 +1,6 @@
 // The route of image files: a new PDF document with one page per image, or
 // per frame of a TIFF file, written through the library without a printer.
+#include <cstdint>
 #include <memory>
 
 #include "app/image_page.h"
@@ -38,10 +39,16 @@ int AddTiffFrames(PdfDocument* document, TiffModule* tiff, TiffContext* context)
   uint16_t frame_count = 0;
   tiff->GetFrameCount(context, &frame_count);
   if (frame_count == 0) return kImageNotConverted;
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  // The count stops at its largest value: a file with a frame beyond it
+  // would lose pages, so it is refused as a whole.
+  if (frame_count == UINT16_MAX &&
+      tiff->LoadFrameInfo(context, UINT16_MAX, &width, &height, &components)) {
+    return kImageNotConverted;
+  }
   for (int frame = 0; frame < frame_count; ++frame) {
-    int width = 0;
-    int height = 0;
-    int components = 0;
     if (!tiff->LoadFrameInfo(context, frame, &width, &height, &components)) {
       return kImageNotConverted;
     }

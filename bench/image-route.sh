@@ -9,7 +9,10 @@
 #    against tiff2pdf, which passes Group 4 through: time and size ratios,
 #    and page 1's mean difference from the source rendered by pdftoppm at
 #    300 dpi (A4's pixels). No target: every TIFF page becomes a colour
-#    JPEG, and this shows what that costs.
+#    JPEG, and this shows what that costs;
+#  - a TIFF of 16,000 frames of 1 x 1 pixel (made by tiffcp) against
+#    tiff2pdf: each page must cost the same whatever its number, so the
+#    time (the least of three runs each) is at most 4 times tiff2pdf's.
 # Mervane is a Release build without sanitizers, answered on standard input,
 # on a fresh machine root. Not run by ./test.sh.
 #   bench/image-route.sh
@@ -129,3 +132,30 @@ if ours.size != source.size:
 mean = ImageStat.Stat(ImageChops.difference(source, ours)).mean[0]
 print(f"  page 1 at 300 dpi: mean difference from the source {mean:.2f} levels of 255")
 PY
+
+echo
+# 100 frames from one, then those 160 times.
+/usr/bin/python3 -c 'from PIL import Image; Image.new("RGB", (1, 1), (200, 30, 40)).save("'"$work"'/one.tif")'
+tiffcp $(for _ in $(seq 100); do echo "$work/one.tif"; done) "$work/100.tif"
+tiffcp $(for _ in $(seq 160); do echo "$work/100.tif"; done) "$work/frames.tif"
+echo "frames.tif: 16,000 frames of 1 x 1 pixel, $(stat -c %s "$work/frames.tif") bytes"
+least() {  # least NAME: keeps the run of least time of those reported as NAME-*
+  sort -n "$work/$1"-* | head -n 1 >"$work/$1"
+}
+for run in 1 2 3; do
+  mervane_run "$work/frames.tif" "$work/frames"
+  report "$work/frames.pdf" "Mervane, run $run" "frames-ours-$run"
+  : >"$work/in"
+  timed tiff2pdf -o "$work/frames-tiff2pdf.pdf" "$work/frames.tif"
+  report "$work/frames-tiff2pdf.pdf" "tiff2pdf, run $run" "frames-tiff2pdf-$run"
+done
+least frames-ours
+least frames-tiff2pdf
+pages="$(pdfinfo "$work/frames.pdf" | awk '/^Pages:/ { print $2 }')"
+echo "  pages written: $pages"
+ratio "tiff2pdf (least times)" frames-ours frames-tiff2pdf
+read -r os _ _ <"$work/frames-ours"
+read -r ts _ _ <"$work/frames-tiff2pdf"
+awk -v os="$os" -v ts="$ts" 'BEGIN { exit !(ts > 0 && os / ts < 4) }' ||
+  echo "  time ratio against tiff2pdf is not below the target of 4"
+[[ "$pages" == 16000 ]] || echo "  not every frame became a page"

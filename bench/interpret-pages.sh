@@ -5,7 +5,10 @@
 # text, vector and image pages, written by ps2pdf with every font embedded,
 # with a cairo-written copy (pdftocairo -pdf) and an object-stream copy
 # (qpdf). Prints seconds, ms per page and peak resident memory for both, our
-# objects by kind, and the ratios (ours / pdftotext). Not run by ./test.sh.
+# objects by kind, and the ratios (ours / pdftotext). Then the start-up: a
+# one-page file, the least of three runs each. The driver finds the CJK
+# data file kvdfcjk.bin beside itself, as the product does. Not run by
+# ./test.sh.
 #   bench/interpret-pages.sh [PAGES]
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +24,11 @@ build="$repo/build-bench"
 echo "Building the Release tree in $build..."
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target interpret_pages >/dev/null
-program="$(find "$build" -type f -name interpret_pages -perm -u+x | head -n 1)"
+program="$build/interpret_pages"
+if [[ ! -s "$build/kvdfcjk.bin" ]]; then
+  echo "kvdfcjk.bin was not placed beside $program" >&2
+  exit 1
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-interpret-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -92,3 +99,25 @@ for file in "$work/ps2pdf.pdf" "$work/cairo.pdf" "$work/object-streams.pdf"; do
     printf "  ratios (ours / pdftotext): time %.2f, peak memory %.2f\n",
       (ts > 0 ? os / ts : 0), (tm > 0 ? om / tm : 0) }'
 done
+
+# Start-up: what every file pays before its first page.
+printf '%%!PS\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (One page.) show showpage\n' \
+  >"$work/one.ps"
+ps2pdf "$work/one.ps" "$work/one.pdf"
+least() {
+  local best=""
+  for _ in 1 2 3; do
+    timed "$@"
+    read -r seconds _ < <(tail -n 1 "$work/time")
+    if [[ -z "$best" ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best="$seconds"
+    fi
+  done
+  echo "$best"
+}
+echo
+echo "one page, least of three runs:"
+our_start="$(least "$program" "$work/one.pdf")"
+tool_start="$(least pdftotext "$work/one.pdf" "$work/text.txt")"
+awk -v o="$our_start" -v t="$tool_start" 'BEGIN {
+  printf "  ours: %.2f s  pdftotext: %.2f s  ratio %.2f\n", o, t, (t > 0 ? o / t : 0) }'

@@ -1,5 +1,6 @@
 #include "codec/jpeg_library.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/codec_limits.h"
@@ -18,30 +19,21 @@ const JOCTET kEndOfImage[2] = {0xFF, 0xD9};
 void NothingToDo(j_decompress_ptr) {}
 boolean RefuseRestartResync(j_decompress_ptr, int) { return FALSE; }
 
-bool EndsWithEndOfImage(const uint8_t* data, size_t size) {
-  return size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
-}
-
 boolean FillFromData(j_decompress_ptr info) {
   auto* source = reinterpret_cast<JpegDataSource*>(info->src);
-  if (!source->end_marker_pending) return FALSE;
-  source->end_marker_pending = false;
+  source->past_end = true;
   source->manager.next_input_byte = kEndOfImage;
   source->manager.bytes_in_buffer = sizeof kEndOfImage;
   return TRUE;
 }
 
+// A skip past the data's end leaves nothing to read but the marker.
 void SkipInData(j_decompress_ptr info, long count) {
   if (count <= 0) return;
   jpeg_source_mgr* manager = info->src;
-  size_t left = size_t(count);
-  while (left > manager->bytes_in_buffer) {
-    left -= manager->bytes_in_buffer;
-    manager->bytes_in_buffer = 0;
-    if (!FillFromData(info)) return;
-  }
-  manager->next_input_byte += left;
-  manager->bytes_in_buffer -= left;
+  const size_t skipped = std::min(size_t(count), manager->bytes_in_buffer);
+  manager->next_input_byte += skipped;
+  manager->bytes_in_buffer -= skipped;
 }
 
 boolean WaitForBlock(j_decompress_ptr) { return FALSE; }
@@ -77,9 +69,8 @@ void InitJpegDataSource(JpegDataSource* source, const uint8_t* data, size_t size
   std::memset(source, 0, sizeof *source);
   source->data = data;
   source->size = size;
-  source->end_marker_pending = !EndsWithEndOfImage(data, size);
   source->manager.next_input_byte = data;
-  source->manager.bytes_in_buffer = source->end_marker_pending ? (size >= 2 ? size - 2 : 0) : size;
+  source->manager.bytes_in_buffer = size;
   source->manager.init_source = NothingToDo;
   source->manager.fill_input_buffer = FillFromData;
   source->manager.skip_input_data = SkipInData;
@@ -88,8 +79,7 @@ void InitJpegDataSource(JpegDataSource* source, const uint8_t* data, size_t size
 }
 
 size_t JpegDataSourceConsumed(const JpegDataSource& source) {
-  const size_t unread = source.manager.bytes_in_buffer + (source.end_marker_pending ? 2 : 0);
-  return unread < source.size ? source.size - unread : 0;
+  return source.past_end ? source.size : source.size - source.manager.bytes_in_buffer;
 }
 
 void InitJpegBlockSource(JpegBlockSource* source) {

@@ -30,15 +30,15 @@ jpeg_error_mgr* InitJpegErrors(JpegErrorManager* errors);
 // before they are allocated.
 void LimitJpegMemory(j_common_ptr info);
 
-// Source over a whole JPEG in memory that always ends with an end-of-image
-// marker: data whose last two bytes are not FF D9 is read with those two
-// bytes replaced by it (the caller's bytes are not touched). When the data
-// is used up, libjpeg suspends.
+// Source over a whole JPEG in memory. Asked for more after the last byte, it
+// hands out an end-of-image marker, as libjpeg's own file source does: data
+// cut off before its end is read to its last byte, and what was decoded from
+// it is kept.
 struct JpegDataSource {
   jpeg_source_mgr manager;
   const uint8_t* data;
   size_t size;
-  bool end_marker_pending;  // the replacing FF D9 is yet to be handed out
+  bool past_end;  // reading the marker of its own
 };
 
 void InitJpegDataSource(JpegDataSource* source, const uint8_t* data, size_t size);

@@ -23,7 +23,9 @@ uint32_t NumberOf(const PdfObject* object) {
 // one walk over the pages, so that testing many streams stays linear.
 NumberSet ContentsOfOtherPages(PdfDocument& doc, const PdfDictionary* page) {
   NumberSet numbers;
+  PageTreeWork& work = PdfDocument::ThreadPageTreeWork();
   for (int i = 0; i < doc.GetPageCount(); ++i) {
+    ++work.nodes_visited;
     const PdfDictionary* other = doc.GetPage(i);
     if (!other || other == page) continue;
     const PdfObject* contents = other->GetElementValue("Contents");
@@ -55,10 +57,13 @@ PdfStream* PdfDocument::NewPageContents(PdfDictionary* page) {
 }
 
 PdfStream* PdfDocument::SetPageContents(PdfDictionary* page) {
-  const NumberSet shared = ContentsOfOtherPages(*this, page);
   const PdfObject* contents = page->GetElementValue("Contents");
-  PdfStream* candidate = contents ? contents->AsStream() : nullptr;
-  if (const PdfArray* array = contents ? contents->AsArray() : nullptr) {
+  // A page without content streams of its own (a new page) gets a new one
+  // without a look at the other pages: adding pages one by one stays linear.
+  if (!contents || (!contents->AsStream() && !contents->AsArray())) return NewPageContents(page);
+  const NumberSet shared = ContentsOfOtherPages(*this, page);
+  PdfStream* candidate = contents->AsStream();
+  if (const PdfArray* array = contents->AsArray()) {
     // An empty array counts as no Contents.
     candidate = array->GetStream(0u);
     if (candidate) {

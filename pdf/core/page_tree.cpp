@@ -10,6 +10,10 @@
 
 namespace {
 
+thread_local PageTreeWork page_tree_work;
+
+void CountVisit() { ++page_tree_work.nodes_visited; }
+
 // A node's Count; a negative one counts 0.
 int32_t NodeCount(const PdfDictionary* node) { return std::max(node->GetInteger("Count"), 0); }
 
@@ -33,6 +37,7 @@ class PageCounter {
     for (uint32_t i = 0; i < kids->GetCount() && sum < limit_; ++i) {
       PdfDictionary* kid = kids->GetDict(i);
       if (!kid) continue;
+      CountVisit();
       sum += kid->KeyExist("Kids") ? Count(kid, level + 1) : 1;
     }
     const auto total = static_cast<int32_t>(std::min<int64_t>(sum, limit_));
@@ -54,6 +59,8 @@ PdfDictionary* PageTreeRoot(const PdfDictionary* catalog) {
 }
 
 }  // namespace
+
+PageTreeWork& PdfDocument::ThreadPageTreeWork() { return page_tree_work; }
 
 int PdfDocument::CountPages() {
   PdfDictionary* pages = PageTreeRoot(root_);
@@ -98,6 +105,7 @@ PdfDictionary* PdfDocument::FindPage(int index) {
     for (; i < kids->GetCount(); ++i) {
       PdfDictionary* kid = kids->GetDict(i);
       if (!kid || kid == node) continue;
+      CountVisit();
       if (kid->KeyExist("Kids")) {
         const int32_t count = NodeCount(kid);
         if (remaining < count) {
@@ -172,6 +180,7 @@ PdfDictionary* PdfDocument::InsertPage(int index) {
     return nullptr;
   }
   *reinterpret_cast<uint32_t*>(page_list_.InsertSpaceAt(index, 1)) = page_objnum;
+  ++page_tree_work.pages_inserted;
   return page;
 }
 
@@ -183,6 +192,7 @@ bool PdfDocument::InsertPageInKids(PdfDictionary* node, int index, PdfDictionary
   for (uint32_t i = 0; i < kids->GetCount(); ++i) {
     PdfDictionary* kid = kids->GetDict(i);
     if (!kid || kid == node) continue;
+    CountVisit();
     if (kid->GetString("Type") == "Page") {
       if (index > 0) {
         --index;

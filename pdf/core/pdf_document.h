@@ -18,6 +18,15 @@ class PdfObject;
 class PdfObjectSource;
 class PdfStream;
 
+// Work done on page trees by the calling thread: pages inserted, and page
+// tree nodes (pages and the nodes above them) stepped over to find, count
+// or insert pages or to tell which pages share content. Adding the n-th
+// page must cost the same whatever n; these counts show it without a clock.
+struct PageTreeWork {
+  uint64_t pages_inserted = 0;
+  uint64_t nodes_visited = 0;
+};
+
 class PdfDocument : public PrivateData {
  public:
   // Page trees nested deeper than these are not followed further.
@@ -30,6 +39,9 @@ class PdfDocument : public PrivateData {
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
+
+  // This thread's page tree work, for every document.
+  static PageTreeWork& ThreadPageTreeWork();
 
   PdfObjectTable* GetTable() { return &table_; }
   PdfDictionary* GetRoot() const { return root_; }

@@ -45,28 +45,21 @@ PdfCidFont::~PdfCidFont() = default;
 bool PdfCidFont::Load() {
   FontGlobals* globals = CurrentFontGlobals();
   if (font_dict_->GetString("Subtype") == "TrueType") return globals && LoadChineseTrueType();
+  if (!LoadCMap(globals)) return false;
   const PdfArray* descendants = font_dict_->GetArray("DescendantFonts");
   const PdfDictionary* cid_dict =
       descendants && descendants->GetCount() == 1 ? descendants->GetDict(0) : nullptr;
-  if (!cid_dict) return false;
+  if (!cid_dict) {
+    // No program draws the codes and nothing tells what they stand for:
+    // they advance by the default width and give no text, where another
+    // font in their place would give wrong text.
+    has_descendant_ = false;
+    to_unicode_loaded_ = true;  // the map stays unread
+    return true;
+  }
   if (const PdfDictionary* descriptor = cid_dict->GetDict("FontDescriptor")) {
     LoadFontDescriptor(descriptor);
   }
-  const PdfObject* encoding = font_dict_->GetElementValue("Encoding");
-  if (encoding && encoding->AsName()) {
-    if (!globals) return false;
-    cmap_ = globals->GetCMap(encoding->GetString(), false);
-  } else if (const PdfStream* stream = encoding ? encoding->AsStream() : nullptr) {
-    PdfStreamAccessor data;
-    data.LoadAllData(stream, false, 0, false);
-    embedded_cmap_.reset(new PdfCMap());
-    if (!embedded_cmap_ || !embedded_cmap_->ParseEmbedded(data.GetData(), data.GetSize())) {
-      return false;
-    }
-    cmap_ = embedded_cmap_.get();
-  }
-  if (!cmap_) return false;
-
   charset_ = cmap_->GetCharset();
   if (charset_ == kCharsetNone) {
     const PdfDictionary* info = cid_dict->GetDict("CIDSystemInfo");
@@ -103,6 +96,23 @@ bool PdfCidFont::Load() {
     }
   }
   return true;
+}
+
+bool PdfCidFont::LoadCMap(FontGlobals* globals) {
+  const PdfObject* encoding = font_dict_->GetElementValue("Encoding");
+  if (encoding && encoding->AsName()) {
+    if (!globals) return false;
+    cmap_ = globals->GetCMap(encoding->GetString(), false);
+  } else if (const PdfStream* stream = encoding ? encoding->AsStream() : nullptr) {
+    PdfStreamAccessor data;
+    data.LoadAllData(stream, false, 0, false);
+    embedded_cmap_.reset(new PdfCMap());
+    if (!embedded_cmap_ || !embedded_cmap_->ParseEmbedded(data.GetData(), data.GetSize())) {
+      return false;
+    }
+    cmap_ = embedded_cmap_.get();
+  }
+  return cmap_ != nullptr;
 }
 
 bool PdfCidFont::LoadChineseTrueType() {
@@ -311,6 +321,7 @@ void PdfCidFont::GetCharBBox(uint32_t code, IntRect& box, int32_t level) {
 }
 
 char16_t PdfCidFont::UnicodeFromCharCode(uint32_t code) const {
+  if (!has_descendant_) return 0;
   const int32_t kind = cmap_->GetCodeKind();
   if (kind == kCodeKindUcs2) return static_cast<char16_t>(code);
   if (cid_to_unicode_ && cid_to_unicode_->HasData()) {
@@ -323,6 +334,7 @@ char16_t PdfCidFont::UnicodeFromCharCode(uint32_t code) const {
 }
 
 int32_t PdfCidFont::CharCodeFromUnicode(char16_t unicode) const {
+  if (!has_descendant_) return -1;
   const int32_t kind = cmap_->GetCodeKind();
   if (kind == kCodeKindUcs2 || kind == kCodeKindUtf16) return unicode;
   if (kind == kCodeKindIdentity) {

@@ -12,6 +12,7 @@
 #include "pdf/page/pdf_font.h"
 
 class CidToUnicodeTable;
+class FontGlobals;
 class PdfCMap;
 
 class PdfCidFont : public PdfFont {
@@ -50,6 +51,9 @@ class PdfCidFont : public PdfFont {
   static constexpr int kAnsiWidthCount = 128;
 
   // The GBK-encoded Chinese TrueType font.
+  // The CMap of the Encoding entry, a predefined name or a stream; false
+  // without one.
+  bool LoadCMap(FontGlobals* globals);
   bool LoadChineseTrueType();
   // The face's charmap for the CMap's kind of codes.
   void SelectCharmap();
@@ -66,6 +70,7 @@ class PdfCidFont : public PdfFont {
   CidToUnicodeTable* cid_to_unicode_ = nullptr;  // the font globals'
   int32_t charset_ = 0;
   bool cid_font_type0_ = false;
+  bool has_descendant_ = true;  // false: the codes stand for no text
   std::unique_ptr<PdfStreamAccessor> cid_to_gid_;
   int16_t default_width_ = 1000;
   bool has_ansi_widths_ = false;  // the Chinese TrueType case

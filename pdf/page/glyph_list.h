@@ -1,5 +1,6 @@
 // Glyph names to Unicode, as fonts name their glyphs: the standard glyph
-// list (generated at build time), and the "uniXXXX" and "uXXXX[XX]" forms.
+// list with the dingbats' list (a1 ...; both generated at build time), and
+// the "uniXXXX" and "uXXXX[XX]" forms.
 #pragma once
 
 #include <cstdint>

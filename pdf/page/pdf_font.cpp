@@ -144,15 +144,33 @@ void PdfFont::LoadFontDescriptor(const PdfDictionary* descriptor) {
 const ToUnicodeMap* PdfFont::GetToUnicodeMap() {
   if (to_unicode_loaded_) return to_unicode_;
   to_unicode_loaded_ = true;
-  const PdfStream* stream = font_dict_ ? font_dict_->GetStream("ToUnicode") : nullptr;
-  if (!stream) return nullptr;
+  const PdfObject* entry = font_dict_ ? font_dict_->GetElementValue("ToUnicode") : nullptr;
+  if (!entry) return nullptr;
+  const PdfStream* stream = entry->AsStream();
+  const ByteString name = entry->type() == kPdfName ? entry->GetString() : ByteString();
+  const bool identity = name == "Identity-H" || name == "Identity-V";
+  if (!stream && !identity) return nullptr;
   to_unicode_ = new ToUnicodeMap();
-  if (to_unicode_) to_unicode_->Load(stream);
+  if (!to_unicode_) return nullptr;
+  if (identity) {
+    to_unicode_->SetIdentity();
+  } else {
+    to_unicode_->Load(stream);
+  }
+  // A map without entries leaves the font's own reading of its codes.
+  if (to_unicode_->IsEmpty()) {
+    delete to_unicode_;
+    to_unicode_ = nullptr;
+  }
   return to_unicode_;
 }
 
 WideString PdfFont::GetUnicodeText(uint32_t code) {
-  if (const ToUnicodeMap* map = GetToUnicodeMap()) return map->Lookup(code);
+  // A code the map does not hold is read as if there were no map.
+  if (const ToUnicodeMap* map = GetToUnicodeMap()) {
+    WideString text = map->Lookup(code);
+    if (!text.IsEmpty()) return text;
+  }
   const char16_t unicode = UnicodeFromCharCode(code);
   return unicode ? WideString(unicode) : WideString();
 }

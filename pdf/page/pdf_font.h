@@ -90,8 +90,9 @@ class PdfFont : public ManagedObject {
   virtual int16_t GetVertWidth(uint16_t cid) const { return 0; }
   virtual void GetVertOrigin(uint16_t cid, int16_t& vx, int16_t& vy) const { vx = vy = 0; }
 
-  // The code's text: from the ToUnicode map when the font has one, else its
-  // character by the encoding; empty for none.
+  // The code's text: from the ToUnicode map when it holds the code (a map
+  // naming Identity-H or -V holds every code), else its character by the
+  // encoding; empty for none.
   WideString GetUnicodeText(uint32_t code);
   // The code of a character: the lowest in the ToUnicode map, else by the
   // encoding; -1 for none.

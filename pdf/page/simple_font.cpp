@@ -143,7 +143,10 @@ bool PdfSimpleFont::LoadCommon() {
   const PdfDictionary* descriptor = font_dict_->GetDict("FontDescriptor");
   if (descriptor) LoadFontDescriptor(descriptor);
   LoadWidths(descriptor);
-  if (!(flags_ & kSymbolic)) base_encoding_ = kEncodingStandard;
+  // An embedded Type 1 program's own encoding stands in for a base
+  // encoding the dictionary does not name (see its glyph map).
+  const bool own_encoding = IsEmbedded() && font_type_ == kType1;
+  if (!(flags_ & kSymbolic) && !own_encoding) base_encoding_ = kEncodingStandard;
   ApplyEncoding(font_dict_->GetElementValue("Encoding"), IsEmbedded(), font_type_ == kTrueType);
   if (IsEmbedded()) {
     // A subset tag of six letters and "+" at the eighth place is dropped.

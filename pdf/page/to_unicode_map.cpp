@@ -128,6 +128,9 @@ void ToUnicodeMap::Parse(ByteStringView cmap) {
 }
 
 WideString ToUnicodeMap::Lookup(uint32_t code) const {
+  if (identity_) {
+    return code != 0 && code <= 0xFFFF ? WideString(static_cast<char16_t>(code)) : WideString();
+  }
   const auto single = singles_.find(code);
   if (single != singles_.end()) return WideString(single->second);
   const auto multiple = multiples_.find(code);
@@ -140,6 +143,7 @@ WideString ToUnicodeMap::Lookup(uint32_t code) const {
 }
 
 int64_t ToUnicodeMap::ReverseLookup(char16_t unicode) const {
+  if (identity_) return unicode != 0 ? int64_t{unicode} : -1;
   if (!indexed_) {
     for (const auto& [code, value] : singles_) {
       const auto [entry, added] = lowest_codes_.emplace(value, code);

@@ -25,6 +25,13 @@ class ToUnicodeMap : public ManagedObject {
   // Reads the bfchar and bfrange blocks and the charset words of a CMap.
   void Load(const PdfStream* stream);
   void Parse(ByteStringView cmap);
+  // The map a ToUnicode entry naming Identity-H or Identity-V gives: each
+  // code is its own UTF-16 unit.
+  void SetIdentity() { identity_ = true; }
+  // Whether the map says nothing: no code, no charset, not the identity.
+  bool IsEmpty() const {
+    return singles_.empty() && multiples_.empty() && !charset_ && !identity_;
+  }
 
   // The code's text; one character of the charset's table (the code read as
   // a CID) when the map does not hold the code; empty otherwise.
@@ -58,5 +65,6 @@ class ToUnicodeMap : public ManagedObject {
   mutable bool indexed_ = false;
   Units units_;
   int32_t charset_ = 0;
+  bool identity_ = false;
   const CidToUnicodeTable* fallback_ = nullptr;  // the page module's
 };

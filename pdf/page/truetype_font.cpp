@@ -27,10 +27,15 @@ bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
   const uint16_t* mac_roman = GetEncodingUnicodeTable(kEncodingMacRoman);
   if (SelectCharmap(face, kMicrosoftPlatform, kMicrosoftSymbol) && MapSymbolCodes(face)) {
     // With a base encoding, named codes have their names' characters
-    // already; without one, the Roman table stands in.
-    if (base_encoding_ == kEncodingBuiltin &&
-        SelectCharmap(face, kMacintoshPlatform, kMacintoshRoman)) {
-      for (uint32_t code = 0; code < 256; ++code) unicodes_[code] = mac_roman[code];
+    // already; without one, the character of the Unicode charmap that
+    // selects the code's glyph stands in, else the Roman table's when the
+    // face has a Roman or a Unicode charmap.
+    if (base_encoding_ == kEncodingBuiltin) {
+      if (SelectCharmap(face, kMacintoshPlatform, kMacintoshRoman) ||
+          HasCharmap(face, kMicrosoftPlatform, kMicrosoftUnicode)) {
+        for (uint32_t code = 0; code < 256; ++code) unicodes_[code] = mac_roman[code];
+      }
+      UnicodesOfGlyphs(face, glyphs_, unicodes_);
     }
     return true;
   }
@@ -42,6 +47,7 @@ bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
       unicodes_[code] = mac_roman[code];
       found = found || glyph != 0;
     }
+    UnicodesOfGlyphs(face, glyphs_, unicodes_);
     if (IsEmbedded() || found) return true;
   }
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int32_t kCourierFonts = 4;  // standard indices 0-3
 constexpr uint16_t kCourierWidth = 600;
+// Glyph names are at most 127 characters in Type 1 and CFF programs.
+constexpr uint32_t kMaxGlyphName = 128;
 
 bool IsSpaceName(const char* name) {
   return std::strcmp(name, ".notdef") == 0 || std::strcmp(name, "space") == 0;
@@ -64,9 +66,20 @@ void PdfType1Font::MapByName(FT_Face face) {
     }
   }
   const bool symbolic = (flags_ & kSymbolic) != 0;
+  // An embedded program's own encoding names the codes the dictionary
+  // leaves unnamed; a text font without one reads StandardEncoding.
+  const bool own_encoding =
+      base_encoding_ == kEncodingBuiltin && IsEmbedded() && IsProgramEncoding(face);
+  if (base_encoding_ == kEncodingBuiltin && !own_encoding && !symbolic) {
+    base_encoding_ = kEncodingStandard;
+  }
   const uint16_t* standard = GetEncodingUnicodeTable(kEncodingStandard);
   for (uint32_t code = 0; code < 256; ++code) {
     const char* name = GetGlyphName(code);
+    char program_name[kMaxGlyphName];
+    if (!name && own_encoding && GlyphNameOfCode(face, code, program_name, kMaxGlyphName)) {
+      name = program_name;
+    }
     if (!name) {
       if (!symbolic) continue;
       const uint32_t glyph = FT_Get_Char_Index(face, code);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/file_descriptor.h"
 #include "platform/gdi/font_data.h"
@@ -69,9 +70,11 @@ bool FindTable(int fd, uint64_t file_size, uint64_t directory, DWORD tag, Span* 
   if (records + count * kTableRecordSize > file_size) return false;
   uint8_t wanted[4];
   std::memcpy(wanted, &tag, sizeof wanted);
+  // The records in one read (at most 1 MiB, inside the file).
+  std::vector<uint8_t> directory_records(count * kTableRecordSize);
+  if (!ReadAt(fd, records, directory_records.data(), directory_records.size())) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t record[kTableRecordSize];
-    if (!ReadAt(fd, records + i * kTableRecordSize, record, sizeof record)) return false;
+    const uint8_t* record = directory_records.data() + i * kTableRecordSize;
     if (std::memcmp(record, wanted, sizeof wanted) != 0) continue;
     span->start = ReadBigEndian32(record + 8);
     span->length = ReadBigEndian32(record + 12);

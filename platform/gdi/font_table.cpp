@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -17,6 +19,7 @@
 #include FT_FONT_FORMATS_H
 
 #include "platform/gdi/font_data.h"
+#include "platform/gdi/sfnt_face_facts.h"
 #include "platform/machine/machine_settings.h"
 #include "platform/text/code_page.h"
 
@@ -34,6 +37,9 @@ constexpr FT_UShort kEnglishUnitedStates = 0x0409;
 struct FontFile {
   std::string path;
   FT_Long face_index;
+  // A face described as FreeType would describe it, by fontconfig's cache
+  // or the face's own tables: FreeType does not open it.
+  std::optional<SystemFace> described = std::nullopt;
 };
 
 // The language whose names the ANSI code page can show; 0 for none beyond English.
@@ -78,15 +84,18 @@ std::u16string WindowsFamilyName(FT_Face face, FT_UShort language) {
   return {};
 }
 
+std::string Truncated(std::string name) {
+  if (name.size() > kMaxFaceNameBytes) name.resize(kMaxFaceNameBytes);
+  return name;
+}
+
 std::string FaceName(FT_Face face) {
   const FT_UShort local = LanguageOfCodePage(GetACP());
   std::u16string name;
   if (local != 0) name = WindowsFamilyName(face, local);
   if (name.empty()) name = WindowsFamilyName(face, kEnglishUnitedStates);
-  std::string result =
-      name.empty() ? std::string(face->family_name ? face->family_name : "") : ToAnsiCodePage(name);
-  if (result.size() > kMaxFaceNameBytes) result.resize(kMaxFaceNameBytes);
-  return result;
+  return Truncated(name.empty() ? std::string(face->family_name ? face->family_name : "")
+                                : ToAnsiCodePage(name));
 }
 
 void DescribeType(FT_Face face, SystemFace* described) {
@@ -120,12 +129,67 @@ void DescribeStyle(FT_Face face, SystemFace* described) {
   described->charsets = CharsetsOfCodePageBits(os2->version >= 1 ? os2->ulCodePageRange1 : 0);
 }
 
+// A TrueType or OpenType face from the few tables the table keeps of it.
+std::optional<SystemFace> DescribedBySfntTables(const std::string& path, int index,
+                                                std::string_view format) {
+  SystemFace described;
+  described.file = path;
+  described.face_index = index;
+  described.font_type = format == "TrueType" ? TRUETYPE_FONTTYPE : DEVICE_FONTTYPE;
+  described.data_readable = true;
+  std::u16string family;
+  if (!DescribeFromSfntTables(LanguageOfCodePage(GetACP()), &described, &family)) {
+    return std::nullopt;
+  }
+  described.name = Truncated(ToAnsiCodePage(family));
+  if (described.name.empty()) return std::nullopt;
+  return described;
+}
+
+// A face without opening its font with FreeType: a Type 1 face as
+// fontconfig's cache holds it (a Type 1 font has no OS/2 or name table, so
+// its family, bold and italic style and pitch are all the table keeps of
+// it, and the cache has each as FreeType reads it), a TrueType or OpenType
+// face from its tables. Null for other faces, which FreeType reads.
+std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& path, int index) {
+  FcChar8* format_text = nullptr;
+  FcBool outline = FcFalse;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format_text) != FcResultMatch ||
+      FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) {
+    return std::nullopt;
+  }
+  const std::string_view format(reinterpret_cast<const char*>(format_text));
+  if (format == "TrueType" || format == "CFF") return DescribedBySfntTables(path, index, format);
+  if (format != "Type 1" || index != 0) return std::nullopt;
+  // The last family is the font's own; those before it come from the
+  // configuration or a preferred family.
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch;) ++i;
+  if (!family) return std::nullopt;
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  SystemFace described;
+  described.name = Truncated(reinterpret_cast<const char*>(family));
+  described.weight = weight >= FC_WEIGHT_BOLD ? 700 : 400;
+  described.italic = slant != FC_SLANT_ROMAN;
+  described.fixed_pitch = spacing == FC_MONO;
+  described.charsets = {ANSI_CHARSET};
+  described.font_type = DEVICE_FONTTYPE;
+  described.file = path;
+  return described;
+}
+
 std::vector<FontFile> FontconfigFiles() {
   std::vector<FontFile> files;
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return files;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_FAMILY,
+                                          FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
   std::set<std::pair<std::string, int>> seen;
   for (int i = 0; set && i < set->nfont; ++i) {
@@ -136,7 +200,9 @@ std::vector<FontFile> FontconfigFiles() {
     // Named instances of variable fonts carry the instance in the high bits.
     if (index < 0 || index > 0xFFFF) continue;
     std::string path(reinterpret_cast<const char*>(file));
-    if (seen.emplace(path, index).second) files.push_back({std::move(path), index});
+    if (!seen.emplace(path, index).second) continue;
+    std::optional<SystemFace> described = DescribedByCache(set->fonts[i], path, index);
+    files.push_back({std::move(path), index, std::move(described)});
   }
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
@@ -175,13 +241,21 @@ std::vector<FontFile> FolderFiles(FT_Library library, std::string_view folders) 
   return files;
 }
 
+std::atomic<size_t> faces_opened_by_last_build{0};
+
 std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
   auto faces = std::make_shared<SystemFaceList>();
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return faces;
   const std::vector<FontFile> files =
       folders.empty() ? FontconfigFiles() : FolderFiles(library, folders);
+  size_t opened = 0;
   for (const FontFile& file : files) {
+    if (file.described) {
+      faces->push_back(*file.described);
+      continue;
+    }
+    ++opened;
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.path.c_str(), file.face_index, &face) != 0) continue;
     SystemFace described;
@@ -195,6 +269,7 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
     if (!described.name.empty()) faces->push_back(std::move(described));
   }
   FT_Done_FreeType(library);
+  faces_opened_by_last_build = opened;
   std::sort(faces->begin(), faces->end(), [](const SystemFace& a, const SystemFace& b) {
     // Of twins, the face whose data can be read first.
     const bool a_unreadable = !a.data_readable;
@@ -240,6 +315,8 @@ std::vector<uint8_t> CharsetsOfCodePageBits(uint32_t code_page_range1) {
   if (charsets.empty()) charsets.push_back(ANSI_CHARSET);
   return charsets;
 }
+
+size_t FacesOpenedByLastBuild() { return faces_opened_by_last_build; }
 
 std::shared_ptr<const SystemFaceList> CurrentSystemFaces() {
   static std::mutex mutex;

@@ -1,6 +1,10 @@
-// The faces GDI knows: read once per process with FreeType from the fonts
-// fontconfig finds on this machine or, when the `font-folders` setting
-// names host folders, from the font files in those folders only.
+// The faces GDI knows: read once per process from the fonts fontconfig
+// finds on this machine or, when the `font-folders` setting names host
+// folders, with FreeType from the font files in those folders only.
+// Fontconfig's fonts are not opened as fonts: Type 1 faces come from its
+// cache alone, TrueType and OpenType faces from the few tables the table
+// keeps; FreeType reads only the others, and a font is opened when it is
+// first needed.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +48,10 @@ using SystemFaceList = std::vector<SystemFace>;
 // The current table; built again only when `font-folders` or
 // `ansi-code-page` changed since the last build.
 std::shared_ptr<const SystemFaceList> CurrentSystemFaces();
+
+// The faces the last build of the table opened with FreeType; the others
+// came from fontconfig's cache or their own tables.
+size_t FacesOpenedByLastBuild();
 
 // The Windows charset of each OS/2 code-page bit (bits 0 to 31 of the first
 // range), 0 (unused) for the bits that have none other than bit 0.

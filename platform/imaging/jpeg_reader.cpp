@@ -6,7 +6,6 @@
 #include <csetjmp>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include "platform/imaging/image_layout.h"
 
@@ -33,14 +32,24 @@ struct JpegSource {
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 
-// The data ends where the file ends: a truncated image is an error, not a
-// grey bottom.
-boolean FillInput(j_decompress_ptr info) {
-  auto* source = reinterpret_cast<JpegSource*>(info->src);
+// The next block of the file; false at its end.
+bool ReadMore(JpegSource* source) {
   const size_t read = source->input->Read(source->buffer, sizeof source->buffer);
-  if (read == 0) ERREXIT(info, JERR_INPUT_EOF);
   source->manager.next_input_byte = source->buffer;
   source->manager.bytes_in_buffer = read;
+  return read > 0;
+}
+
+// Past the file's end an end-of-image marker is read, as libjpeg's own file
+// source does: a file cut off before its end is read to its last byte, the
+// rows decoded from it are kept and libjpeg fills in the rest.
+boolean FillInput(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<JpegSource*>(info->src);
+  if (!ReadMore(source)) {
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    source->manager.bytes_in_buffer = 2;
+  }
   return TRUE;
 }
 
@@ -48,7 +57,7 @@ void SkipInput(j_decompress_ptr info, long count) {
   auto* source = reinterpret_cast<JpegSource*>(info->src);
   while (count > static_cast<long>(source->manager.bytes_in_buffer)) {
     count -= static_cast<long>(source->manager.bytes_in_buffer);
-    FillInput(info);
+    if (!ReadMore(source)) return;  // the next read gives the marker
   }
   if (count > 0) {
     source->manager.next_input_byte += count;

@@ -1,12 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/files/file_system.h"
 #include "platform/user/dialogs.h"
 
 namespace {
@@ -85,8 +87,9 @@ BOOL RunFileDialog(LPOPENFILENAMEA dialog, const char* default_title) {
     return Fail(CDERR_STRUCTSIZE);
   }
   const DWORD buffer_size = dialog->lpstrFile ? dialog->nMaxFile : 0;
-  const std::string initial_name(dialog->lpstrFile ? dialog->lpstrFile : "",
-                                 dialog->lpstrFile ? strnlen(dialog->lpstrFile, buffer_size) : 0);
+  // No answer fits: asking would only refuse every one.
+  if (buffer_size == 0) return Fail(FNERR_BUFFERTOOSMALL);
+  const std::string initial_name(dialog->lpstrFile, strnlen(dialog->lpstrFile, buffer_size));
   const char* title = dialog->lpstrTitle ? dialog->lpstrTitle : default_title;
 
   for (;;) {
@@ -97,12 +100,17 @@ BOOL RunFileDialog(LPOPENFILENAMEA dialog, const char* default_title) {
     std::string path = std::move(answer->text);
     MakeAbsolute(&path);
     AddDefaultExtension(&path, dialog->lpstrDefExt);
-    if ((dialog->Flags & OFN_FILEMUSTEXIST) && !answer->too_long && !IsExistingFile(path)) {
+    // A name is refused, and asked for again, when it does not fit the
+    // caller's buffer or is longer than a Windows path may be.
+    if (answer->too_long || path.size() >= std::min<size_t>(buffer_size, MAX_PATH)) {
+      std::fputs("The file name is too long.\nType a shorter name and try again.\n", stderr);
+      continue;
+    }
+    if ((dialog->Flags & OFN_FILEMUSTEXIST) && !IsExistingFile(path)) {
       std::fprintf(stderr, "%s\nFile not found.\nCheck the file name and try again.\n",
                    path.c_str());
       continue;
     }
-    if (answer->too_long || path.size() >= buffer_size) return Fail(FNERR_BUFFERTOOSMALL);
     std::memcpy(dialog->lpstrFile, path.c_str(), path.size() + 1);
     extended_error = 0;
     return TRUE;

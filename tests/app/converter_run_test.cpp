@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,25 @@ namespace {
 constexpr char kOpenTitle[] = "Select a file to print";
 constexpr char kSaveTitle[] = "Print to PDF Document - Kovra Quillet Printer";
 constexpr char kProductKeyText[] = "Software\\Kovra Software\\Quillet";
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// `prefix`, then ASCII or three-byte characters, then `ending`: `bytes`
+// bytes in all.
+std::string NameOfBytes(const std::string& prefix, size_t bytes, bool multibyte,
+                        const std::string& ending) {
+  const std::string unit = multibyte ? "\xe6\x96\x87" : "n";
+  std::string name = prefix;
+  while (name.size() + unit.size() + ending.size() <= bytes) name += unit;
+  while (name.size() + ending.size() < bytes) name += 'n';
+  return name + ending;
+}
 
 class ConverterRun : public apptest::AppMachineTest {
  protected:
@@ -121,6 +141,34 @@ TEST_F(ConverterRun, MissingSourceIsAskedForAgain) {
   ASSERT_NE(not_found, std::string::npos) << run.err;
   EXPECT_NE(run.err.find(kOpenTitle, not_found), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(kSaveTitle, not_found), std::string::npos) << run.err;
+}
+
+// Source and destination names of 259 bytes are converted; of 260 bytes or
+// more, counted in bytes, they fit no conversion and the same question comes
+// again, which an empty answer then cancels.
+TEST_F(ConverterRun, NamesTooLongForTheConversionAreAskedForAgain) {
+  InstallPrinters();
+  for (const bool open : {true, false}) {
+    for (const bool multibyte : {false, true}) {
+      for (const size_t bytes : {259u, 260u, 300u}) {
+        SCOPED_TRACE(testing::Message() << (open ? "open " : "save ") << bytes
+                                        << (multibyte ? " bytes, multi-byte" : " bytes"));
+        const std::string name =
+            NameOfBytes(folder_.path() + "/", bytes, multibyte, open ? ".doc" : ".pdf");
+        ASSERT_EQ(name.size(), bytes);
+        const bool fits = bytes < 260;
+        if (open && fits) std::ofstream(name) << "not really a document";
+        const std::string answers = open ? name + "\n" + (fits ? folder_.Join("out") : "") + "\n"
+                                         : source_ + "\n" + name + "\n" + (fits ? "" : "\n");
+        const kqtest::ProcessResult run = RunMervane(answers);
+        // A conversion reaches the Word route, which ends with -31 here.
+        EXPECT_TRUE(run.ExitedWith(fits ? 225 : 0)) << run.exit_status << run.err;
+        EXPECT_EQ(CountOf(run.err, "The file name is too long."), fits ? 0u : 1u) << run.err;
+        EXPECT_EQ(CountOf(run.err, open ? kOpenTitle : kSaveTitle), fits ? 1u : 2u) << run.err;
+        if (open && fits) std::remove(name.c_str());
+      }
+    }
+  }
 }
 
 TEST_F(ConverterRun, WaitsWhileAnotherProcessHoldsTheConversionMutex) {

@@ -110,7 +110,9 @@ TEST_F(FileDialog, EmptyAnswerOrEndOfInputIsCancel) {
   }
 }
 
-TEST_F(FileDialog, AnswerLongerThanTheBufferIsRefused) {
+// A name that does not fit is refused with a message and asked for again;
+// an empty answer then cancels.
+TEST_F(FileDialog, AnswerLongerThanTheBufferIsAskedForAgain) {
   const struct {
     DWORD size;
     const char* answer;
@@ -124,27 +126,61 @@ TEST_F(FileDialog, AnswerLongerThanTheBufferIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.answer << " in " << c.size);
-    apptest::StandardInputFeed input(std::string(c.answer) + "\n");
+    apptest::StandardInputFeed input(std::string(c.answer) + "\n\n");
     SaveDialog save(c.size, "", c.default_extension);
     testing::internal::CaptureStderr();
     const bool fits = *c.chosen != '\0';
     EXPECT_EQ(GetSaveFileNameA(&save.dialog), fits ? TRUE : FALSE);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CommDlgExtendedError(), fits ? 0u : FNERR_BUFFERTOOSMALL);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(save.Path(), c.chosen);
+    EXPECT_EQ(CountOf(shown, "The file name is too long."), fits ? 0u : 1u) << shown;
+    EXPECT_EQ(CountOf(shown, "Where to?"), fits ? 1u : 2u) << shown;
   }
 }
 
 TEST_F(FileDialog, HugeAnswerIsRefusedAndTheNextLineStillRead) {
   apptest::StandardInputFeed input(std::string(1 << 20, 'a') + "\n/next\n");
   testing::internal::CaptureStderr();
-  SaveDialog first(260, "", "pdf");
-  EXPECT_FALSE(GetSaveFileNameA(&first.dialog));
-  EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
-  SaveDialog second(260, "", "pdf");
-  EXPECT_TRUE(GetSaveFileNameA(&second.dialog));
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(second.Path(), "/next.pdf");
+  SaveDialog save(260, "", "pdf");
+  EXPECT_TRUE(GetSaveFileNameA(&save.dialog));
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(save.Path(), "/next.pdf");
+  EXPECT_EQ(CountOf(shown, "The file name is too long."), 1u);
+}
+
+// However large the caller's buffer, no Windows path reaches 260 bytes
+// (a multi-byte character counts its bytes); the open dialog says so before
+// it looks for the file.
+TEST_F(FileDialog, NoBufferHoldsAPathOfTheWindowsLimit) {
+  const std::string three_bytes = "\xe6\x96\x87";
+  const std::string stem = "/" + std::string(120, 'n') + "/";
+  const struct {
+    std::string answer;
+    bool fits;
+  } cases[] = {
+      {stem + std::string(259 - stem.size(), 'a'), true},
+      {stem + std::string(260 - stem.size(), 'a'), false},
+      {stem + [&] {
+         std::string text;
+         for (int i = 0; i < 46; ++i) text += three_bytes;
+         return text;
+       }(), false},  // 260 bytes, 168 characters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.size());
+    apptest::StandardInputFeed input(c.answer + "\n\n");
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST);
+    char path[6000] = {};
+    dialog.m_ofn.lpstrFile = path;
+    dialog.m_ofn.nMaxFile = sizeof path;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOf(shown, "The file name is too long."), c.fits ? 0u : 1u) << shown;
+    EXPECT_EQ(CountOf(shown, "File not found."), c.fits ? 1u : 0u) << shown;
+    EXPECT_STREQ(path, "");
+  }
 }
 
 TEST_F(FileDialog, OpenDialogAsksAgainUntilTheFileExists) {

@@ -9,6 +9,12 @@
     image_route_fixtures.py boxes PDF
         prints each page's MediaBox as WIDTHxHEIGHT in points, once
         Ghostscript has rendered the file.
+    image_route_fixtures.py rows PDF OTHER COUNT
+        compares the first page's images of two PDF files: "ok" when they
+        have the same size and their first COUNT rows the same pixels.
+    image_route_fixtures.py frames TIFF COUNT
+        writes a TIFF of COUNT grey frames of one pixel, all showing the
+        same strip: more frames than a count of 16 bits holds, quickly.
 
 Sides are multiples of 4, so that at 96 dpi each page has whole points and
 a 96-dpi render is pixel for pixel. CCITT pages must render exactly as the
@@ -126,6 +132,7 @@ def make(folder):
         frames, ["jpeg"] * 3)
     broken(folder, saved(frames[0], "TIFF", save_all=True, append_images=frames[1:]))
     tiny(folder)
+    cut_jpegs(folder)
     with open(f"{folder}/manifest.txt", "w") as out:
         out.write("\n".join(manifest) + "\n")
 
@@ -195,6 +202,53 @@ def tiny(folder):
         "tiny-strip.png": saved(blocks("strip", "RGB", (1, 600), colours("strip", 5)), "PNG"),
     }
     write_files(folder, files)
+
+
+def frames(path, count):
+    entries = [(256, 4, 1), (257, 4, 1), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, 8),
+               (277, 3, 1), (278, 4, 1), (279, 4, 1)]
+    size = 2 + 12 * len(entries) + 4
+    first = 10  # after the header and the strip's one byte (and one of padding)
+    with open(path, "wb") as out:
+        out.write(b"II*\x00" + struct.pack("<I", first) + b"\x80\x00")
+        for index in range(count):
+            following = first + (index + 1) * size if index + 1 < count else 0
+            out.write(struct.pack("<H", len(entries)) + b"".join(
+                struct.pack("<HHI" + ("HH" if kind == 3 else "I"), tag, kind, 1,
+                            *((value, 0) if kind == 3 else (value,)))
+                for tag, kind, value in entries) + struct.pack("<I", following))
+
+
+def cut_jpegs(folder):
+    """A JPEG by cjpeg, whole and cut off as head -c cuts it: before its
+    end-of-image marker, half-way through its scan and in its header."""
+    image = blocks("cut", "RGB", (128, 128), colours("cut", 12))
+    whole = run("cjpeg", "-quality", "90", data=saved(image, "PPM"))
+    scan = whole.index(b"\xff\xda")
+    write_files(folder, {
+        "cut-whole.jpg": whole,
+        "cut-before-end.jpg": whole[:-2],
+        "cut-in-scan.jpg": whole[:scan + (len(whole) - scan) // 2],
+        "cut-in-header.jpg": whole[:scan // 2],
+    })
+
+
+def first_image(pdf, folder):
+    run("pdfimages", "-f", "1", "-l", "1", "-j", pdf, f"{folder}/image")
+    return Image.open(f"{folder}/image-000.jpg").convert("RGB")
+
+
+def rows(pdf, other, count):
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        a = first_image(pdf, folder)
+        b = first_image(other, folder)
+    if a.size != b.size:
+        print(f"sizes {a.size} and {b.size}")
+    elif a.crop((0, 0, a.width, count)).tobytes() != b.crop((0, 0, b.width, count)).tobytes():
+        print(f"the first {count} rows differ")
+    else:
+        print("ok")
 
 
 def boxes(pdf):
@@ -275,5 +329,9 @@ if __name__ == "__main__":
         make(sys.argv[2])
     elif sys.argv[1] == "boxes":
         boxes(sys.argv[2])
+    elif sys.argv[1] == "rows":
+        rows(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    elif sys.argv[1] == "frames":
+        frames(sys.argv[2], int(sys.argv[3]))
     else:
         check(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]))

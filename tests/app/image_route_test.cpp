@@ -17,6 +17,7 @@
 #include "app/write_route_results.h"
 #include "codec/codec_module_manager.h"
 #include "pdf/core/module_manager.h"
+#include "pdf/core/pdf_document.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/largest_request_watcher.h"
@@ -81,6 +82,41 @@ std::string CheckWritten(const std::string& name, const std::string& pdf, int dp
 std::string PageBoxes(const std::string& pdf) {
   const kqtest::ProcessResult result =
       kqtest::RunProgram("/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "boxes", pdf});
+  return result.ExitedWith(0) ? result.out : result.err;
+}
+
+// A TIFF of `count` one-pixel frames (a multiple of 100), copied by tiffcp
+// from the one-pixel fixture: 100 frames first, then those again and again.
+std::string ManyFrameTiff(const std::string& folder, int count) {
+  const std::string hundred = folder + "/100-frames.tif";
+  const std::string path = folder + "/" + std::to_string(count) + "-frames.tif";
+  std::string script = "tiffcp";
+  for (int i = 0; i < 100; ++i) script += " '" + Fixture("tiny.tif") + "'";
+  script += " '" + hundred + "' && tiffcp";
+  for (int i = 0; i < count / 100; ++i) script += " '" + hundred + "'";
+  script += " '" + path + "'";
+  kqtest::ProcessOptions options;
+  options.timeout = std::chrono::minutes(5);
+  const kqtest::ProcessResult result = kqtest::RunProgram("/bin/sh", {"-c", script}, options);
+  EXPECT_TRUE(result.ExitedWith(0)) << result.err;
+  return path;
+}
+
+// The page count pdfinfo reads, or why it could not.
+std::string PdfPageCount(const std::string& pdf) {
+  const kqtest::ProcessResult result = kqtest::RunProgram("/usr/bin/pdfinfo", {pdf});
+  if (!result.ExitedWith(0)) return result.err;
+  const size_t at = result.out.find("Pages:");
+  if (at == std::string::npos) return result.out;
+  const size_t value = result.out.find_first_not_of(' ', at + 6);
+  return result.out.substr(value, result.out.find('\n', value) - value);
+}
+
+// "ok" when the first pages' images of the two files have the same size
+// and the same first `rows` rows; else what differs.
+std::string SameRows(const std::string& pdf, const std::string& other, int rows) {
+  const kqtest::ProcessResult result = kqtest::RunProgram(
+      "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "rows", pdf, other, std::to_string(rows)});
   return result.ExitedWith(0) ? result.out : result.err;
 }
 
@@ -175,6 +211,64 @@ TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
   codecs->fax_module = nullptr;
   ExpectRefused(Fixture("png-1-black-white.png"), kPngFile, kImageNotConverted);
   codecs->fax_module = fax;
+}
+
+// Adding a page costs the same however many came before it: the route on
+// 4,000 frames does per page the page tree work it does on 500 (a walk over
+// the earlier pages would make it 8 times as much), and every frame is a
+// page. (bench/image-route.sh times 16,000.)
+TEST_F(ImageRoute, ManyFramesCostTheSameWorkPerPage) {
+  struct Run {
+    int frames;
+    PageTreeWork work;
+  } runs[] = {{500, {}}, {4000, {}}};
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.frames);
+    const std::string source = ManyFrameTiff(folder_.path(), run.frames);
+    const std::string destination = folder_.Join("out.pdf");
+    const PageTreeWork before = PdfDocument::ThreadPageTreeWork();
+    ASSERT_EQ(Convert(source, kTiffFile, destination), kConversionSucceeded);
+    const PageTreeWork after = PdfDocument::ThreadPageTreeWork();
+    run.work = {after.pages_inserted - before.pages_inserted,
+                after.nodes_visited - before.nodes_visited};
+    EXPECT_EQ(run.work.pages_inserted, static_cast<uint64_t>(run.frames));
+    EXPECT_EQ(PdfPageCount(destination), std::to_string(run.frames));
+  }
+  EXPECT_EQ(runs[0].work.nodes_visited * 8, runs[1].work.nodes_visited)
+      << runs[0].work.nodes_visited << " nodes visited for 500 pages, "
+      << runs[1].work.nodes_visited << " for 4,000";
+}
+
+// The frame count holds 65,535 at most: a file with one frame more is refused
+// as a whole rather than converted without its last frame.
+TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
+  const std::string source = Fixture("65536-frames.tif");
+  const kqtest::ProcessResult made = kqtest::RunProgram(
+      "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "frames", source, "65536"});
+  ASSERT_TRUE(made.ExitedWith(0)) << made.err;
+  ExpectRefused(source, kTiffFile, kImageNotConverted);
+}
+
+// A JPEG that ends before its end-of-image marker is read to its last byte:
+// without only the marker it gives the page of the whole file; cut half-way
+// through its scan, a page of the same size whose top rows are those of the
+// whole file. Cut in its header, nothing is decoded and nothing written.
+TEST_F(ImageRoute, CutOffJpegKeepsWhatItHolds) {
+  const std::string whole = folder_.Join("whole.pdf");
+  ASSERT_EQ(Convert(Fixture("cut-whole.jpg"), kJpegFile, whole), kConversionSucceeded);
+  const struct {
+    const char* file;
+    int rows;  // the same as the whole file's
+  } cases[] = {{"cut-before-end.jpg", 128}, {"cut-in-scan.jpg", 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string destination = folder_.Join("cut.pdf");
+    ASSERT_EQ(Convert(Fixture(c.file), kJpegFile, destination), kConversionSucceeded);
+    EXPECT_EQ(SameRows(destination, whole, c.rows), "ok\n");
+  }
+  std::filesystem::remove(whole);
+  std::filesystem::remove(folder_.Join("cut.pdf"));
+  ExpectRefused(Fixture("cut-in-header.jpg"), kJpegFile, kImageNotConverted);
 }
 
 class ImageRouteHostile : public ImageRoute {};

@@ -131,11 +131,8 @@ TEST(JpegEncoder, OutputLargerThanThePixelsStaysWhole) {
 TEST(JpegDecoder, DataVariantsAndColorTransform) {
   const Bytes jpeg = RgbJpeg(90, 70);
   const Bytes junk = kqtest::BytesOf("junk\xFF\x00 before the image");
-  // Data that does not end in FF D9 is read with its last two bytes
-  // replaced by it.
+  // Data that lacks only its FF D9 is read whole.
   const Bytes cut(jpeg.begin(), jpeg.end() - 2);
-  Bytes cut_replaced(cut.begin(), cut.end() - 2);
-  cut_replaced.insert(cut_replaced.end(), {0xFF, 0xD9});
   struct Case {
     const char* name;
     Bytes data;
@@ -152,7 +149,7 @@ TEST(JpegDecoder, DataVariantsAndColorTransform) {
          return data;
        }(),
        1, jpeg, JCS_RGB},
-      {"no FF D9", cut, 1, cut_replaced, JCS_RGB},
+      {"no FF D9", cut, 1, jpeg, JCS_RGB},
       {"ColorTransform 0 keeps YCbCr", jpeg, 0, jpeg, JCS_YCbCr},
   };
   JpegModule module;
@@ -173,6 +170,48 @@ TEST(JpegDecoder, DataVariantsAndColorTransform) {
     EXPECT_LE(decoder->GetSrcOffset(), int32_t(jpeg.size()));
     EXPECT_EQ(c.data, before);
   }
+}
+
+// Data that ends before its end-of-image marker is read to its last byte,
+// as libjpeg reads a file: cut just before the marker it gives the whole
+// image; cut in the scan, the rows decoded from what is there, and below them
+// what libjpeg makes of the missing data. Cut in the header, nothing.
+TEST(JpegDecoder, DataCutOffIsReadToItsLastByte) {
+  const int width = 200, height = 160;
+  const Bytes jpeg = RgbJpeg(width, height);
+  const Bytes whole = kqtest::LibjpegDecompress(jpeg).pixels;
+  const Bytes start_of_scan = {0xFF, 0xDA};
+  const size_t scan = size_t(
+      std::search(jpeg.begin(), jpeg.end(), start_of_scan.begin(), start_of_scan.end()) -
+      jpeg.begin());
+  ASSERT_LT(scan, jpeg.size());
+  const size_t row_bytes = size_t(width) * 3;
+  struct Case {
+    const char* name;
+    size_t size;
+    int whole_rows;  // at the top, as in the whole image
+  };
+  const Case cases[] = {
+      {"before FF D9", jpeg.size() - 2, height},
+      {"in the scan", scan + (jpeg.size() - scan) / 2, 16},
+  };
+  JpegModule module;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes cut(jpeg.begin(), jpeg.begin() + long(c.size));
+    std::unique_ptr<ScanlineDecoder> decoder(
+        module.CreateDecoder(cut.data(), uint32_t(cut.size()), width, height, 3, 1));
+    ASSERT_NE(decoder, nullptr);
+    const Bytes rows = DecodeAllRows(decoder.get());
+    ASSERT_EQ(rows.size(), whole.size());
+    EXPECT_EQ(rows, kqtest::LibjpegDecompress(cut).pixels);
+    const size_t kept = row_bytes * size_t(c.whole_rows);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.begin() + long(kept), whole.begin()));
+    EXPECT_EQ(decoder->GetSrcOffset(), int32_t(cut.size()));
+  }
+  const Bytes header(jpeg.begin(), jpeg.begin() + long(scan));
+  EXPECT_EQ(module.CreateDecoder(header.data(), uint32_t(header.size()), width, height, 3, 1),
+            nullptr);
 }
 
 TEST(JpegDecoder, RefusesImagesNarrowerOrWithFewerComponentsThanAsked) {

@@ -1,34 +1,38 @@
 # Writes the glyph list and the base encodings' tables as C++ data:
-#   cmake -DGLYPH_LIST=glyphlist.txt -DNAMES=encoding_names.txt
+#   cmake -DGLYPH_LIST=glyphlist.txt -DDINGBATS_LIST=zapfdingbats.txt
+#         -DNAMES=encoding_names.txt
 #         -DGLYPH_LIST_OUTPUT=glyph_list_data.cpp -DTABLES_OUTPUT=encoding_tables_data.cpp
 #         -P make_encoding_tables.cmake
-# The glyph list ("name;XXXX[ XXXX...]" lines, "#" comments) becomes a table
-# sorted by name for a binary search; a name with several code points keeps
-# the first. Each encoding's Unicode table is its glyph names through that
-# list.
+# The glyph lists ("name;XXXX[ XXXX...]" lines, "#" comments) become one
+# table sorted by name for a binary search; a name with several code points
+# keeps the first. The dingbats' list (a1 ...) names no glyph of the other.
+# Each encoding's Unicode table is its glyph names through that table.
 
 # --- glyph list ---
-file(STRINGS "${GLYPH_LIST}" glyph_lines REGEX "^[^#]")
-set(glyph_entries "")
-foreach(line IN LISTS glyph_lines)
-  if(NOT line MATCHES "^([A-Za-z0-9_.]+);([0-9A-F]+)")
-    message(FATAL_ERROR "Unreadable glyph list line: ${line}")
-  endif()
-  set(name "${CMAKE_MATCH_1}")
-  set(code "${CMAKE_MATCH_2}")
-  set("unicode_of_${name}" "0x${code}")
-  list(APPEND glyph_names "${name}")
-  string(APPEND glyph_entries "    {\"${name}\", 0x${code}},\n")
+set(glyph_names "")
+foreach(list_file IN ITEMS "${GLYPH_LIST}" "${DINGBATS_LIST}")
+  file(STRINGS "${list_file}" glyph_lines REGEX "^[^#]")
+  foreach(line IN LISTS glyph_lines)
+    if(NOT line MATCHES "^([A-Za-z0-9_.]+);([0-9A-F]+)")
+      message(FATAL_ERROR "Unreadable glyph list line: ${line}")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    if(DEFINED "unicode_of_${name}")
+      message(FATAL_ERROR "${list_file} names ${name} again")
+    endif()
+    set("unicode_of_${name}" "0x${CMAKE_MATCH_2}")
+    list(APPEND glyph_names "${name}")
+  endforeach()
 endforeach()
-set(sorted_names ${glyph_names})
-list(SORT sorted_names COMPARE STRING)
-if(NOT sorted_names STREQUAL glyph_names)
-  # The lookup searches the entries in the file's order.
-  message(FATAL_ERROR "${GLYPH_LIST} is not sorted by name")
-endif()
+# The lookup compares bytes, as a string sort does.
+list(SORT glyph_names COMPARE STRING)
+set(glyph_entries "")
+foreach(name IN LISTS glyph_names)
+  string(APPEND glyph_entries "    {\"${name}\", ${unicode_of_${name}}},\n")
+endforeach()
 list(LENGTH glyph_names glyph_count)
 file(WRITE "${GLYPH_LIST_OUTPUT}.new"
-  "// Generated from ${GLYPH_LIST} at build time; do not edit.\n"
+  "// Generated from ${GLYPH_LIST} and ${DINGBATS_LIST} at build time; do not edit.\n"
   "#include \"pdf/page/glyph_list.h\"\n\n"
   "extern const GlyphListEntry kGlyphList[] = {\n${glyph_entries}};\n"
   "extern const uint32_t kGlyphListCount = ${glyph_count};\n")
@@ -62,7 +66,6 @@ foreach(encoding RANGE 1 8)
     set(name "${name_${source}_${code}}")
     set(unicode 0)
     if(NOT name STREQUAL "")
-      # Names the list lacks (the dingbats' a1 ...) have no character.
       if(DEFINED "unicode_of_${name}")
         set(unicode "${unicode_of_${name}}")
       endif()
@@ -88,7 +91,7 @@ foreach(encoding RANGE 1 8)
   string(APPEND unicode_block "  {\n    ${unicode_row}},\n")
 endforeach()
 file(WRITE "${TABLES_OUTPUT}.new"
-  "// Generated from ${NAMES} and ${GLYPH_LIST} at build time; do not edit.\n"
+  "// Generated from ${NAMES} and the glyph lists at build time; do not edit.\n"
   "#include \"pdf/page/encoding_tables.h\"\n\n"
   "extern const char* const kEncodingGlyphNames[7][256] = {\n${names_block}};\n\n"
   "extern const uint16_t kEncodingUnicodes[8][256] = {\n${unicode_block}};\n")

@@ -83,12 +83,14 @@ TEST(EncodingTable, UnicodeTablesAreTheNamesThroughTheGlyphList) {
       EXPECT_EQ(GetEncodingUnicodeTable(encoding)[code], name ? UnicodeFromGlyphName(name) : 0);
     }
   }
-  // The dingbats' names (a1 ...) are not in the list: only space maps.
-  int mapped = 0;
+  // The dingbats' names (a1 ...) come from their own list: every named
+  // code maps, code 0x21 (a1) to the first dingbat.
   for (uint32_t code = 0; code < 256; ++code) {
-    mapped += GetEncodingUnicodeTable(kEncodingZapfDingbats)[code] != 0;
+    SCOPED_TRACE(code);
+    EXPECT_EQ(GetEncodingUnicodeTable(kEncodingZapfDingbats)[code] != 0,
+              GetEncodingGlyphName(kEncodingZapfDingbats, code) != nullptr);
   }
-  EXPECT_EQ(mapped, 1);
+  EXPECT_EQ(GetEncodingUnicodeTable(kEncodingZapfDingbats)[0x21], 0x2701);
 }
 
 // Code -> Unicode of an encoding as Perl's Encode or Python's codecs read
@@ -122,7 +124,10 @@ TEST(EncodingTable, UnicodeTablesAgreeWithIndependentCodecs) {
   // MacRoman mathematical signs, the Apple logo and the Euro, which came
   // later), and names the glyph list maps to other code points (Delta to
   // U+2206 and Omega to U+2126).
-  const std::map<uint32_t, uint32_t> kWinAnsi = {{0x7F, 0}, {0xA0, 0x20}, {0xAD, 0x2D}};
+  // WinAnsiEncoding's unused codes are bullets.
+  const std::map<uint32_t, uint32_t> kWinAnsi = {
+      {0x7F, 0x2022}, {0x81, 0x2022}, {0x8D, 0x2022}, {0x8F, 0x2022},
+      {0x90, 0x2022}, {0x9D, 0x2022}, {0xA0, 0x20},   {0xAD, 0x2D}};
   const std::map<uint32_t, uint32_t> kMacRoman = {
       {0xAD, 0}, {0xB0, 0}, {0xB2, 0},    {0xB3, 0},      {0xB6, 0}, {0xB7, 0},
       {0xB8, 0}, {0xB9, 0}, {0xBA, 0},    {0xBD, 0},      {0xC3, 0}, {0xC5, 0},
@@ -160,24 +165,32 @@ TEST(EncodingTable, UnicodeTablesAgreeWithIndependentCodecs) {
   }
 }
 
-TEST(GlyphList, EqualsTheInstalledList) {
-  std::ifstream file("/usr/share/aglfn/glyphlist.txt");
-  ASSERT_TRUE(file) << "aglfn is not installed";
-  std::string line;
+TEST(GlyphList, EqualsTheInstalledLists) {
+  // Both lists by name; the table holds them in byte order of the names.
+  std::map<std::string, uint32_t> installed;
+  for (const char* path :
+       {"/usr/share/aglfn/glyphlist.txt", "/usr/share/aglfn/zapfdingbats.txt"}) {
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << "aglfn is not installed";
+    std::string line;
+    while (std::getline(file, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t semicolon = line.find(';');
+      ASSERT_NE(semicolon, std::string::npos) << line;
+      const std::string name = line.substr(0, semicolon);
+      const uint32_t first = std::stoul(line.substr(semicolon + 1, 4), nullptr, 16);
+      EXPECT_TRUE(installed.emplace(name, first).second) << name;
+    }
+  }
+  ASSERT_EQ(installed.size(), kGlyphListCount);
   uint32_t index = 0;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t semicolon = line.find(';');
-    ASSERT_NE(semicolon, std::string::npos) << line;
-    const std::string name = line.substr(0, semicolon);
-    const uint32_t first = std::stoul(line.substr(semicolon + 1, 4), nullptr, 16);
-    ASSERT_LT(index, kGlyphListCount);
+  for (const auto& [name, first] : installed) {
     EXPECT_EQ(kGlyphList[index].name, name);
     EXPECT_EQ(kGlyphList[index].unicode, first) << name;
     EXPECT_EQ(UnicodeFromGlyphName(name.c_str()), first) << name;
     ++index;
   }
-  EXPECT_EQ(index, kGlyphListCount);
+  EXPECT_EQ(UnicodeFromGlyphName("a191"), 0x27BEu);
 }
 
 TEST(GlyphList, CodeFormsAndSuffixes) {
@@ -193,7 +206,7 @@ TEST(GlyphList, CodeFormsAndSuffixes) {
       {"uni20A", 0},            {"uni20ACX", 0},            {"uni2", 0},
       {"u110000", 0},           {"uD800", 0},               {"u123", 0},
       {"u1234567", 0},          {".notdef", 0},             {"", 0},
-      {"nosuchglyph", 0},       {"a1", 0},                  {"AE", 0xC6},
+      {"nosuchglyph", 0},       {"a1", 0x2701},             {"AE", 0xC6},
       {"zukatakana", 0x30BA},   {"A", 0x41},                {"a", 0x61},
   };
   for (const Case& c : cases) {

@@ -59,6 +59,8 @@ TEST(FontHostile, MutatedFontDictionaries) {
       "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 9 9]"
       " /FirstChar 65 /LastChar 66 /Widths [500 600] /CharProcs << /A 11 0 R >>"
       " /Encoding << /Differences [65 /A /B] >> /Resources << >> >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Gone /Encoding /Identity-H"
+      " /ToUnicode /Identity-H /DescendantFonts [null] >>",
   };
   const auto start = Clock::now();
   uint64_t seed = 340;

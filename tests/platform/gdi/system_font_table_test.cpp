@@ -9,9 +9,12 @@
 
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/font_table.h"
+#include "platform/gdi/sfnt_face_facts.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/system_font_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -108,6 +111,78 @@ TEST_F(SystemFontTable, NamesAndCharsetsAgreeWithFontToolsAndFontconfig) {
       EXPECT_EQ(face->in_collection, facts["collection"].get<bool>());
     }
   }
+}
+
+TEST_F(SystemFontTable, FacesOfFontconfigAsFreeTypeReadsThem) {
+  // The machine's fonts through fontconfig, where Type 1 faces come from
+  // its cache and TrueType and OpenType faces from their tables, against
+  // the same files read one by one with FreeType.
+  struct Folder {
+    const char* path;
+    size_t faces;  // at least
+  };
+  const Folder folders[] = {
+      {"/usr/share/fonts/type1/urw-base35", 35},     // Type 1, bold, italic, fixed pitch
+      {"/usr/share/fonts/opentype/urw-base35", 35},  // CFF in sfnt
+      {"/usr/share/fonts/truetype/dejavu", 6},       // fonts-dejavu-core
+      {"/usr/share/fonts/truetype/liberation2", 12},
+      {"/usr/share/fonts/truetype/wqy", 2},          // a collection, CJK code pages
+  };
+  UseFonts("");
+  const auto cached = kq::CurrentSystemFaces();
+  const size_t opened = kq::FacesOpenedByLastBuild();
+  size_t in_folders = 0;
+  for (const Folder& folder : folders) {
+    SCOPED_TRACE(folder.path);
+    UseFonts(folder.path);
+    const auto read = kq::CurrentSystemFaces();
+    size_t compared = 0;
+    for (const kq::SystemFace& face : *read) {
+      SCOPED_TRACE(face.file + "#" + std::to_string(face.face_index));
+      const kq::SystemFace* listed = FindFace(*cached, face.file, face.face_index);
+      ASSERT_NE(listed, nullptr) << "the package of the folder is installed";
+      EXPECT_EQ(listed->name, face.name);
+      EXPECT_EQ(listed->weight, face.weight);
+      EXPECT_EQ(listed->italic, face.italic);
+      EXPECT_EQ(listed->serif, face.serif);
+      EXPECT_EQ(listed->fixed_pitch, face.fixed_pitch);
+      EXPECT_EQ(listed->charsets, face.charsets);
+      EXPECT_EQ(listed->font_type, face.font_type);
+      EXPECT_EQ(listed->data_readable, face.data_readable);
+      EXPECT_EQ(listed->in_collection, face.in_collection);
+      ++compared;
+    }
+    EXPECT_GE(compared, folder.faces);
+    in_folders += compared;
+  }
+  // None of them was opened to build the table.
+  EXPECT_LE(opened + in_folders, cached->size());
+}
+
+TEST(SfntFaceFacts, MutatedFontsAreReadSafely) {
+  // Installed files are untrusted too: a damaged table is passed over or
+  // sends the face to FreeType, never read past its end.
+  const kqtest::TempDir folder;
+  const std::string path = folder.Join("mutant.ttf");
+  int described = 0;
+  for (const char* file : {"times.ttf", "pair.ttc", "cffsans.otf"}) {
+    const std::string original =
+        kqtest::ReadFileBytes(kqtest::SystemFontFixtureFolder() + "/" + file);
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 52, 60)) {
+      SCOPED_TRACE(std::string(file) + ": " + mutant.description);
+      kqtest::WriteFileBytes(path, mutant.bytes);
+      kq::SystemFace face;
+      face.file = path;
+      face.data_readable = true;
+      std::u16string family;
+      if (kq::DescribeFromSfntTables(0x0409, &face, &family)) {
+        EXPECT_FALSE(family.empty());
+        EXPECT_FALSE(face.charsets.empty());
+        ++described;
+      }
+    }
+  }
+  EXPECT_GT(described, 0);
 }
 
 TEST_F(SystemFontTable, FontTypesFollowTheOutlines) {

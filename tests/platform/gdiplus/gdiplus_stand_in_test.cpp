@@ -173,7 +173,7 @@ TEST_F(GdiplusStandIn, DamagedPixelsFailTheLockAndLeaveTheImageUsable) {
   const std::string jpeg = kqtest::ReadFileBytes(kqtest::SharedImageFixture("jpeg-rgb").path);
   const std::string gif = kqtest::ReadFileBytes(kqtest::SharedImageFixture("gif-16").path);
   const std::string bmp = kqtest::ReadFileBytes(kqtest::SharedImageFixture("bmp-rle8").path);
-  for (const std::string& bytes : {png, jpeg, gif, bmp}) {
+  for (const std::string& bytes : {png, gif, bmp}) {
     // Headers whole, pixels cut short.
     const std::string path = WriteFile("truncated", bytes.substr(0, bytes.size() - 20));
     GpBitmap* bitmap = nullptr;
@@ -186,6 +186,16 @@ TEST_F(GdiplusStandIn, DamagedPixelsFailTheLockAndLeaveTheImageUsable) {
     EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &lock), GpStatus::WrongState) << "nothing locked";
     EXPECT_EQ(GdipDisposeImage(bitmap), GpStatus::Ok);
   }
+  // A JPEG is read as a file reader of libjpeg reads it: to its last byte,
+  // with an end-of-image marker after it.
+  const std::string path = WriteFile("truncated", jpeg.substr(0, jpeg.size() - 20));
+  GpBitmap* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromFileICM(Wide(path).c_str(), &bitmap), GpStatus::Ok);
+  BitmapData lock = {};
+  EXPECT_EQ(GdipBitmapLockBits(bitmap, nullptr, ImageLockModeRead, PixelFormat24bppRGB, &lock),
+            GpStatus::Ok);
+  EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &lock), GpStatus::Ok);
+  EXPECT_EQ(GdipDisposeImage(bitmap), GpStatus::Ok);
 }
 
 TEST_F(GdiplusStandIn, LocksTheWholeImageOnceInItsOwnFormatOr24Bits) {
