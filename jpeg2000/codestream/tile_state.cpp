@@ -158,6 +158,13 @@ void tile_state::close() {
 
 void tile_state::finish() {
   if (state->current_tile == this) state->current_tile = nullptr;
+  if (!finished && packets_in_reach_done < packets_in_reach) {
+    // The data ended (or a tile-part went missing) before the packets that
+    // the decode needs: what follows is decoded from less than was coded.
+    ++state->short_tiles;
+    report_core_warning("The code-stream ends before all packets of tile number ", number,
+                        " that are needed could be read; it is truncated or damaged.");
+  }
   finished = true;
   buffer_server* server = state->buffers;
   for_each_live_precinct(*this, [&](precinct* record) {

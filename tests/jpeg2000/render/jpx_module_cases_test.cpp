@@ -177,7 +177,7 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
 }
 
 // A packet whose SOP marker is out of sequence stops the decode: the buffer
-// is left blank and the decode still reports that it ran.
+// is left blank and the decode answers that it failed.
 TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
   TempDir dir;
   std::string bytes = GreyCodestream(dir, {"-SOP"});
@@ -185,8 +185,27 @@ TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
   ASSERT_NE(sop, std::string::npos);
   bytes[sop + 5] = 7;
   std::vector<uint8_t> buffer(200 * 150, 0);
-  EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 1);
+  EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 0);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xFF), 200 * 150);
+}
+
+// A code-stream cut short: the rows of the tiles that are whole come out
+// as the whole file gives them, and the decode answers that it failed.
+TEST(JpxModule, ATruncatedCodestreamKeepsItsRowsButFails) {
+  TempDir dir;
+  const std::string whole = GreyCodestream(dir, {"-t", "200,50"});
+  const Image8 reference = ModuleDecode(whole, false);
+  ASSERT_EQ(reference.samples.size(), 200u * 150);
+  // The SOT of the third tile: cut in its middle.
+  size_t third = 0;
+  for (int n = 0; n < 3; ++n) third = whole.find("\xFF\x90\x00\x0A", third + 1);
+  ASSERT_NE(third, std::string::npos);
+  for (const size_t cut : {third + (whole.size() - third) / 2, third + 20, size_t(third)}) {
+    std::vector<uint8_t> buffer(200 * 150, 0);
+    EXPECT_EQ(DecodeInto(whole.substr(0, cut), buffer, 200, false, {0}), 0) << cut;
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 200 * 100, reference.samples.begin()))
+        << cut;
+  }
 }
 
 // Tiles one column wide with chroma sub-sampled by 2: every other tile has
