@@ -24,12 +24,68 @@ void map_components(j2k_channel_mapping& mapping, int components) {
   for (int c = 0; c < components; ++c) mapping.source_components[size_t(c)] = c;
 }
 
-void build_mapping(JpxDecoder& decoder, bool use_jp2_mapping, j2k_channel_mapping& mapping) {
+// The decompressor renders onto the grid of the first channel's component.
+// When another channel reads the finest component, the two channels trade
+// places so that the finest samples keep their own grid; `order[c]` is the
+// output position of channel c. Colour channels converted together keep
+// their order.
+// Of `components` (indices into the code-stream), the position of the one
+// sub-sampled least on both axes and strictly less on one than the first;
+// 0 when there is none.
+size_t finest_of(j2k_codestream& codestream, const std::vector<int>& components) {
+  RegionCoords finest;
+  codestream.get_component_subsampling(components[0], finest);
+  size_t chosen = 0;
+  for (size_t c = 1; c < components.size(); ++c) {
+    RegionCoords sub;
+    codestream.get_component_subsampling(components[c], sub);
+    if (sub.y <= finest.y && sub.x <= finest.x && (sub.y < finest.y || sub.x < finest.x)) {
+      finest = sub;
+      chosen = c;
+    }
+  }
+  return chosen;
+}
+
+// The decompressor renders onto the grid of the first channel's component.
+// When another channel reads a finer component, the two channels trade
+// places so that the finest samples keep their own grid; `order[c]` is the
+// output position of channel c. Colour channels converted together keep
+// their order.
+std::vector<int> put_finest_first(j2k_codestream& codestream, j2k_channel_mapping& mapping) {
+  std::vector<int> order(size_t(mapping.num_channels));
+  for (size_t c = 0; c < order.size(); ++c) order[c] = int(c);
+  if (order.size() < 2 || mapping.converter.conversion_needed()) return order;
+  const size_t chosen = finest_of(codestream, mapping.source_components);
+  if (chosen == 0) return order;
+  std::swap(order[0], order[chosen]);
+  std::swap(mapping.source_components[0], mapping.source_components[chosen]);
+  std::swap(mapping.palette[0], mapping.palette[chosen]);
+  const int precision = mapping.default_rendering_precision[0];
+  mapping.default_rendering_precision[0] = mapping.default_rendering_precision[chosen];
+  mapping.default_rendering_precision[chosen] = precision;
+  const bool is_signed = mapping.default_rendering_signed[0];
+  mapping.default_rendering_signed[0] = mapping.default_rendering_signed[chosen];
+  mapping.default_rendering_signed[chosen] = is_signed;
+  return order;
+}
+
+std::vector<int> build_mapping(JpxDecoder& decoder, bool use_jp2_mapping,
+                               j2k_channel_mapping& mapping) {
   if (use_jp2_mapping) {
     mapping.configure_from_source(decoder.jp2, true);
   } else {
     map_components(mapping, decoder.codestream.get_component_count());
   }
+  const int components = decoder.codestream.get_component_count();
+  bool valid = mapping.num_channels >= 1;
+  for (int c = 0; c < mapping.num_channels; ++c) {
+    const int component = mapping.source_components[size_t(c)];
+    valid = valid && component >= 0 && component < components;
+  }
+  if (valid) return put_finest_first(decoder.codestream, mapping);
+  // The decompressor refuses the mapping before any buffer is used.
+  return std::vector<int>(size_t(std::max(mapping.num_channels, 0)), 0);
 }
 
 // How the image is rendered: the components are expanded onto the grid of
@@ -95,15 +151,17 @@ int finish_decompressor(JpxDecoder& decoder, j2k_region_decompressor& decompress
 
 // Runs the decompressor over the whole image into the caller's buffer. An
 // error on the way fills the buffer with 0xFF.
-int decode_region(JpxDecoder& decoder, j2k_channel_mapping& mapping, uint8_t* buffer, int pitch,
-                  const uint8_t* channel_offsets) {
+int decode_region(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::vector<int>& order,
+                  uint8_t* buffer, int pitch, const uint8_t* channel_offsets) {
   j2k_region_decompressor decompressor;
   RegionDims region;
   if (!start_decompressor(decoder, mapping, decompressor, region)) return 0;
   std::vector<uint8_t*> channels(size_t(mapping.num_channels));
   const ptrdiff_t origin = ptrdiff_t(region.pos.y - decoder.image_region.pos.y) * pitch +
                            ptrdiff_t(region.pos.x - decoder.image_region.pos.x) * ptrdiff_t(channels.size());
-  for (size_t c = 0; c < channels.size(); ++c) channels[c] = buffer + origin + channel_offsets[c];
+  for (size_t c = 0; c < channels.size(); ++c) {
+    channels[c] = buffer + origin + channel_offsets[order[c]];
+  }
   RegionDims incomplete = region, written;
   while (!incomplete.is_empty()) {
     if (!decompressor.process(channels.data(), false, int(channels.size()), region.pos, pitch,
@@ -135,8 +193,8 @@ int deepest_precision(JpxDecoder& decoder, const j2k_channel_mapping& mapping,
 // that is complete to the sink. With more than one tile across, rows are
 // complete only once the last tile of their row is done, so the strip holds
 // a whole row of tiles.
-int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, int precision,
-                  JpxRowSink& sink) {
+int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::vector<int>& order,
+                  int precision, JpxRowSink& sink) {
   j2k_region_decompressor decompressor;
   RegionDims region;
   if (!start_decompressor(decoder, mapping, decompressor, region)) return 0;
@@ -171,7 +229,7 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, int precisi
   while (all_rows && !incomplete.is_empty()) {
     const RegionCoords origin = {incomplete.pos.y, region.pos.x};
     for (size_t c = 0; c < channels; ++c) {
-      buffers[c] = strip.data() + c * sample_bytes;
+      buffers[c] = strip.data() + size_t(order[c]) * sample_bytes;
       words[c] = reinterpret_cast<uint16_t*>(buffers[c]);
     }
     const bool went_on =
@@ -212,7 +270,9 @@ bool JpxDecoder::Open() {
     codestream_source = &jp2;
   }
   codestream.open_input(codestream_source);
-  image_region = rendering_of(codestream, 0).region;
+  std::vector<int> components(size_t(std::max(codestream.get_component_count(), 1)));
+  for (size_t c = 0; c < components.size(); ++c) components[c] = int(c);
+  image_region = rendering_of(codestream, int(finest_of(codestream, components))).region;
   return true;
 }
 
@@ -245,8 +305,8 @@ int JpxModule::Decode(JpxDecoder* decoder, uint8_t* buffer, int pitch, bool use_
                       const uint8_t* channel_offsets) {
   try {
     j2k_channel_mapping mapping;
-    build_mapping(*decoder, use_jp2_mapping, mapping);
-    return decode_region(*decoder, mapping, buffer, pitch, channel_offsets);
+    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, mapping);
+    return decode_region(*decoder, mapping, order, buffer, pitch, channel_offsets);
   } catch (...) {
     return 0;
   }
@@ -256,9 +316,9 @@ int JpxModule::DecodeRows(JpxDecoder* decoder, bool use_jp2_mapping, bool eight_
                           JpxRowSink& sink) {
   try {
     j2k_channel_mapping mapping;
-    build_mapping(*decoder, use_jp2_mapping, mapping);
+    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, mapping);
     const int deepest = std::min(deepest_precision(*decoder, mapping, use_jp2_mapping), 16);
-    return decode_strips(*decoder, mapping, eight_bits || deepest <= 8 ? 8 : deepest, sink);
+    return decode_strips(*decoder, mapping, order, eight_bits || deepest <= 8 ? 8 : deepest, sink);
   } catch (...) {
     return 0;
   }
