@@ -6,6 +6,7 @@
 
 #include "codec/jpx_decoder.h"
 #include "jpeg2000/codestream/codestream_state.h"
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/render/channel_mapping.h"
 #include "jpeg2000/render/region_decompressor.h"
 
@@ -250,6 +251,25 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   return finish_decompressor(decoder, decompressor, all_rows && incomplete.is_empty());
 }
 
+// The JP2 header describes the code-stream it holds: a size or component
+// count of its own cannot be trusted for either, and is refused.
+void check_header_agrees(const jp2_dimensions& header, j2k_codestream& codestream) {
+  RegionDims canvas;
+  codestream.get_image_region(-1, canvas);
+  const int components = codestream.get_component_count();
+  if (header.get_height() == canvas.size.y && header.get_width() == canvas.size.x &&
+      header.get_num_components() == components) {
+    return;
+  }
+  core_error error(kJp2ErrorLeadIn);
+  error << "The JP2 header (\"ihdr\" box) and the code-stream (SIZ marker) disagree: the header "
+           "describes "
+        << header.get_width() << " x " << header.get_height() << " samples in "
+        << header.get_num_components() << " components, the code-stream " << canvas.size.x
+        << " x " << canvas.size.y << " samples in " << components << " components.";
+  error.end();
+}
+
 }  // namespace
 
 JpxDecoder::~JpxDecoder() {
@@ -270,6 +290,7 @@ bool JpxDecoder::Open() {
     codestream_source = &jp2;
   }
   codestream.open_input(codestream_source);
+  if (is_jp2) check_header_agrees(jp2.get_dimensions(), codestream);
   std::vector<int> components(size_t(std::max(codestream.get_component_count(), 1)));
   for (size_t c = 0; c < components.size(); ++c) components[c] = int(c);
   image_region = rendering_of(codestream, int(finest_of(codestream, components))).region;

@@ -12,6 +12,7 @@
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/jp2_box_builder.h"
 #include "tests/support/process_runner.h"
 
 namespace kqtest {
@@ -200,6 +201,9 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   const size_t sop = bad_sop.find("\xFF\x91\x00\x04\x00\x01");
   ASSERT_NE(sop, std::string::npos);
   bad_sop[sop + 5] = 7;
+  IhdrFields taller;
+  taller.height = 2098808;
+  taller.components = 1;
   struct Case {
     const char* name;
     std::string bytes;
@@ -208,6 +212,8 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   const Case cases[] = {
       {"cut in half", whole.substr(0, whole.size() / 2), "truncated"},
       {"an SOP out of sequence", bad_sop, "Out-of-sequence SOP marker"},
+      {"a JP2 header taller than its code-stream",
+       Jp2File(IhdrBox(taller) + ColrEnumeratedBox(17), bad_sop), "disagree"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

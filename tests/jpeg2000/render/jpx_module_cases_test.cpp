@@ -158,8 +158,9 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   TempDir dir;
   const std::string grey = GreyCodestream(dir);
   std::vector<uint8_t> buffer(200 * 150 * 3, 0);
-  // A header of three components over a code-stream of one.
-  EXPECT_EQ(DecodeInto(Jp2File(BasicHeaderSubBoxes(), grey), buffer, 600, true, {0, 1, 2}), 0);
+  // A header of three components over a code-stream of one: refused when
+  // opened (see below).
+  EXPECT_EQ(DecodeInto(Jp2File(BasicHeaderSubBoxes(), grey), buffer, 600, true, {0, 1, 2}), -1);
   // The JP2 mapping of a raw code-stream, which has no header.
   EXPECT_EQ(DecodeInto(grey, buffer, 200, true, {0}), 0);
   // A colour space that cannot be converted to sRGB.
@@ -174,6 +175,38 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   const std::string empty = ChangeJ2kField(ChangeJ2kField(grey, siz + 14, 1, 4), siz + 41, 203, 1);
   std::vector<uint8_t> nothing;
   EXPECT_EQ(DecodeInto(empty, nothing, 0, false, {1}), 0);
+}
+
+// The JP2 header's size and component count must be the code-stream's: a
+// file where they differ does not open.
+TEST(JpxModule, AHeaderThatDisagreesWithTheCodestreamIsRefused) {
+  TempDir dir;
+  const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  struct Case {
+    const char* name;
+    IhdrFields ihdr;
+    bool opens;
+  };
+  auto fields = [](uint32_t height, uint32_t width, uint16_t components) {
+    IhdrFields ihdr;
+    ihdr.height = height;
+    ihdr.width = width;
+    ihdr.components = components;
+    return ihdr;
+  };
+  const Case cases[] = {
+      {"the same", fields(150, 200, 3), true},
+      {"another height", fields(2098808, 200, 3), false},
+      {"another width", fields(150, 199, 3), false},
+      {"another component count", fields(150, 200, 4), false},
+  };
+  JpxModule module;
+  for (const Case& test : cases) {
+    const std::string file = Jp2File(IhdrBox(test.ihdr) + ColrEnumeratedBox(16), colour);
+    JpxDecoder* decoder = module.CreateDecoder(Data(file), uint32_t(file.size()));
+    EXPECT_EQ(decoder != nullptr, test.opens) << test.name;
+    module.DestroyDecoder(decoder);
+  }
 }
 
 // A packet whose SOP marker is out of sequence stops the decode: the buffer
