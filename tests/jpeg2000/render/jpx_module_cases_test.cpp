@@ -209,6 +209,29 @@ TEST(JpxModule, AHeaderThatDisagreesWithTheCodestreamIsRefused) {
   }
 }
 
+// Rsiz: the extension flag alone still names only the tools of the first
+// part; a named extension, or an unknown profile, is refused.
+TEST(JpxModule, RsizRefusesOnlyToolsItDoesNotHave) {
+  TempDir dir;
+  const std::string grey = GreyCodestream(dir);
+  const Image8 plain = ModuleDecode(grey, false);
+  const size_t siz = grey.find("\xFF\x51");
+  ASSERT_NE(siz, std::string::npos);
+  struct Case {
+    uint32_t rsiz;
+    bool decodes;
+  };
+  const Case cases[] = {{0x0000, true}, {0x0002, true}, {0x8000, true},
+                        {0x8001, false}, {0x8200, false}, {0x0005, false}};
+  for (const Case& test : cases) {
+    const std::string bytes = ChangeJ2kField(grey, siz + 4, test.rsiz, 2);
+    std::vector<uint8_t> buffer(200 * 150, 0);
+    const bool decoded = DecodeInto(bytes, buffer, 200, false, {0}) == 1;
+    EXPECT_EQ(decoded, test.decodes) << std::hex << test.rsiz;
+    if (decoded) EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.samples.begin()));
+  }
+}
+
 // A packet whose SOP marker is out of sequence stops the decode: the buffer
 // is left blank and the decode answers that it failed.
 TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
