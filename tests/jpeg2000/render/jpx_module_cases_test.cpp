@@ -209,6 +209,24 @@ TEST(JpxModule, AHeaderThatDisagreesWithTheCodestreamIsRefused) {
   }
 }
 
+// A profile that describes no colours is ignored: the image is decoded as
+// the sRGB it falls back to.
+TEST(JpxModule, AnUnusableProfileIsShownAsSrgb) {
+  TempDir dir;
+  const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  const Image8 srgb = ModuleDecode(Jp2File(IhdrBox() + ColrEnumeratedBox(16), colour), true);
+  IccProfileFields flat;
+  flat.device_class = "mntr";
+  flat.tags = {{"rTRC", IccGamma(0x8000)}, {"gTRC", IccGamma(0x0100)},
+               {"bTRC", IccGamma(0x0100)}, {"rXYZ", IccXyz(0, 0, 0)},
+               {"gXYZ", IccXyz(0, 0, 0)},  {"bXYZ", IccXyz(0, 0, 0)}};
+  const std::string profiles[] = {"\x01", IccProfile(flat)};
+  for (const std::string& profile : profiles) {
+    const Image8 shown = ModuleDecode(Jp2File(IhdrBox() + ColrProfileBox(2, profile), colour), true);
+    EXPECT_EQ(shown.samples, srgb.samples) << profile.size() << "-byte profile";
+  }
+}
+
 // Rsiz: the extension flag alone still names only the tools of the first
 // part; a named extension, or an unknown profile, is refused.
 TEST(JpxModule, RsizRefusesOnlyToolsItDoesNotHave) {
