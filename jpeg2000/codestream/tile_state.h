@@ -100,6 +100,10 @@ struct tile_state : ManagedObject {
   int64_t packets_in_reach_done = 0;
 
  private:
+  // Refuse a tile larger than any code-stream's data could describe, before
+  // its components are built and after.
+  void check_sample_count() const;
+  void check_data_suffices() const;
   void build_components();
   void check_colour_transform();
   void apply_restrictions();
