@@ -158,8 +158,9 @@ int decode_region(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   RegionDims region;
   if (!start_decompressor(decoder, mapping, decompressor, region)) return 0;
   std::vector<uint8_t*> channels(size_t(mapping.num_channels));
-  const ptrdiff_t origin = ptrdiff_t(region.pos.y - decoder.image_region.pos.y) * pitch +
-                           ptrdiff_t(region.pos.x - decoder.image_region.pos.x) * ptrdiff_t(channels.size());
+  const ptrdiff_t origin =
+      ptrdiff_t(region.pos.y - decoder.image_region.pos.y) * pitch +
+      ptrdiff_t(region.pos.x - decoder.image_region.pos.x) * ptrdiff_t(channels.size());
   for (size_t c = 0; c < channels.size(); ++c) {
     channels[c] = buffer + origin + channel_offsets[order[c]];
   }
@@ -182,9 +183,10 @@ int deepest_precision(JpxDecoder& decoder, const j2k_channel_mapping& mapping,
                       bool use_jp2_mapping) {
   int deepest = 1;
   for (int c = 0; c < mapping.num_channels; ++c) {
-    const int bits = use_jp2_mapping
-                         ? mapping.default_rendering_precision[size_t(c)]
-                         : decoder.codestream.get_component_precision(mapping.source_components[size_t(c)]);
+    const int bits =
+        use_jp2_mapping
+            ? mapping.default_rendering_precision[size_t(c)]
+            : decoder.codestream.get_component_precision(mapping.source_components[size_t(c)]);
     deepest = std::max(deepest, bits);
   }
   return deepest;
@@ -319,7 +321,8 @@ void JpxModule::GetImageInfo(JpxDecoder* decoder, uint32_t* width, uint32_t* hei
   *height = uint32_t(decoder->image_region.size.y);
   *n_comps = uint32_t(decoder->codestream.get_component_count());
   const jp2_channels channels = decoder->jp2.get_channels();
-  *colour_channels = decoder->is_jp2 && channels.exists() ? uint32_t(channels.get_colour_count()) : 0;
+  *colour_channels =
+      decoder->is_jp2 && channels.exists() ? uint32_t(channels.get_colour_count()) : 0;
 }
 
 int JpxModule::Decode(JpxDecoder* decoder, uint8_t* buffer, int pitch, bool use_jp2_mapping,

@@ -127,17 +127,18 @@ uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in
   return packet_bytes;
 }
 
-void read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
+bool read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
                      uint32_t count) {
   uint8_t piece[256];
   while (count > 0) {
     const int wanted = int(std::min<uint32_t>(count, sizeof(piece)));
     const int got = input.read(piece, wanted);
-    if (got <= 0) return;
+    if (got <= 0) return false;
     if (!block->thrown_away) {
       block->records.append(server, piece, got);
       block->total_bytes += uint32_t(got);
     }
     count -= uint32_t(got);
   }
+  return true;
 }

@@ -35,6 +35,7 @@ uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in
 
 // Reads the block's `count` body bytes of this packet from `input` and
 // appends them to its layer records (a thrown-away block drops them). A
-// short read stops there; the block's total counts only the bytes appended.
-void read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
+// short read stops there and answers false; the block's total counts only
+// the bytes appended.
+bool read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
                      uint32_t count);

@@ -196,7 +196,7 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     try {
       int64_t n = 0;
       for_each_block(record, [&](block_coding_state& block, const subband_state&) {
-        read_block_body(&block, in, state.buffers, bytes[n++]);
+        if (!read_block_body(&block, in, state.buffers, bytes[n++])) tile.body_cut = true;
       });
     } catch (uint16_t code) {
       report_marker_in_packet(code, "body");

@@ -63,9 +63,10 @@ tile_state::~tile_state() {
 }
 
 void tile_state::initialise(const sot_fields* sot) {
-  check_sample_count();
   const bool header_read = read_tile_part_header(sot);
   build_components();
+  // Before any sample or code-block of the tile is made.
+  check_sample_count();
   if (header_read) check_data_suffices();
   sequencer = j2k_check_made(new packet_sequencer(this));
   apply_restrictions();
@@ -195,7 +196,7 @@ void tile_state::close() {
 
 void tile_state::finish() {
   if (state->current_tile == this) state->current_tile = nullptr;
-  if (!finished && packets_in_reach_done < packets_in_reach) {
+  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) {
     // The data ended (or a tile-part went missing) before the packets that
     // the decode needs: what follows is decoded from less than was coded.
     ++state->short_tiles;

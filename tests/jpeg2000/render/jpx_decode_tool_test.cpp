@@ -61,10 +61,12 @@ Pnm ReadAnyPnm(const std::string& path) {
   ++at;
   const size_t count = size_t(image.width) * image.height * image.depth;
   const size_t width = image.maxval > 255 ? 2 : 1;
-  if (bytes.size() != at + count * width) throw std::runtime_error("PNM of the wrong size: " + path);
+  if (bytes.size() != at + count * width)
+    throw std::runtime_error("PNM of the wrong size: " + path);
   image.samples.resize(count);
   for (size_t i = 0; i < count; ++i, at += width) {
-    image.samples[i] = width == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]);
+    image.samples[i] =
+        width == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]);
   }
   return image;
 }
@@ -196,7 +198,9 @@ TEST(JpxDecodeTool, WritesTheFormatTheImageNeeds) {
 
 TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   TempDir dir;
-  const std::string whole = CompressTo(dir, WriteGrey12Pgm(dir, 128), "deep.j2k", {"-t", "128,32"});
+  const std::string grey12 = WriteGrey12Pgm(dir, 128);
+  const std::string whole = CompressTo(dir, grey12, "deep.j2k", {"-t", "128,32"});
+  const std::string layered = CompressTo(dir, grey12, "layered.j2k", {"-n", "6", "-r", "20,10,1"});
   std::string bad_sop = CompressTo(dir, WriteGrayPgm(dir), "sop.j2k", {"-SOP"});
   const size_t sop = bad_sop.find("\xFF\x91\x00\x04\x00\x01");
   ASSERT_NE(sop, std::string::npos);
@@ -211,6 +215,7 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   };
   const Case cases[] = {
       {"cut in half", whole.substr(0, whole.size() / 2), "truncated"},
+      {"one tile in layers, cut in half", layered.substr(0, layered.size() / 2), "truncated"},
       {"an SOP out of sequence", bad_sop, "Out-of-sequence SOP marker"},
       {"a JP2 header taller than its code-stream",
        Jp2File(IhdrBox(taller) + ColrEnumeratedBox(17), bad_sop), "disagree"},

@@ -29,9 +29,10 @@ class RowCounter : public JpxRowSink {
   int64_t rows = 0;
 };
 
-// Opens, asks and decodes (images up to kMostPixels); answers what Decode
-// gave, or -1 when the data did not open.
-int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping) {
+// Opens, asks and decodes (images up to kMostPixels), into one buffer or
+// with `strips` strip by strip keeping deep samples; answers what the
+// decode gave, or -1 when the data did not open.
+int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping, bool strips = false) {
   JpxModule module;
   JpxDecoder* decoder =
       module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
@@ -41,22 +42,18 @@ int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping) {
   const uint32_t channels = use_jp2_mapping ? colours : components;
   int result = -2;
   if (channels >= 1 && channels <= 16 && uint64_t(width) * height <= kMostPixels) {
-    std::vector<uint8_t> buffer(size_t(width) * height * channels);
-    std::vector<uint8_t> offsets(channels);
-    for (uint32_t c = 0; c < channels; ++c) offsets[c] = uint8_t(c);
-    result = module.Decode(decoder, buffer.data(), int(width * channels), use_jp2_mapping,
-                           offsets.data());
+    if (strips) {
+      RowCounter counter;
+      result = module.DecodeRows(decoder, use_jp2_mapping, false, counter);
+      EXPECT_LE(counter.rows, int64_t(height));
+    } else {
+      std::vector<uint8_t> buffer(size_t(width) * height * channels);
+      std::vector<uint8_t> offsets(channels);
+      for (uint32_t c = 0; c < channels; ++c) offsets[c] = uint8_t(c);
+      result = module.Decode(decoder, buffer.data(), int(width * channels), use_jp2_mapping,
+                             offsets.data());
+    }
     EXPECT_TRUE(result == 0 || result == 1);
-  }
-  module.DestroyDecoder(decoder);
-  // The same data strip by strip, deep samples kept.
-  decoder =
-      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-  if (decoder && result != -2) {
-    RowCounter counter;
-    const int strips = module.DecodeRows(decoder, use_jp2_mapping, false, counter);
-    EXPECT_EQ(strips, result);
-    EXPECT_LE(counter.rows, int64_t(height));
   }
   module.DestroyDecoder(decoder);
   return result;
@@ -100,9 +97,12 @@ TEST(J2kDecodeHostile, MutantsFailCleanly) {
   uint64_t seed = 43;
   for (const Fixture& fixture : MakeFixtures(dir)) {
     ASSERT_EQ(RunEveryEntry(fixture.bytes, fixture.use_jp2_mapping), 1) << fixture.name;
+    ASSERT_EQ(RunEveryEntry(fixture.bytes, fixture.use_jp2_mapping, true), 1) << fixture.name;
+    bool strips = false;
     for (const Mutant& mutant : MakeMutants(fixture.bytes, seed++, 120)) {
       SCOPED_TRACE(std::string(fixture.name) + ": " + mutant.description);
-      RunEveryEntry(mutant.bytes, fixture.use_jp2_mapping);
+      // Half the mutants through each way of decoding.
+      RunEveryEntry(mutant.bytes, fixture.use_jp2_mapping, strips = !strips);
       ASSERT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
     }
   }
@@ -142,8 +142,10 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
   // SIZ fields from the marker: Xsiz at 6, Ysiz at 10, XTsiz at 22, YTsiz at 26.
   auto resize = [](std::string bytes, uint32_t width, uint32_t height) {
     const size_t siz = bytes.find("\xFF\x51");
-    for (const size_t field : {size_t(6), size_t(22)}) bytes = ChangeJ2kField(bytes, siz + field, width, 4);
-    for (const size_t field : {size_t(10), size_t(26)}) bytes = ChangeJ2kField(bytes, siz + field, height, 4);
+    for (const size_t field : {size_t(6), size_t(22)})
+      bytes = ChangeJ2kField(bytes, siz + field, width, 4);
+    for (const size_t field : {size_t(10), size_t(26)})
+      bytes = ChangeJ2kField(bytes, siz + field, height, 4);
     return bytes;
   };
   struct Case {

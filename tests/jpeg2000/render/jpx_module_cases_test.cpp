@@ -217,12 +217,12 @@ TEST(JpxModule, AnUnusableProfileIsShownAsSrgb) {
   const Image8 srgb = ModuleDecode(Jp2File(IhdrBox() + ColrEnumeratedBox(16), colour), true);
   IccProfileFields flat;
   flat.device_class = "mntr";
-  flat.tags = {{"rTRC", IccGamma(0x8000)}, {"gTRC", IccGamma(0x0100)},
-               {"bTRC", IccGamma(0x0100)}, {"rXYZ", IccXyz(0, 0, 0)},
-               {"gXYZ", IccXyz(0, 0, 0)},  {"bXYZ", IccXyz(0, 0, 0)}};
+  flat.tags = {{"rTRC", IccGamma(0x8000)}, {"gTRC", IccGamma(0x0100)}, {"bTRC", IccGamma(0x0100)},
+               {"rXYZ", IccXyz(0, 0, 0)},  {"gXYZ", IccXyz(0, 0, 0)},  {"bXYZ", IccXyz(0, 0, 0)}};
   const std::string profiles[] = {"\x01", IccProfile(flat)};
   for (const std::string& profile : profiles) {
-    const Image8 shown = ModuleDecode(Jp2File(IhdrBox() + ColrProfileBox(2, profile), colour), true);
+    const Image8 shown =
+        ModuleDecode(Jp2File(IhdrBox() + ColrProfileBox(2, profile), colour), true);
     EXPECT_EQ(shown.samples, srgb.samples) << profile.size() << "-byte profile";
   }
 }
@@ -246,7 +246,9 @@ TEST(JpxModule, RsizRefusesOnlyToolsItDoesNotHave) {
     std::vector<uint8_t> buffer(200 * 150, 0);
     const bool decoded = DecodeInto(bytes, buffer, 200, false, {0}) == 1;
     EXPECT_EQ(decoded, test.decodes) << std::hex << test.rsiz;
-    if (decoded) EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.samples.begin()));
+    if (decoded) {
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.samples.begin()));
+    }
   }
 }
 

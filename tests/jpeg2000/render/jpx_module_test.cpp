@@ -172,15 +172,16 @@ TEST(JpxModule, TheFinestComponentSetsTheResolution) {
     std::string raw;
     for (int c = 0; c < 2; ++c) {
       for (int y = 0; y < (height + test.dy[c] - 1) / test.dy[c]; ++y) {
-        for (int x = 0; x < (width + test.dx[c] - 1) / test.dx[c]; ++x) raw.push_back(char(value(c, y, x)));
+        for (int x = 0; x < (width + test.dx[c] - 1) / test.dx[c]; ++x)
+          raw.push_back(char(value(c, y, x)));
       }
     }
     WriteFileBytes(dir.Join("two.raw"), raw);
     const std::string format = std::to_string(width) + "," + std::to_string(height) + ",2,8,u@" +
                                std::to_string(test.dx[0]) + "x" + std::to_string(test.dy[0]) + ":" +
                                std::to_string(test.dx[1]) + "x" + std::to_string(test.dy[1]);
-    const Image8 ours =
-        ModuleDecode(CompressTo(dir, dir.Join("two.raw"), "two.j2k", {"-F", format, "-n", "3"}), false);
+    const Image8 ours = ModuleDecode(
+        CompressTo(dir, dir.Join("two.raw"), "two.j2k", {"-F", format, "-n", "3"}), false);
     const int fine_y = std::min(test.dy[0], test.dy[1]), fine_x = std::min(test.dx[0], test.dx[1]);
     ASSERT_EQ(ours.width, width / fine_x);
     ASSERT_EQ(ours.height, height / fine_y);
@@ -191,7 +192,8 @@ TEST(JpxModule, TheFinestComponentSetsTheResolution) {
         for (int c = 0; c < 2; ++c) {
           const int own_y = Replicated(y, test.dy[c] / fine_y, (height - 1) / test.dy[c]);
           const int own_x = Replicated(x, test.dx[c] / fine_x, (width - 1) / test.dx[c]);
-          wrong += ours.samples[size_t(y * ours.width + x) * 2 + size_t(c)] != value(c, own_y, own_x);
+          wrong +=
+              ours.samples[size_t(y * ours.width + x) * 2 + size_t(c)] != value(c, own_y, own_x);
         }
       }
     }
