@@ -1,5 +1,6 @@
 // What an open JPEG 2000 image holds: its source, the JP2 structure when the
-// data is a JP2 file, the code-stream and the region of component 0.
+// data is a JP2 file, the code-stream and the image region on the grid of
+// its finest component.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "jpeg2000/codestream/block_buffer.h"
 
+#include "jpeg2000/codestream/block_packet_header.h"
+
 namespace {
 
 // Passes are grown in steps, so that a block of many layers does not grow
@@ -22,16 +24,20 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
   uint32_t bytes_used = 0;
   uint16_t layer = 0;
   // A packet holds at most 164 new passes, so as many segments.
-  uint16_t lengths[kMostSegmentsPerPacket];
+  uint32_t lengths[kMostSegmentsPerPacket];
   uint8_t segment_passes[kMostSegmentsPerPacket];
   while (records.get_u16(layer) && layer < apparent_layers) {
     int segments = 0;
     bool more = true;
     while (more && segments < kMostSegmentsPerPacket) {
-      uint16_t field = 0;
-      if (!records.get_u16(field) || !records.get(segment_passes[segments])) return;
-      more = (field & 0x8000) != 0;
-      lengths[segments++] = uint16_t(field & 0x7FFF);
+      uint16_t high = 0, low = 0;
+      if (!records.get_u16(high) || !records.get_u16(low) ||
+          !records.get(segment_passes[segments])) {
+        return;
+      }
+      const uint32_t field = uint32_t(high) << 16 | low;
+      more = (field & kMoreSegments) != 0;
+      lengths[segments++] = field & ~kMoreSegments;
     }
     // The layer's body bytes follow its segments; only a cut body leaves a
     // segment short, and nothing follows that.

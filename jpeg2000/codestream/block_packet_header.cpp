@@ -48,13 +48,14 @@ int decode_new_passes(j2k_header_in& in) {
 }
 
 // A length field may be wider than any legal value (Lblock grows to 255):
-// it is read in pieces, and leading zeros stay legal.
-uint32_t decode_segment_length(j2k_header_in& in, int bits) {
+// it is read in pieces, and leading zeros stay legal. No segment is longer
+// than the bytes left for the packet body.
+uint32_t decode_segment_length(j2k_header_in& in, int bits, uint32_t byte_bound) {
   uint64_t value = 0;
   while (bits > 0) {
     const int piece = std::min(bits, 16);
     value = (value << piece) | in.get_bits(piece);
-    if (value >= kSegmentLengthLimit) throw unreasonable_header_value{};
+    if (value > byte_bound) throw unreasonable_header_value{};
     bits -= piece;
   }
   return uint32_t(value);
@@ -81,7 +82,8 @@ int segment_passes(uint8_t modes, int passes, int remaining) {
 }  // namespace
 
 uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in,
-                                    buffer_server* server, int layer, int max_passes) {
+                                    buffer_server* server, int layer, int magnitude_planes,
+                                    uint32_t byte_bound) {
   if (block->lblock > 0) {
     if (!in.get_bit()) return 0;
   } else {
@@ -98,6 +100,9 @@ uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in
   if (keep) block->records.append_u16(server, uint16_t(layer));
 
   int remaining = decode_new_passes(in);
+  // The planes below the missing ones, then three passes a plane less the
+  // two that the first plane has not.
+  const int64_t max_passes = 3 * (int64_t(magnitude_planes) + block->missing_msbs.value) - 2;
   if (block->passes_so_far + remaining > max_passes) throw unreasonable_header_value{};
   while (in.get_bit()) {
     if (block->lblock >= 255) throw unreasonable_header_value{};
@@ -106,30 +111,34 @@ uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in
   uint32_t packet_bytes = 0;
   while (remaining > 0) {
     const int passes = segment_passes(block->modes, block->passes_so_far, remaining);
-    const uint32_t length = decode_segment_length(in, block->lblock + floor_log2(passes));
+    const uint32_t length =
+        decode_segment_length(in, block->lblock + floor_log2(passes), byte_bound);
+    if (length > byte_bound - packet_bytes) throw unreasonable_header_value{};
     packet_bytes += length;
-    if (packet_bytes >= kPacketBytesLimit) throw unreasonable_header_value{};
     remaining -= passes;
     block->passes_so_far += passes;
     if (keep) {
-      block->records.append_u16(server, uint16_t(length | (remaining > 0 ? 0x8000 : 0)));
+      const uint32_t field = length | (remaining > 0 ? kMoreSegments : 0);
+      block->records.append_u16(server, uint16_t(field >> 16));
+      block->records.append_u16(server, uint16_t(field));
       block->records.append_byte(server, uint8_t(passes));
     }
   }
   return packet_bytes;
 }
 
-void read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
+bool read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
                      uint32_t count) {
   uint8_t piece[256];
   while (count > 0) {
     const int wanted = int(std::min<uint32_t>(count, sizeof(piece)));
     const int got = input.read(piece, wanted);
-    if (got <= 0) return;
+    if (got <= 0) return false;
     if (!block->thrown_away) {
       block->records.append(server, piece, got);
       block->total_bytes += uint32_t(got);
     }
     count -= uint32_t(got);
   }
+  return true;
 }

@@ -15,23 +15,27 @@ struct unreasonable_header_value {};  // beyond any legal or practical value
 
 // The most missing MSBs any legal code-stream signals.
 constexpr int kMaxMissingMsbs = 74;
-// Codeword segments are shorter than this.
-constexpr uint32_t kSegmentLengthLimit = 32768;
-// A block's bytes in one packet stay below this.
-constexpr uint32_t kPacketBytesLimit = 65536;
+// Set in a segment's length field of the layer records when another
+// segment of the same layer follows.
+constexpr uint32_t kMoreSegments = 0x80000000u;
 
 // Mode bits of `Cmodes` that shape the segments.
 constexpr uint8_t kModeBypass = 0x01;
 constexpr uint8_t kModeTerminateEachPass = 0x04;
 
 // Decodes the block's header bits for `layer` and returns its body bytes in
-// this packet (0 when not included). `max_passes` is 3 × (K_max plus the ROI
-// shift) − 2: no legal block codes more passes.
+// this packet (0 when not included). `magnitude_planes` is K_max plus the
+// ROI shift: with the missing MSBs above them they bound the passes a block
+// may code, three a plane less two. `byte_bound` is what is left of the
+// tile-part for the packet's body: no segment, nor the block's packet
+// total, may exceed it.
 uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in,
-                                    buffer_server* server, int layer, int max_passes);
+                                    buffer_server* server, int layer, int magnitude_planes,
+                                    uint32_t byte_bound);
 
 // Reads the block's `count` body bytes of this packet from `input` and
 // appends them to its layer records (a thrown-away block drops them). A
-// short read stops there; the block's total counts only the bytes appended.
-void read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
+// short read stops there and answers false; the block's total counts only
+// the bytes appended.
+bool read_block_body(block_coding_state* block, codestream_input& input, buffer_server* server,
                      uint32_t count);

@@ -61,6 +61,7 @@ struct codestream_state : ManagedObject {
   int min_dwt_levels = 0;
   int max_apparent_layers = 0;
   int num_open_tiles = 0;
+  int short_tiles = 0;  // finished before all the packets in reach were read
   RegionDims region;  // of interest
 
   RegionCoords* sub_sampling = nullptr;

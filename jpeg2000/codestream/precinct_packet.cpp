@@ -1,5 +1,8 @@
 #include "jpeg2000/codestream/precinct_packet.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "jpeg2000/codestream/block_packet_header.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/marker_codes.h"
@@ -129,14 +132,17 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
   j2k_header_in header(header_source);
   header.start();
   in.enable_exclusion(false);
+  // The body cannot outrun the tile-part (or the code-stream's end).
+  const uint32_t byte_bound =
+      uint32_t(std::clamp<int64_t>(int64_t(in.limit()) - in.address(), 0, INT32_MAX));
   try {
     if (header.get_bit()) {
       int64_t n = 0;
       for_each_block(record, [&](block_coding_state& block, const subband_state& band) {
-        const int max_passes = 3 * band.quantisation.k_max_plus_roi - 2;
         bytes[n] = decode_block_packet_header(&block, header, state.buffers, record.packets_read,
-                                              max_passes);
+                                              band.quantisation.k_max_plus_roi, byte_bound);
         total += bytes[n++];
+        if (total > byte_bound) throw unreasonable_header_value{};
       });
     }
     header.finish();
@@ -190,7 +196,7 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     try {
       int64_t n = 0;
       for_each_block(record, [&](block_coding_state& block, const subband_state&) {
-        read_block_body(&block, in, state.buffers, bytes[n++]);
+        if (!read_block_body(&block, in, state.buffers, bytes[n++])) tile.body_cut = true;
       });
     } catch (uint16_t code) {
       report_marker_in_packet(code, "body");

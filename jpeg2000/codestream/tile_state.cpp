@@ -17,8 +17,13 @@
 #include "jpeg2000/jp2/j2k_compressed_source.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/poc_params.h"
+#include "jpeg2000/params/siz_params.h"
 
 namespace {
+
+// Samples of all components of one tile: beyond this, a tile describes no
+// image that fits the data of a code-stream.
+constexpr int64_t kMostTileSamples = int64_t(1) << 31;
 
 // Calls `visit` on every live precinct of the tile.
 template <typename Visit>
@@ -59,11 +64,45 @@ tile_state::~tile_state() {
 void tile_state::initialise(const sot_fields* sot) {
   const bool header_read = read_tile_part_header(sot);
   build_components();
+  // Before any sample or code-block of the tile is made.
+  check_sample_count();
+  if (header_read) check_data_suffices();
   sequencer = j2k_check_made(new packet_sequencer(this));
   apply_restrictions();
   initialised = true;
   // A tile with no packet in reach needs none of its data.
   if (!header_read || packets_in_reach == 0) finish();
+}
+
+void tile_state::check_sample_count() const {
+  int64_t samples = 0;
+  for (int c = 0; c < state->num_components; ++c) {
+    const RegionCoords sub = state->sub_sampling[c];
+    auto span = [](int64_t pos, int64_t size, int64_t factor) {
+      return ceil_ratio(pos + size, factor) - ceil_ratio(pos, factor);
+    };
+    samples += span(region.pos.y, region.size.y, sub.y) * span(region.pos.x, region.size.x, sub.x);
+  }
+  if (samples > kMostTileSamples) {
+    report_core_error("Tile number ", number, " declares ", samples,
+                      " samples, more than this decoder takes in one tile.  The code-stream's "
+                      "declared size is out of all proportion to what it can hold.");
+  }
+}
+
+void tile_state::check_data_suffices() const {
+  // Every packet takes at least one byte of its tile-part unless its header
+  // is packed elsewhere; a tile of one tile-part that cannot hold them all
+  // declares far more image than it carries.
+  const int64_t end = state->next_sot_address;
+  if (announced_parts != 1 || end < 0 || packed_headers) return;
+  const int64_t bytes = end - state->in->address();
+  const int64_t packets = precinct_total * int64_t(num_layers);
+  if (packets > bytes) {
+    report_core_error("Tile number ", number, " needs at least ", packets,
+                      " bytes for its packets, but its only tile-part holds ", bytes,
+                      ".  The code-stream's declared size is out of all proportion to its data.");
+  }
 }
 
 j2k_params* tile_state::coding() const {
@@ -156,6 +195,13 @@ void tile_state::close() {
 
 void tile_state::finish() {
   if (state->current_tile == this) state->current_tile = nullptr;
+  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) {
+    // The data ended (or a tile-part went missing) before the packets that
+    // the decode needs: what follows is decoded from less than was coded.
+    ++state->short_tiles;
+    report_core_warning("The code-stream ends before all packets of tile number ", number,
+                        " that are needed could be read; it is truncated or damaged.");
+  }
   finished = true;
   buffer_server* server = state->buffers;
   for_each_live_precinct(*this, [&](precinct* record) {

@@ -91,6 +91,7 @@ struct tile_state : ManagedObject {
   bool ycc = false;
   bool initialised = false;
   bool finished = false;
+  bool body_cut = false;  // a packet body ended before its declared bytes
 
   int announced_parts = 0;
   int parts_read = 0;
@@ -100,6 +101,9 @@ struct tile_state : ManagedObject {
   int64_t packets_in_reach_done = 0;
 
  private:
+  // Refuse a tile larger than any code-stream's data could describe.
+  void check_sample_count() const;
+  void check_data_suffices() const;
   void build_components();
   void check_colour_transform();
   void apply_restrictions();

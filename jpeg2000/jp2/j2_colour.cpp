@@ -68,8 +68,10 @@ void j2_colour::read(jp2_input_box& box) {
     }
   } else if (method == 4) {
     read_vendor(box);
-  } else {
-    read_profile(box, method);
+  } else if (!read_profile(box, method)) {
+    // Left open for a later colour box, or the default space.
+    box.close();
+    return;
   }
   initialized = true;
   if (!box.close()) {
@@ -119,7 +121,7 @@ void j2_colour::read_lab_parameters(jp2_input_box& box) {
   temperature = word == kD50 ? 5000 : word == kD65 ? 6500 : word == kD75 ? 7500 : 0;
 }
 
-void j2_colour::read_profile(jp2_input_box& box, int method) {
+bool j2_colour::read_profile(jp2_input_box& box, int method) {
   if (box.remaining_bytes() < 0) report_jp2_error(kTerminatedInside);
   profile = j2k_check_made(new j2_icc_profile);
   const int bytes_read = read_rest_of_box(box, profile->bytes);
@@ -128,13 +130,31 @@ void j2_colour::read_profile(jp2_input_box& box, int method) {
     profile = nullptr;
     report_jp2_error(kTerminatedInside);
   }
-  profile->parse(bytes_read);
+  try {
+    profile->parse(bytes_read);
+  } catch (const unusable_icc_profile& unusable) {
+    delete profile;
+    profile = nullptr;
+    profile_ignored = true;
+    report_core_warning(unusable.reason,
+                        "  The profile is ignored: the image is shown through another colour "
+                        "description of the file, or as sRGB or greyscale.");
+    return false;
+  }
   num_colours = profile->get_num_colours();
   if (method == 2) {
     space = num_colours == 1 ? kJp2IccMonochrome : kJp2IccRestricted;
   } else {
     space = kJp2IccAny;
   }
+  return true;
+}
+
+void j2_colour::use_default_space(int colours) {
+  if (initialized || !profile_ignored) return;
+  space = colours >= 3 ? kJp2SRgb : kJp2Greyscale;
+  num_colours = colours >= 3 ? 3 : 1;
+  initialized = true;
 }
 
 void j2_colour::read_vendor(jp2_input_box& box) {

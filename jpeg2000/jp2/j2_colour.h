@@ -16,6 +16,8 @@ constexpr int kJp2IccRestricted = 101;  // restricted profile, more colours
 constexpr int kJp2IccAny = 102;         // unrestricted profile
 constexpr int kJp2VendorSpace = 200;
 constexpr int kJp2CIELab = 14;
+constexpr int kJp2SRgb = 16;
+constexpr int kJp2Greyscale = 17;
 constexpr int kJp2CIEJab = 19;
 
 class j2_colour {
@@ -30,6 +32,9 @@ class j2_colour {
   // Completes the description from the channels: vendor colours, and the
   // default parameters of CIELab and CIEJab.
   void finalize(const j2_channels& channels);
+  // After a profile was ignored and no other colour box described the
+  // image: sRGB for three colours or more, else greyscale.
+  void use_default_space(int colours);
 
   bool initialized = false;
   int space = 0;
@@ -45,12 +50,14 @@ class j2_colour {
   uint32_t illuminant = 0;
   uint16_t temperature = 0;
   int precedence = 0;
+  bool profile_ignored = false;  // an embedded profile described no colours
 
  private:
   // False when the space number is not one we know.
   bool read_enumerated(jp2_input_box& box);
   void read_lab_parameters(jp2_input_box& box);
-  void read_profile(jp2_input_box& box, int method);
+  // False when the profile is ignored.
+  bool read_profile(jp2_input_box& box, int method);
   void read_vendor(jp2_input_box& box);
   void apply_lab_defaults();
 };

@@ -30,6 +30,8 @@ class jp2_dimensions {
   bool exists() const { return state_ != nullptr; }
 
   int get_num_components() const { return state_->num_components; }
+  int get_height() const { return state_->height; }
+  int get_width() const { return state_->width; }
   int get_bit_depth(int component) const;
   bool get_signed(int component) const { return state_->bit_depths[component] < 0; }
 

@@ -52,6 +52,7 @@ void j2_header::finalize() {
   palette.finalize();
   resolution.finalize();
   component_map.finalize(dimensions, palette);
+  colour.use_default_space(palette.num_luts > 0 ? palette.num_luts : dimensions.num_components);
   channels.finalize(colour.num_colours);
   channels.apply_component_map(component_map);
   colour.finalize(channels);

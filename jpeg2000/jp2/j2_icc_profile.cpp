@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kHeaderBytes = 128;
 constexpr int kTagEntryBytes = 12;
+// Gammas from 16 up (8.8 fixed point) leave nothing but black; real
+// profiles stay near 1 to 3.
+constexpr uint32_t kLargestGamma = 16 << 8;
+// Colorants whose matrix is this close to singular map no colour space.
+constexpr double kSmallestDeterminant = 1e-6;
 
 const char kIncompleteHeader[] =
     "Embedded ICC profile in JP2 colour description box does not have a complete header.";
@@ -45,6 +50,8 @@ int colours_of_space(uint32_t space) {
   return 0;
 }
 
+[[noreturn]] void reject(const char* reason) { throw unusable_icc_profile{reason}; }
+
 }  // namespace
 
 uint32_t j2_icc_profile::word_at(int64_t offset) const {
@@ -54,10 +61,10 @@ uint32_t j2_icc_profile::word_at(int64_t offset) const {
 void j2_icc_profile::parse(int bytes_read) {
   // The profile's own size field bounds everything read below, and may not
   // claim more than the box held.
-  if (bytes_read < 4) report_jp2_error(kIncompleteHeader);
+  if (bytes_read < 4) reject(kIncompleteHeader);
   const uint32_t size = word_at(0);
-  if (size < kHeaderBytes + 4) report_jp2_error(kIncompleteHeader);
-  if (size > uint32_t(bytes_read)) report_jp2_error(kTruncated);
+  if (size < kHeaderBytes + 4) reject(kIncompleteHeader);
+  if (size > uint32_t(bytes_read)) reject(kTruncated);
   length_ = int(size);
 
   const uint32_t device_class = word_at(12);
@@ -65,13 +72,13 @@ void j2_icc_profile::parse(int bytes_read) {
   display_class_ = device_class == jp2_code("mntr");
   num_colours_ = colours_of_space(word_at(16));
   if (num_colours_ == 0) {
-    report_jp2_error(
+    reject(
         "Unknown colour space signature found in embedded ICC profile within a JP2-family data "
         "source's colour description (colr) box.");
   }
   const uint32_t pcs = word_at(20);
   if (pcs != jp2_code("XYZ ") && pcs != jp2_code("Lab ")) {
-    report_jp2_error(
+    reject(
         "Unknown PCS signature found in embedded ICC profile within a JP2-family data source's "
         "colour description (colr) box.");
   }
@@ -80,10 +87,35 @@ void j2_icc_profile::parse(int bytes_read) {
   const uint32_t tag_count = word_at(kHeaderBytes);
   for (uint32_t t = 0; t < tag_count; ++t) {
     const int64_t entry = kHeaderBytes + 4 + int64_t(t) * kTagEntryBytes;
-    if (entry + kTagEntryBytes > length_) report_jp2_error(kTruncated);
+    if (entry + kTagEntryBytes > length_) reject(kTruncated);
     read_tag(word_at(entry), word_at(entry + 4), word_at(entry + 8));
   }
   check_completeness();
+  check_values();
+}
+
+void j2_icc_profile::check_values() const {
+  if (!usable()) return;
+  for (int c = 0; c < num_colours_ && c < 3; ++c) {
+    const int curve = curve_offsets_[c];
+    if (curve == 0 || word_at(curve) != 1) continue;
+    // A single entry is a gamma in 8.8 fixed point.
+    const uint32_t gamma = uint32_t(bytes[curve + 4]) << 8 | bytes[curve + 5];
+    if (gamma == 0 || gamma >= kLargestGamma) {
+      reject("Embedded ICC profile in JP2 colour description box has a tone curve whose gamma "
+             "lies outside any usable range.");
+    }
+  }
+  float matrix[9];
+  if (!get_colorant_matrix(matrix)) return;
+  const double determinant =
+      double(matrix[0]) * (double(matrix[4]) * matrix[8] - double(matrix[5]) * matrix[7]) -
+      double(matrix[1]) * (double(matrix[3]) * matrix[8] - double(matrix[5]) * matrix[6]) +
+      double(matrix[2]) * (double(matrix[3]) * matrix[7] - double(matrix[4]) * matrix[6]);
+  if (!(std::fabs(determinant) > kSmallestDeterminant)) {
+    reject("Embedded ICC profile in JP2 colour description box has colorants that do not span "
+           "any colour space (zero or dependent primaries).");
+  }
 }
 
 void j2_icc_profile::read_tag(uint32_t signature, uint32_t offset, uint32_t length) {
@@ -113,27 +145,27 @@ void j2_icc_profile::read_tag(uint32_t signature, uint32_t offset, uint32_t leng
   const bool inside = int64_t(offset) + length <= length_;
   if (curve) {
     if (!inside) {
-      report_jp2_error(
+      reject(
           "Illegal tag offset or length value supplied in the JP2 embedded icc profile.");
     }
     if (length < 12 || word_at(offset) != jp2_code("curv")) {
-      report_jp2_error(
+      reject(
           "Did not find a valid `curv' data type in the embedded ICC profile's tone "
           "reproduction curve tag.");
     }
     const uint32_t entries = word_at(int64_t(offset) + 8);
     if (12 + 2 * int64_t(entries) != length) {
-      report_jp2_error(
+      reject(
           "The `curv' data type used to represent an embedded ICC profile's tone reproduction "
           "curve appears to have been truncated.");
     }
     curve_offsets_[slot] = int(offset) + 8;
   } else {
     if (!inside) {
-      report_jp2_error("Illegal tag offset or length value supplied in JP2 embedded icc profile.");
+      reject("Illegal tag offset or length value supplied in JP2 embedded icc profile.");
     }
     if (length < 20 || word_at(offset) != jp2_code("XYZ ")) {
-      report_jp2_error(
+      reject(
           "Did not find a valid `XYZ ' data type in the embedded ICC profile's colorant "
           "description tag.");
     }
@@ -147,7 +179,7 @@ void j2_icc_profile::check_completeness() {
     if (curve_offsets_[c] != 0) continue;
     if (input_class_) curves_incomplete_ = true;
     if (display_class_) {
-      report_jp2_error(
+      reject(
           "Embedded ICC profile in JP2 colour description box specifies a display profile, but "
           "does not contain a complete set of tone reproduction curves!  This condition is not "
           "compatible with any legal ICC profile.");
@@ -158,7 +190,7 @@ void j2_icc_profile::check_completeness() {
     if (colorant_offsets_[c] != 0) continue;
     if (input_class_) curves_incomplete_ = true;
     if (display_class_) {
-      report_jp2_error(
+      reject(
           "Embedded ICC profile in JP2 colour description box specifies a 3 colour display "
           "profile, but does not contain a complete set of primary colorant tags.");
     }

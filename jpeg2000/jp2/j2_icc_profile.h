@@ -8,10 +8,16 @@
 #include "base/memory_manager.h"
 #include "jpeg2000/jp2/jp2_array.h"
 
+// Thrown by parse for a profile that cannot describe colour.
+struct unusable_icc_profile {
+  const char* reason;
+};
+
 class j2_icc_profile : public ManagedObject {
  public:
   // Checks the first `bytes_read` bytes of `bytes`, which the colour box
-  // filled; malformed profiles are errors.
+  // filled; a malformed profile, or one whose colorants or tone curves
+  // describe no colours, throws unusable_icc_profile.
   void parse(int bytes_read);
 
   int get_num_colours() const { return num_colours_; }
@@ -27,6 +33,8 @@ class j2_icc_profile : public ManagedObject {
   uint32_t word_at(int64_t offset) const;
   void read_tag(uint32_t signature, uint32_t offset, uint32_t length);
   void check_completeness();
+  // Colorants that span a colour space and gammas of a usable size.
+  void check_values() const;
   // Tone curves and colorants can be used: input or display, XYZ, complete.
   bool usable() const;
 

@@ -3,6 +3,13 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/segment_reader.h"
 
+namespace {
+
+// Rsiz with only the flag that says extensions may be used, none named.
+constexpr uint32_t kRsizExtensionsOnly = 0x8000;
+
+}  // namespace
+
 const char Sprofile[] = "Sprofile";
 const char Ssize[] = "Ssize";
 const char Sorigin[] = "Sorigin";
@@ -54,7 +61,9 @@ bool siz_params::parse_marker_segment(uint16_t code, int length, const uint8_t* 
                                       int tile_part_index) {
   if (code != kMarkerSIZ || tile_part_index != 0) return false;
   segment_reader in(body, length, "SIZ");
-  const uint32_t rsiz = in.read(2);
+  uint32_t rsiz = in.read(2);
+  // The extension flag with no extension named uses only the tools below.
+  if (rsiz == kRsizExtensionsOnly) rsiz = 0;
   if (rsiz > 2) report_core_error("Non-Part1 SIZ marker segment encountered!");
   set(Sprofile, 0, 0, rsiz == 0 ? 2 : int(rsiz) - 1);
 

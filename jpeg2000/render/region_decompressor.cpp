@@ -397,6 +397,16 @@ bool j2k_region_decompressor::process(uint8_t** channel_buffers, bool expand_mon
                          incomplete_region, new_region, precision_bits);
 }
 
+bool j2k_region_decompressor::process(uint16_t** channel_buffers, int pixel_gap,
+                                      RegionCoords buffer_origin, int row_gap,
+                                      int suggested_increment, RegionDims& incomplete_region,
+                                      RegionDims& new_region, int precision_bits) {
+  uint8_t** first = reinterpret_cast<uint8_t**>(channel_buffers);
+  buffers_.assign(first, first + channels_.size());
+  return process_buffers(2, pixel_gap, buffer_origin, row_gap, suggested_increment, 0,
+                         incomplete_region, new_region, precision_bits);
+}
+
 void j2k_region_decompressor::pull_lines() {
   for (size_t i = 0; i < components_.size(); ++i) {
     component& record = components_[i];

@@ -35,6 +35,11 @@ class j2k_region_decompressor {
                RegionCoords buffer_origin, int row_gap, int suggested_increment,
                int max_region_pixels, RegionDims& incomplete_region, RegionDims& new_region,
                int precision_bits = 8, bool row_gap_in_pixels = false);
+  // The same into 16-bit buffers: samples of up to 16 precision bits, pixel
+  // gap and row gap counted in samples.
+  bool process(uint16_t** channel_buffers, int pixel_gap, RegionCoords buffer_origin, int row_gap,
+               int suggested_increment, RegionDims& incomplete_region, RegionDims& new_region,
+               int precision_bits);
   // False when an error was met.
   bool finish();
 

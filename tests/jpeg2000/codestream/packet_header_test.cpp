@@ -35,6 +35,9 @@ std::vector<uint8_t> PackBits(const std::string& bits) {
 
 std::string Repeat(char bit, int count) { return std::string(size_t(count), bit); }
 
+// More body bytes left in the tile-part than any case here asks for.
+constexpr uint32_t kManyBytes = uint32_t(1) << 30;
+
 // A header source holding `bits`, and the server the records come from.
 struct HeaderFixture {
   explicit HeaderFixture(const std::string& bits) : input(server) {
@@ -43,8 +46,8 @@ struct HeaderFixture {
     in.start();
   }
   ~HeaderFixture() { block.records.release(server); }
-  uint32_t Decode(int layer, int max_passes = 3 * 40 - 2) {
-    return decode_block_packet_header(&block, in, server, layer, max_passes);
+  uint32_t Decode(int layer, int magnitude_planes = 40, uint32_t byte_bound = kManyBytes) {
+    return decode_block_packet_header(&block, in, server, layer, magnitude_planes, byte_bound);
   }
   // The first `count` bytes of the block's layer records.
   std::vector<uint8_t> Records(size_t count) const {
@@ -83,7 +86,7 @@ TEST(J2kPacketHeader, FirstInclusionAfterEmptyPackets) {
   EXPECT_EQ(f.Decode(3), 5u);
   EXPECT_EQ(f.block.missing_msbs.value, 2);
   EXPECT_EQ(f.block.passes_so_far, 1);
-  EXPECT_EQ(f.Records(5), (std::vector<uint8_t>{0, 3, 0, 5, 1}));
+  EXPECT_EQ(f.Records(7), (std::vector<uint8_t>{0, 3, 0, 0, 0, 5, 1}));
 }
 
 TEST(J2kPacketHeader, HeaderErrors) {
@@ -91,15 +94,21 @@ TEST(J2kPacketHeader, HeaderErrors) {
     const char* name;
     std::string bits;
     int layer;
-    const char* error;  // "21", "74", "13"
+    const char* error;  // "21", "74", "13", or "none"
+    uint32_t byte_bound = kManyBytes;
   };
+  const std::string length_32768 = "1 1 0 " + Repeat('1', 13) + "0 1" + Repeat('0', 15);
+  const std::string lengths_98301 = "1 1 1100 " + Repeat('1', 12) + "0" + Repeat('1', 45);
   const Case cases[] = {
       {"inclusion value 2 at layer 3", "001", 3, "21"},
       {"75 missing MSBs", "1" + Repeat('0', 75) + "1", 0, "74"},
-      {"a length of 32768", "1 1 0 " + Repeat('1', 13) + "0 1" + Repeat('0', 15), 0, "13"},
+      {"a length of 32768 over 32767 bytes left", length_32768, 0, "13", 32767},
+      {"a length of 32768 with the bytes left for it", length_32768, 0, "none", 32768},
+      {"a 40-bit length of 2^32 - 1", "1 1 0 " + Repeat('1', 37) + "0 " + Repeat('0', 8) +
+       Repeat('1', 32), 0, "13"},
       {"Lblock past 255", "1 1 0 " + Repeat('1', 253), 0, "13"},
-      {"three segments reaching 65536 bytes", "1 1 1100 " + Repeat('1', 12) + "0" + Repeat('1', 45),
-       0, "13"},
+      {"three segments beyond 65535 bytes left", lengths_98301, 0, "13", 65535},
+      {"three segments of 98301 bytes with the bytes left", lengths_98301, 0, "none", 98301},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +117,7 @@ TEST(J2kPacketHeader, HeaderErrors) {
       f.block.modes = kModeTerminateEachPass;
     std::string error = "none";
     try {
-      f.Decode(c.layer);
+      f.Decode(c.layer, 40, c.byte_bound);
     } catch (illegal_inclusion_value&) {
       error = "21";
     } catch (too_many_missing_msbs&) {
@@ -127,10 +136,22 @@ TEST(J2kPacketHeader, PassCountsAndLengthFields) {
     SCOPED_TRACE("164 passes, twice");
     // 164 passes in one segment: 3 + floor(log2 164) = 10 length bits.
     HeaderFixture f("1 1 1111 11111 1111111 0 0000001000 1 1111 11111 1111111 0");
-    EXPECT_EQ(f.Decode(0, 3 * 60 - 2), 8u);
+    EXPECT_EQ(f.Decode(0, 60), 8u);
     EXPECT_EQ(f.block.passes_so_far, 164);
-    EXPECT_EQ(f.Records(5), (std::vector<uint8_t>{0, 0, 0, 8, 164}));
-    EXPECT_THROW(f.Decode(1, 3 * 60 - 2), unreasonable_header_value) << "328 passes";
+    EXPECT_EQ(f.Records(7), (std::vector<uint8_t>{0, 0, 0, 0, 0, 8, 164}));
+    EXPECT_THROW(f.Decode(1, 60), unreasonable_header_value) << "328 passes";
+  }
+  {
+    // Two magnitude planes below two missing MSBs: up to 3 × 4 − 2 = 10
+    // passes, 9 then 1 more, and the 11th is one too many.
+    SCOPED_TRACE("passes bounded with the missing MSBs");
+    HeaderFixture f("1 001 1111 00011 0 000001  1 0 0 001  1 0 0 001");
+    EXPECT_EQ(f.Decode(0, 2), 1u);
+    EXPECT_EQ(f.block.missing_msbs.value, 2);
+    EXPECT_EQ(f.block.passes_so_far, 9);
+    EXPECT_EQ(f.Decode(1, 2), 1u);
+    EXPECT_EQ(f.block.passes_so_far, 10);
+    EXPECT_THROW(f.Decode(2, 2), unreasonable_header_value);
   }
   {
     SCOPED_TRACE("74 missing MSBs, a length of 32767");
@@ -155,12 +176,13 @@ TEST(J2kPacketHeader, SegmentsFollowTheModes) {
   };
   const Case cases[] = {
       // 12 passes: 10 arithmetic ones, then a raw pair; 3 + 3 and 3 + 1 bits.
-      {"bypass", kModeBypass, "1111 00110 0 000111 0010", {0, 0, 0x80, 7, 10, 0, 2, 2}},
+      {"bypass", kModeBypass, "1111 00110 0 000111 0010",
+       {0, 0, 0x80, 0, 0, 7, 10, 0, 0, 0, 2, 2}},
       {"terminate each pass",
        kModeTerminateEachPass,
        "1100 0 001 010 011",
-       {0, 0, 0x80, 1, 1, 0x80, 2, 1, 0, 3, 1}},
-      {"one segment", 0, "1100 0 0100", {0, 0, 0, 4, 3}},
+       {0, 0, 0x80, 0, 0, 1, 1, 0x80, 0, 0, 2, 1, 0, 0, 0, 3, 1}},
+      {"one segment", 0, "1100 0 0100", {0, 0, 0, 0, 0, 4, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,11 +218,11 @@ TEST(J2kPacketHeader, TagTreesShareTheirParents) {
   // starts from the root's value and needs one inclusion bit of its own,
   // like its missing-MSB leaf under a root coded once.
   HeaderFixture f("1 0  1 1 1 0 0 000");
-  EXPECT_EQ(decode_block_packet_header(&nodes[0], f.in, f.server, 0, 100), 0u);
+  EXPECT_EQ(decode_block_packet_header(&nodes[0], f.in, f.server, 0, 34, kManyBytes), 0u);
   EXPECT_TRUE(root->inclusion.known);
   EXPECT_EQ(root->inclusion.value, 0);
   EXPECT_EQ(nodes[0].inclusion.value, 1);
-  EXPECT_EQ(decode_block_packet_header(&nodes[1], f.in, f.server, 0, 100), 0u);
+  EXPECT_EQ(decode_block_packet_header(&nodes[1], f.in, f.server, 0, 34, kManyBytes), 0u);
   EXPECT_EQ(nodes[1].missing_msbs.value, 0);
   EXPECT_EQ(nodes[1].passes_so_far, 1);
   nodes[1].records.release(f.server);
@@ -295,12 +317,14 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
     in.start();
     std::vector<block_coding_state> nodes(tag_tree_node_count(2, 2));
     build_tag_tree(2, 2, nodes.data());
-    const int max_passes = 3 * 20 - 2;
+    const int magnitude_planes = 20;
+    const uint32_t byte_bound = 65535;
     try {
       for (int layer = 0; layer < 3; ++layer) {
         for (int b = 0; b < 4; ++b) {
-          EXPECT_LT(decode_block_packet_header(&nodes[size_t(b)], in, &server, layer, max_passes),
-                    kPacketBytesLimit);
+          EXPECT_LE(decode_block_packet_header(&nodes[size_t(b)], in, &server, layer,
+                                               magnitude_planes, byte_bound),
+                    byte_bound);
         }
       }
     } catch (header_source_dry&) {
@@ -310,7 +334,7 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
     }
     block_buffer buffer;
     for (block_coding_state& node : nodes) {
-      EXPECT_LE(node.passes_so_far, max_passes);
+      EXPECT_LE(node.passes_so_far, 3 * (magnitude_planes + node.missing_msbs.value) - 2);
       buffer.unpack(node, 3);
       EXPECT_LE(buffer.passes, node.passes_so_far) << "no bytes, no passes";
       EXPECT_LE(node.missing_msbs.value, kMaxMissingMsbs + 1);

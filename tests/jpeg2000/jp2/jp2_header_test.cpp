@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jpeg2000/jp2/jp2_source.h"
+#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/support/jp2_box_builder.h"
 #include "tests/support/largest_request_watcher.h"
@@ -402,6 +403,35 @@ TEST(Jp2Header, ColourDescriptions) {
   RunHeaderCases(cases);
 }
 
+// Profile cases whose `error` is the reason a profile that describes no
+// colours is ignored: the header still reads, with that warning, and the
+// image falls back to sRGB unless `check` says otherwise.
+void RunProfileCases(const std::vector<HeaderCase>& cases) {
+  for (const HeaderCase& c : cases) {
+    for (bool seekable : kSourceKinds) {
+      SCOPED_TRACE(std::string(c.name) + " on the " + SourceKindName(seekable) + " source");
+      Jp2Reader reader(c.file, seekable);
+      MessageCapture capture;
+      bool result = false;
+      try {
+        result = reader.OpenAndReadHeader();
+      } catch (int) {
+        ADD_FAILURE() << "error: " << capture.errors.text;
+        continue;
+      }
+      EXPECT_EQ(result, c.result);
+      if (c.error) {
+        EXPECT_NE(capture.warnings.text.find(c.error), std::string::npos) << capture.warnings.text;
+        EXPECT_EQ(reader.source.get_colour().get_icc_profile(), nullptr);
+        if (!c.check) SpaceIs(16, 3)(reader.source);
+      } else {
+        EXPECT_EQ(capture.warnings.text, "");
+      }
+      if (c.check) c.check(reader.source);
+    }
+  }
+}
+
 TEST(Jp2Header, EmbeddedProfiles) {
   IccProfileFields unknown_space = RgbProfile();
   unknown_space.colour_space = "ABCD";
@@ -415,6 +445,12 @@ TEST(Jp2Header, EmbeddedProfiles) {
   huge_curve.tags[0].data = "curv" + Be32(0) + Be32(0x80000000u);
   IccProfileFields seven_colours = RgbProfile("prtr");
   seven_colours.colour_space = "7CLR";
+  IccProfileFields zero_colorant = RgbProfile();
+  zero_colorant.tags[4].data = IccXyz(0, 0, 0);
+  IccProfileFields steep_gamma = RgbProfile();
+  steep_gamma.tags[1].data = IccGamma(0x8000);
+  IccProfileFields zero_gamma = RgbProfile();
+  zero_gamma.tags[0].data = IccGamma(0);
   const char* kTruncated =
       "Embedded ICC profile in JP2 colour description box appears to have been truncated!";
   auto answers_nothing = [](jp2_source& source) {
@@ -467,8 +503,26 @@ TEST(Jp2Header, EmbeddedProfiles) {
       {"a colorant tag of 16 bytes", ProfileFile(2, WithTagField(RgbProfile(), "rXYZ", 0x80, 16)),
        "Did not find a valid `XYZ ' data type in the embedded ICC profile's colorant description "
        "tag."},
+      {"a one-byte profile", FileWith(ColrProfileBox(2, "\x01")),
+       "Embedded ICC profile in JP2 colour description box does not have a complete header."},
+      {"a zero colorant", ProfileFile(2, zero_colorant),
+       "Embedded ICC profile in JP2 colour description box has colorants that do not span any "
+       "colour space (zero or dependent primaries)."},
+      {"a gamma of 128", ProfileFile(2, steep_gamma),
+       "Embedded ICC profile in JP2 colour description box has a tone curve whose gamma lies "
+       "outside any usable range."},
+      {"a gamma of 0", ProfileFile(2, zero_gamma),
+       "Embedded ICC profile in JP2 colour description box has a tone curve whose gamma lies "
+       "outside any usable range."},
+      {"a broken grey profile", FileWith(ColrProfileBox(2, "abc"), 1),
+       "Embedded ICC profile in JP2 colour description box does not have a complete header.",
+       SpaceIs(17, 1)},
+      {"a broken profile before an enumerated space",
+       FileWith(ColrProfileBox(2, "abc") + ColrEnumeratedBox(18)),
+       "Embedded ICC profile in JP2 colour description box does not have a complete header.",
+       SpaceIs(18, 3)},
   };
-  RunHeaderCases(cases);
+  RunProfileCases(cases);
 }
 
 TEST(Jp2Header, GammaOfOneGivesTheIdentity) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jpeg2000/jp2/jp2_source.h"
+#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/support/jp2_box_builder.h"
 
@@ -122,12 +123,16 @@ TEST(Jp2Profile, ColorantMatrixHoldsTheColorantsLittleCmsReads) {
 }
 
 TEST(Jp2Profile, ParametricCurvesOfVersion4AreRefused) {
+  // The profile is ignored with this warning, and the image shown as sRGB.
   const std::string bytes = SavedProfile(DisplayRgbWithGamma22(), 4.3);
   ReadProfile read(bytes, 3);
-  EXPECT_EQ(Jp2ErrorOf([&] { read.Get(); }),
-            std::optional<std::string>(
+  const std::vector<std::string> warnings = WarningsOf([&] { EXPECT_EQ(read.Get(), nullptr); });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(
                 "Did not find a valid `curv' data type in the embedded ICC profile's tone "
-                "reproduction curve tag."));
+                "reproduction curve tag.",
+                0),
+            0u);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // a hang or a huge request (run under ASan and UBSan).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 #include "codec/jpx_module.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
+#include "tests/support/j2k_codestream_tools.h"
 #include "tests/support/jp2_box_builder.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
@@ -18,9 +18,21 @@ namespace {
 
 constexpr uint64_t kMostPixels = uint64_t(1) << 20;
 
-// Opens, asks and decodes (images up to kMostPixels); answers what Decode
-// gave, or -1 when the data did not open.
-int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping) {
+// Counts the rows a decode hands over: the work done on the image.
+class RowCounter : public JpxRowSink {
+ public:
+  bool Begin(uint32_t, uint32_t, int, int) override { return true; }
+  bool TakeRows(const void*, int count) override {
+    rows += count;
+    return true;
+  }
+  int64_t rows = 0;
+};
+
+// Opens, asks and decodes (images up to kMostPixels), into one buffer or
+// with `strips` strip by strip keeping deep samples; answers what the
+// decode gave, or -1 when the data did not open.
+int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping, bool strips = false) {
   JpxModule module;
   JpxDecoder* decoder =
       module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
@@ -30,11 +42,17 @@ int RunEveryEntry(const std::string& bytes, bool use_jp2_mapping) {
   const uint32_t channels = use_jp2_mapping ? colours : components;
   int result = -2;
   if (channels >= 1 && channels <= 16 && uint64_t(width) * height <= kMostPixels) {
-    std::vector<uint8_t> buffer(size_t(width) * height * channels);
-    std::vector<uint8_t> offsets(channels);
-    for (uint32_t c = 0; c < channels; ++c) offsets[c] = uint8_t(c);
-    result = module.Decode(decoder, buffer.data(), int(width * channels), use_jp2_mapping,
-                           offsets.data());
+    if (strips) {
+      RowCounter counter;
+      result = module.DecodeRows(decoder, use_jp2_mapping, false, counter);
+      EXPECT_LE(counter.rows, int64_t(height));
+    } else {
+      std::vector<uint8_t> buffer(size_t(width) * height * channels);
+      std::vector<uint8_t> offsets(channels);
+      for (uint32_t c = 0; c < channels; ++c) offsets[c] = uint8_t(c);
+      result = module.Decode(decoder, buffer.data(), int(width * channels), use_jp2_mapping,
+                             offsets.data());
+    }
     EXPECT_TRUE(result == 0 || result == 1);
   }
   module.DestroyDecoder(decoder);
@@ -79,9 +97,12 @@ TEST(J2kDecodeHostile, MutantsFailCleanly) {
   uint64_t seed = 43;
   for (const Fixture& fixture : MakeFixtures(dir)) {
     ASSERT_EQ(RunEveryEntry(fixture.bytes, fixture.use_jp2_mapping), 1) << fixture.name;
+    ASSERT_EQ(RunEveryEntry(fixture.bytes, fixture.use_jp2_mapping, true), 1) << fixture.name;
+    bool strips = false;
     for (const Mutant& mutant : MakeMutants(fixture.bytes, seed++, 120)) {
       SCOPED_TRACE(std::string(fixture.name) + ": " + mutant.description);
-      RunEveryEntry(mutant.bytes, fixture.use_jp2_mapping);
+      // Half the mutants through each way of decoding.
+      RunEveryEntry(mutant.bytes, fixture.use_jp2_mapping, strips = !strips);
       ASSERT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
     }
   }
@@ -96,10 +117,62 @@ TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
   ASSERT_NE(siz, std::string::npos);
   for (int i = 0; i < 8; ++i) bytes[siz + 6 + i] = char(i % 4 == 3 ? 0xF0 : 0xFF);
   LargestRequestWatcher watcher;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(RunEveryEntry(bytes, false), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+  // The work done, counted rather than timed: not a row is decoded.
+  JpxModule module;
+  JpxDecoder* decoder =
+      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+  if (decoder) {
+    RowCounter counter;
+    EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), 0);
+    EXPECT_EQ(counter.rows, 0);
+    module.DestroyDecoder(decoder);
+  }
+  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+}
+
+// Sizes declared far beyond what the data holds are refused when their
+// tile is opened: no row is decoded and no large buffer is asked for.
+TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
+  TempDir dir;
+  const std::string grey = WriteGrayPgm(dir);
+  const std::string plain = CompressTo(dir, grey, "plain.j2k", {});
+  const std::string precincts = CompressTo(dir, grey, "precincts.j2k", {"-c", "[64,64]"});
+  // SIZ fields from the marker: Xsiz at 6, Ysiz at 10, XTsiz at 22, YTsiz at 26.
+  auto resize = [](std::string bytes, uint32_t width, uint32_t height) {
+    const size_t siz = bytes.find("\xFF\x51");
+    for (const size_t field : {size_t(6), size_t(22)})
+      bytes = ChangeJ2kField(bytes, siz + field, width, 4);
+    for (const size_t field : {size_t(10), size_t(26)})
+      bytes = ChangeJ2kField(bytes, siz + field, height, 4);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    int64_t rows;
+  };
+  const Case cases[] = {
+      {"the image as made", plain, 1, 150},
+      {"one tile of 1109 x 2098808 samples", resize(plain, 1109, 2098808), 0, 0},
+      {"64 x 64 precincts as made", precincts, 1, 150},
+      {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    LargestRequestWatcher watcher;
+    JpxModule module;
+    JpxDecoder* decoder = module.CreateDecoder(reinterpret_cast<const uint8_t*>(test.bytes.data()),
+                                               uint32_t(test.bytes.size()));
+    ASSERT_NE(decoder, nullptr);
+    RowCounter counter;
+    EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), test.result);
+    module.DestroyDecoder(decoder);
+    EXPECT_EQ(counter.rows, test.rows);
+    EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+  }
 }
 
 }  // namespace

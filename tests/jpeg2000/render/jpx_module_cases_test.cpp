@@ -158,8 +158,9 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   TempDir dir;
   const std::string grey = GreyCodestream(dir);
   std::vector<uint8_t> buffer(200 * 150 * 3, 0);
-  // A header of three components over a code-stream of one.
-  EXPECT_EQ(DecodeInto(Jp2File(BasicHeaderSubBoxes(), grey), buffer, 600, true, {0, 1, 2}), 0);
+  // A header of three components over a code-stream of one: refused when
+  // opened (see below).
+  EXPECT_EQ(DecodeInto(Jp2File(BasicHeaderSubBoxes(), grey), buffer, 600, true, {0, 1, 2}), -1);
   // The JP2 mapping of a raw code-stream, which has no header.
   EXPECT_EQ(DecodeInto(grey, buffer, 200, true, {0}), 0);
   // A colour space that cannot be converted to sRGB.
@@ -176,8 +177,83 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   EXPECT_EQ(DecodeInto(empty, nothing, 0, false, {1}), 0);
 }
 
+// The JP2 header's size and component count must be the code-stream's: a
+// file where they differ does not open.
+TEST(JpxModule, AHeaderThatDisagreesWithTheCodestreamIsRefused) {
+  TempDir dir;
+  const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  struct Case {
+    const char* name;
+    IhdrFields ihdr;
+    bool opens;
+  };
+  auto fields = [](uint32_t height, uint32_t width, uint16_t components) {
+    IhdrFields ihdr;
+    ihdr.height = height;
+    ihdr.width = width;
+    ihdr.components = components;
+    return ihdr;
+  };
+  const Case cases[] = {
+      {"the same", fields(150, 200, 3), true},
+      {"another height", fields(2098808, 200, 3), false},
+      {"another width", fields(150, 199, 3), false},
+      {"another component count", fields(150, 200, 4), false},
+  };
+  JpxModule module;
+  for (const Case& test : cases) {
+    const std::string file = Jp2File(IhdrBox(test.ihdr) + ColrEnumeratedBox(16), colour);
+    JpxDecoder* decoder = module.CreateDecoder(Data(file), uint32_t(file.size()));
+    EXPECT_EQ(decoder != nullptr, test.opens) << test.name;
+    module.DestroyDecoder(decoder);
+  }
+}
+
+// A profile that describes no colours is ignored: the image is decoded as
+// the sRGB it falls back to.
+TEST(JpxModule, AnUnusableProfileIsShownAsSrgb) {
+  TempDir dir;
+  const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  const Image8 srgb = ModuleDecode(Jp2File(IhdrBox() + ColrEnumeratedBox(16), colour), true);
+  IccProfileFields flat;
+  flat.device_class = "mntr";
+  flat.tags = {{"rTRC", IccGamma(0x8000)}, {"gTRC", IccGamma(0x0100)}, {"bTRC", IccGamma(0x0100)},
+               {"rXYZ", IccXyz(0, 0, 0)},  {"gXYZ", IccXyz(0, 0, 0)},  {"bXYZ", IccXyz(0, 0, 0)}};
+  const std::string profiles[] = {"\x01", IccProfile(flat)};
+  for (const std::string& profile : profiles) {
+    const Image8 shown =
+        ModuleDecode(Jp2File(IhdrBox() + ColrProfileBox(2, profile), colour), true);
+    EXPECT_EQ(shown.samples, srgb.samples) << profile.size() << "-byte profile";
+  }
+}
+
+// Rsiz: the extension flag alone still names only the tools of the first
+// part; a named extension, or an unknown profile, is refused.
+TEST(JpxModule, RsizRefusesOnlyToolsItDoesNotHave) {
+  TempDir dir;
+  const std::string grey = GreyCodestream(dir);
+  const Image8 plain = ModuleDecode(grey, false);
+  const size_t siz = grey.find("\xFF\x51");
+  ASSERT_NE(siz, std::string::npos);
+  struct Case {
+    uint32_t rsiz;
+    bool decodes;
+  };
+  const Case cases[] = {{0x0000, true}, {0x0002, true}, {0x8000, true},
+                        {0x8001, false}, {0x8200, false}, {0x0005, false}};
+  for (const Case& test : cases) {
+    const std::string bytes = ChangeJ2kField(grey, siz + 4, test.rsiz, 2);
+    std::vector<uint8_t> buffer(200 * 150, 0);
+    const bool decoded = DecodeInto(bytes, buffer, 200, false, {0}) == 1;
+    EXPECT_EQ(decoded, test.decodes) << std::hex << test.rsiz;
+    if (decoded) {
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.samples.begin()));
+    }
+  }
+}
+
 // A packet whose SOP marker is out of sequence stops the decode: the buffer
-// is left blank and the decode still reports that it ran.
+// is left blank and the decode answers that it failed.
 TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
   TempDir dir;
   std::string bytes = GreyCodestream(dir, {"-SOP"});
@@ -185,8 +261,27 @@ TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
   ASSERT_NE(sop, std::string::npos);
   bytes[sop + 5] = 7;
   std::vector<uint8_t> buffer(200 * 150, 0);
-  EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 1);
+  EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 0);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xFF), 200 * 150);
+}
+
+// A code-stream cut short: the rows of the tiles that are whole come out
+// as the whole file gives them, and the decode answers that it failed.
+TEST(JpxModule, ATruncatedCodestreamKeepsItsRowsButFails) {
+  TempDir dir;
+  const std::string whole = GreyCodestream(dir, {"-t", "200,50"});
+  const Image8 reference = ModuleDecode(whole, false);
+  ASSERT_EQ(reference.samples.size(), 200u * 150);
+  // The SOT of the third tile: cut in its middle.
+  size_t third = 0;
+  for (int n = 0; n < 3; ++n) third = whole.find("\xFF\x90\x00\x0A", third + 1);
+  ASSERT_NE(third, std::string::npos);
+  for (const size_t cut : {third + (whole.size() - third) / 2, third + 20, size_t(third)}) {
+    std::vector<uint8_t> buffer(200 * 150, 0);
+    EXPECT_EQ(DecodeInto(whole.substr(0, cut), buffer, 200, false, {0}), 0) << cut;
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 200 * 100, reference.samples.begin()))
+        << cut;
+  }
 }
 
 // Tiles one column wide with chroma sub-sampled by 2: every other tile has

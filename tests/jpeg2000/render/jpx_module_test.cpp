@@ -144,5 +144,62 @@ TEST(JpxModule, SubsampledComponentsAreReplicated) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The sample a grid position takes from a component expanded `factor`
+// times: each sample is centred on its run, which starts (factor - 1) / 2
+// positions early.
+int Replicated(int position, int factor, int last) {
+  return std::min((position + (factor - 1) / 2) / factor, last);
+}
+
+// Components sub-sampled differently, the first one included: the image
+// comes out at the resolution of the finest component on each axis, every
+// component replicated onto that grid.
+TEST(JpxModule, TheFinestComponentSetsTheResolution) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int dy[2], dx[2];
+  };
+  const Case cases[] = {
+      {"first 4x4, second whole", {4, 1}, {4, 1}},
+      {"first halved across, second halved down", {1, 2}, {2, 1}},
+      {"both 2x2", {2, 2}, {2, 2}},
+  };
+  const int width = 64, height = 48;
+  auto value = [](int c, int y, int x) { return (x * 3 + y * 7 + c * 50) % 256; };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string raw;
+    for (int c = 0; c < 2; ++c) {
+      for (int y = 0; y < (height + test.dy[c] - 1) / test.dy[c]; ++y) {
+        for (int x = 0; x < (width + test.dx[c] - 1) / test.dx[c]; ++x)
+          raw.push_back(char(value(c, y, x)));
+      }
+    }
+    WriteFileBytes(dir.Join("two.raw"), raw);
+    const std::string format = std::to_string(width) + "," + std::to_string(height) + ",2,8,u@" +
+                               std::to_string(test.dx[0]) + "x" + std::to_string(test.dy[0]) + ":" +
+                               std::to_string(test.dx[1]) + "x" + std::to_string(test.dy[1]);
+    const Image8 ours = ModuleDecode(
+        CompressTo(dir, dir.Join("two.raw"), "two.j2k", {"-F", format, "-n", "3"}), false);
+    const int fine_y = std::min(test.dy[0], test.dy[1]), fine_x = std::min(test.dx[0], test.dx[1]);
+    ASSERT_EQ(ours.width, width / fine_x);
+    ASSERT_EQ(ours.height, height / fine_y);
+    ASSERT_EQ(ours.channels, 2);
+    int wrong = 0;
+    for (int y = 0; y < ours.height; ++y) {
+      for (int x = 0; x < ours.width; ++x) {
+        for (int c = 0; c < 2; ++c) {
+          const int own_y = Replicated(y, test.dy[c] / fine_y, (height - 1) / test.dy[c]);
+          const int own_x = Replicated(x, test.dx[c] / fine_x, (width - 1) / test.dx[c]);
+          wrong +=
+              ours.samples[size_t(y * ours.width + x) * 2 + size_t(c)] != value(c, own_y, own_x);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kqtest
