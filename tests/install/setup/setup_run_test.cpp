@@ -9,6 +9,7 @@
 
 #include "install/setup/setup_texts.h"
 #include "tests/install/setup/setup_run_fixture.h"
+#include "tests/install/support/line_difference.h"
 
 namespace {
 
@@ -127,6 +128,12 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
       {"no backslash after the drive", "C:Apps", false},
       {"242 characters", "C:\\" + long_tail + "q", false},
       {"241 characters", "C:\\" + long_tail, true},
+      {"a drive that is not there", "Z:\\Quillet", false},
+      {"a CD-ROM drive", "E:\\Quillet", false},
+      {"a bar in a name", "C:\\Program Files\\Kov|ra", false},
+      {"a colon after the drive", "C:\\Program Files:Quillet", false},
+      {"a question mark", "C:\\Quillet?", false},
+      {"a second fixed drive", "D:\\Quillet", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +163,25 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
       EXPECT_EQ(Boxes()[1], Boxes()[0]);
     }
   }
+}
+
+TEST_F(SetupRun, MissingProgramOnTheMediaEndsInterruptedWithNothingInstalled) {
+  PrepareSetup();
+  std::filesystem::remove(Host(std::string(kMedia) + "\\uninstall.exe"));
+  const std::string before = Dump();
+  const kqtest::ProcessResult run =
+      RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") +
+               "wait msgbox CopyFile_7\nanswer ok\n" + On(117, "click 1005"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  EXPECT_EQ(Pages(), (Strings{"116", "118", "125", "119", "120", "124", "117"}));
+  EXPECT_EQ(Ended("124"), Strings{"0"});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Contains(Boxes()[0], "Error tag = CopyFile_7(2):")) << Boxes()[0];
+  // The port stays, as after any failed printer step, and the maker's
+  // folder made for the files.
+  EXPECT_EQ(kqtest::LineDifference(before, Dump()),
+            (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D",
+                                        "+port \"KOVRA_QUILLET:\""}));
 }
 
 TEST_F(SetupRun, CancelAndEscAskBeforeQuitting) {
