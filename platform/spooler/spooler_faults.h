@@ -6,6 +6,7 @@
 // shares it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,10 +17,21 @@ namespace kq {
 
 inline constexpr std::string_view kSpoolerFailurePrefix = "fail.";
 inline constexpr std::string_view kSpoolerFailureExpected =
-    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5)";
+    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5), or "
+    "empty for none";
+
+// A call that a fail.FUNCTION setting makes fail, and what it then does not
+// do.
+struct SpoolerFailurePoint {
+  std::string_view function;
+  std::string_view effect;
+};
+const SpoolerFailurePoint* SpoolerFailurePoints();
+size_t SpoolerFailurePointCount();
 
 // fail.FUNCTION with a function name of letters and digits.
 bool IsSpoolerFailureKey(std::string_view key);
+// A failure as above, or empty for none.
 bool IsValidSpoolerFailure(std::string_view value);
 
 // The failure-count store's text and its reading; false with a message
