@@ -107,6 +107,12 @@ int RunSettings(const std::vector<std::string>& operands) {
   const bool changed =
       unset ? settings.Unset(*key, &error) : settings.Set(*key, operands[1], &error);
   if (!changed || !settings.Save(path, &error)) return Refuse(error);
+  // A failure given anew counts its calls from the start.
+  if (kq::IsSpoolerFailureKey(*key) &&
+      !kq::ForgetFailureCount(std::string_view(*key).substr(kq::kSpoolerFailurePrefix.size()),
+                              &error)) {
+    return Refuse(error);
+  }
   return kSuccess;
 }
 

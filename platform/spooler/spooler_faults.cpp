@@ -122,3 +122,20 @@ DWORD InjectedSpoolerFailure(std::string_view function) {
 }
 
 }  // namespace kq
+
+namespace kq {
+
+bool ForgetFailureCount(std::string_view function, std::string* error) {
+  std::string path, text;
+  if (!MachineStorePath(kFailureCountsStore, &path, error)) return false;
+  StoreLock lock(path);
+  std::map<std::string, DWORD> counts;
+  if (!lock.held(error) || !ReadStore(path, kMaxFailureCountsSize, &text, error) ||
+      !ParseFailureCounts(text, &counts, error)) {
+    return false;
+  }
+  if (counts.erase(std::string(function)) == 0) return true;
+  return ReplaceFile(path, FailureCountsText(counts), error);
+}
+
+}  // namespace kq

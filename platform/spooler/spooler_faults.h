@@ -40,6 +40,11 @@ bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* cou
                         std::string* error);
 std::string FailureCountsText(const std::map<std::string, DWORD>& counts);
 
+// Forgets how many of `function`'s counted failures were used, so that a
+// failure set again counts from the start; false with a message when the
+// store cannot be read or written.
+bool ForgetFailureCount(std::string_view function, std::string* error);
+
 // The error injected into this call of `function` (as named in the
 // settings), or ERROR_SUCCESS when it is to run. A counted failure is
 // counted under the store's lock; a store that cannot be read is never

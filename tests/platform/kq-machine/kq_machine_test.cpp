@@ -366,14 +366,18 @@ TEST_F(KqMachine, FailuresAreNamedAndCleared) {
   for (const Case& tried : {Case{{"settings", "fail.AddPrinterA", ""}},
                             Case{{"settings", "unset", "fail.AddPrinterA"}}}) {
     SCOPED_TRACE(tried.clearing.back());
-    ASSERT_TRUE(Run({"settings", "fail.AddPrinterA", "always 5"}).ExitedWith(0));
-    EXPECT_NE(Run({"settings"}).out.find("fail.AddPrinterA = always 5  # fails: no printer"),
+    ASSERT_TRUE(Run({"settings", "fail.AddPrinterA", "1 5"}).ExitedWith(0));
+    EXPECT_NE(Run({"settings"}).out.find("fail.AddPrinterA = 1 5  # fails: no printer"),
               std::string::npos);
+    // The failure was used once, as the spooler counts it.
+    std::ofstream(root() + "/fail-counts", std::ios::trunc) << "AddPrinterA 1\nXcvDataW 2\n";
     const kqtest::ProcessResult cleared = Run(tried.clearing);
     EXPECT_TRUE(cleared.ExitedWith(0)) << cleared.err;
     EXPECT_EQ(Run({"settings", "fail.AddPrinterA"}).out, "\n");
-    EXPECT_TRUE(Run({"printer", "add", "P", "--driver", "D"}).ExitedWith(0)) << "no failure";
-    ASSERT_TRUE(Run({"printer", "delete", "P"}).ExitedWith(0));
+    std::ifstream counts(root() + "/fail-counts");
+    const std::string left(std::istreambuf_iterator<char>(counts), {});
+    EXPECT_EQ(left.find("AddPrinterA"), std::string::npos) << "set again, it counts afresh";
+    EXPECT_NE(left.find("XcvDataW 2"), std::string::npos);
   }
   EXPECT_EQ(ReadSettings().find("fail.AddPrinterA"), std::string::npos) << "unset drops the line";
   EXPECT_TRUE(Run({"settings", "unset", "colour"}).ExitedWith(1));
