@@ -128,12 +128,6 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
       {"no backslash after the drive", "C:Apps", false},
       {"242 characters", "C:\\" + long_tail + "q", false},
       {"241 characters", "C:\\" + long_tail, true},
-      {"a drive that is not there", "Z:\\Quillet", false},
-      {"a CD-ROM drive", "E:\\Quillet", false},
-      {"a bar in a name", "C:\\Program Files\\Kov|ra", false},
-      {"a colon after the drive", "C:\\Program Files:Quillet", false},
-      {"a question mark", "C:\\Quillet?", false},
-      {"a second fixed drive", "D:\\Quillet", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +157,34 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
       EXPECT_EQ(Boxes()[1], Boxes()[0]);
     }
   }
+}
+
+TEST_F(SetupRun, FolderPageRefusesDrivesAndNamesThatCannotHoldTheFiles) {
+  PrepareSetup();
+  const char* refused[] = {
+      "Z:\\Quillet",                   // a drive that is not there
+      "E:\\Quillet",                   // the CD-ROM drive
+      "C:\\Program Files\\Kov|ra",     // characters Windows refuses in names
+      "C:\\Program Files:Quillet", "C:\\Quillet?", "C:\\Kovra<Quillet>", "C:\\\"Quillet\"",
+      "C:\\Quillet*",
+  };
+  // Each is refused with the rule and the page stays; a second fixed
+  // drive is taken.
+  std::string script = To(121);
+  for (const char* folder : refused) {
+    script += "type 1014 " + std::string(folder) + "\nclick 1001\nwait msgbox " + kFolderRule +
+              "\nanswer ok\n";
+  }
+  script += "type 1014 D:\\Quillet\nclick 1001\n" + Quit(122);
+  const kqtest::ProcessResult run = RunSetup(script);
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  const Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), std::size(refused) + 1);
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_TRUE(Contains(boxes[i], kFolderRule)) << refused[i];
+  }
+  EXPECT_EQ(Ended("121"), Strings{"1001"});
+  EXPECT_EQ(Ended("122"), Strings{"1002"});
 }
 
 TEST_F(SetupRun, MissingProgramOnTheMediaEndsInterruptedWithNothingInstalled) {
