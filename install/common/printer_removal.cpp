@@ -6,6 +6,7 @@
 
 #include "install/common/error_report.h"
 #include "install/common/product_names.h"
+#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/spooler/spooler_admin.h"
 #include "platform/user/dialog_box.h"
@@ -73,7 +74,7 @@ int DeleteOnePrinter(const InstallContext& context, char* name) {
 void DeleteDriverFile(const InstallContext& context, const char* name) {
   PathBuffer path;
   if (FormatBounded(path, sizeof path, "%s\\%s", context.driver_directory, name)) {
-    DeleteFileA(path);
+    DeleteWritable(path);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "install/common/bounded_path.h"
 #include "install/common/product_names.h"
+#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
 
@@ -15,18 +16,20 @@ bool ProgramsFolderPath(int csidl, char* path) {
   return path[0] != '\0';
 }
 
-void DeleteSpecialFolderFile(int csidl, const char* relative_path) {
+bool SpecialFolderFilePath(int csidl, const char* relative_path, char* path) {
   PathBuffer folder;
   if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder)) ||
       folder[0] == '\0') {
-    return;
+    return false;
   }
   const size_t length = std::strlen(folder);
   const char* separator = folder[length - 1] == '\\' ? "" : "\\";
+  return FormatBounded(path, kPathCapacity, "%s%s%s", folder, separator, relative_path);
+}
+
+void DeleteSpecialFolderFile(int csidl, const char* relative_path) {
   PathBuffer path;
-  if (FormatBounded(path, sizeof path, "%s%s%s", folder, separator, relative_path)) {
-    DeleteFileA(path);
-  }
+  if (SpecialFolderFilePath(csidl, relative_path, path)) DeleteWritable(path);
 }
 
 void RemoveStartMenuFolder(int csidl) {

@@ -7,8 +7,12 @@ namespace kq_install {
 // shell cannot name it.
 bool ProgramsFolderPath(int csidl, char* path);
 
-// Deletes "<special folder>\<relative path>"; nothing when the folder has
-// no path. Failures are ignored.
+// "<special folder>\<relative path>" into `path` (MAX_PATH characters);
+// false when the folder has no path or the whole does not fit.
+bool SpecialFolderFilePath(int csidl, const char* relative_path, char* path);
+
+// Deletes "<special folder>\<relative path>", read-only or not; nothing
+// when the folder has no path. Failures are ignored.
 void DeleteSpecialFolderFile(int csidl, const char* relative_path);
 
 // Removes "<special folder>\Kovra Quillet" when it is empty.

@@ -99,8 +99,17 @@ void PutDriveLetter(char* folder, size_t size, char letter) {
 }
 
 bool IsAcceptableInstallFolder(const char* folder) {
-  return std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':' &&
-         folder[2] == '\\' && std::strlen(folder) <= kMaxInstallFolderLength;
+  if (!std::isalpha(static_cast<unsigned char>(folder[0])) || folder[1] != ':' ||
+      folder[2] != '\\' || std::strlen(folder) > kMaxInstallFolderLength) {
+    return false;
+  }
+  // Names on Windows hold none of these, nor control characters.
+  for (const char* at = folder + 2; *at; ++at) {
+    if (static_cast<unsigned char>(*at) < 0x20 || std::strchr("<>:\"|?*", *at)) return false;
+  }
+  // The files can go only to a drive that is there and keeps them.
+  const char root[4] = {folder[0], ':', '\\', '\0'};
+  return GetDriveTypeA(root) == DRIVE_FIXED;
 }
 
 }  // namespace kq_setup

@@ -1,6 +1,11 @@
 #include "install/setup/install_steps.h"
 
+#include <string>
+
 #include "install/common/error_report.h"
+#include "install/common/printer_removal.h"
+#include "install/common/product_names.h"
+#include "install/common/writable_files.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
 #include "install/setup/partner_programs.h"
@@ -26,6 +31,25 @@ void SaveDefaultPrinter() {
   if (!GetDefaultPrinterDynA(state.saved_default_printer, &size)) {
     state.saved_default_printer[0] = '\0';
   }
+}
+
+// Without its programs the product must not stay half installed: the
+// printer goes as after a failed printer step, and the default printer
+// that was replaced comes back.
+void UndoPrinter(InstallContext& context) {
+  // The prompts of the removal would replace the text of the failed copy.
+  const std::string failure = ProgramErrorText();
+  RollbackInstall(context);
+  // The spooler's own copies of the driver's files, made when it was added.
+  for (const char* name : {kDataFile, kConfigFile, kDriverFile}) {
+    PathBuffer copy;
+    if (FormatBounded(copy, sizeof copy, "%s\\3\\%s", context.driver_directory, name)) {
+      DeleteWritable(copy);
+    }
+  }
+  const char* saved = TheSetupState().saved_default_printer;
+  if (saved[0] != '\0') SetDefaultPrinterDynA(saved);
+  SetErrorText(failure.c_str());
 }
 
 }  // namespace
@@ -58,8 +82,18 @@ int RunInstallSteps(InstallContext& context) {
   if (!AddVirtualPrinter(context)) return 0;
   SetDefaultPrinterDynA(context.printer_name);
   SetProgress(context, 7, "Status: Copying files to setup folder");
-  // A failed copy does not stop the installation, but its text is shown now.
-  if (!CopyProductFiles(context)) ShowSetupMessage(context.owner, nullptr);
+  switch (CopyProductFiles(context)) {
+    case FilesCopied::kAll:
+      break;
+    case FilesCopied::kDataMissing:
+      // A failed copy of data does not stop the installation, but its text
+      // is shown now.
+      ShowSetupMessage(context.owner, nullptr);
+      break;
+    case FilesCopied::kProgramMissing:
+      UndoPrinter(context);
+      return 0;
+  }
   SetProgress(context, 8, "Status: Registering information");
   // What an earlier installation registered goes only now that this one
   // is sure to register anew.

@@ -7,6 +7,7 @@
 #include "install/common/printer_removal.h"
 #include "install/common/product_names.h"
 #include "install/common/system_probe.h"
+#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/modules/module_table.h"
 #include "platform/processes/sleep.h"
@@ -41,18 +42,19 @@ bool CopyDriverFile(const InstallContext& context, const char* source_name, cons
     ReportError(tag, ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  if (CopyFileA(source, target, FALSE)) return true;
+  if (CopyWritable(source, target)) return true;
   ReportError(tag, 0);
   return false;
 }
 
-// What the spooler's copy may have marked read-only is made writable.
-void ClearReadOnly(const InstallContext& context, const char* name) {
-  PathBuffer path;
-  if (!FormatBounded(path, sizeof path, "%s\\%s", context.driver_directory, name)) return;
-  const DWORD attributes = GetFileAttributesA(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesA(path, (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL);
+// The spooler replaces its own copies in the folder "3" when the driver is
+// added; a copy left read-only by an earlier installation would refuse it.
+void ClearSpoolerCopies(const InstallContext& context) {
+  for (const char* name : {kDriverFile, kConfigFile, kDataFile}) {
+    PathBuffer path;
+    if (FormatBounded(path, sizeof path, "%s\\3\\%s", context.driver_directory, name)) {
+      ClearReadOnly(path);
+    }
   }
 }
 
@@ -153,6 +155,7 @@ int AddProductDriver(InstallContext& context) {
   info.pHelpFile = no_help_file;
   info.pDependentFiles = no_dependent_files;
   info.pDefaultDataType = no_data_type;
+  ClearSpoolerCopies(context);
   Sleep(500);
   if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     ReportError("AddPrinterDriver", 0);
@@ -160,8 +163,6 @@ int AddProductDriver(InstallContext& context) {
     return 0;
   }
   context.progress_state = kDriverAdded;
-  ClearReadOnly(context, kDriverFile);
-  ClearReadOnly(context, kConfigFile);
   return 1;
 }
 

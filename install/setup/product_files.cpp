@@ -1,5 +1,7 @@
 #include "install/setup/product_files.h"
 
+#include <iterator>
+
 #include "install/common/addin_exports.h"
 #include "install/common/error_report.h"
 #include "install/common/folders.h"
@@ -7,6 +9,7 @@
 #include "install/common/registry_routines.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
+#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
 #include "platform/user/dialog_box.h"
@@ -25,20 +28,36 @@ struct ProductFile {
   const char* target_format;  // "%s" the folder it goes to
   bool into_driver_folder;
   const char* tag;
+  bool essential;  // the product's programs, which the registration names
 };
+
+// The file's destination; false when it does not fit.
+bool TargetOf(const InstallContext& context, const ProductFile& file, PathBuffer target) {
+  const char* folder = file.into_driver_folder ? context.driver_directory : context.install_folder;
+  return FormatBounded(target, kPathCapacity, file.target_format, folder);
+}
 
 bool CopyProductFile(const InstallContext& context, const ProductFile& file) {
   PathBuffer source;
   PathBuffer target;
-  const char* folder = file.into_driver_folder ? context.driver_directory : context.install_folder;
   if (!FormatBounded(source, sizeof source, "%s\\%s", context.source_folder, file.source) ||
-      !FormatBounded(target, sizeof target, file.target_format, folder)) {
+      !TargetOf(context, file, target)) {
     ReportError(file.tag, ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  if (CopyFileA(source, target, FALSE)) return true;
+  if (CopyWritable(source, target)) return true;
   ReportError(file.tag, 0);
   return false;
+}
+
+// Takes back the first `count` files, copied by this run, and the install
+// folder when that leaves it empty.
+void RemoveCopies(const InstallContext& context, const ProductFile* files, size_t count) {
+  for (size_t index = 0; index < count; ++index) {
+    PathBuffer target;
+    if (TargetOf(context, files[index], target)) DeleteWritable(target);
+  }
+  RemoveDirectoryA(context.install_folder);
 }
 
 void WriteText(const char* key, const char* name, const char* text) {
@@ -47,24 +66,27 @@ void WriteText(const char* key, const char* name, const char* text) {
 
 }  // namespace
 
-int CopyProductFiles(const InstallContext& context) {
+FilesCopied CopyProductFiles(const InstallContext& context) {
   if (!MakeDirectoryPath(context.install_folder)) {
     ReportError("CreateDir3", 0);
-    return 0;
+    return FilesCopied::kProgramMissing;
   }
   BOOL wow64 = 0;
   IsWow64(&wow64);
   const ProductFile files[] = {
-      {"uninstall.exe", "%s\\uninstall.exe", false, "CopyFile_7"},
+      {"uninstall.exe", "%s\\uninstall.exe", false, "CopyFile_7", true},
       {wow64 ? "KVX_ProxyProcess64.exe" : "KVX_ProxyProcess.exe", "%s\\3\\KVX_ProxyProcess.exe",
-       true, "CopyFile_8"},
-      {"kvdfcjk.bin", "%s\\3\\kvdfcjk.bin", true, "CopyFile_9"},
-      {"Mervane.exe", "%s\\Mervane.exe", false, "CopyFile_11"},
+       true, "CopyFile_8", false},
+      {"kvdfcjk.bin", "%s\\3\\kvdfcjk.bin", true, "CopyFile_9", false},
+      {"Mervane.exe", "%s\\Mervane.exe", false, "CopyFile_11", true},
   };
-  for (const ProductFile& file : files) {
-    if (!CopyProductFile(context, file)) return 0;
+  for (size_t index = 0; index < std::size(files); ++index) {
+    if (CopyProductFile(context, files[index])) continue;
+    if (!files[index].essential) return FilesCopied::kDataMissing;
+    RemoveCopies(context, files, index);
+    return FilesCopied::kProgramMissing;
   }
-  return 1;
+  return FilesCopied::kAll;
 }
 
 int WriteRegistration(const InstallContext& context) {
@@ -119,7 +141,7 @@ int RegisterWordAddin(const InstallContext& context) {
     ReportError("RegServ2", ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  while (!CopyFileA(source, target, FALSE)) {
+  while (!CopyWritable(source, target)) {
     ReportError("RegServ2", 0);
     if (MessageBoxA(context.owner, kAddinPrompt, kMessageCaption, MB_OKCANCEL | MB_SETFOREGROUND) !=
         IDOK) {

@@ -7,9 +7,20 @@
 
 namespace kq_setup {
 
-// Copies the programs and data, stopping at the first failure (0, with its
-// text formatted).
-int CopyProductFiles(const kq_install::InstallContext& context);
+// How the copies of the programs and data went.
+enum class FilesCopied {
+  kAll,
+  // A data file or the proxy failed: the later copies were not tried.
+  kDataMissing,
+  // The install folder, uninstall.exe or Mervane.exe failed: what this run
+  // copied is taken back, since registering the product would name a
+  // program that is not there.
+  kProgramMissing,
+};
+
+// Copies the programs and data, stopping at the first failure (its text
+// formatted). Every copy is left writable.
+FilesCopied CopyProductFiles(const kq_install::InstallContext& context);
 
 // The product's key and its removal entry under HKEY_LOCAL_MACHINE; always
 // 1, a value that cannot be written being skipped.

@@ -1,6 +1,8 @@
 #include "install/uninstall/uninstall_main.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "install/common/error_report.h"
 #include "install/common/product_names.h"
@@ -31,6 +33,8 @@ constexpr char kNoRightsText[] =
     "aborted.";
 constexpr char kNoRightsCaption[] = "Kovra Quillet Uninstall";
 constexpr char kSuccessText[] = "You have successfully removed Kovra Quillet.";
+constexpr char kFilesLeftText[] =
+    "Kovra Quillet could not be removed completely. These files are left:";
 constexpr int kDialogPolls = 20;
 constexpr DWORD kDialogPollPause = 1000;
 
@@ -132,10 +136,18 @@ int RemoveProduct(ProgressDialogThread& progress, const char* install_folder) {
   RemoveStartMenuFolder(CSIDL_COMMON_PROGRAMS);
   RemoveStartMenuFolder(CSIDL_PROGRAMS);
   progress.End();
-  if (result) {
+  if (!result) {
+    ShowErrorText();
+    return result;
+  }
+  // Success is said only of a removal that left nothing behind.
+  const std::vector<std::string> left = FilesLeft(context);
+  if (left.empty()) {
     ShowMessage(nullptr, kSuccessText, kMessageCaption);
   } else {
-    ShowErrorText();
+    std::string text = kFilesLeftText;
+    for (const std::string& path : left) text += "\n" + path;
+    ShowMessage(nullptr, text.c_str(), kMessageCaption);
   }
   return result;
 }

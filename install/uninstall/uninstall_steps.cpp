@@ -1,5 +1,8 @@
 #include "install/uninstall/uninstall_steps.h"
 
+#include <string>
+#include <vector>
+
 #include "install/common/addin_exports.h"
 #include "install/common/bounded_path.h"
 #include "install/common/error_report.h"
@@ -8,6 +11,7 @@
 #include "install/common/registry_routines.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
+#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
 #include "platform/spooler/spooler_admin.h"
@@ -16,13 +20,24 @@ namespace kq_install {
 namespace {
 
 constexpr const char* kInstalledPrograms[] = {"Uninstall.exe", "Mervane.exe"};
+constexpr char kWordAddin[] = "KVC_WordAddin.dll";
 constexpr const char* kSpoolerCopies[] = {"KVX_ProxyProcess.exe", "kvdfcjk.bin", kDataFile,
                                           kDriverFile, kConfigFile};
 
 // "%s\%s" of the folder and name, skipped when it does not fit.
 void DeleteIn(const char* format, const char* folder, const char* name) {
   PathBuffer path;
-  if (FormatBounded(path, sizeof path, format, folder, name)) DeleteFileA(path);
+  if (FormatBounded(path, sizeof path, format, folder, name)) DeleteWritable(path);
+}
+
+// Notes the path formed by `format` when the file is still there.
+void NoteIfLeft(std::vector<std::string>& left, const char* format, const char* folder,
+                const char* name) {
+  PathBuffer path;
+  if (FormatBounded(path, sizeof path, format, folder, name) &&
+      GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+    left.emplace_back(path);
+  }
 }
 
 // The driver directory of the x86 environment, or of the system's own
@@ -52,9 +67,9 @@ void DeleteRegistration(const InstallContext&) {
 
 void UnregisterWordAddin(const InstallContext&, const char* install_folder) {
   PathBuffer addin;
-  if (!FormatBounded(addin, sizeof addin, "%s\\KVC_WordAddin.dll", install_folder)) return;
+  if (!FormatBounded(addin, sizeof addin, "%s\\%s", install_folder, kWordAddin)) return;
   CallAddinExport(addin, 0);
-  DeleteFileA(addin);
+  DeleteWritable(addin);
 }
 
 void DeleteShortcuts(const InstallContext&) {
@@ -65,6 +80,28 @@ void DeleteShortcuts(const InstallContext&) {
 void DeleteProductFiles(const InstallContext& context) {
   for (const char* name : kInstalledPrograms) DeleteIn("%s\\%s", context.install_folder, name);
   for (const char* name : kSpoolerCopies) DeleteIn("%s\\3\\%s", context.driver_directory, name);
+}
+
+std::vector<std::string> FilesLeft(const InstallContext& context) {
+  std::vector<std::string> left;
+  for (const char* name : {kDataFile, kConfigFile, kDriverFile}) {
+    NoteIfLeft(left, "%s\\%s", context.driver_directory, name);
+  }
+  for (const char* name : kInstalledPrograms) {
+    NoteIfLeft(left, "%s\\%s", context.install_folder, name);
+  }
+  NoteIfLeft(left, "%s\\%s", context.install_folder, kWordAddin);
+  for (const char* name : kSpoolerCopies) {
+    NoteIfLeft(left, "%s\\3\\%s", context.driver_directory, name);
+  }
+  for (int csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+    PathBuffer link;
+    if (SpecialFolderFilePath(csidl, kUninstallLink, link) &&
+        GetFileAttributesA(link) != INVALID_FILE_ATTRIBUTES) {
+      left.emplace_back(link);
+    }
+  }
+  return left;
 }
 
 int RunUninstallSteps(InstallContext& context) {

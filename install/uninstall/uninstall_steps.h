@@ -2,6 +2,9 @@
 // progress dialog shows how far they went.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "install/common/install_context.h"
 
 namespace kq_install {
@@ -24,5 +27,9 @@ void DeleteShortcuts(const InstallContext& context);
 
 // The installed programs, and the driver files of the spooler's "3" folder.
 void DeleteProductFiles(const InstallContext& context);
+
+// The files the removal deletes that are still there: the driver's files,
+// the programs and the add-in, the spooler's copies and the links.
+std::vector<std::string> FilesLeft(const InstallContext& context);
 
 }  // namespace kq_install

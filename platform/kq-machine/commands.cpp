@@ -12,6 +12,7 @@
 #include "platform/machine/setting_values.h"
 #include "platform/machine/settings_file.h"
 #include "platform/machine/settings_table.h"
+#include "platform/spooler/spooler_faults.h"
 
 namespace kq_machine {
 namespace {
@@ -22,6 +23,13 @@ bool OpenSettings(kq::SettingsFile* settings, std::string* path, std::string* er
   if (!kq::LocateMachineRoot(&root, error) || !kq::PrepareMachineRoot(root, error)) return false;
   *path = kq::MachineRootEntry(root, kq::kSettingsFileName);
   return settings->Load(*path, error);
+}
+
+// "KEY = VALUE" and what follows it on the line.
+void PrintSetting(const kq::SettingsFile& settings, std::string_view key, const std::string& note) {
+  const std::string_view value = settings.Value(key);
+  std::printf("%.*s = %.*s%s\n", static_cast<int>(key.size()), key.data(),
+              static_cast<int>(value.size()), value.data(), note.c_str());
 }
 
 }  // namespace
@@ -70,31 +78,41 @@ int RunInit(const std::vector<std::string>& operands) {
 
 int RunSettings(const std::vector<std::string>& operands) {
   if (operands.size() > 2) return UsageError("'settings' takes at most KEY and VALUE");
-  if (!operands.empty() && !kq::FindSetting(operands[0])) {
-    return Refuse(kq::UnknownSettingMessage(operands[0]));
-  }
+  // "unset KEY" removes the key from the file; no setting is named "unset".
+  const bool unset = operands.size() == 2 && operands[0] == "unset";
+  const std::string* key = operands.empty() ? nullptr : &operands[unset ? 1 : 0];
+  if (key && !kq::FindSetting(*key)) return Refuse(kq::UnknownSettingMessage(*key));
 
   kq::SettingsFile settings;
   std::string path;
   std::string error;
   if (!OpenSettings(&settings, &path, &error)) return Refuse(error);
 
-  if (operands.empty()) {
+  if (!key) {
     for (size_t i = 0; i < kq::SettingDefinitionCount(); ++i) {
-      const std::string_view key = kq::SettingDefinitions()[i].key;
-      const std::string_view value = settings.Value(key);
-      std::printf("%.*s = %.*s\n", static_cast<int>(key.size()), key.data(),
-                  static_cast<int>(value.size()), value.data());
+      PrintSetting(settings, kq::SettingDefinitions()[i].key, "");
+    }
+    for (size_t i = 0; i < kq::SpoolerFailurePointCount(); ++i) {
+      const kq::SpoolerFailurePoint& point = kq::SpoolerFailurePoints()[i];
+      PrintSetting(settings, std::string(kq::kSpoolerFailurePrefix) + std::string(point.function),
+                   "  # fails: " + std::string(point.effect));
     }
     return kSuccess;
   }
   if (operands.size() == 1) {
-    const std::string_view value = settings.Value(operands[0]);
+    const std::string_view value = settings.Value(*key);
     std::printf("%.*s\n", static_cast<int>(value.size()), value.data());
     return kSuccess;
   }
-  if (!settings.Set(operands[0], operands[1], &error)) return Refuse(error);
-  if (!settings.Save(path, &error)) return Refuse(error);
+  const bool changed =
+      unset ? settings.Unset(*key, &error) : settings.Set(*key, operands[1], &error);
+  if (!changed || !settings.Save(path, &error)) return Refuse(error);
+  // A failure given anew counts its calls from the start.
+  if (kq::IsSpoolerFailureKey(*key) &&
+      !kq::ForgetFailureCount(std::string_view(*key).substr(kq::kSpoolerFailurePrefix.size()),
+                              &error)) {
+    return Refuse(error);
+  }
   return kSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/kq-machine/commands.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/setting_values.h"
+#include "platform/spooler/spooler_faults.h"
 
 namespace {
 
@@ -19,9 +20,14 @@ constexpr char kUsage[] =
     "                          seed what is missing: drive folders, C:\\Program Files,\n"
     "                          C:\\WINDOWS\\system32\\cmd.exe, the temporary folder, the\n"
     "                          printer driver directories, the Start menu's folders\n"
-    "  settings                list the settings\n"
+    "  settings                list the settings, and the spooler calls that\n"
+    "                          fail.FUNCTION makes fail, with what each then leaves undone\n"
     "  settings KEY            print one setting\n"
-    "  settings KEY VALUE      change one setting\n"
+    "  settings KEY VALUE      change one setting; fail.FUNCTION takes COUNT ERROR (the\n"
+    "                          next COUNT calls fail with ERROR), always ERROR, or ''\n"
+    "                          for none; FUNCTION is one of\n"
+    "@FAILURE-POINTS@"
+    "  settings unset KEY      remove a setting from the file: it has its default\n"
     "  reg get HIVE KEY NAME   print a registry value as TYPE DATA (HIVE: HKCU, HKLM,\n"
     "                          or HKCR for HKLM\\Software\\Classes)\n"
     "  reg set HIVE KEY NAME TYPE DATA\n"
@@ -30,6 +36,7 @@ constexpr char kUsage[] =
     "  reg dump [HIVE]         print the registry hives\n"
     "  printer add NAME --driver D [--port P]\n"
     "                          install a printer (the port is LPT1: unless given)\n"
+    "  printer delete NAME     delete a printer (its driver and port stay)\n"
     "  printer list            list the printers: name, driver and port\n"
     "  printer ports           list the ports\n"
     "  printer drivers         list the drivers: name, environment, version, driver file\n"
@@ -68,8 +75,27 @@ constexpr char kUsage[] =
     "\n"
     "The root is DIR, else $KQ_MACHINE_ROOT, else ~/.local/share/kovra-quillet/machine.\n";
 
+// The usage with the spooler calls that fail.FUNCTION names, a few a line.
+std::string Usage() {
+  std::string names;
+  std::string line;
+  for (size_t i = 0; i < kq::SpoolerFailurePointCount(); ++i) {
+    const std::string name(kq::SpoolerFailurePoints()[i].function);
+    if (!line.empty() && line.size() + name.size() > 52) {
+      names += std::string(26, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + name;
+  }
+  if (!line.empty()) names += std::string(26, ' ') + line + "\n";
+  std::string usage = kUsage;
+  const std::string marker = "@FAILURE-POINTS@";
+  usage.replace(usage.find(marker), marker.size(), names);
+  return usage;
+}
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kq-machine: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "kq-machine: %s\n%s", message.c_str(), Usage().c_str());
   return kq_machine::kUsageError;
 }
 
@@ -81,7 +107,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return kq_machine::kSuccess;
     }
     if (argument == "--root") {
@@ -99,6 +125,11 @@ int main(int argc, char** argv) {
 
   // The platform finds the root through the variable, so one place decides.
   if (!root.empty()) setenv(kq::kMachineRootVariable, root.c_str(), 1);
+  // Reading the root makes a relative one absolute, before any program
+  // started from a drive's folder inherits it.
+  std::string located;
+  std::string unused_error;
+  kq::LocateMachineRoot(&located, &unused_error);
 
   const std::string command = words.front();
   const std::vector<std::string> operands(words.begin() + 1, words.end());

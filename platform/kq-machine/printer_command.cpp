@@ -1,4 +1,4 @@
-// kq-machine printer: adds and lists the spooler's printers, lists its ports
+// kq-machine printer: adds, deletes and lists the spooler's printers, lists its ports
 // and drivers, and shows or changes the default printer, as the machine's
 // administrator.
 #include <cstdio>
@@ -78,6 +78,17 @@ int RunAdd(const std::vector<std::string>& operands) {
   return status == ERROR_SUCCESS ? kSuccess : Refuse(Reason(status, operands[1], error));
 }
 
+// The printer goes; its driver and port stay, as when a program deletes it.
+int RunDelete(const std::vector<std::string>& operands) {
+  if (operands.size() != 2) return UsageError("'printer delete' takes a NAME");
+  const std::optional<std::u16string> name = WideFromUtf8(operands[1]);
+  if (!name) return Refuse("names must be UTF-8");
+  std::string error;
+  const DWORD status = kq::ChangeSpooler(
+      [&](SpoolerStore& store) { return store.RemovePrinter(*name); }, &error);
+  return status == ERROR_SUCCESS ? kSuccess : Refuse(Reason(status, operands[1], error));
+}
+
 // A listing of the store that takes no arguments.
 int ListStore(const std::vector<std::string>& operands,
               const std::function<void(const SpoolerStore&)>& list) {
@@ -139,11 +150,12 @@ int RunDefault(const std::vector<std::string>& operands) {
 int RunPrinter(const std::vector<std::string>& operands) {
   const std::string action = operands.empty() ? "" : operands[0];
   if (action == "add") return RunAdd(operands);
+  if (action == "delete") return RunDelete(operands);
   if (action == "list") return RunList(operands);
   if (action == "ports") return RunPorts(operands);
   if (action == "drivers") return RunDrivers(operands);
   if (action == "default") return RunDefault(operands);
-  return UsageError("'printer' takes add, list, ports, drivers or default");
+  return UsageError("'printer' takes add, delete, list, ports, drivers or default");
 }
 
 }  // namespace kq_machine

@@ -27,6 +27,12 @@ bool LocateMachineRoot(std::string* root, std::string* error) {
     return false;
   }
   *root = absolute.string();
+  // A relative variable names the root from the folder it was read in:
+  // programs started in a drive's folder, which inherit the variable, must
+  // find the same root. So the first reading makes it absolute.
+  if (!std::filesystem::path(chosen).is_absolute() && std::getenv(kMachineRootVariable)) {
+    setenv(kMachineRootVariable, root->c_str(), 1);
+  }
   return true;
 }
 

@@ -116,6 +116,22 @@ bool SettingsFile::Set(std::string_view key, std::string_view value, std::string
   return true;
 }
 
+bool SettingsFile::Unset(std::string_view key, std::string* error) {
+  if (!FindSetting(key)) {
+    *error = UnknownSettingMessage(key);
+    return false;
+  }
+  const auto found = entries_.find(key);
+  if (found == entries_.end()) return true;
+  const size_t removed = found->second.line_index;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(removed));
+  entries_.erase(found);
+  for (auto& [name, entry] : entries_) {
+    if (entry.line_index > removed) --entry.line_index;
+  }
+  return true;
+}
+
 std::string SettingsFile::Text() const {
   std::string text;
   for (const std::string& line : lines_) {

@@ -35,6 +35,10 @@ class SettingsFile {
   // with a message for an unknown key or a bad value.
   bool Set(std::string_view key, std::string_view value, std::string* error);
 
+  // Removes the key's line, so that the key has its default again; false
+  // with a message for an unknown key.
+  bool Unset(std::string_view key, std::string* error);
+
   // The file's text with the changes made by Set; untouched lines as they were.
   std::string Text() const;
 

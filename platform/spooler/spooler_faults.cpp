@@ -42,14 +42,35 @@ std::optional<InjectedFailure> ParseFailure(std::string_view value) {
   return InjectedFailure{static_cast<DWORD>(*count), static_cast<DWORD>(*error)};
 }
 
+const SpoolerFailurePoint kFailurePoints[] = {
+    {"AddPrinterA", "no printer is added"},
+    {"AddPrinterDriverA", "no printer driver is added"},
+    {"DeletePrinter", "the printer is not deleted"},
+    {"DeletePrinterDriverA", "the printer driver is not deleted"},
+    {"EnumPrinterDriversA", "the printer drivers are not listed"},
+    {"GetDefaultPrinterA", "the default printer is not read"},
+    {"GetDefaultPrinterW", "the default printer is not read"},
+    {"GetPrinterDriverDirectoryA", "the printer driver directory is not named"},
+    {"OpenPrinterA", "no printer or port monitor is opened"},
+    {"OpenPrinterW", "no printer or port monitor is opened"},
+    {"SetDefaultPrinterA", "the default printer is not changed"},
+    {"SetDefaultPrinterW", "the default printer is not changed"},
+    {"XcvDataW", "the port monitor adds no port"},
+};
+
 }  // namespace
+
+const SpoolerFailurePoint* SpoolerFailurePoints() { return kFailurePoints; }
+size_t SpoolerFailurePointCount() { return sizeof kFailurePoints / sizeof kFailurePoints[0]; }
 
 bool IsSpoolerFailureKey(std::string_view key) {
   return key.substr(0, kSpoolerFailurePrefix.size()) == kSpoolerFailurePrefix &&
          IsFunctionName(key.substr(kSpoolerFailurePrefix.size()));
 }
 
-bool IsValidSpoolerFailure(std::string_view value) { return ParseFailure(value).has_value(); }
+bool IsValidSpoolerFailure(std::string_view value) {
+  return value.empty() || ParseFailure(value).has_value();
+}
 
 bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* counts,
                         std::string* error) {
@@ -98,6 +119,23 @@ DWORD InjectedSpoolerFailure(std::string_view function) {
   ++used;
   if (!ReplaceFile(path, FailureCountsText(counts), &error)) return RPC_S_SERVER_UNAVAILABLE;
   return failure->error;
+}
+
+}  // namespace kq
+
+namespace kq {
+
+bool ForgetFailureCount(std::string_view function, std::string* error) {
+  std::string path, text;
+  if (!MachineStorePath(kFailureCountsStore, &path, error)) return false;
+  StoreLock lock(path);
+  std::map<std::string, DWORD> counts;
+  if (!lock.held(error) || !ReadStore(path, kMaxFailureCountsSize, &text, error) ||
+      !ParseFailureCounts(text, &counts, error)) {
+    return false;
+  }
+  if (counts.erase(std::string(function)) == 0) return true;
+  return ReplaceFile(path, FailureCountsText(counts), error);
 }
 
 }  // namespace kq

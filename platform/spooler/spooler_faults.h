@@ -6,6 +6,7 @@
 // shares it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,10 +17,21 @@ namespace kq {
 
 inline constexpr std::string_view kSpoolerFailurePrefix = "fail.";
 inline constexpr std::string_view kSpoolerFailureExpected =
-    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5)";
+    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5), or "
+    "empty for none";
+
+// A call that a fail.FUNCTION setting makes fail, and what it then does not
+// do.
+struct SpoolerFailurePoint {
+  std::string_view function;
+  std::string_view effect;
+};
+const SpoolerFailurePoint* SpoolerFailurePoints();
+size_t SpoolerFailurePointCount();
 
 // fail.FUNCTION with a function name of letters and digits.
 bool IsSpoolerFailureKey(std::string_view key);
+// A failure as above, or empty for none.
 bool IsValidSpoolerFailure(std::string_view value);
 
 // The failure-count store's text and its reading; false with a message
@@ -27,6 +39,11 @@ bool IsValidSpoolerFailure(std::string_view value);
 bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* counts,
                         std::string* error);
 std::string FailureCountsText(const std::map<std::string, DWORD>& counts);
+
+// Forgets how many of `function`'s counted failures were used, so that a
+// failure set again counts from the start; false with a message when the
+// store cannot be read or written.
+bool ForgetFailureCount(std::string_view function, std::string* error);
 
 // The error injected into this call of `function` (as named in the
 // settings), or ERROR_SUCCESS when it is to run. A counted failure is

@@ -6,7 +6,9 @@
 
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
+#include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/stock_controls.h"
+#include "platform/user/controls/text_wrap.h"
 #include "platform/user/dialog_box.h"
 #include "platform/user/dialog_manager.h"
 #include "platform/user/user_presence.h"
@@ -52,9 +54,49 @@ struct BoxParameters {
   UINT type;
 };
 
+// The control's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND control) {
+  RECT rect = {};
+  GetWindowRect(control, &rect);
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  for (POINT& corner : corners) ScreenToClient(GetParent(control), &corner);
+  return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// As on Windows, the text wraps at the box's width limit, and the box grows
+// as tall as its lines need, the buttons moving down with it.
+void FitTextHeight(HWND box, UINT type) {
+  const HWND text = GetDlgItem(box, kTextId);
+  const HDC dc = text ? GetDC(text) : nullptr;
+  if (!dc) return;
+  const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(text, WM_GETFONT, 0, 0));
+  const HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+  const RECT area = RectInParent(text);
+  const int width = area.right - area.left;
+  const int needed =
+      static_cast<int>(WrapText(dc, ControlText(text), width).size()) * LineHeight(dc);
+  if (old_font) SelectObject(dc, old_font);
+  ReleaseDC(text, dc);
+  const int grow = needed - (area.bottom - area.top);
+  if (grow <= 0) return;
+  SetWindowPos(text, nullptr, 0, 0, width, needed, SWP_NOMOVE | SWP_NOZORDER);
+  for (const Button& button : ButtonsOf(type)) {
+    const HWND control = GetDlgItem(box, button.id);
+    if (!control) continue;
+    const RECT place = RectInParent(control);
+    SetWindowPos(control, nullptr, place.left, place.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  RECT frame = {};
+  GetWindowRect(box, &frame);
+  // Still centred where it was.
+  SetWindowPos(box, nullptr, frame.left, frame.top - grow / 2, frame.right - frame.left,
+               frame.bottom - frame.top + grow, SWP_NOZORDER);
+}
+
 INT_PTR BoxProc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(box, GWLP_USERDATA, lparam);
+    FitTextHeight(box, reinterpret_cast<const BoxParameters*>(lparam)->type);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;

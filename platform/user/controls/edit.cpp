@@ -1,12 +1,17 @@
 // "Edit": a single-line field that takes typing and keeps a selection, and
 // a multi-line read-only text with a vertical scroll position, its long
-// lines wrapped unless ES_AUTOHSCROLL.
+// lines wrapped unless ES_AUTOHSCROLL. The scroll position counts the lines
+// as shown.
 #include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
+#include "platform/user/controls/text_wrap.h"
 
 namespace kq {
 namespace {
@@ -54,15 +59,45 @@ void SetSelection(HWND edit, EditState& state, WPARAM start, LPARAM end) {
   state.caret = end < 0 ? length : std::min(static_cast<size_t>(end), length);
 }
 
-int LineCount(HWND edit) {
+// Where the lines go: the client area within the margins and left of the
+// scroll bar.
+RECT TextArea(HWND edit, const RECT& client) {
+  RECT text = {client.left + 3, client.top + 1, client.right - 3, client.bottom - 1};
+  if (ControlStyle(edit) & WS_VSCROLL) text.right = client.right - kScrollBarWidth;
+  return text;
+}
+
+// The lines as the control shows them in `dc`: the text's own lines, long
+// ones wrapped unless ES_AUTOHSCROLL.
+std::vector<std::string> ShownLines(HWND edit, HDC dc, int width) {
   const std::string text = TextOf(edit);
-  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  const bool wraps = !(ControlStyle(edit) & ES_AUTOHSCROLL);
+  return WrapText(dc, text, wraps ? width : std::numeric_limits<int>::max());
+}
+
+int LineCount(HWND edit) {
+  if (!(ControlStyle(edit) & ES_MULTILINE)) return 1;
+  const HDC dc = GetDC(edit);
+  if (!dc) return 1;
+  const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0));
+  const HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+  RECT client;
+  GetClientRect(edit, &client);
+  const RECT text = TextArea(edit, client);
+  const int count = static_cast<int>(ShownLines(edit, dc, text.right - text.left).size());
+  if (old_font) SelectObject(dc, old_font);
+  ReleaseDC(edit, dc);
+  return count;
+}
+
+int VisibleLines(HWND edit) {
+  RECT client;
+  GetClientRect(edit, &client);
+  return std::max(1, static_cast<int>(client.bottom) / kLineHeight);
 }
 
 void Scroll(HWND edit, EditState& state, WORD request, int position) {
-  RECT client;
-  GetClientRect(edit, &client);
-  const int visible = std::max(1, static_cast<int>(client.bottom) / kLineHeight);
+  const int visible = VisibleLines(edit);
   const int last_first = std::max(0, LineCount(edit) - visible);
   int line = state.first_line;
   switch (request) {
@@ -137,9 +172,21 @@ void MoveCaret(HWND edit, EditState& state, WPARAM key) {
   state.anchor = state.caret;
 }
 
-// The scroll bar of a multi-line edit: arrows at both ends and a thumb
-// where the first visible line lies among all.
-void PaintScrollBar(HDC dc, const RECT& bar, int first_line, int lines) {
+// A small triangle pointing up or down, centred in `box`.
+void PaintArrow(HDC dc, const RECT& box, bool up) {
+  constexpr int kRows = 4;
+  const int middle = (box.left + box.right) / 2;
+  const int top = (box.top + box.bottom - kRows) / 2;
+  for (int row = 0; row < kRows; ++row) {
+    const int half = up ? row : kRows - 1 - row;
+    FillColour(dc, {middle - half, top + row, middle + half + 1, top + row + 1}, RGB(96, 96, 96));
+  }
+}
+
+// The scroll bar of a multi-line edit: arrows at both ends and a thumb as
+// long against the track as the visible lines against all, where the
+// first visible line lies among the first lines it can be.
+void PaintScrollBar(HDC dc, const RECT& bar, int first_line, int lines, int visible) {
   FillColour(dc, bar, RGB(240, 240, 240));
   Outline(dc, bar, RGB(220, 220, 220));
   const int arrow = bar.right - bar.left;
@@ -148,10 +195,15 @@ void PaintScrollBar(HDC dc, const RECT& bar, int first_line, int lines) {
   for (const RECT& box : {up, down}) {
     FillColour(dc, box, RGB(225, 225, 225));
     Outline(dc, box, kControlBorder);
+    PaintArrow(dc, box, &box == &up);
   }
   const int track = std::max(0, static_cast<int>(down.top - up.bottom));
-  const int thumb = std::max(8, track / std::max(1, lines));
-  const int top = up.bottom + (lines > 1 ? (track - thumb) * first_line / (lines - 1) : 0);
+  const int shown = std::min(visible, std::max(1, lines));
+  const int thumb = std::min(track, std::max(8, track * shown / std::max(1, lines)));
+  const int last_first = std::max(0, lines - visible);
+  const int top =
+      up.bottom + (last_first > 0 ? (track - thumb) * std::min(first_line, last_first) / last_first
+                                  : 0);
   FillColour(dc, {bar.left + 2, top, bar.right - 2, std::min<LONG>(top + thumb, down.top)},
              RGB(205, 205, 205));
 }
@@ -169,30 +221,18 @@ void Paint(HWND edit, const EditState& state) {
       FillColour(dc, client, GetSysColor(COLOR_WINDOW));
     }
     if (ControlStyle(edit) & WS_BORDER) Outline(dc, client, kControlBorder);
-    RECT text = {client.left + 3, client.top + 1, client.right - 3, client.bottom - 1};
-    const std::string whole = TextOf(edit);
+    RECT text = TextArea(edit, client);
     SetBkMode(dc, TRANSPARENT);
     if (!(ControlStyle(edit) & ES_MULTILINE)) {
-      DrawTextA(dc, whole.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      DrawTextA(dc, TextOf(edit).c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
       return;
     }
+    const std::vector<std::string> lines = ShownLines(edit, dc, text.right - text.left);
     if (ControlStyle(edit) & WS_VSCROLL) {
-      const int width = kScrollBarWidth;
-      text.right = client.right - width;
-      PaintScrollBar(dc, {client.right - width, client.top, client.right, client.bottom},
-                     state.first_line, static_cast<int>(LineCount(edit)));
+      PaintScrollBar(dc, {client.right - kScrollBarWidth, client.top, client.right, client.bottom},
+                     state.first_line, static_cast<int>(lines.size()), VisibleLines(edit));
     }
-    // From the first visible line on, a line of the text to a row.
-    size_t start = 0;
-    for (int line = 0; line < state.first_line && start != std::string::npos; ++line) {
-      start = whole.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return;
-    // Without ES_AUTOHSCROLL, long lines wrap at word boundaries, as on
-    // Windows; scrolling still counts the text's own lines.
-    const UINT wrap = (ControlStyle(edit) & ES_AUTOHSCROLL) ? 0 : DT_WORDBREAK;
-    DrawTextA(dc, whole.c_str() + start, -1, &text, DT_NOPREFIX | wrap);
+    DrawLines(dc, lines, static_cast<size_t>(state.first_line), text, DT_NOPREFIX);
   });
 }
 

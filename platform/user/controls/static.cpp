@@ -1,11 +1,14 @@
 // "Static": text, SS_BITMAP and SS_ICON. Without SS_NOTIFY a static lets
 // clicks through to what lies below it.
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/user/controls/control_paint.h"
 #include "platform/user/controls/control_state.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/controls/stock_procedures.h"
+#include "platform/user/controls/text_wrap.h"
 #include "platform/user/resources.h"
 
 namespace kq {
@@ -69,10 +72,10 @@ void PaintText(HWND control, HDC dc, const RECT& client) {
   // fills the background.
   const HBRUSH brush = AskParentForColours(control, WM_CTLCOLORSTATIC, dc);
   FillBackground(dc, client, brush);
-  const std::string text = ControlText(control);
-  RECT rect = client;
   const DWORD type = ControlStyle(control) & SS_TYPEMASK;
-  DrawTextA(dc, text.c_str(), -1, &rect, (type == SS_CENTER ? DT_CENTER : DT_LEFT) | DT_WORDBREAK);
+  const std::vector<std::string> lines =
+      WrapText(dc, ControlText(control), client.right - client.left);
+  DrawLines(dc, lines, 0, client, type == SS_CENTER ? DT_CENTER : DT_LEFT);
 }
 
 }  // namespace

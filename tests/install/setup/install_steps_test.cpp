@@ -12,6 +12,7 @@
 #include "install/common/registry_routines.h"
 #include "install/setup/printer_install.h"
 #include "tests/install/install_fixture.h"
+#include "tests/install/support/line_difference.h"
 
 namespace {
 
@@ -188,6 +189,90 @@ TEST_F(InstallSteps, AFailedCopyIsShownAtOnceAndTheInstallationGoesOn) {
   EXPECT_EQ(Events("progress").back(), "1018|100");
 }
 
+TEST_F(InstallSteps, WithoutItsProgramsNothingStaysInstalled) {
+  struct Case {
+    const char* missing;  // from the media folder
+    const char* blocked;  // a file where the install folder's parent should be
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"uninstall.exe", nullptr, "CopyFile_7(2)"},
+      {"Mervane.exe", nullptr, "CopyFile_11(2)"},
+      {nullptr, "C:\\Program Files\\Kovra Software", "CreateDir3("},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.tag);
+    std::filesystem::remove_all(root());
+    Prepare({}, {tried.missing ? tried.missing : ""});
+    KqMachine({"printer", "add", "Office Laser", "--driver", "Laser Driver"});
+    KqMachine({"printer", "default", "Office Laser"});
+    if (tried.blocked) WriteHostFile(Host(tried.blocked), "");
+    const std::string before = Dump();
+    EXPECT_EQ(InstallOnPage({"wait msgbox " + std::string(tried.tag), "answer ok"}), 0);
+    EXPECT_NE(ErrorText().find(std::string("Error tag = ") + tried.tag), std::string::npos)
+        << ErrorText();
+    // Only the port stays, as after any failed printer step, and the
+    // folders made for the files when they could be.
+    std::multiset<std::string> expected = {"+port \"KOVRA_QUILLET:\""};
+    if (!tried.blocked) expected.insert("+C:\\Program Files\\Kovra Software D");
+    EXPECT_EQ(kqtest::LineDifference(before, Dump()), expected);
+    EXPECT_EQ(DefaultPrinter(), "Office Laser");
+  }
+}
+
+TEST_F(InstallSteps, EveryCopyIsLeftWritableAndReadOnlyCopiesAreReplaced) {
+  const std::string drivers = kDriverDirectory;
+  const std::string folder = kInstallFolder;
+  const std::vector<std::string> installed = {
+      drivers + "\\tbvpr_drv.dll",         drivers + "\\tbvpr_ui.dll",
+      drivers + "\\tbvpr_pnt.txt",         drivers + "\\3\\tbvpr_drv.dll",
+      drivers + "\\3\\tbvpr_ui.dll",       drivers + "\\3\\tbvpr_pnt.txt",
+      drivers + "\\3\\KVX_ProxyProcess.exe", drivers + "\\3\\kvdfcjk.bin",
+      folder + "\\uninstall.exe",          folder + "\\Mervane.exe",
+      folder + "\\kvc_wordaddin.dll"};
+  const auto read_only = [](const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  };
+  struct Case {
+    const char* name;
+    bool read_only_media;
+    bool read_only_copies;  // as setup used to leave them
+  };
+  const Case cases[] = {{"media from a CD", true, false},
+                        {"copies left read-only", false, true},
+                        {"both", true, true}};
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    std::filesystem::remove_all(root());
+    Prepare();
+    kq_setup::TheSetupState().word_addin = 1;
+    std::vector<std::string> steps;
+    if (tried.read_only_copies) {
+      ASSERT_EQ(InstallOnPage(), 1) << ErrorText();
+      for (const std::string& path : installed) {
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+      }
+      steps = {"wait msgbox already installed", "answer yes"};
+    }
+    if (tried.read_only_media) {
+      for (const auto& entry : std::filesystem::directory_iterator(Host(kMedia))) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::group_write |
+                                                       std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+      }
+      ASSERT_TRUE(read_only(std::string(kMedia) + "\\Mervane.exe"));
+    }
+    EXPECT_EQ(InstallOnPage(steps), 1) << ErrorText();
+    EXPECT_EQ(Events("msgbox").size(), steps.size() / 2) << ErrorText();
+    for (const std::string& path : installed) {
+      EXPECT_TRUE(Exists(path)) << path;
+      EXPECT_FALSE(read_only(path)) << path;
+    }
+  }
+}
+
 TEST_F(InstallSteps, LinkFollowsTheAllUsersFlag) {
   struct Case {
     int all_users;
@@ -236,8 +321,10 @@ TEST_F(InstallSteps, AddinIsRegisteredOnlyWhenAsked) {
             0);
   EXPECT_FALSE(Exists(addin + ".registered"));
 
-  // A copy that keeps failing asks until the user cancels.
-  ASSERT_TRUE(SetFileAttributesA(addin.c_str(), FILE_ATTRIBUTE_READONLY));
+  // A copy that keeps failing asks until the user cancels: a folder of the
+  // add-in's name stands in for a file Word holds open.
+  std::filesystem::remove(Host(addin));
+  std::filesystem::create_directory(Host(addin));
   EXPECT_EQ(InstallOnPage({"wait msgbox already", "answer yes", "wait msgbox Microsoft Word",
                            "answer ok", "wait msgbox Microsoft Word", "answer cancel",
                            "wait msgbox RegServ2", "answer ok"}),

@@ -21,6 +21,7 @@
 #include "platform/gdi/drawing.h"
 #include "platform/processes/entry.h"
 #include "platform/user/controls/stock_controls.h"
+#include "platform/user/controls/text_wrap.h"
 #include "tests/support/gdi_pictures.h"
 #include "tests/support/own_machine_root.h"
 #include "tests/support/scripted_user_driver.h"
@@ -327,6 +328,93 @@ TEST_F(SetupPages, PagesAreWhiteWithGradientButtonsAndArePictured) {
     ASSERT_TRUE(std::filesystem::exists(taken)) << name;
     std::filesystem::copy_file(taken, folder + "/" + name + ".png",
                                std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// Whether a pixel of the page's surface is dark enough to be text.
+bool Inked(HWND page, int x, int y) { return GetRValue(kqtest::SurfacePixel(page, x, y)) < 128; }
+
+TEST_F(SetupPages, LongTextWrapsInsideItsEditWithTheIndentKept) {
+  const std::string destination =
+      "C:\\Program Files\\Kovra Software\\" + std::string(241 - 32, 'q');
+  ASSERT_EQ(destination.size(), 241u);
+  const std::string summary = "Destination location:\r\n    " + destination +
+                              "\r\n\r\nDesktop setting:\r\n    Add an icon to the Start "
+                              "Menu\r\n\r\nInstall for all users";
+  struct Case {
+    int dialog;
+    int edit;
+    std::string text;
+    const char* name;
+  };
+  const Case cases[] = {{kSummaryPage, kSummaryEdit, summary, "summary-241"},
+                        {kLicencePage, kLicenceEdit, GetLicenceText(), "licence-wrapped"}};
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    std::vector<std::string> lines;
+    std::vector<int> first_ink;  // of each visible line, -1 for none
+    int last_ink_column = 0;
+    int text_right = 0;
+    int thumb = 0;
+    int track = 0;
+    bool arrows = false;
+    int line_count = 0;
+    int visible = 0;
+    PageVisit visit{tried.dialog};
+    visit.opened = [&](HWND page) { SetDlgItemTextA(page, tried.edit, tried.text.c_str()); };
+    visit.ending = [&](HWND page) {
+      const HWND edit = GetDlgItem(page, tried.edit);
+      const RECT rect = ChildRect(page, tried.edit);
+      constexpr int kBar = 17;  // the scroll bar's width
+      text_right = rect.right - kBar;
+      const HDC dc = GetDC(edit);
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+      const int height = kq::LineHeight(dc);
+      lines = kq::WrapText(dc, tried.text, text_right - rect.left - 3);
+      ReleaseDC(edit, dc);
+      for (int top = rect.top + 1; top + height <= rect.bottom - 1; top += height) {
+        int first = -1;
+        for (int x = rect.left + 1; x < text_right; ++x) {  // inside the border
+          for (int y = top; y < top + height; ++y) {
+            if (!Inked(page, x, y)) continue;
+            if (first < 0) first = x;
+            last_ink_column = std::max(last_ink_column, x);
+          }
+        }
+        first_ink.push_back(first);
+      }
+      // The bar: arrows in its end boxes, and the thumb's length on its
+      // middle column.
+      const int middle = rect.right - kBar / 2 - 1;
+      for (int y = rect.top + 2; y < rect.top + kBar - 2; ++y) arrows |= Inked(page, middle, y);
+      for (int y = rect.top + kBar; y < rect.bottom - kBar; ++y) {
+        thumb += kqtest::SurfacePixel(page, middle, y) == RGB(205, 205, 205);
+      }
+      track = rect.bottom - rect.top - 2 * kBar;
+      line_count = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+      visible = (rect.bottom - rect.top) / 13;
+    };
+    Show(visit, {"wait dialog " + std::to_string(tried.dialog), "snap " + std::string(tried.name),
+                 "key ESC"});
+    ASSERT_GE(first_ink.size(), 3u);
+    EXPECT_LT(last_ink_column, text_right) << "no glyph past the text's right edge";
+    EXPECT_TRUE(arrows);
+    EXPECT_EQ(line_count, static_cast<int>(lines.size())) << "lines counted as shown";
+    // Every line shown holds ink where the wrapped text has a line.
+    for (size_t i = 0; i < first_ink.size() && i < lines.size(); ++i) {
+      EXPECT_EQ(first_ink[i] >= 0, !lines[i].empty()) << i << " " << lines[i];
+    }
+    const int expected_thumb = std::max(8, track * std::min(visible, line_count) / line_count);
+    EXPECT_NEAR(thumb, expected_thumb, 2);
+    if (tried.dialog == kSummaryPage) {
+      // The destination is indented by its four blanks and runs on.
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[1].substr(0, 8), "    C:\\P");
+      EXPECT_GT(first_ink[1], first_ink[0] + 8) << "the indent is drawn";
+      EXPECT_EQ(lines[2].substr(0, 9), "Software\\") << "the path wraps at its blank";
+      EXPECT_EQ(lines[3].substr(0, 1), "q") << "and its longest word at the edge";
+      EXPECT_GE(first_ink[2], 0);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "install/setup/setup_texts.h"
 #include "tests/install/setup/setup_run_fixture.h"
+#include "tests/install/support/line_difference.h"
 
 namespace {
 
@@ -156,6 +157,53 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
       EXPECT_EQ(Boxes()[1], Boxes()[0]);
     }
   }
+}
+
+TEST_F(SetupRun, FolderPageRefusesDrivesAndNamesThatCannotHoldTheFiles) {
+  PrepareSetup();
+  const char* refused[] = {
+      "Z:\\Quillet",                   // a drive that is not there
+      "E:\\Quillet",                   // the CD-ROM drive
+      "C:\\Program Files\\Kov|ra",     // characters Windows refuses in names
+      "C:\\Program Files:Quillet", "C:\\Quillet?", "C:\\Kovra<Quillet>", "C:\\\"Quillet\"",
+      "C:\\Quillet*",
+  };
+  // Each is refused with the rule and the page stays; a second fixed
+  // drive is taken.
+  std::string script = To(121);
+  for (const char* folder : refused) {
+    script += "type 1014 " + std::string(folder) + "\nclick 1001\nwait msgbox " + kFolderRule +
+              "\nanswer ok\n";
+  }
+  script += "type 1014 D:\\Quillet\nclick 1001\n" + Quit(122);
+  const kqtest::ProcessResult run = RunSetup(script);
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  const Strings boxes = Boxes();
+  ASSERT_EQ(boxes.size(), std::size(refused) + 1);
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_TRUE(Contains(boxes[i], kFolderRule)) << refused[i];
+  }
+  EXPECT_EQ(Ended("121"), Strings{"1001"});
+  EXPECT_EQ(Ended("122"), Strings{"1002"});
+}
+
+TEST_F(SetupRun, MissingProgramOnTheMediaEndsInterruptedWithNothingInstalled) {
+  PrepareSetup();
+  std::filesystem::remove(Host(std::string(kMedia) + "\\uninstall.exe"));
+  const std::string before = Dump();
+  const kqtest::ProcessResult run =
+      RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") +
+               "wait msgbox CopyFile_7\nanswer ok\n" + On(117, "click 1005"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  EXPECT_EQ(Pages(), (Strings{"116", "118", "125", "119", "120", "124", "117"}));
+  EXPECT_EQ(Ended("124"), Strings{"0"});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Contains(Boxes()[0], "Error tag = CopyFile_7(2):")) << Boxes()[0];
+  // The port stays, as after any failed printer step, and the maker's
+  // folder made for the files.
+  EXPECT_EQ(kqtest::LineDifference(before, Dump()),
+            (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D",
+                                        "+port \"KOVRA_QUILLET:\""}));
 }
 
 TEST_F(SetupRun, CancelAndEscAskBeforeQuitting) {

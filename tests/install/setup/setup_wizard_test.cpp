@@ -191,4 +191,25 @@ TEST_F(SetupWizard, PagesThatCannotOpenEndTheRoad) {
   }
 }
 
+TEST_F(SetupWizard, FolderRuleTakesOnlyWhatAFixedDriveCanHold) {
+  struct Case {
+    std::string folder;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Kovra Software\\Quillet", true},
+      {"d:\\Quillet", true},
+      {"C:\\Quil\tlet", false},  // control characters, which no one can type
+      {"C:\\Quillet\x1f", false},
+      {"C:\\Quillet\n", false},
+      {"E:\\Quillet", false},  // the CD-ROM drive
+      {"Q:\\Quillet", false},
+      {"C:\\Kovra|Quillet", false},
+  };
+  for (const Case& tried : cases) {
+    EXPECT_EQ(kq_setup::IsAcceptableInstallFolder(tried.folder.c_str()), tried.accepted)
+        << tried.folder;
+  }
+}
+
 }  // namespace

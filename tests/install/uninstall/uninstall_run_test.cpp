@@ -29,8 +29,10 @@ constexpr char kErrorText[] = "Error happened to Kovra Quillet";
 class UninstallRun : public SeededMachineTest {
  protected:
   // A machine with `settings`, the product installed into the default
-  // folder from the media folder.
-  void Install(std::vector<std::string> settings, const std::vector<std::string>& flags = {}) {
+  // folder from the media folder (each of its files read-only, as a CD
+  // hands them over, when asked).
+  void Install(std::vector<std::string> settings, const std::vector<std::string>& flags = {},
+               bool read_only_media = false) {
     settings.push_back("sleep-scale=0.01");
     fs::remove_all(root());  // a fresh machine for each installation
     Seed(settings);
@@ -39,12 +41,26 @@ class UninstallRun : public SeededMachineTest {
       put.push_back(entry.path().string());
     }
     ASSERT_TRUE(kqtest::RunKqMachine(root(), put).ExitedWith(0));
+    if (read_only_media) {
+      for (const auto& entry : fs::directory_iterator(Host(kMedia))) {
+        fs::permissions(entry.path(),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+      }
+    }
     before_ = Dump();
+    InstallAgain(flags);
+  }
+
+  // Runs the installation steps on the machine as it is.
+  void InstallAgain(const std::vector<std::string>& flags = {}) {
     std::vector<std::string> arguments = {kMedia, kInstallFolder};
     arguments.insert(arguments.end(), flags.begin(), flags.end());
     const kqtest::ProcessResult installed =
         kqtest::RunProgram(kqtest::BuiltProgram("run-install-steps"), arguments, Environment(""));
     ASSERT_TRUE(installed.ExitedWith(0)) << installed.out << installed.err;
+    EXPECT_EQ(installed.out.substr(0, installed.out.find('\n')), "RunInstallSteps 1")
+        << installed.err;
   }
 
   kqtest::ProcessOptions Environment(const std::string& input) const {
@@ -140,6 +156,40 @@ TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
                 "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
                 "+port \"KOVRA_QUILLET:\""}));
   EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
+}
+
+TEST_F(UninstallRun, ReadOnlyMediaInstallRemoveAndInstallAgain) {
+  Install({}, {"--addin"}, true);
+  const kqtest::ProcessResult run =
+      Uninstall(std::string(kConfirm) + "answer yes\nwait msgbox You have successfully\nanswer ok\n");
+  EXPECT_TRUE(Contains(run.out, "cmd.exe 0\n")) << run.out << run.err;
+  EXPECT_EQ(Events("msgbox").size(), 2u) << Transcript();
+  EXPECT_EQ(kqtest::LineDifference(before_, Dump()),
+            (std::multiset<std::string>{
+                "+C:\\Program Files\\Kovra Software D", "+[Software]",
+                "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
+                "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
+                "+port \"KOVRA_QUILLET:\""}));
+  InstallAgain({"--addin"});
+  EXPECT_TRUE(Installed());
+  EXPECT_TRUE(DriverInstalled());
+}
+
+TEST_F(UninstallRun, FilesThatStayAreNamedInsteadOfSuccess) {
+  Install({});
+  const std::string left = std::string(kInstallFolder) + "\\Mervane.exe";
+  ASSERT_TRUE(fs::remove(Host(left)));
+  fs::create_directory(Host(left));  // a folder of that name is no file to delete
+  const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
+                                              "answer yes\nwait msgbox could not be removed\n"
+                                              "answer ok\n");
+  EXPECT_TRUE(Contains(run.out, "cmd.exe 0\n")) << run.out << run.err;
+  const std::vector<std::string> boxes = Events("msgbox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
+  EXPECT_TRUE(Contains(boxes[1], "C:\\\\Program Files\\\\Kovra Software\\\\Quillet\\\\Mervane.exe"))
+      << boxes[1];
+  EXPECT_FALSE(DriverInstalled());
 }
 
 TEST_F(UninstallRun, RefusedRunsRemoveNothing) {

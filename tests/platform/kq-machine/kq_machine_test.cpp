@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/machine/settings_table.h"
+#include "platform/spooler/spooler_faults.h"
 #include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -37,13 +38,40 @@ class KqMachine : public testing::Test {
   kqtest::TempDir folder_;
 };
 
+// The spooler calls that fail.FUNCTION makes fail, as `settings` lists
+// them after the table's keys when none is set.
+const std::string kFailureLines =
+    "fail.AddPrinterA =   # fails: no printer is added\n"
+    "fail.AddPrinterDriverA =   # fails: no printer driver is added\n"
+    "fail.DeletePrinter =   # fails: the printer is not deleted\n"
+    "fail.DeletePrinterDriverA =   # fails: the printer driver is not deleted\n"
+    "fail.EnumPrinterDriversA =   # fails: the printer drivers are not listed\n"
+    "fail.GetDefaultPrinterA =   # fails: the default printer is not read\n"
+    "fail.GetDefaultPrinterW =   # fails: the default printer is not read\n"
+    "fail.GetPrinterDriverDirectoryA =   # fails: the printer driver directory is not named\n"
+    "fail.OpenPrinterA =   # fails: no printer or port monitor is opened\n"
+    "fail.OpenPrinterW =   # fails: no printer or port monitor is opened\n"
+    "fail.SetDefaultPrinterA =   # fails: the default printer is not changed\n"
+    "fail.SetDefaultPrinterW =   # fails: the default printer is not changed\n"
+    "fail.XcvDataW =   # fails: the port monitor adds no port\n";
+
 // The output of `settings`: one "key = value" line for each key of the
-// table, in its order, each value one that its check accepts.
+// table, in its order, each value one that its check accepts; then one
+// "fail.FUNCTION = value  # fails: ..." line for each failure point.
 void ExpectValidListing(const std::string& listing) {
   std::istringstream lines(listing);
   std::string line;
   size_t index = 0;
   while (std::getline(lines, line)) {
+    if (index == kq::SettingDefinitionCount()) {
+      const size_t note = line.find("  # fails: ");
+      const size_t equals = line.find(" = ");
+      ASSERT_NE(note, std::string::npos) << line;
+      ASSERT_EQ(line.rfind("fail.", 0), 0u) << line;
+      const std::string value = line.substr(equals + 3, note - equals - 3);
+      EXPECT_TRUE(kq::FindSetting(line.substr(0, equals))->is_valid(value)) << line;
+      continue;
+    }
     ASSERT_LT(index, kq::SettingDefinitionCount()) << line;
     const kq::SettingDefinition& definition = kq::SettingDefinitions()[index++];
     const std::string prefix = std::string(definition.key) + " = ";
@@ -77,7 +105,8 @@ TEST_F(KqMachine, InitOnAnEmptyFolderGivesTheDefaults) {
             "common-programs-folder = C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\n"
             "env.COMSPEC = C:\\WINDOWS\\system32\\cmd.exe\n"
             "env.TEMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n"
-            "env.TMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n");
+            "env.TMP = C:\\Users\\Test User\\AppData\\Local\\Temp\n" +
+                kFailureLines);
   ExpectValidListing(listing.out);
 
   // Again on a root that exists: nothing changes.
@@ -131,7 +160,10 @@ TEST_F(KqMachine, EachKeySetAndReadBack) {
             "font-folders = /usr/share/fonts;/tmp/fonts\nsleep-scale = 0.25\n"
             "screen-size = 800x600\n"
             "programs-folder = D:\\Menu\ncommon-programs-folder = \n"
-            "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n");
+            "env.COMSPEC = D:\\cmd.exe\nenv.TEMP = D:\\Temp\nenv.TMP = D:\\Tmp\n" +
+                kFailureLines.substr(0, kFailureLines.find("fail.DeletePrinter ")) +
+                "fail.DeletePrinter = 2 5  # fails: the printer is not deleted\n" +
+                kFailureLines.substr(kFailureLines.find("fail.DeletePrinterDriverA")));
 }
 
 TEST_F(KqMachine, InitTakesSettingsAndChecksThemAllFirst) {
@@ -319,6 +351,78 @@ TEST_F(KqMachine, PutPathRunAndDumpAsANewUserWould) {
   const kqtest::ProcessResult missing = Run({"path", "C:\\None"});
   EXPECT_TRUE(missing.ExitedWith(1));
   EXPECT_EQ(missing.err, "kq-machine: cannot find C:\\None: error 2\n");
+}
+
+TEST_F(KqMachine, FailuresAreNamedAndCleared) {
+  ASSERT_TRUE(Run({"init"}).ExitedWith(0));
+  const kqtest::ProcessResult help = Run({"--help"});
+  for (size_t i = 0; i < kq::SpoolerFailurePointCount(); ++i) {
+    const std::string name(kq::SpoolerFailurePoints()[i].function);
+    EXPECT_NE(help.out.find(" " + name), std::string::npos) << name;
+  }
+  struct Case {
+    std::vector<std::string> clearing;
+  };
+  for (const Case& tried : {Case{{"settings", "fail.AddPrinterA", ""}},
+                            Case{{"settings", "unset", "fail.AddPrinterA"}}}) {
+    SCOPED_TRACE(tried.clearing.back());
+    ASSERT_TRUE(Run({"settings", "fail.AddPrinterA", "1 5"}).ExitedWith(0));
+    EXPECT_NE(Run({"settings"}).out.find("fail.AddPrinterA = 1 5  # fails: no printer"),
+              std::string::npos);
+    // The failure was used once, as the spooler counts it.
+    std::ofstream(root() + "/fail-counts", std::ios::trunc) << "AddPrinterA 1\nXcvDataW 2\n";
+    const kqtest::ProcessResult cleared = Run(tried.clearing);
+    EXPECT_TRUE(cleared.ExitedWith(0)) << cleared.err;
+    EXPECT_EQ(Run({"settings", "fail.AddPrinterA"}).out, "\n");
+    std::ifstream counts(root() + "/fail-counts");
+    const std::string left(std::istreambuf_iterator<char>(counts), {});
+    EXPECT_EQ(left.find("AddPrinterA"), std::string::npos) << "set again, it counts afresh";
+    EXPECT_NE(left.find("XcvDataW 2"), std::string::npos);
+  }
+  EXPECT_EQ(ReadSettings().find("fail.AddPrinterA"), std::string::npos) << "unset drops the line";
+  EXPECT_TRUE(Run({"settings", "unset", "colour"}).ExitedWith(1));
+}
+
+TEST_F(KqMachine, PrinterDeleteKeepsDriverAndPort) {
+  ASSERT_TRUE(Run({"init"}).ExitedWith(0));
+  ASSERT_TRUE(Run({"printer", "add", "Office Laser", "--driver", "Laser Driver"}).ExitedWith(0));
+  ASSERT_TRUE(Run({"printer", "add", "Draft", "--driver", "Laser Driver"}).ExitedWith(0));
+  ASSERT_TRUE(Run({"printer", "default", "Office Laser"}).ExitedWith(0));
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {{{"printer", "delete", "office laser"}, 0},
+                        {{"printer", "delete", "Office Laser"}, 1},
+                        {{"printer", "delete"}, 2},
+                        {{"printer", "delete", "Draft", "extra"}, 2}};
+  for (const Case& tried : cases) {
+    const kqtest::ProcessResult result = Run(tried.arguments);
+    EXPECT_TRUE(result.ExitedWith(tried.status)) << testing::PrintToString(tried.arguments)
+                                                 << result.err;
+  }
+  EXPECT_EQ(Run({"printer", "list"}).out, "Draft\tLaser Driver\tLPT1:\n");
+  EXPECT_EQ(Run({"printer", "default"}).out, "Draft\n");
+  EXPECT_EQ(Run({"printer", "ports"}).out, "LPT1:\n");
+  EXPECT_NE(Run({"printer", "drivers"}).out.find("Laser Driver"), std::string::npos);
+}
+
+TEST_F(KqMachine, RelativeRootIsTheSameForTheProgramsItRuns) {
+  ASSERT_TRUE(Run({"init"}).ExitedWith(0));
+  kqtest::TempDir host;
+  std::ofstream(host.Join("x.txt")) << "x\n";
+  ASSERT_TRUE(Run({"put", "C:\\", host.Join("x.txt")}).ExitedWith(0));
+  const std::string parent = std::filesystem::path(root()).parent_path().string();
+  const kqtest::ProcessResult run = kqtest::RunProgram(
+      "/bin/sh",
+      {"-c", "cd '" + parent + "' && KQ_MACHINE_ROOT=machine exec '" +
+                 kqtest::BuiltProgram("kq-machine") +
+                 "' run 'C:\\WINDOWS\\system32\\cmd.exe /c del C:\\x.txt'"},
+      {});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  EXPECT_EQ(run.out, "cmd.exe 0\n");
+  EXPECT_FALSE(std::filesystem::exists(root() + "/drives/C/x.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root() + "/drives/C/machine")) << "no second root";
 }
 
 TEST_F(KqMachine, RunEndsWhatOutlivesItsTimeout) {
