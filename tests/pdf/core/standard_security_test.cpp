@@ -14,9 +14,12 @@
 #include "pdf/core/pdf_parser.h"
 #include "pdf/core/pdf_security_handler.h"
 #include "pdf/core/pdf_stream_accessor.h"
+#include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/security_test_support.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/mutation.h"
+#include "tests/support/other_writer_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::EncryptedPdfFixture;
@@ -50,9 +53,8 @@ struct Expected {
 };
 
 // A right user password opens as user, the owner password as owner, any
-// other gives 3; revision 6 is not read at all.
+// other gives 3.
 Expected ExpectedOpening(const EncryptedPdfFixture& fixture, const std::string& password) {
-  if (fixture.revision >= 6) return {kPdfParsePasswordError, false};
   if (password == kqtest::kFixtureOwnerPassword) return {kPdfParseSuccess, true};
   if (password == fixture.user_password) return {kPdfParseSuccess, false};
   return {kPdfParsePasswordError, false};
@@ -88,12 +90,58 @@ TEST(StandardSecurity, OpensEveryQpdfRevisionWithItsKeyPermissionsAndContent) {
 TEST(StandardSecurity, EmptyOwnerPasswordOpensAsOwner) {
   kqtest::TempDir folder;
   const std::string path = folder.Join("no-passwords.pdf");
-  const kqtest::QpdfRun made = kqtest::RunQpdf(
-      {"--encrypt", "", "", "128", "--use-aes=y", "--", kqtest::PlainPdfPath(), path});
-  ASSERT_EQ(made.status, 0) << made.err;
-  PdfParser parser;
-  ASSERT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
-  EXPECT_TRUE(parser.IsOwner());
+  for (const std::vector<std::string>& key :
+       {std::vector<std::string>{"128", "--use-aes=y"}, std::vector<std::string>{"256"}}) {
+    SCOPED_TRACE(key[0] + " bits");
+    std::vector<std::string> arguments = {"--encrypt", "", ""};
+    arguments.insert(arguments.end(), key.begin(), key.end());
+    arguments.insert(arguments.end(), {"--", kqtest::PlainPdfPath(), path});
+    const kqtest::QpdfRun made = kqtest::RunQpdf(arguments);
+    ASSERT_EQ(made.status, 0) << made.err;
+    PdfParser parser;
+    ASSERT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
+    EXPECT_TRUE(parser.IsOwner());
+  }
+}
+
+// Passwords of revision 6 count by their first 127 bytes, cut within a
+// character if need be, as qpdf reads them (its writer hashes them whole, so
+// a python3 program of ours writes this file).
+TEST(StandardSecurity, Revision6PasswordsCountByTheirFirst127Bytes) {
+  pdftest::ModuleScope modules;
+  std::string user;
+  std::string owner;
+  for (int i = 0; i < 70; ++i) user += "\xc3\xa9";   // é, 140 bytes
+  for (int i = 0; i < 66; ++i) owner += "\xc3\xb8";  // ø, 132 bytes
+  kqtest::TempDir folder;
+  const std::string path = folder.Join("long-passwords.pdf");
+  kqtest::WriteFileBytes(path, kqtest::Revision6OtherWriterFile(user, owner));
+  const std::string key = kqtest::QpdfEncryptionFacts(path, user)["Encryption key"];
+  ASSERT_EQ(key.size(), 64u);
+
+  const Expected as_user = {kPdfParseSuccess, false};
+  const Expected as_owner = {kPdfParseSuccess, true};
+  const Expected refused = {kPdfParsePasswordError, false};
+  const std::vector<std::pair<std::string, Expected>> cases = {
+      {user, as_user},
+      {user.substr(0, 127), as_user},
+      {user + "more", as_user},
+      {user.substr(0, 126), refused},
+      {owner, as_owner},
+      {owner.substr(0, 127), as_owner},
+      {owner.substr(0, 126), refused},
+      {"", refused},
+  };
+  for (const auto& [password, expected] : cases) {
+    SCOPED_TRACE(std::to_string(password.size()) + "-byte password");
+    PdfParser parser;
+    parser.SetPassword(password.c_str());
+    ASSERT_EQ(parser.StartParse(path.c_str()), expected.result);
+    if (expected.result != kPdfParseSuccess) continue;
+    EXPECT_EQ(parser.IsOwner(), expected.owner);
+    EXPECT_EQ(securitytest::FileKeyHex(parser), key);
+    EXPECT_NE(PageContent(parser).second.find("Hello, revision six"), std::string::npos);
+  }
 }
 
 TEST(StandardSecurity, CryptFilterInfoReadsCipherAndKeyLength) {
@@ -170,6 +218,7 @@ TEST(StandardSecurity, RefusesUnusableDictionaries) {
   const std::vector<Case> cases = {
       {"R4 as qpdf wrote it", "R4 AES", "", [](PdfDictionary&) {}, kPdfParseSuccess},
       {"R5 as qpdf wrote it", "R5", "", [](PdfDictionary&) {}, kPdfParseSuccess},
+      {"R6 as qpdf wrote it", "R6", "", [](PdfDictionary&) {}, kPdfParseSuccess},
       {"Identity needs no password", "R4 AES", "wrong",
        [](PdfDictionary& d) {
          d.SetAtName("StmF", "Identity");
@@ -211,6 +260,28 @@ TEST(StandardSecurity, RefusesUnusableDictionaries) {
        kPdfParsePasswordError},
       {"revision 5, P disagrees with Perms", "R5", "", [](PdfDictionary& d) { d.SetAtInteger("P", -3904); },
        kPdfParsePasswordError},
+      // Each revision's hash is its own.
+      {"revision 5 read as 6", "R5", "", [](PdfDictionary& d) { d.SetAtInteger("R", 6); },
+       kPdfParsePasswordError},
+      {"revision 6 read as 5", "R6", "", [](PdfDictionary& d) { d.SetAtInteger("R", 5); },
+       kPdfParsePasswordError},
+      {"revision 6 read as 5, owner password", "R6", "o",
+       [](PdfDictionary& d) { d.SetAtInteger("R", 5); }, kPdfParsePasswordError},
+      {"revision 6, U of 47 bytes", "R6", "", [](PdfDictionary& d) { Cut(d, "U", 47); },
+       kPdfParsePasswordError},
+      {"revision 6, UE of 31 bytes", "R6", "", [](PdfDictionary& d) { Cut(d, "UE", 31); },
+       kPdfParsePasswordError},
+      {"revision 6, OE of 31 bytes, owner password", "R6", "o",
+       [](PdfDictionary& d) { Cut(d, "OE", 31); }, kPdfParsePasswordError},
+      {"revision 6, P disagrees with Perms", "R6", "",
+       [](PdfDictionary& d) { d.SetAtInteger("P", -3904); }, kPdfParsePasswordError},
+      {"revision 6, the owner's entry names another user entry", "R6", "o",
+       [](PdfDictionary& d) {
+         std::string user(d.GetString("U").GetCStr(), 48);
+         user[47] ^= 1;
+         d.SetAtString("U", ByteString(user.data(), 48));
+       },
+       kPdfParsePasswordError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +301,25 @@ TEST(StandardSecurity, RefusesRevision5WhosePermsDisagreeWithEncryptMetadata) {
 
   EXPECT_EQ(OpenResult(clear, ""), kPdfParseSuccess);
   EXPECT_EQ(OpenResult(claimed, ""), kPdfParsePasswordError);
+}
+
+// Damaged revision 6 files, of which the encryption dictionary is most,
+// open or are refused with a result, whatever their strings hold.
+TEST(StandardSecurity, MutantsOfARevision6FileOpenOrFailCleanly) {
+  pdftest::ModuleScope modules;
+  const std::string original = CraftedFile("R6", {});
+  kqtest::TempDir folder;
+  const std::string path = folder.Join("mutant.pdf");
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 5306, 80)) {
+    SCOPED_TRACE(mutant.description);
+    kqtest::WriteFileBytes(path, mutant.bytes);
+    PdfParser parser;
+    const int result = parser.StartParse(path.c_str());
+    EXPECT_TRUE(result == kPdfParseSuccess || result == kPdfParseFormatError ||
+                result == kPdfParsePasswordError || result == kPdfParseHandlerError)
+        << result;
+    if (result == kPdfParseSuccess) parsertest::LoadEverything(parser);
+  }
 }
 
 }  // namespace
