@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/core/crypt_filter_info.h"
+#include "pdf/core/password_hash_r6.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
@@ -141,6 +142,51 @@ TEST(StandardSecurity, Revision6PasswordsCountByTheirFirst127Bytes) {
     EXPECT_EQ(parser.IsOwner(), expected.owner);
     EXPECT_EQ(securitytest::FileKeyHex(parser), key);
     EXPECT_NE(PageContent(parser).second.find("Hello, revision six"), std::string::npos);
+  }
+}
+
+// U and O of files that qpdf wrote for the passwords "u" and "o": U begins
+// with the hash of "u" over U's validation salt, O with that of "o" over O's
+// salt and U's 48 bytes (each 32 bytes of hash, then 16 of salts). The
+// rows' hashes end after 64 to 85 rounds.
+TEST(StandardSecurity, Revision6HashesMatchQpdfsWhicheverRoundTheyEndIn) {
+  struct Row {
+    const char* rounds;
+    const char* user_entry;
+    const char* owner_entry;
+  };
+  const Row rows[] = {
+      {"user 64, owner 66",
+       "8b6147e7154e640042e8da1c99b1f56120d943c3a24d84228bcf5d3457f61d13"
+       "2fbe444a0229913a5809bbd55d5af8c4",
+       "529a1443c391cfb3fd0a9d24605e9b5def1dcc842aab3fa7ff1c549e087b64fd"
+       "833e8405a9205b90d9aff2735568d52e"},
+      {"user 66, owner 64",
+       "5a75e1255aa1c5f1eb05fdc2a6b8de15f681f634941d2dba58d3ed9384644dd9"
+       "d424f542fd5901e9f12f238ffec56e03",
+       "db09a5fbf98477fb210f0e34515d40fd824073c8044111d8b152b8e9d4179269"
+       "49c9879b7931211c5a8f4de6d62d3188"},
+      {"user 70, owner 85",
+       "2ff5932230699895e40d0150bb5df74f3592c83c40bc2f34b2defee76d627da8"
+       "2d6784be306c742efbc78b07a62570fe",
+       "5084228d12378f68e3d63a654a77bef91e82dfeddb63518a5a396c854883e794"
+       "f87dadeaf2e1146c33e8004d5eaa16a0"},
+      {"user 82, owner 65",
+       "78abb57cd0cbb689cc6e2a2d695322e4a0c82753f55286c38f3bb324545f889d"
+       "7ed9974fcec4783ec908891f224a4a95",
+       "0deac8b9c6fba253757dfa7a545c0af6fad93323b968f4646cdb8ea9fe0b619d"
+       "0ff44587a3be7d5e67a44ae995562126"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rounds);
+    const kqtest::Bytes user = kqtest::FromHex(row.user_entry);
+    const kqtest::Bytes owner = kqtest::FromHex(row.owner_entry);
+    ASSERT_EQ(user.size(), kPasswordUserEntrySize);
+    uint8_t hash[kPasswordHashSize];
+    HashPasswordR6(reinterpret_cast<const uint8_t*>("u"), 1, &user[32], nullptr, hash);
+    EXPECT_EQ(kqtest::ToHex(hash, sizeof hash), kqtest::ToHex(user).substr(0, 64));
+    HashPasswordR6(reinterpret_cast<const uint8_t*>("o"), 1, &owner[32], user.data(), hash);
+    EXPECT_EQ(kqtest::ToHex(hash, sizeof hash), kqtest::ToHex(owner).substr(0, 64));
   }
 }
 
