@@ -209,7 +209,7 @@ TEST(EncryptedResave, LibraryResavesRevision6WithAPasswordOver127Bytes) {
   const std::string source = folder.Join("source.pdf");
   const std::string copy = folder.Join("copy.pdf");
   kqtest::WriteFileBytes(source,
-                         kqtest::Revision6OtherWriterFile(user, kqtest::kFixtureOwnerPassword));
+                         kqtest::Aes256OtherWriterFile(6, user, kqtest::kFixtureOwnerPassword));
   {
     PdfParser parser;
     parser.SetPassword(user.c_str());

@@ -105,21 +105,15 @@ TEST(StandardSecurity, EmptyOwnerPasswordOpensAsOwner) {
   }
 }
 
-// Passwords of revision 6 count by their first 127 bytes, cut within a
-// character if need be, as qpdf reads them (its writer hashes them whole, so
-// a python3 program of ours writes this file).
-TEST(StandardSecurity, Revision6PasswordsCountByTheirFirst127Bytes) {
+// Passwords of AES-256 encryption count by their first 127 bytes, cut
+// within a character if need be, as qpdf reads them (its writer hashes them
+// whole, so a python3 program of ours writes these files).
+TEST(StandardSecurity, Aes256PasswordsCountByTheirFirst127Bytes) {
   pdftest::ModuleScope modules;
   std::string user;
   std::string owner;
   for (int i = 0; i < 70; ++i) user += "\xc3\xa9";   // é, 140 bytes
   for (int i = 0; i < 66; ++i) owner += "\xc3\xb8";  // ø, 132 bytes
-  kqtest::TempDir folder;
-  const std::string path = folder.Join("long-passwords.pdf");
-  kqtest::WriteFileBytes(path, kqtest::Revision6OtherWriterFile(user, owner));
-  const std::string key = kqtest::QpdfEncryptionFacts(path, user)["Encryption key"];
-  ASSERT_EQ(key.size(), 64u);
-
   const Expected as_user = {kPdfParseSuccess, false};
   const Expected as_owner = {kPdfParseSuccess, true};
   const Expected refused = {kPdfParsePasswordError, false};
@@ -133,15 +127,23 @@ TEST(StandardSecurity, Revision6PasswordsCountByTheirFirst127Bytes) {
       {owner.substr(0, 126), refused},
       {"", refused},
   };
-  for (const auto& [password, expected] : cases) {
-    SCOPED_TRACE(std::to_string(password.size()) + "-byte password");
-    PdfParser parser;
-    parser.SetPassword(password.c_str());
-    ASSERT_EQ(parser.StartParse(path.c_str()), expected.result);
-    if (expected.result != kPdfParseSuccess) continue;
-    EXPECT_EQ(parser.IsOwner(), expected.owner);
-    EXPECT_EQ(securitytest::FileKeyHex(parser), key);
-    EXPECT_NE(PageContent(parser).second.find("Hello, revision six"), std::string::npos);
+  kqtest::TempDir folder;
+  for (const int revision : {5, 6}) {
+    const std::string path = folder.Join("long-passwords-r" + std::to_string(revision) + ".pdf");
+    kqtest::WriteFileBytes(path, kqtest::Aes256OtherWriterFile(revision, user, owner));
+    const std::string key = kqtest::QpdfEncryptionFacts(path, user)["Encryption key"];
+    ASSERT_EQ(key.size(), 64u);
+    for (const auto& [password, expected] : cases) {
+      SCOPED_TRACE("revision " + std::to_string(revision) + ", " + std::to_string(password.size()) +
+                   "-byte password");
+      PdfParser parser;
+      parser.SetPassword(password.c_str());
+      ASSERT_EQ(parser.StartParse(path.c_str()), expected.result);
+      if (expected.result != kPdfParseSuccess) continue;
+      EXPECT_EQ(parser.IsOwner(), expected.owner);
+      EXPECT_EQ(securitytest::FileKeyHex(parser), key);
+      EXPECT_NE(PageContent(parser).second.find("Hello, AES-256"), std::string::npos);
+    }
   }
 }
 

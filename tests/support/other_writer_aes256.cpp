@@ -1,5 +1,5 @@
-// Files encrypted with revision 6 of the Standard security handler by a
-// python3 program of our own (AES-256, hashes by hashlib, AES by
+// Files encrypted with AES-256 (revision 5 or 6 of the Standard security
+// handler) by a python3 program of our own (hashes by hashlib, AES by
 // python3-cryptography), for passwords that qpdf cannot encrypt for: qpdf
 // hashes a password longer than 127 bytes whole, where readers count its
 // first 127 bytes.
@@ -14,14 +14,15 @@
 namespace kqtest {
 namespace {
 
-constexpr char kRevision6Writer[] = R"PY(
+constexpr char kAes256Writer[] = R"PY(
 # A page with text and a filled rectangle, and Info with a Title, under a
 # fresh file key and salts; the passwords come as hexadecimal bytes.
 import hashlib, os, struct, sys, zlib
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
-user_password, owner_password = bytes.fromhex(sys.argv[1]), bytes.fromhex(sys.argv[2])
-target = sys.argv[3]
+revision = int(sys.argv[1])
+user_password, owner_password = bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])
+target = sys.argv[4]
 PERMISSIONS = -1084
 FILE_ID = bytes(range(16))
 
@@ -30,11 +31,14 @@ def aes(key, iv, data):
     encryptor = Cipher(algorithms.AES(key), modes.CBC(iv) if iv else modes.ECB()).encryptor()
     return encryptor.update(data) + encryptor.finalize()
 
-# Revision 6's hash: at least 64 rounds of AES-128 over the input repeated
-# 64 times, each hashed by the SHA-2 that the first 16 encrypted bytes choose.
-def hardened_hash(password, salt, user_entry):
+# Revision 5 hashes once with SHA-256; revision 6 goes on for at least 64
+# rounds of AES-128 over the input repeated 64 times, each hashed by the
+# SHA-2 that the first 16 encrypted bytes choose.
+def password_hash(password, salt, user_entry):
     password = password[:127]
     k = hashlib.sha256(password + salt + user_entry).digest()
+    if revision == 5:
+        return k
     round_number = 0
     while True:
         round_number += 1
@@ -45,10 +49,10 @@ def hardened_hash(password, salt, user_entry):
 
 file_key = os.urandom(32)
 salts = os.urandom(32)
-user_entry = hardened_hash(user_password, salts[0:8], b'') + salts[0:16]
-user_key = aes(hardened_hash(user_password, salts[8:16], b''), bytes(16), file_key)
-owner_entry = hardened_hash(owner_password, salts[16:24], user_entry) + salts[16:32]
-owner_key = aes(hardened_hash(owner_password, salts[24:32], user_entry), bytes(16), file_key)
+user_entry = password_hash(user_password, salts[0:8], b'') + salts[0:16]
+user_key = aes(password_hash(user_password, salts[8:16], b''), bytes(16), file_key)
+owner_entry = password_hash(owner_password, salts[16:24], user_entry) + salts[16:32]
+owner_key = aes(password_hash(owner_password, salts[24:32], user_entry), bytes(16), file_key)
 perms = aes(file_key, None, struct.pack('<i', PERMISSIONS) + b'\xff' * 4 + b'Tadb' + os.urandom(4))
 
 def encrypt(data):
@@ -59,7 +63,7 @@ def encrypt(data):
 def hexstring(data):
     return b'<' + data.hex().encode() + b'>'
 
-content = b'BT /F1 24 Tf 30 200 Td (Hello, revision six) Tj ET\n0 0.5 1 rg 30 30 120 60 re f\n'
+content = b'BT /F1 24 Tf 30 200 Td (Hello, AES-256) Tj ET\n0 0.5 1 rg 30 30 120 60 re f\n'
 stored = encrypt(zlib.compress(content))
 objects = [
     b'<< /Type /Catalog /Pages 2 0 R >>',
@@ -68,11 +72,11 @@ objects = [
     b' /Contents 4 0 R >>',
     b'<< /Filter /FlateDecode /Length %d >>\nstream\n' % len(stored) + stored + b'\nendstream',
     b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-    b'<< /Title ' + hexstring(encrypt(b'Revision six title')) + b' >>',
-    b'<< /Filter /Standard /V 5 /R 6 /Length 256 /CF << /StdCF << /CFM /AESV3 /AuthEvent /DocOpen'
+    b'<< /Title ' + hexstring(encrypt(b'AES-256 title')) + b' >>',
+    b'<< /Filter /Standard /V 5 /R %d /Length 256 /CF << /StdCF << /CFM /AESV3 /AuthEvent /DocOpen'
     b' /Length 32 >> >> /StmF /StdCF /StrF /StdCF /P %d /O %s /U %s /OE %s /UE %s /Perms %s >>'
-    % (PERMISSIONS, hexstring(owner_entry), hexstring(user_entry), hexstring(owner_key),
-       hexstring(user_key), hexstring(perms)),
+    % (revision, PERMISSIONS, hexstring(owner_entry), hexstring(user_entry),
+       hexstring(owner_key), hexstring(user_key), hexstring(perms)),
 ]
 out = bytearray(b'%PDF-1.7\n%\xe2\xe3\xcf\xd3\n')
 offsets = []
@@ -95,16 +99,17 @@ std::string HexOf(const std::string& bytes) {
 
 }  // namespace
 
-std::string Revision6OtherWriterFile(const std::string& user_password,
-                                     const std::string& owner_password) {
+std::string Aes256OtherWriterFile(int revision, const std::string& user_password,
+                                  const std::string& owner_password) {
   TempDir folder;
   const std::string python = FindOnPath("python3");
   if (python.empty()) {
     ADD_FAILURE() << "python3 is not installed (./test.sh installs it)";
     return "";
   }
-  const ProcessResult run = RunProgram(python, {"-c", kRevision6Writer, HexOf(user_password),
-                                                HexOf(owner_password), folder.Join("out.pdf")});
+  const ProcessResult run =
+      RunProgram(python, {"-c", kAes256Writer, std::to_string(revision), HexOf(user_password),
+                          HexOf(owner_password), folder.Join("out.pdf")});
   EXPECT_TRUE(run.ExitedWith(0)) << run.err;
   return ReadFileBytes(folder.Join("out.pdf"));
 }
