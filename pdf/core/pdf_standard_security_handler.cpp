@@ -26,7 +26,7 @@ bool PdfStandardSecurityHandler::Init(PdfParser* parser, PdfDictionary* encrypt_
 }
 
 bool PdfStandardSecurityHandler::CheckPassword(const ByteString& password, bool owner) {
-  if (revision_ >= 5) return CheckPasswordR5(password, owner);
+  if (revision_ >= 5) return CheckPasswordAes256(password, owner);
   return owner ? CheckOwnerPassword(password) : CheckUserPasswordEitherWay(password);
 }
 

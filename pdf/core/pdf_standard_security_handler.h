@@ -1,8 +1,7 @@
 // The password-based security handler ("Standard"): checks the parser's
 // password, first as owner password and then as user password, and derives
-// the file key for revisions 2 to 5 (RC4 with MD5 keys, AES-128, and AES-256
-// with SHA-256 keys). Revision 6 and later take the revision 5 check, which
-// their passwords never pass.
+// the file key for revisions 2 to 6 (RC4 with MD5 keys, AES-128, and AES-256
+// with SHA-2 keys).
 #pragma once
 
 #include <cstdint>
@@ -39,11 +38,11 @@ class PdfStandardSecurityHandler : public PdfSecurityHandler {
   // The first element of the file identifier; empty without one.
   ByteString FirstFileId() const;
 
-  // Revision 5 (standard_password_r5.cpp).
-  bool CheckPasswordR5(const ByteString& password, bool owner);
+  // Revisions 5 and 6 (standard_password_aes256.cpp).
+  bool CheckPasswordAes256(const ByteString& password, bool owner);
   // The permissions block, decrypted with the file key, must agree with P
   // and EncryptMetadata.
-  bool CheckPermsR5();
+  bool CheckPerms();
 
   int32_t revision_ = 0;
   PdfParser* parser_ = nullptr;

@@ -16,6 +16,7 @@
 #include "pdf/core/pdf_crypto_handler.h"
 #include "pdf/core/pdf_parser.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/other_writer_fixtures.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,10 +95,13 @@ std::string TakeProducer(std::map<std::string, json>& objects) {
   return producer;
 }
 
-std::vector<std::string> RenderPages(const std::string& path, const std::string& password) {
+// Pages rendered by poppler with the user password, or with the owner's
+// when `as_owner`.
+std::vector<std::string> RenderPages(const std::string& path, const std::string& password,
+                                     bool as_owner = false) {
   kqtest::TempDir folder;
   std::vector<std::string> arguments = {"-r", "30"};
-  if (!password.empty()) arguments.insert(arguments.end(), {"-upw", password});
+  if (!password.empty()) arguments.insert(arguments.end(), {as_owner ? "-opw" : "-upw", password});
   arguments.insert(arguments.end(), {path, folder.Join("page")});
   EXPECT_EQ(RunTool("/usr/bin/pdftoppm", arguments).exit_status, 0);
   std::vector<std::string> pages;
@@ -108,10 +112,11 @@ std::vector<std::string> RenderPages(const std::string& path, const std::string&
 }
 
 // The copy reads as its source does, with the user's password and with the
-// owner's, but for its Producer.
+// owner's, but for its Producer. Poppler renders both with the user password
+// or, for passwords it cannot read, with the owner's.
 void ExpectSameEncryptedFile(const std::string& source, const std::string& copy,
-                             const std::string& user_password,
-                             const std::string& expected_producer) {
+                             const std::string& user_password, const std::string& expected_producer,
+                             bool render_as_owner = false) {
   for (const std::string& password : {user_password, std::string(kqtest::kFixtureOwnerPassword)}) {
     SCOPED_TRACE("password \"" + password + "\"");
     std::vector<std::string> check = PasswordOption(password);
@@ -126,14 +131,15 @@ void ExpectSameEncryptedFile(const std::string& source, const std::string& copy,
   EXPECT_EQ(TakeProducer(copied), expected_producer);
   TakeProducer(original);
   EXPECT_EQ(copied, original);
-  const std::vector<std::string> pages = RenderPages(copy, user_password);
+  const std::string render_password =
+      render_as_owner ? kqtest::kFixtureOwnerPassword : user_password;
+  const std::vector<std::string> pages = RenderPages(copy, render_password, render_as_owner);
   EXPECT_EQ(pages.size(), 1u);
-  EXPECT_TRUE(pages == RenderPages(source, user_password)) << "rendered pages differ";
+  EXPECT_TRUE(pages == RenderPages(source, render_password, render_as_owner))
+      << "rendered pages differ";
 }
 
-bool NeedsPassword(const EncryptedPdfFixture& fixture) {
-  return !fixture.user_password.empty() || fixture.revision >= 6;
-}
+bool NeedsPassword(const EncryptedPdfFixture& fixture) { return !fixture.user_password.empty(); }
 
 TEST(EncryptedResave, MervaneKeepsEveryEmptyUserFilesEncryption) {
   kqtest::TempDir folder;
@@ -177,7 +183,7 @@ TEST(EncryptedResave, LibraryResavesWithTheUserPasswordGiven) {
   ASSERT_EQ(StartLibrary(), 1);
   kqtest::TempDir folder;
   for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
-    if (fixture.user_password.empty() || fixture.revision >= 6) continue;
+    if (fixture.user_password.empty()) continue;
     SCOPED_TRACE(fixture.name);
     const std::string copy = folder.Join("copy.pdf");
     {
@@ -189,6 +195,29 @@ TEST(EncryptedResave, LibraryResavesWithTheUserPasswordGiven) {
     }
     ExpectSameEncryptedFile(fixture.path, copy, fixture.user_password, "");
   }
+  StopLibrary();
+}
+
+// A revision 6 user password longer than 127 bytes, which counts by its
+// first 127: qpdf reads it so, poppler not at all (it renders with the owner
+// password), and qpdf cannot write it (a python3 program of ours does).
+TEST(EncryptedResave, LibraryResavesRevision6WithAPasswordOver127Bytes) {
+  ASSERT_EQ(StartLibrary(), 1);
+  std::string user;
+  for (int i = 0; i < 70; ++i) user += "\xc3\xa9";  // é, 140 bytes
+  kqtest::TempDir folder;
+  const std::string source = folder.Join("source.pdf");
+  const std::string copy = folder.Join("copy.pdf");
+  kqtest::WriteFileBytes(source,
+                         kqtest::Aes256OtherWriterFile(6, user, kqtest::kFixtureOwnerPassword));
+  {
+    PdfParser parser;
+    parser.SetPassword(user.c_str());
+    ASSERT_EQ(parser.StartParse(source.c_str()), kPdfParseSuccess);
+    PdfCreator creator(parser.GetDocument());
+    ASSERT_TRUE(creator.Create(copy.c_str(), 0));
+  }
+  ExpectSameEncryptedFile(source, copy, user, "", true);
   StopLibrary();
 }
 

@@ -14,6 +14,7 @@
 #include "base/crypto/rc4.h"
 #include "base/crypto/sha1.h"
 #include "base/crypto/sha256.h"
+#include "base/crypto/sha512.h"
 #include "tests/base/crypto_test_support.h"
 #include "tests/support/process_runner.h"
 
@@ -88,6 +89,30 @@ TEST_F(CryptoOracle, DigestsOfLengthsUpTo300) {
   const Digest digests[] = {{"-md5", OurDigestHex<Md5Context, kMd5DigestSize>},
                             {"-sha1", OurDigestHex<Sha1Context, kSha1DigestSize>},
                             {"-sha256", OurDigestHex<Sha256Context, kSha256DigestSize>}};
+  for (uint32_t length : lengths) {
+    const Bytes message = RandomBytes(random_, length);
+    for (const Digest& digest : digests) {
+      SCOPED_TRACE(testing::Message() << digest.openssl_flag << ", length " << length);
+      EXPECT_EQ(digest.ours(message),
+                DigestHexAfterEquals(RunOracle(openssl, {"dgst", digest.openssl_flag}, message)));
+    }
+  }
+}
+
+// The 128-byte blocks of SHA-384 and SHA-512 pad up to 112 bytes and end
+// with a 16-byte length.
+TEST_F(CryptoOracle, Sha384AndSha512AroundTheirBlocksAndOfOneMegabyte) {
+  const std::string openssl = Tool("openssl");
+  ASSERT_FALSE(openssl.empty());
+  std::vector<uint32_t> lengths = {0, 1, 111, 112, 113, 127, 128, 129, 239, 240, 256, 1 << 20};
+  for (int n = 0; n < 4; ++n) lengths.push_back(RandomBelow(1001));
+
+  struct Digest {
+    const char* openssl_flag;
+    std::string (*ours)(const Bytes& message);
+  };
+  const Digest digests[] = {{"-sha384", OurDigestHex<Sha384Context, kSha384DigestSize>},
+                            {"-sha512", OurDigestHex<Sha512Context, kSha512DigestSize>}};
   for (uint32_t length : lengths) {
     const Bytes message = RandomBytes(random_, length);
     for (const Digest& digest : digests) {

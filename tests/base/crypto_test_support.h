@@ -70,13 +70,15 @@ Bytes DigestInPieces(const Bytes& message, const std::vector<uint32_t>& cuts) {
   return digest;
 }
 
-// Cuts around the 56-byte padding limit and the 64-byte block, each alone
-// and all together, and one byte at a time: every way must give the digest
-// of one whole Update.
-template <typename Context, size_t kDigestSize>
+// Cuts around the padding limit (56 of 64 bytes, 112 of 128) and the block,
+// each alone and all together, and one byte at a time: every way must give
+// the digest of one whole Update. The message must be longer than a block.
+template <typename Context, size_t kDigestSize, uint32_t kBlockSize = 64>
 void ExpectPiecesMatchWhole(const Bytes& message) {
   const Bytes whole = DigestInPieces<Context, kDigestSize>(message, {});
-  const std::vector<uint32_t> single_cuts = {1, 55, 56, 63, 64, 65};
+  constexpr uint32_t kPaddingLimit = kBlockSize - kBlockSize / 8;
+  const std::vector<uint32_t> single_cuts = {
+      1, kPaddingLimit - 1, kPaddingLimit, kBlockSize - 1, kBlockSize, kBlockSize + 1};
   for (uint32_t cut : single_cuts) {
     EXPECT_EQ(ToHex(DigestInPieces<Context, kDigestSize>(message, {cut})), ToHex(whole))
         << "cut at " << cut;

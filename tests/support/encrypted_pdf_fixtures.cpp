@@ -63,6 +63,7 @@ const std::vector<FixtureRecipe>& Recipes() {
       {"R5", {"256", "--force-R5"}, {}, 5, false},
       {"R5 clear metadata", {"256", "--force-R5", "--cleartext-metadata"}, {}, 5, true},
       {"R6", {"256"}, {}, 6, false},
+      {"R6 clear metadata", {"256", "--cleartext-metadata"}, {}, 6, true},
       {"R4 AES object streams", {"128", "--use-aes=y"}, {"--object-streams=generate"}, 4, false},
   };
   return recipes;

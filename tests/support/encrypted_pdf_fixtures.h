@@ -30,8 +30,8 @@ constexpr char kPlainTitle[] = "Plain title";
 const std::string& PlainXmp();
 
 // R2 (40 bits), R3 (RC4 128, printing and changes forbidden), R4 (AES), R4
-// (RC4, clear metadata), R5, R5 with clear metadata, R6, and R4 AES with
-// object streams, each with the empty user password and with "u".
+// (RC4, clear metadata), R5 and R6, each also with clear metadata, and R4
+// AES with object streams, each with the empty user password and with "u".
 const std::vector<EncryptedPdfFixture>& EncryptedPdfFixtures();
 
 // The fixture of that name ("R5 clear metadata").

@@ -44,6 +44,12 @@ std::string MixedChainLoop();
 // Contents is "A square note"; object 8 is Info with a Title.
 std::string EncryptedOtherWriterFile(const std::string& method, const std::string& layout);
 
+// A one-page file (content 4 0 R showing "Hello, AES-256", Info 6 0 R with
+// a Title) encrypted with AES-256 of revision 5 or 6 by a python3 program
+// with the user and owner passwords, which may be longer than 127 bytes.
+std::string Aes256OtherWriterFile(int revision, const std::string& user_password,
+                                  const std::string& owner_password);
+
 // Two pages (3 and 6, contents 4 and 7) of a classic file whose entries
 // for the pages are swapped, or whose every offset is `shift` bytes late.
 std::string TwoPagesWithBrokenEntries(bool swap, uint32_t shift);

@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "pdf/core/crypt_filter_info.h"
+#include "pdf/core/password_hash_r6.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
 #include "pdf/core/pdf_security_handler.h"
 #include "pdf/core/pdf_stream_accessor.h"
+#include "tests/pdf/core/parser_test_support.h"
 #include "tests/pdf/core/pdf_test_util.h"
 #include "tests/pdf/core/security_test_support.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/mutation.h"
+#include "tests/support/other_writer_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::EncryptedPdfFixture;
@@ -50,9 +54,8 @@ struct Expected {
 };
 
 // A right user password opens as user, the owner password as owner, any
-// other gives 3; revision 6 is not read at all.
+// other gives 3.
 Expected ExpectedOpening(const EncryptedPdfFixture& fixture, const std::string& password) {
-  if (fixture.revision >= 6) return {kPdfParsePasswordError, false};
   if (password == kqtest::kFixtureOwnerPassword) return {kPdfParseSuccess, true};
   if (password == fixture.user_password) return {kPdfParseSuccess, false};
   return {kPdfParsePasswordError, false};
@@ -88,12 +91,105 @@ TEST(StandardSecurity, OpensEveryQpdfRevisionWithItsKeyPermissionsAndContent) {
 TEST(StandardSecurity, EmptyOwnerPasswordOpensAsOwner) {
   kqtest::TempDir folder;
   const std::string path = folder.Join("no-passwords.pdf");
-  const kqtest::QpdfRun made = kqtest::RunQpdf(
-      {"--encrypt", "", "", "128", "--use-aes=y", "--", kqtest::PlainPdfPath(), path});
-  ASSERT_EQ(made.status, 0) << made.err;
-  PdfParser parser;
-  ASSERT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
-  EXPECT_TRUE(parser.IsOwner());
+  for (const std::vector<std::string>& key :
+       {std::vector<std::string>{"128", "--use-aes=y"}, std::vector<std::string>{"256"}}) {
+    SCOPED_TRACE(key[0] + " bits");
+    std::vector<std::string> arguments = {"--encrypt", "", ""};
+    arguments.insert(arguments.end(), key.begin(), key.end());
+    arguments.insert(arguments.end(), {"--", kqtest::PlainPdfPath(), path});
+    const kqtest::QpdfRun made = kqtest::RunQpdf(arguments);
+    ASSERT_EQ(made.status, 0) << made.err;
+    PdfParser parser;
+    ASSERT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
+    EXPECT_TRUE(parser.IsOwner());
+  }
+}
+
+// Passwords of AES-256 encryption count by their first 127 bytes, cut
+// within a character if need be, as qpdf reads them (its writer hashes them
+// whole, so a python3 program of ours writes these files).
+TEST(StandardSecurity, Aes256PasswordsCountByTheirFirst127Bytes) {
+  pdftest::ModuleScope modules;
+  std::string user;
+  std::string owner;
+  for (int i = 0; i < 70; ++i) user += "\xc3\xa9";   // é, 140 bytes
+  for (int i = 0; i < 66; ++i) owner += "\xc3\xb8";  // ø, 132 bytes
+  const Expected as_user = {kPdfParseSuccess, false};
+  const Expected as_owner = {kPdfParseSuccess, true};
+  const Expected refused = {kPdfParsePasswordError, false};
+  const std::vector<std::pair<std::string, Expected>> cases = {
+      {user, as_user},
+      {user.substr(0, 127), as_user},
+      {user + "more", as_user},
+      {user.substr(0, 126), refused},
+      {owner, as_owner},
+      {owner.substr(0, 127), as_owner},
+      {owner.substr(0, 126), refused},
+      {"", refused},
+  };
+  kqtest::TempDir folder;
+  for (const int revision : {5, 6}) {
+    const std::string path = folder.Join("long-passwords-r" + std::to_string(revision) + ".pdf");
+    kqtest::WriteFileBytes(path, kqtest::Aes256OtherWriterFile(revision, user, owner));
+    const std::string key = kqtest::QpdfEncryptionFacts(path, user)["Encryption key"];
+    ASSERT_EQ(key.size(), 64u);
+    for (const auto& [password, expected] : cases) {
+      SCOPED_TRACE("revision " + std::to_string(revision) + ", " + std::to_string(password.size()) +
+                   "-byte password");
+      PdfParser parser;
+      parser.SetPassword(password.c_str());
+      ASSERT_EQ(parser.StartParse(path.c_str()), expected.result);
+      if (expected.result != kPdfParseSuccess) continue;
+      EXPECT_EQ(parser.IsOwner(), expected.owner);
+      EXPECT_EQ(securitytest::FileKeyHex(parser), key);
+      EXPECT_NE(PageContent(parser).second.find("Hello, AES-256"), std::string::npos);
+    }
+  }
+}
+
+// U and O of files that qpdf wrote for the passwords "u" and "o": U begins
+// with the hash of "u" over U's validation salt, O with that of "o" over O's
+// salt and U's 48 bytes (each 32 bytes of hash, then 16 of salts). The
+// rows' hashes end after 64 to 85 rounds.
+TEST(StandardSecurity, Revision6HashesMatchQpdfsWhicheverRoundTheyEndIn) {
+  struct Row {
+    const char* rounds;
+    const char* user_entry;
+    const char* owner_entry;
+  };
+  const Row rows[] = {
+      {"user 64, owner 66",
+       "8b6147e7154e640042e8da1c99b1f56120d943c3a24d84228bcf5d3457f61d13"
+       "2fbe444a0229913a5809bbd55d5af8c4",
+       "529a1443c391cfb3fd0a9d24605e9b5def1dcc842aab3fa7ff1c549e087b64fd"
+       "833e8405a9205b90d9aff2735568d52e"},
+      {"user 66, owner 64",
+       "5a75e1255aa1c5f1eb05fdc2a6b8de15f681f634941d2dba58d3ed9384644dd9"
+       "d424f542fd5901e9f12f238ffec56e03",
+       "db09a5fbf98477fb210f0e34515d40fd824073c8044111d8b152b8e9d4179269"
+       "49c9879b7931211c5a8f4de6d62d3188"},
+      {"user 70, owner 85",
+       "2ff5932230699895e40d0150bb5df74f3592c83c40bc2f34b2defee76d627da8"
+       "2d6784be306c742efbc78b07a62570fe",
+       "5084228d12378f68e3d63a654a77bef91e82dfeddb63518a5a396c854883e794"
+       "f87dadeaf2e1146c33e8004d5eaa16a0"},
+      {"user 82, owner 65",
+       "78abb57cd0cbb689cc6e2a2d695322e4a0c82753f55286c38f3bb324545f889d"
+       "7ed9974fcec4783ec908891f224a4a95",
+       "0deac8b9c6fba253757dfa7a545c0af6fad93323b968f4646cdb8ea9fe0b619d"
+       "0ff44587a3be7d5e67a44ae995562126"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rounds);
+    const kqtest::Bytes user = kqtest::FromHex(row.user_entry);
+    const kqtest::Bytes owner = kqtest::FromHex(row.owner_entry);
+    ASSERT_EQ(user.size(), kPasswordUserEntrySize);
+    uint8_t hash[kPasswordHashSize];
+    HashPasswordR6(reinterpret_cast<const uint8_t*>("u"), 1, &user[32], nullptr, hash);
+    EXPECT_EQ(kqtest::ToHex(hash, sizeof hash), kqtest::ToHex(user).substr(0, 64));
+    HashPasswordR6(reinterpret_cast<const uint8_t*>("o"), 1, &owner[32], user.data(), hash);
+    EXPECT_EQ(kqtest::ToHex(hash, sizeof hash), kqtest::ToHex(owner).substr(0, 64));
+  }
 }
 
 TEST(StandardSecurity, CryptFilterInfoReadsCipherAndKeyLength) {
@@ -170,6 +266,7 @@ TEST(StandardSecurity, RefusesUnusableDictionaries) {
   const std::vector<Case> cases = {
       {"R4 as qpdf wrote it", "R4 AES", "", [](PdfDictionary&) {}, kPdfParseSuccess},
       {"R5 as qpdf wrote it", "R5", "", [](PdfDictionary&) {}, kPdfParseSuccess},
+      {"R6 as qpdf wrote it", "R6", "", [](PdfDictionary&) {}, kPdfParseSuccess},
       {"Identity needs no password", "R4 AES", "wrong",
        [](PdfDictionary& d) {
          d.SetAtName("StmF", "Identity");
@@ -211,6 +308,28 @@ TEST(StandardSecurity, RefusesUnusableDictionaries) {
        kPdfParsePasswordError},
       {"revision 5, P disagrees with Perms", "R5", "", [](PdfDictionary& d) { d.SetAtInteger("P", -3904); },
        kPdfParsePasswordError},
+      // Each revision's hash is its own.
+      {"revision 5 read as 6", "R5", "", [](PdfDictionary& d) { d.SetAtInteger("R", 6); },
+       kPdfParsePasswordError},
+      {"revision 6 read as 5", "R6", "", [](PdfDictionary& d) { d.SetAtInteger("R", 5); },
+       kPdfParsePasswordError},
+      {"revision 6 read as 5, owner password", "R6", "o",
+       [](PdfDictionary& d) { d.SetAtInteger("R", 5); }, kPdfParsePasswordError},
+      {"revision 6, U of 47 bytes", "R6", "", [](PdfDictionary& d) { Cut(d, "U", 47); },
+       kPdfParsePasswordError},
+      {"revision 6, UE of 31 bytes", "R6", "", [](PdfDictionary& d) { Cut(d, "UE", 31); },
+       kPdfParsePasswordError},
+      {"revision 6, OE of 31 bytes, owner password", "R6", "o",
+       [](PdfDictionary& d) { Cut(d, "OE", 31); }, kPdfParsePasswordError},
+      {"revision 6, P disagrees with Perms", "R6", "",
+       [](PdfDictionary& d) { d.SetAtInteger("P", -3904); }, kPdfParsePasswordError},
+      {"revision 6, the owner's entry names another user entry", "R6", "o",
+       [](PdfDictionary& d) {
+         std::string user(d.GetString("U").GetCStr(), 48);
+         user[47] ^= 1;
+         d.SetAtString("U", ByteString(user.data(), 48));
+       },
+       kPdfParsePasswordError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +349,25 @@ TEST(StandardSecurity, RefusesRevision5WhosePermsDisagreeWithEncryptMetadata) {
 
   EXPECT_EQ(OpenResult(clear, ""), kPdfParseSuccess);
   EXPECT_EQ(OpenResult(claimed, ""), kPdfParsePasswordError);
+}
+
+// Damaged revision 6 files, of which the encryption dictionary is most,
+// open or are refused with a result, whatever their strings hold.
+TEST(StandardSecurity, MutantsOfARevision6FileOpenOrFailCleanly) {
+  pdftest::ModuleScope modules;
+  const std::string original = CraftedFile("R6", {});
+  kqtest::TempDir folder;
+  const std::string path = folder.Join("mutant.pdf");
+  for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 5306, 80)) {
+    SCOPED_TRACE(mutant.description);
+    kqtest::WriteFileBytes(path, mutant.bytes);
+    PdfParser parser;
+    const int result = parser.StartParse(path.c_str());
+    EXPECT_TRUE(result == kPdfParseSuccess || result == kPdfParseFormatError ||
+                result == kPdfParsePasswordError || result == kPdfParseHandlerError)
+        << result;
+    if (result == kPdfParseSuccess) parsertest::LoadEverything(parser);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// Passwords and the file key of revision 5: SHA-256 over password and
-// salts, the key unwrapped with AES-256, and the permissions block checked.
+// Passwords and the file key of AES-256 encryption, revisions 5 and 6: a
+// hash over password and salts (one SHA-256 in revision 5, hardened by
+// rounds of AES and SHA-2 from revision 6 on), the key unwrapped with
+// AES-256, and the permissions block checked.
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
 #include "base/crypto/aes.h"
 #include "base/crypto/sha256.h"
+#include "pdf/core/password_hash_r6.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_standard_security_handler.h"
 
@@ -22,12 +26,20 @@ void UpdateWith(Sha256Context& sha, const uint8_t* bytes, int32_t size) {
   sha.Update(bytes, static_cast<uint32_t>(size));
 }
 
-// SHA-256 over the password, a salt, and for the owner the user entry.
-void SaltedHash(const ByteString& password, const uint8_t* salt, const uint8_t* user_entry,
-                uint8_t (&digest)[kSha256DigestSize]) {
+// The revision's hash over the password, a salt, and for the owner the user
+// entry.
+void SaltedHash(int32_t revision, const ByteString& password, const uint8_t* salt,
+                const uint8_t* user_entry, uint8_t (&digest)[kSha256DigestSize]) {
+  // Passwords are UTF-8 and count by their first 127 bytes.
+  const int32_t length =
+      std::min(password.GetLength(), static_cast<int32_t>(kMaxAes256PasswordLength));
+  if (revision >= 6) {
+    HashPasswordR6(password.GetPtr(), static_cast<uint32_t>(length), salt, user_entry, digest);
+    return;
+  }
   Sha256Context sha;
   sha.Start();
-  UpdateWith(sha, password.GetPtr(), password.GetLength());
+  UpdateWith(sha, password.GetPtr(), length);
   UpdateWith(sha, salt, kSaltSize);
   if (user_entry) UpdateWith(sha, user_entry, kEntrySize);
   sha.Finish(digest);
@@ -44,7 +56,7 @@ void DecryptAes256(const uint8_t* key, uint8_t* data, uint32_t size) {
 
 }  // namespace
 
-bool PdfStandardSecurityHandler::CheckPasswordR5(const ByteString& password, bool owner) {
+bool PdfStandardSecurityHandler::CheckPasswordAes256(const ByteString& password, bool owner) {
   const ByteString owner_entry = encrypt_dict_->GetString("O");
   const ByteString user_entry = encrypt_dict_->GetString("U");
   if (owner_entry.GetLength() < kEntrySize || user_entry.GetLength() < kEntrySize) return false;
@@ -52,18 +64,18 @@ bool PdfStandardSecurityHandler::CheckPasswordR5(const ByteString& password, boo
   const uint8_t* owner_extra = owner ? user_entry.GetPtr() : nullptr;
 
   uint8_t digest[kSha256DigestSize];
-  SaltedHash(password, entry + kValidationSalt, owner_extra, digest);
+  SaltedHash(revision_, password, entry + kValidationSalt, owner_extra, digest);
   if (std::memcmp(digest, entry, kHashSize) != 0) return false;
 
   const ByteString wrapped_key = encrypt_dict_->GetString(owner ? "OE" : "UE");
   if (wrapped_key.GetLength() < kHashSize) return false;
-  SaltedHash(password, entry + kKeySalt, owner_extra, digest);
+  SaltedHash(revision_, password, entry + kKeySalt, owner_extra, digest);
   std::memcpy(key_, wrapped_key.GetPtr(), kHashSize);
   DecryptAes256(digest, key_, kHashSize);
-  return CheckPermsR5();
+  return CheckPerms();
 }
 
-bool PdfStandardSecurityHandler::CheckPermsR5() {
+bool PdfStandardSecurityHandler::CheckPerms() {
   const ByteString perms = encrypt_dict_->GetString("Perms");
   if (perms.GetLength() < kPermsSize) return false;
   uint8_t block[kPermsSize];
