@@ -171,8 +171,8 @@ class SymbolDictionaryProcedure {
 
   // The bitmap of new symbol `index`, its bytes counted against the budget.
   Jbig2Bitmap* DecodeSymbol(uint32_t width, uint32_t height, uint32_t index) {
-    // A symbol without area is coded by nothing.
-    if (width == 0 || height == 0) return Jbig2Bitmap::Create(p_.allocator, width, height);
+    // A symbol without area codes no pixels; a refined or aggregated one
+    // still codes its instances.
     uint64_t bytes = 0;
     if (!ReserveSymbol(width, height, &bytes)) return nullptr;
     Jbig2Bitmap* symbol = p_.refinement_aggregation ? DecodeAggregate(width, height, index)
