@@ -160,6 +160,21 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
   *shared_decoder = decoder;
 }
 
+// The fax decoder writes 1 = white: turned to 1 = black a word at a time
+// (strides are whole 32-bit words).
+void InvertRows(Jbig2Bitmap* bitmap) {
+  const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
+  uint8_t* data = bitmap->data;
+  uint64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    word = ~word;
+    std::memcpy(data + i, &word, 8);
+  }
+  for (; i < bytes; i++) data[i] = uint8_t(~data[i]);
+}
+
 }  // namespace
 
 uint32_t Jbig2GenericContextCount(uint8_t gb_template) {
@@ -170,7 +185,9 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
                                           Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
                                           Jbig2Routine routine) {
   if (params.gb_template > 3) return nullptr;
-  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  Jbig2Bitmap* bitmap = params.target ? params.target
+                                      : Jbig2Bitmap::Create(params.allocator, params.width,
+                                                            params.height);
   if (!bitmap || !bitmap->data) return bitmap;
   bitmap->Fill(0);
   const TemplateShape& shape = kShapes[params.gb_template];
@@ -223,15 +240,15 @@ Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
 
 Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
                                          Jbig2Stream* stream) {
-  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  Jbig2Bitmap* bitmap = params.target ? params.target
+                                      : Jbig2Bitmap::Create(params.allocator, params.width,
+                                                            params.height);
   if (!bitmap || !bitmap->data) return bitmap;
-  // Rows the coded data never reaches stay white, so they end up 0.
-  bitmap->Fill(1);
+  // Every row starts white, also those the coded data never reaches.
   uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
   FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
                    bitmap->height, bitmap->stride);
-  const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
-  for (uint64_t i = 0; i < bytes; i++) bitmap->data[i] = uint8_t(~bitmap->data[i]);
+  InvertRows(bitmap);
   stream->position = uint32_t(bit_position / 8);
   stream->bit_offset = uint32_t(bit_position % 8);
   return bitmap;

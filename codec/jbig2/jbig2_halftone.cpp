@@ -120,11 +120,12 @@ class HalftoneRegion {
       return nullptr;
     if (p_.enable_skip && !BuildSkip()) return nullptr;
     if (!DecodePlanes()) return nullptr;
-    Jbig2Bitmap* region = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
+    Jbig2Bitmap* region =
+        p_.target ? p_.target : Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
     if (!region) return nullptr;
     region->Fill(int(p_.default_pixel));
     if (!ComposeCells(region)) {
-      Jbig2Bitmap::Release(region);
+      if (region != p_.target) Jbig2Bitmap::Release(region);
       return nullptr;
     }
     return region;

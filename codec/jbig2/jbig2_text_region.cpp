@@ -73,11 +73,11 @@ class TextRegionProcedure {
         name_(tables ? "huffman" : "arith") {}
 
   Jbig2Bitmap* Run() {
-    region_ = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
+    region_ = p_.target ? p_.target : Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
     if (!region_) return nullptr;
     region_->Fill(int(p_.default_pixel));
     if (!DecodeAll()) {
-      Jbig2Bitmap::Release(region_);
+      if (region_ != p_.target) Jbig2Bitmap::Release(region_);
       return nullptr;
     }
     return region_;

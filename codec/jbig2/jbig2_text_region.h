@@ -51,6 +51,8 @@ struct Jbig2TextRegionParams {
   int32_t ds_offset = 0;
   uint32_t r_template = 0;
   int r_at[4] = {};
+  // Rows of SBW × SBH to decode into instead of a new bitmap; borrowed.
+  Jbig2Bitmap* target = nullptr;
 };
 
 // The tables of the Huffman variant, shared with their owners.

@@ -102,8 +102,10 @@ int Jbig2ProcessTextRegion(Jbig2Document* document, Jbig2Segment* segment) {
     allocator->Free(symbols);
     return kJbig2SyntaxError;
   }
+  Jbig2Bitmap page_rows;
+  int result = Jbig2PageRowsFor(document, segment, info, &page_rows, &params.target);
   uint64_t bytes = 0;
-  int result = Jbig2ReserveRegion(document, info, &bytes);
+  if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   Jbig2TextDecoders* decoders =
       result == kJbig2Ok && !huffman
           ? Jbig2TextDecoders::Create(document, Jbig2SymbolCodeLength(params.num_symbols))
@@ -129,6 +131,7 @@ int Jbig2ProcessTextRegion(Jbig2Document* document, Jbig2Segment* segment) {
   Jbig2SymbolIdCodes::Destroy(symbol_ids);
   allocator->Free(symbols);
   if (result != kJbig2Ok) return result;
+  if (params.target) return bitmap ? kJbig2Ok : kJbig2SyntaxError;
   if (!bitmap) {
     document->Unreserve(bytes);
     return kJbig2SyntaxError;
