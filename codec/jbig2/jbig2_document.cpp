@@ -441,11 +441,15 @@ bool RowsBlank(const Jbig2Bitmap& bitmap, uint32_t first, uint32_t count) {
 
 }  // namespace
 
-int Jbig2Document::PageRowsFor(const Jbig2RegionInfo& info, Jbig2Bitmap* rows) {
+int Jbig2Document::PageRowsFor(const Jbig2RegionInfo& info, bool within_rows,
+                              Jbig2Bitmap* rows) {
   const auto op = Jbig2ComposeOp(info.combination_operator());
-  if (!page || !page->data || info.x != 0 || info.width != uint32_t(page->width) ||
-      info.height == 0 ||
+  if (!page || !page->data || info.height == 0 || info.width == 0 ||
       (op != Jbig2ComposeOp::kOr && op != Jbig2ComposeOp::kXor && op != Jbig2ComposeOp::kReplace))
+    return kJbig2Ok;
+  const bool whole_rows = info.x == 0 && info.width == uint32_t(page->width);
+  if (!whole_rows && (!within_rows || op == Jbig2ComposeOp::kReplace ||
+                      uint64_t{info.x} + info.width > uint64_t(page->width)))
     return kJbig2Ok;
   const int result = GrowPageFor(info);
   if (result != kJbig2Ok) return result;

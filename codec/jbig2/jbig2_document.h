@@ -63,9 +63,10 @@ struct Jbig2Document {
   // Points `rows` (not owning) at the page rows an immediate region may be
   // decoded into directly, growing a striped page for them: when the region
   // spans whole rows and composing it would only copy it there (REPLACE, or
-  // OR and XOR onto blank rows); else leaves `rows` without data. 0, or the
-  // error of growing the page.
-  int PageRowsFor(const Jbig2RegionInfo& info, Jbig2Bitmap* rows);
+  // OR and XOR onto blank rows), or with `within_rows` also when it covers
+  // part of blank rows under OR or XOR; else leaves `rows` without data. 0,
+  // or the error of growing the page.
+  int PageRowsFor(const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows);
 
  private:
   int DecodeByOrganisation();

@@ -116,7 +116,7 @@ int Jbig2ProcessHalftoneRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.num_patterns = dictionary->count;
   params.patterns = dictionary->patterns;
   Jbig2Bitmap page_rows;
-  int result = Jbig2PageRowsFor(document, segment, info, &page_rows, &params.target);
+  int result = Jbig2PageRowsFor(document, segment, info, false, &page_rows, &params.target);
   uint64_t bytes = 0;
   if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;

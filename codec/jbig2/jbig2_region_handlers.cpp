@@ -47,10 +47,11 @@ Jbig2Bitmap* DecodeArithmetic(Jbig2Document* document, uint32_t context_count, D
 }  // namespace
 
 int Jbig2PageRowsFor(Jbig2Document* document, const Jbig2Segment* segment,
-                     const Jbig2RegionInfo& info, Jbig2Bitmap* rows, Jbig2Bitmap** target) {
+                     const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows,
+                     Jbig2Bitmap** target) {
   *target = nullptr;
   if (IsIntermediateRegion(segment->type())) return kJbig2Ok;
-  const int result = document->PageRowsFor(info, rows);
+  const int result = document->PageRowsFor(info, within_rows, rows);
   if (rows->data) *target = rows;
   return result;
 }
@@ -88,7 +89,7 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.width = info.width;
   params.height = info.height;
   Jbig2Bitmap page_rows;
-  int result = Jbig2PageRowsFor(document, segment, info, &page_rows, &params.target);
+  int result = Jbig2PageRowsFor(document, segment, info, false, &page_rows, &params.target);
   uint64_t bytes = 0;
   if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;

@@ -18,4 +18,5 @@ int Jbig2FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig
 // into the page rows it covers (see Jbig2Document::PageRowsFor), else to
 // none; 0 or the error of growing the page.
 int Jbig2PageRowsFor(Jbig2Document* document, const Jbig2Segment* segment,
-                     const Jbig2RegionInfo& info, Jbig2Bitmap* rows, Jbig2Bitmap** target);
+                     const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows,
+                     Jbig2Bitmap** target);

@@ -75,7 +75,8 @@ class TextRegionProcedure {
   Jbig2Bitmap* Run() {
     region_ = p_.target ? p_.target : Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
     if (!region_) return nullptr;
-    region_->Fill(int(p_.default_pixel));
+    // Blank rows around a narrower region already hold its default pixel.
+    if (uint32_t(region_->width) == p_.width) region_->Fill(int(p_.default_pixel));
     if (!DecodeAll()) {
       if (region_ != p_.target) Jbig2Bitmap::Release(region_);
       return nullptr;
@@ -194,7 +195,8 @@ class TextRegionProcedure {
     int64_t y = p_.transposed ? *cur_s : t;
     if (IsRight(p_.reference_corner)) x -= wi - 1;
     if (IsBottom(p_.reference_corner)) y -= hi - 1;
-    instance.ComposeOnto(region_, x, y, p_.combination_operator);
+    instance.ComposeOntoColumns(region_, x, y, p_.combination_operator, p_.target_column,
+                                p_.width);
     Jbig2Bitmap::Release(refined);
     if (!p_.transposed && !IsRight(p_.reference_corner)) *cur_s += wi - 1;
     if (p_.transposed && !IsBottom(p_.reference_corner)) *cur_s += hi - 1;

@@ -103,7 +103,11 @@ int Jbig2ProcessTextRegion(Jbig2Document* document, Jbig2Segment* segment) {
     return kJbig2SyntaxError;
   }
   Jbig2Bitmap page_rows;
-  int result = Jbig2PageRowsFor(document, segment, info, &page_rows, &params.target);
+  // Glyphs clip to the region's columns: with SBDEFPIXEL 0 it may lie in
+  // the middle of blank rows.
+  int result = Jbig2PageRowsFor(document, segment, info, params.default_pixel == 0, &page_rows,
+                                &params.target);
+  params.target_column = params.target ? info.x : 0;
   uint64_t bytes = 0;
   if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   Jbig2TextDecoders* decoders =
