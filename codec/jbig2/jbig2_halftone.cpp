@@ -146,8 +146,8 @@ class HalftoneRegion {
     *y = gy >= 0 ? gy >> 8 : -((-gy + 255) >> 8);
   }
 
-  // The first column of grid row `mg` from which `holds` is true, given
-  // that it stays true from there on (HGW when it never is).
+  // The first grid column from which `holds` is true, given that it stays
+  // true from there on (HGW when it never is).
   template <typename Holds>
   uint32_t FirstColumn(Holds holds) const {
     uint32_t low = 0, high = p_.grid_width;
@@ -176,9 +176,11 @@ class HalftoneRegion {
       CellPosition(mg, ng, &x, &y);
       return y;
     };
-    const uint32_t past_left = FirstColumn([&](uint32_t ng) { return x_of(ng) + pattern_width > 0; });
+    const uint32_t past_left =
+        FirstColumn([&](uint32_t ng) { return x_of(ng) + pattern_width > 0; });
     const uint32_t past_right = FirstColumn([&](uint32_t ng) { return x_of(ng) >= p_.width; });
-    const uint32_t above_top = FirstColumn([&](uint32_t ng) { return y_of(ng) + pattern_height <= 0; });
+    const uint32_t above_top =
+        FirstColumn([&](uint32_t ng) { return y_of(ng) + pattern_height <= 0; });
     const uint32_t below_bottom = FirstColumn([&](uint32_t ng) { return y_of(ng) < p_.height; });
     *first = std::max(past_left, below_bottom);
     *end = std::max(*first, std::min(past_right, above_top));

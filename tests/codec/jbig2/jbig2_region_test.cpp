@@ -188,7 +188,8 @@ TEST(Jbig2GenericRegion, OverlappingRegionsCombineWithThePage) {
     for (int y = 0; y < region.image.height; y++) {
       for (int x = 0; x < region.image.width; x++) {
         const int tx = int(region.x) + x, ty = int(region.y) + y;
-        expected.Set(tx, ty, ComposedPixel(expected.Get(tx, ty), region.image.Get(x, y), region.op));
+        expected.Set(tx, ty,
+                     ComposedPixel(expected.Get(tx, ty), region.image.Get(x, y), region.op));
       }
     }
   }
