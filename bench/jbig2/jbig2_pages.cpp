@@ -1,6 +1,6 @@
-// Writes the pages of bench/jbig2.sh into a folder: five 1200-dpi A4 pages
-// (9920 × 14032) as sequential JBIG2 files NAME.jb2, each with its source
-// pixels as NAME.pbm beside it.
+// Writes the pages of bench/jbig2.sh into a folder: six 1200-dpi A4 pages
+// (9920 × 14032) and two 200-dpi ones (1700 × 2200) as sequential JBIG2
+// files NAME.jb2, each with its source pixels as NAME.pbm beside it.
 //   jbig2_pages FOLDER
 #include <cstdio>
 #include <string>
@@ -15,6 +15,7 @@ using kqtest::TestBitmap;
 
 constexpr int kWidth = 9920, kHeight = 14032;
 constexpr int kMargin = 600;
+constexpr int kWidth200 = 1700, kHeight200 = 2200;
 
 bool WriteFile(const std::string& path, const ByteVector& bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -53,9 +54,18 @@ GeneratedPage GenericPage(bool mmr) {
   return page;
 }
 
-GeneratedPage HalftonePage() {
+// The same at 200 dpi, the glyphs at their natural size.
+GeneratedPage GenericPage200(bool mmr) {
+  GeneratedPage text(kWidth200, kHeight200);
+  text.AddText({100, 100, kWidth200 - 200, kHeight200 - 200}, 60, 1, false, 6);
+  GeneratedPage page(kWidth200, kHeight200);
+  page.AddGeneric(text.pixels, 0, 0, mmr);
+  return page;
+}
+
+GeneratedPage HalftonePage(bool skip) {
   GeneratedPage page(kWidth, kHeight);
-  page.AddHalftone({0, 0, kWidth, kHeight}, 16, 5);
+  page.AddHalftone({0, 0, kWidth, kHeight}, 16, 5, skip);
   return page;
 }
 
@@ -71,7 +81,10 @@ int main(int argc, char** argv) {
                        Write(folder, "text-huffman-mmr", TextPage(true, 2)) &&
                        Write(folder, "generic-template0-tpgdon", GenericPage(false)) &&
                        Write(folder, "generic-mmr", GenericPage(true)) &&
-                       Write(folder, "halftone", HalftonePage());
+                       Write(folder, "generic-200dpi", GenericPage200(false)) &&
+                       Write(folder, "generic-mmr-200dpi", GenericPage200(true)) &&
+                       Write(folder, "halftone", HalftonePage(false)) &&
+                       Write(folder, "halftone-skip", HalftonePage(true));
   if (!written) {
     std::fprintf(stderr, "jbig2_pages: cannot write into %s\n", folder.c_str());
     return 1;

@@ -263,9 +263,10 @@ void ComposeSpan(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int6
 
 // Combines `source` placed at (x, y) onto `target`, clipped to it.
 void ComposeClipped(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
-                    Jbig2ComposeOp op) {
-  const int64_t left = std::max<int64_t>(x, 0);
-  const int64_t right = std::min<int64_t>(x + source.width, target->width);
+                    Jbig2ComposeOp op, int64_t clip_left = 0, int64_t clip_right = INT64_MAX) {
+  const int64_t left = std::max<int64_t>(x, std::max<int64_t>(clip_left, 0));
+  const int64_t right =
+      std::min<int64_t>(x + source.width, std::min<int64_t>(clip_right, target->width));
   const int64_t top = std::max<int64_t>(y, 0);
   const int64_t bottom = std::min<int64_t>(y + source.height, target->height);
   if (left >= right || top >= bottom) return;
@@ -300,5 +301,13 @@ int Jbig2Bitmap::ComposeOnto(Jbig2Bitmap* target, int64_t x, int64_t y, Jbig2Com
   if (!data || !target->data) return 0;
   if (x < -kMaxOffset || x > kMaxOffset || y < -kMaxOffset || y > kMaxOffset) return 0;
   ComposeClipped(*this, target, x, y, op);
+  return 1;
+}
+
+int Jbig2Bitmap::ComposeOntoColumns(Jbig2Bitmap* target, int64_t x, int64_t y, Jbig2ComposeOp op,
+                                    int64_t column, int64_t width) const {
+  if (!data || !target->data) return 0;
+  if (x < -kMaxOffset || x > kMaxOffset || y < -kMaxOffset || y > kMaxOffset) return 0;
+  ComposeClipped(*this, target, column + x, y, op, column, column + width);
   return 1;
 }

@@ -52,6 +52,11 @@ struct Jbig2Bitmap {
   // Combines this bitmap into `target` at (x, y), clipped to the target; 0
   // when nothing could be done (no data, or an offset beyond kMaxOffset).
   int ComposeOnto(Jbig2Bitmap* target, int64_t x, int64_t y, Jbig2ComposeOp op) const;
+  // As ComposeOnto for a region of `width` columns that lies in the
+  // target's rows from column `column` on: (x, y) is relative to it and
+  // nothing outside its columns changes.
+  int ComposeOntoColumns(Jbig2Bitmap* target, int64_t x, int64_t y, Jbig2ComposeOp op,
+                         int64_t column, int64_t width) const;
 };
 
 // Bytes per row of a created bitmap: whole 32-bit words.

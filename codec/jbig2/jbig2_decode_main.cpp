@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,10 +29,17 @@ class ReportingAllocator final : public Jbig2MemoryAllocator {
 };
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path, "rb");
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  bool read = std::fseek(in, 0, SEEK_END) == 0;
+  const long size = read ? std::ftell(in) : -1;
+  read = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes->resize(size_t(size));
+    read = std::fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
+  }
+  std::fclose(in);
+  return read;
 }
 
 constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -49,9 +54,10 @@ bool HasFileHeader(const std::vector<uint8_t>& bytes) {
 bool WritePbm(const char* path, uint8_t* page, int32_t width, int32_t height, int32_t pitch) {
   std::FILE* out = std::fopen(path, "wb");
   if (!out) return false;
-  // Big blocks: a page is megabytes, and a write per few kilobytes costs
-  // more than decoding a text page. The buffer outlives the fclose below.
-  std::vector<char> buffer(size_t{1} << 20);
+  // Blocks of 64 KiB: a page is megabytes, and a write per few kilobytes
+  // costs more than decoding a text page, while a bigger buffer only adds
+  // to the peak memory. The buffer outlives the fclose below.
+  std::vector<char> buffer(size_t{1} << 16);
   std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
   std::fprintf(out, "P4\n%d %d\n", int(width), int(height));
   const size_t row_bytes = (size_t(width) + 7) / 8;

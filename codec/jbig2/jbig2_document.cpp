@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_document.h"
 
+#include <cstring>
+
 #include "base/codec_limits.h"
 #include "codec/jbig2/jbig2_bitmap.h"
 #include "codec/jbig2/jbig2_huffman.h"
@@ -388,6 +390,22 @@ int Jbig2Document::ProcessTables(Jbig2Segment* segment) {
   return kJbig2Ok;
 }
 
+int Jbig2Document::GrowPageFor(const Jbig2RegionInfo& info) {
+  const Jbig2PageInfo* last = page_infos.count ? page_infos.items[page_infos.count - 1] : nullptr;
+  const uint64_t bottom = uint64_t{info.y} + info.height;
+  if (external_buffer || !last || !last->striped || bottom <= uint64_t(page->height))
+    return kJbig2Ok;
+  uint64_t old_bytes = uint64_t(page->stride) * uint64_t(page->height);
+  uint64_t new_bytes = 0;
+  if (Jbig2Bitmap::DataSize(uint64_t(page->width), bottom, &new_bytes) != kJbig2Ok ||
+      !Reserve(new_bytes - old_bytes)) {
+    return kJbig2TooLarge;
+  }
+  const int result = page->GrowHeight(bottom, last->default_pixel());
+  if (result != kJbig2Ok) Unreserve(new_bytes - old_bytes);
+  return result;
+}
+
 int Jbig2Document::ComposeRegion(const Jbig2RegionInfo& info, const Jbig2Bitmap* region) {
   const uint8_t op = info.combination_operator();
   if (op > 4) {
@@ -395,21 +413,54 @@ int Jbig2Document::ComposeRegion(const Jbig2RegionInfo& info, const Jbig2Bitmap*
     return kJbig2SyntaxError;
   }
   if (!page) return kJbig2SyntaxError;
-  const Jbig2PageInfo* last = page_infos.count ? page_infos.items[page_infos.count - 1] : nullptr;
-  const uint64_t bottom = uint64_t{info.y} + info.height;
-  if (!external_buffer && last && last->striped && bottom > uint64_t(page->height)) {
-    uint64_t old_bytes = uint64_t(page->stride) * uint64_t(page->height);
-    uint64_t new_bytes = 0;
-    if (Jbig2Bitmap::DataSize(uint64_t(page->width), bottom, &new_bytes) != kJbig2Ok ||
-        !Reserve(new_bytes - old_bytes)) {
-      return kJbig2TooLarge;
-    }
-    const int result = page->GrowHeight(bottom, last->default_pixel());
-    if (result != kJbig2Ok) {
-      Unreserve(new_bytes - old_bytes);
-      return result;
-    }
-  }
+  const int result = GrowPageFor(info);
+  if (result != kJbig2Ok) return result;
   region->ComposeOnto(page, int64_t{info.x}, int64_t{info.y}, Jbig2ComposeOp(op));
+  return kJbig2Ok;
+}
+
+namespace {
+
+// No pixel of rows first … first + count - 1 is set (padding aside).
+bool RowsBlank(const Jbig2Bitmap& bitmap, uint32_t first, uint32_t count) {
+  const int64_t whole = bitmap.width / 8;
+  const int rest = bitmap.width % 8;
+  for (uint32_t y = first; y < first + count; y++) {
+    const uint8_t* row = bitmap.Row(int32_t(y));
+    uint64_t bits = rest ? row[whole] & (0xFF00 >> rest) : 0;
+    int64_t i = 0;
+    for (uint64_t word; i + 8 <= whole; i += 8) {
+      std::memcpy(&word, row + i, 8);
+      bits |= word;
+    }
+    for (; i < whole; i++) bits |= row[i];
+    if (bits) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Jbig2Document::PageRowsFor(const Jbig2RegionInfo& info, bool within_rows,
+                              Jbig2Bitmap* rows) {
+  const auto op = Jbig2ComposeOp(info.combination_operator());
+  if (!page || !page->data || info.height == 0 || info.width == 0 ||
+      (op != Jbig2ComposeOp::kOr && op != Jbig2ComposeOp::kXor && op != Jbig2ComposeOp::kReplace))
+    return kJbig2Ok;
+  const bool whole_rows = info.x == 0 && info.width == uint32_t(page->width);
+  if (!whole_rows && (!within_rows || op == Jbig2ComposeOp::kReplace ||
+                      uint64_t{info.x} + info.width > uint64_t(page->width)))
+    return kJbig2Ok;
+  const int result = GrowPageFor(info);
+  if (result != kJbig2Ok) return result;
+  if (uint64_t{info.y} + info.height > uint64_t(page->height) ||
+      (op != Jbig2ComposeOp::kReplace && !RowsBlank(*page, info.y, info.height)))
+    return kJbig2Ok;
+  rows->allocator = allocator;
+  rows->width = page->width;
+  rows->height = int32_t(info.height);
+  rows->stride = page->stride;
+  rows->data = page->Row(int32_t(info.y));
+  rows->owns_data = 0;
   return kJbig2Ok;
 }

@@ -60,12 +60,21 @@ struct Jbig2Document {
   // Composes an immediate region onto the page at its place, growing a
   // striped page; the region stays the caller's. 0 or an error code.
   int ComposeRegion(const Jbig2RegionInfo& info, const Jbig2Bitmap* region);
+  // Points `rows` (not owning) at the page rows an immediate region may be
+  // decoded into directly, growing a striped page for them: when the region
+  // spans whole rows and composing it would only copy it there (REPLACE, or
+  // OR and XOR onto blank rows), or with `within_rows` also when it covers
+  // part of blank rows under OR or XOR; else leaves `rows` without data. 0,
+  // or the error of growing the page.
+  int PageRowsFor(const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows);
 
  private:
   int DecodeByOrganisation();
   bool AddSegment(Jbig2Segment* segment);
   int ProcessPageInformation();
   int ProcessTables(Jbig2Segment* segment);
+  // Grows a striped page down to the region's bottom; 0 or an error code.
+  int GrowPageFor(const Jbig2RegionInfo& info);
   void ReleasePage();
 };
 

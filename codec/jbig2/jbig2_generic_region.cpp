@@ -109,7 +109,8 @@ inline uint32_t RowByte(const uint8_t* row, int64_t row_bytes, int64_t index) {
 // bit 15 - i. The bitmap starts cleared and only pixels inside the width
 // are set, so the padding bits read here are 0. The decoder's registers
 // are copied into a local for the loop, where they stay in registers.
-template <int kTemplate>
+// With kSkip, pixels whose SKIP pixel is 1 are not decoded and stay 0.
+template <int kTemplate, bool kSkip>
 void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_decoder,
                 Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
   constexpr TemplateShape shape = kShapes[kTemplate];
@@ -131,6 +132,7 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
     const uint8_t* row2 = shape.width2 && y >= 2 ? bitmap->Row(y - 2) : nullptr;
     uint32_t window1 = RowByte(row1, row_bytes, 0) << 8 | RowByte(row1, row_bytes, 1);
     uint32_t window2 = RowByte(row2, row_bytes, 0) << 8 | RowByte(row2, row_bytes, 1);
+    const uint8_t* skip_row = kSkip ? params.skip->Row(y) : nullptr;
     uint32_t current = 0;
     for (int64_t byte = 0; byte < row_bytes; byte++) {
       if (byte > 0) {
@@ -139,7 +141,12 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
       }
       const int pixels = int(std::min<int64_t>(8, width - byte * 8));
       uint32_t out = 0;
+      const uint32_t skipped = kSkip ? skip_row[byte] : 0;
       for (int i = 0; i < pixels; i++) {
+        if (kSkip && (skipped >> (7 - i)) & 1) {
+          current <<= 1;
+          continue;
+        }
         uint32_t context = (current & current_mask) |
                            ((window1 >> (15 - i - shape.lead1)) & mask1) << shift1;
         if (shape.width2) context |= ((window2 >> (15 - i - shape.lead2)) & mask2) << shift2;
@@ -153,6 +160,21 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
   *shared_decoder = decoder;
 }
 
+// The fax decoder writes 1 = white: turned to 1 = black a word at a time
+// (strides are whole 32-bit words).
+void InvertRows(Jbig2Bitmap* bitmap) {
+  const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
+  uint8_t* data = bitmap->data;
+  uint64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    word = ~word;
+    std::memcpy(data + i, &word, 8);
+  }
+  for (; i < bytes; i++) data[i] = uint8_t(~data[i]);
+}
+
 }  // namespace
 
 uint32_t Jbig2GenericContextCount(uint8_t gb_template) {
@@ -163,27 +185,46 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
                                           Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
                                           Jbig2Routine routine) {
   if (params.gb_template > 3) return nullptr;
-  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  Jbig2Bitmap* bitmap = params.target ? params.target
+                                      : Jbig2Bitmap::Create(params.allocator, params.width,
+                                                            params.height);
   if (!bitmap || !bitmap->data) return bitmap;
   bitmap->Fill(0);
   const TemplateShape& shape = kShapes[params.gb_template];
+  // The fast routine reads SKIP a byte at a time: it needs one of the
+  // region's own size.
+  const bool skip = params.use_skip && params.skip;
+  const bool skip_fits = !skip || (params.skip->data && params.skip->width == bitmap->width &&
+                                   params.skip->height == bitmap->height);
   if (routine == Jbig2Routine::kChoose) {
-    routine = !params.use_skip && AtIsNominal(shape, params.at) ? Jbig2Routine::kFast
-                                                                : Jbig2Routine::kGeneral;
+    routine = skip_fits && AtIsNominal(shape, params.at) ? Jbig2Routine::kFast
+                                                         : Jbig2Routine::kGeneral;
   }
-  if (routine == Jbig2Routine::kFast) {
-    switch (params.gb_template) {
+  if (routine == Jbig2Routine::kFast && skip_fits) {
+    switch (params.gb_template * 2 + (skip ? 1 : 0)) {
       case 0:
-        DecodeFast<0>(params, decoder, contexts, bitmap);
+        DecodeFast<0, false>(params, decoder, contexts, bitmap);
         break;
       case 1:
-        DecodeFast<1>(params, decoder, contexts, bitmap);
+        DecodeFast<0, true>(params, decoder, contexts, bitmap);
         break;
       case 2:
-        DecodeFast<2>(params, decoder, contexts, bitmap);
+        DecodeFast<1, false>(params, decoder, contexts, bitmap);
+        break;
+      case 3:
+        DecodeFast<1, true>(params, decoder, contexts, bitmap);
+        break;
+      case 4:
+        DecodeFast<2, false>(params, decoder, contexts, bitmap);
+        break;
+      case 5:
+        DecodeFast<2, true>(params, decoder, contexts, bitmap);
+        break;
+      case 6:
+        DecodeFast<3, false>(params, decoder, contexts, bitmap);
         break;
       default:
-        DecodeFast<3>(params, decoder, contexts, bitmap);
+        DecodeFast<3, true>(params, decoder, contexts, bitmap);
         break;
     }
   } else {
@@ -199,15 +240,15 @@ Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
 
 Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
                                          Jbig2Stream* stream) {
-  Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(params.allocator, params.width, params.height);
+  Jbig2Bitmap* bitmap = params.target ? params.target
+                                      : Jbig2Bitmap::Create(params.allocator, params.width,
+                                                            params.height);
   if (!bitmap || !bitmap->data) return bitmap;
-  // Rows the coded data never reaches stay white, so they end up 0.
-  bitmap->Fill(1);
+  // Every row starts white, also those the coded data never reaches.
   uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
   FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
                    bitmap->height, bitmap->stride);
-  const uint64_t bytes = uint64_t(bitmap->stride) * uint64_t(bitmap->height);
-  for (uint64_t i = 0; i < bytes; i++) bitmap->data[i] = uint8_t(~bitmap->data[i]);
+  InvertRows(bitmap);
   stream->position = uint32_t(bit_position / 8);
   stream->bit_offset = uint32_t(bit_position % 8);
   return bitmap;

@@ -20,6 +20,8 @@ struct Jbig2GenericRegionParams {
   // A1x, A1y, A2x, A2y, A3x, A3y, A4x, A4y; int because a pattern
   // dictionary places A1 up to 255 pixels left.
   int at[8] = {};
+  // Rows of GBW × GBH to decode into instead of a new bitmap; borrowed.
+  Jbig2Bitmap* target = nullptr;
 };
 
 struct Jbig2RefinementRegionParams {
@@ -38,8 +40,8 @@ struct Jbig2RefinementRegionParams {
 uint32_t Jbig2GenericContextCount(uint8_t gb_template);
 uint32_t Jbig2RefinementContextCount(uint32_t gr_template);
 
-// A new bitmap of GBW × GBH, or none when it cannot be created. An empty
-// side gives a bitmap without data.
+// A new bitmap of GBW × GBH (or the target), or none when it cannot be
+// created. An empty side gives a bitmap without data.
 Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
                                       Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts);
 // Decodes from the stream's bit position up to its end and leaves the

@@ -51,8 +51,10 @@ struct Jbig2HalftoneParams {
   int32_t grid_y = 0;
   uint32_t vector_x = 0;  // HRX
   uint32_t vector_y = 0;  // HRY
+  // Rows of HBW × HBH to decode into instead of a new bitmap; borrowed.
+  Jbig2Bitmap* target = nullptr;
 };
 
-// A new region of HBW × HBH, or none.
+// A new region of HBW × HBH (or the target), or none.
 Jbig2Bitmap* Jbig2DecodeHalftoneRegion(const Jbig2HalftoneParams& params, Jbig2MqDecoder* decoder,
                                        Jbig2ArithContext* contexts, Jbig2Stream* stream);

@@ -115,14 +115,17 @@ int Jbig2ProcessHalftoneRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.grid_y = int32_t(grid_y);
   params.num_patterns = dictionary->count;
   params.patterns = dictionary->patterns;
+  Jbig2Bitmap page_rows;
+  int result = Jbig2PageRowsFor(document, segment, info, false, &page_rows, &params.target);
   uint64_t bytes = 0;
-  const int result = Jbig2ReserveRegion(document, info, &bytes);
+  if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;
   Jbig2Bitmap* bitmap = DecodeCoded<Jbig2Bitmap>(
       document, params.mmr, params.gb_template,
       [&](Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts) {
         return Jbig2DecodeHalftoneRegion(params, decoder, contexts, stream);
       });
+  if (params.target) return bitmap ? kJbig2Ok : kJbig2SyntaxError;
   if (!bitmap) {
     document->Unreserve(bytes);
     return kJbig2SyntaxError;

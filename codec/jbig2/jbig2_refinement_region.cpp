@@ -140,6 +140,22 @@ Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& para
   return Jbig2DecodeRefinementRegionWith(params, decoder, contexts, Jbig2Routine::kChoose);
 }
 
+namespace {
+
+// Where arithmetic data that the decoder has just finished with ends: past
+// its terminating marker, which lies at the decoder's byte or the next one
+// (the decoder never moves onto a marker's second byte), or two bytes on
+// when there is none to be seen.
+uint64_t EndOfArithmeticData(const Jbig2Stream& stream) {
+  auto marker_at = [&](uint64_t i) {
+    return i + 1 < stream.end && stream.data[i] == 0xFF && stream.data[i + 1] >= 0x90;
+  };
+  const uint64_t position = stream.position;
+  return marker_at(position + 1) && !marker_at(position) ? position + 3 : position + 2;
+}
+
+}  // namespace
+
 Jbig2Bitmap* Jbig2DecodeSizedRefinementRegion(const Jbig2RefinementRegionParams& params,
                                               Jbig2Stream* stream, Jbig2ArithContext* contexts,
                                               uint32_t size, const char* procedure) {
@@ -148,9 +164,10 @@ Jbig2Bitmap* Jbig2DecodeSizedRefinementRegion(const Jbig2RefinementRegionParams&
   Jbig2MqDecoder mq;
   mq.Start(stream);
   Jbig2Bitmap* refined = Jbig2DecodeRefinementRegion(params, &mq, contexts);
-  stream->RoundUpBitOffset();
-  stream->Advance(2);
-  if (refined && stream->position != start + size) {
+  const uint64_t end = EndOfArithmeticData(*stream);
+  stream->Advance(end - stream->position);
+  // A size of 0 is not given: the data ends where its decoding did.
+  if (refined && size != 0 && end != start + size) {
     params.allocator->Error(
         "%s:bytes processed by generic refinement region decoding procedure doesn't equal "
         "SBHUFFRSIZE.",

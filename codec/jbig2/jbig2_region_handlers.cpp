@@ -46,6 +46,16 @@ Jbig2Bitmap* DecodeArithmetic(Jbig2Document* document, uint32_t context_count, D
 
 }  // namespace
 
+int Jbig2PageRowsFor(Jbig2Document* document, const Jbig2Segment* segment,
+                     const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows,
+                     Jbig2Bitmap** target) {
+  *target = nullptr;
+  if (IsIntermediateRegion(segment->type())) return kJbig2Ok;
+  const int result = document->PageRowsFor(info, within_rows, rows);
+  if (rows->data) *target = rows;
+  return result;
+}
+
 int Jbig2FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2RegionInfo& info,
                  Jbig2Bitmap* bitmap, uint64_t bytes) {
   if (IsIntermediateRegion(segment->type())) {
@@ -78,8 +88,10 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
   params.allocator = allocator;
   params.width = info.width;
   params.height = info.height;
+  Jbig2Bitmap page_rows;
+  int result = Jbig2PageRowsFor(document, segment, info, false, &page_rows, &params.target);
   uint64_t bytes = 0;
-  int result = Jbig2ReserveRegion(document, info, &bytes);
+  if (result == kJbig2Ok && !params.target) result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;
   Jbig2Bitmap* bitmap = nullptr;
   if (params.mmr) {
@@ -91,6 +103,7 @@ int Jbig2ProcessGenericRegion(Jbig2Document* document, Jbig2Segment* segment) {
                                 return Jbig2DecodeGenericRegion(params, decoder, contexts);
                               });
   }
+  if (params.target) return bitmap ? kJbig2Ok : kJbig2SyntaxError;
   if (!bitmap) {
     document->Unreserve(bytes);
     return kJbig2SyntaxError;

@@ -14,3 +14,9 @@ int Jbig2ReserveRegion(Jbig2Document* document, const Jbig2RegionInfo& info, uin
 // immediate one onto the page and lets it go.
 int Jbig2FinishRegion(Jbig2Document* document, Jbig2Segment* segment, const Jbig2RegionInfo& info,
                       Jbig2Bitmap* bitmap, uint64_t bytes);
+// Sets `*target` to `rows` when an immediate region may be decoded straight
+// into the page rows it covers (see Jbig2Document::PageRowsFor), else to
+// none; 0 or the error of growing the page.
+int Jbig2PageRowsFor(Jbig2Document* document, const Jbig2Segment* segment,
+                     const Jbig2RegionInfo& info, bool within_rows, Jbig2Bitmap* rows,
+                     Jbig2Bitmap** target);

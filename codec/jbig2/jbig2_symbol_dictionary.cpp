@@ -111,23 +111,28 @@ class SymbolDictionaryProcedure {
     return b6_ && b8_ && b11_ && b15_ && symbol_ids_;
   }
 
-  // 0 with a value, 1 for OOB, else the data is broken or has run out.
-  int Read(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
-    if (huffman_) return table->Decode(stream_, value);
+  // Each reader gives 0 with a value, 1 for OOB, else the data is broken
+  // or has run out.
+  int ReadArith(Jbig2ArithIntDecoder* decoder, int32_t* value) {
     if (mq_->Starved()) return -1;
-    return arith->Decode(mq_, value);
+    return decoder->Decode(mq_, value);
   }
-  bool Value(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
-    if (Read(arith, table, value) != 0) return Fail("too short.");
-    return true;
+  int ReadHuffman(const Jbig2HuffmanTable* table, int32_t* value) {
+    return table->Decode(stream_, value);
   }
+  // The value of the coding in use: `decoder` or `table`.
+  int Read(Jbig2ArithIntDecoder* decoder, const Jbig2HuffmanTable* table, int32_t* value) {
+    return huffman_ ? ReadHuffman(table, value) : ReadArith(decoder, value);
+  }
+  // A reader's result for a value that must be there.
+  bool Present(int result) { return result == 0 || Fail("too short."); }
 
   bool DecodeNewSymbols() {
     int64_t class_height = 0;
     uint32_t decoded = 0;
     while (decoded < p_.num_new_symbols) {
       int32_t delta = 0;
-      if (!Value(dh_, p_.dh_table, &delta)) return false;
+      if (!Present(Read(dh_, p_.dh_table, &delta))) return false;
       class_height += delta;
       if (class_height < 0 || class_height > kMaxSymbolSide) return Fail("invalid HCHEIGHT value.");
       const uint32_t class_first = decoded;
@@ -166,8 +171,8 @@ class SymbolDictionaryProcedure {
 
   // The bitmap of new symbol `index`, its bytes counted against the budget.
   Jbig2Bitmap* DecodeSymbol(uint32_t width, uint32_t height, uint32_t index) {
-    // A symbol without area is coded by nothing.
-    if (width == 0 || height == 0) return Jbig2Bitmap::Create(p_.allocator, width, height);
+    // A symbol without area codes no pixels; a refined or aggregated one
+    // still codes its instances.
     uint64_t bytes = 0;
     if (!ReserveSymbol(width, height, &bytes)) return nullptr;
     Jbig2Bitmap* symbol = p_.refinement_aggregation ? DecodeAggregate(width, height, index)
@@ -193,7 +198,7 @@ class SymbolDictionaryProcedure {
     uint64_t total_width = 0;
     for (uint32_t i = first; i < end; i++) total_width += class_widths_[i];
     int32_t size = 0;
-    if (!Value(nullptr, p_.bmsize_table, &size)) return false;
+    if (!Present(ReadHuffman(p_.bmsize_table, &size))) return false;
     stream_->RoundUpBitOffset();
     uint64_t bytes = 0;
     if (!ReserveSymbol(uint32_t(total_width < kMaxCollective ? total_width : kMaxCollective),
@@ -253,7 +258,7 @@ class SymbolDictionaryProcedure {
 
   Jbig2Bitmap* DecodeAggregate(uint32_t width, uint32_t height, uint32_t index) {
     int32_t instances = 0;
-    if (!Value(ai_, p_.agg_instances_table, &instances)) return nullptr;
+    if (!Present(Read(ai_, p_.agg_instances_table, &instances))) return nullptr;
     if (instances < 1) {
       Fail("too short.");
       return nullptr;
@@ -293,12 +298,13 @@ class SymbolDictionaryProcedure {
         }
         id = id << 1 | bit;
       }
-      if (!Value(nullptr, b15_, &dx) || !Value(nullptr, b15_, &dy) ||
-          !Value(nullptr, b1_, &size))
+      if (!Present(ReadHuffman(b15_, &dx)) || !Present(ReadHuffman(b15_, &dy)) ||
+          !Present(ReadHuffman(b1_, &size)))
         return nullptr;
     } else {
       text_->id->Decode(mq_, &id);
-      if (!Value(text_->rdx, nullptr, &dx) || !Value(text_->rdy, nullptr, &dy)) return nullptr;
+      if (!Present(ReadArith(text_->rdx, &dx)) || !Present(ReadArith(text_->rdy, &dy)))
+        return nullptr;
     }
     if (id >= known) {
       p_.allocator->Error(
@@ -351,7 +357,7 @@ class SymbolDictionaryProcedure {
     bool exported = false;
     while (index < total) {
       int32_t run = 0;
-      if (!Value(ex_, b1_, &run)) return false;
+      if (!Present(Read(ex_, b1_, &run))) return false;
       if (run < 0 || index + uint64_t(run) > total ||
           (exported && dictionary_->count + uint64_t(run) > p_.num_export_symbols))
         return Fail("Invalid EXRUNLENGTH value.");

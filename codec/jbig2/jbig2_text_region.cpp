@@ -73,11 +73,12 @@ class TextRegionProcedure {
         name_(tables ? "huffman" : "arith") {}
 
   Jbig2Bitmap* Run() {
-    region_ = Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
+    region_ = p_.target ? p_.target : Jbig2Bitmap::Create(p_.allocator, p_.width, p_.height);
     if (!region_) return nullptr;
-    region_->Fill(int(p_.default_pixel));
+    // Blank rows around a narrower region already hold its default pixel.
+    if (uint32_t(region_->width) == p_.width) region_->Fill(int(p_.default_pixel));
     if (!DecodeAll()) {
-      Jbig2Bitmap::Release(region_);
+      if (region_ != p_.target) Jbig2Bitmap::Release(region_);
       return nullptr;
     }
     return region_;
@@ -90,14 +91,25 @@ class TextRegionProcedure {
   }
   bool TooShort() { return Fail("too short."); }
 
-  // 0 with a value, 1 for OOB, else the data is broken or has run out.
-  int Read(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
-    return h_ ? table->Decode(stream_, value) : arith->Decode(mq_, value);
+  // Each reader gives 0 with a value, 1 for OOB, else the data is broken
+  // or has run out.
+  int ReadArith(Jbig2ArithIntDecoder* decoder, int32_t* value) {
+    return decoder->Decode(mq_, value);
   }
-  // A value that must be there; false (reported) on OOB or a bad value.
-  bool Value(Jbig2ArithIntDecoder* arith, const Jbig2HuffmanTable* table, int32_t* value) {
-    if (Read(arith, table, value) != 0) return TooShort();
-    return true;
+  int ReadHuffman(const Jbig2HuffmanTable* table, int32_t* value) {
+    return table->Decode(stream_, value);
+  }
+  // The value of the coding in use, by its decoder or its table.
+  using ArithSlot = Jbig2ArithIntDecoder* Jbig2TextDecoders::*;
+  using HuffmanSlot = const Jbig2HuffmanTable* Jbig2TextHuffmanTables::*;
+  int Read(ArithSlot decoder, HuffmanSlot table, int32_t* value) {
+    return h_ ? ReadHuffman(h_->*table, value) : ReadArith(d_->*decoder, value);
+  }
+  // A reader's result for a value that must be there; false (reported) on
+  // OOB or a bad value.
+  bool Present(int result) { return result == 0 || TooShort(); }
+  bool Value(ArithSlot decoder, HuffmanSlot table, int32_t* value) {
+    return Present(Read(decoder, table, value));
   }
   // Each Huffman value costs at least one bit, so only the arithmetic
   // decoder can go on without data.
@@ -116,12 +128,12 @@ class TextRegionProcedure {
   bool DecodeAll() {
     const int64_t strips = int64_t{1} << p_.log_strips;
     int32_t dt = 0;
-    if (!Value(d_ ? d_->dt : nullptr, h_ ? h_->dt : nullptr, &dt)) return false;
+    if (!Value(&Jbig2TextDecoders::dt, &Jbig2TextHuffmanTables::dt, &dt)) return false;
     int64_t strip_t = -(int64_t{dt} * strips);
     int64_t first_s = 0;
     uint32_t instances = 0;
     while (instances < p_.num_instances) {
-      if (!Value(d_ ? d_->dt : nullptr, h_ ? h_->dt : nullptr, &dt)) return false;
+      if (!Value(&Jbig2TextDecoders::dt, &Jbig2TextHuffmanTables::dt, &dt)) return false;
       strip_t += int64_t{dt} * strips;
       bool first = true;
       int64_t cur_s = 0;
@@ -129,18 +141,18 @@ class TextRegionProcedure {
         if (Starved()) return TooShort();
         int32_t delta = 0;
         if (first) {
-          if (!Value(d_ ? d_->fs : nullptr, h_ ? h_->fs : nullptr, &delta)) return false;
+          if (!Value(&Jbig2TextDecoders::fs, &Jbig2TextHuffmanTables::fs, &delta)) return false;
           first_s += delta;
           cur_s = first_s;
           first = false;
         } else {
-          const int result = Read(d_ ? d_->ds : nullptr, h_ ? h_->ds : nullptr, &delta);
+          const int result = Read(&Jbig2TextDecoders::ds, &Jbig2TextHuffmanTables::ds, &delta);
           if (result == 1) break;
           if (result != 0) return TooShort();
           cur_s += int64_t{delta} + p_.ds_offset;
         }
         int32_t cur_t = 0;
-        if (strips > 1 && !(h_ ? Bits(p_.log_strips, &cur_t) : Value(d_->it, nullptr, &cur_t)))
+        if (strips > 1 && !(h_ ? Bits(p_.log_strips, &cur_t) : Present(ReadArith(d_->it, &cur_t))))
           return false;
         if (!PlaceInstance(strip_t + cur_t, &cur_s)) return false;
         instances++;
@@ -168,7 +180,7 @@ class TextRegionProcedure {
     if (!SymbolId(&id)) return false;
     const Jbig2Bitmap* symbol = p_.symbols[id];
     int32_t refine = 0;
-    if (p_.refine && !(h_ ? Bits(1, &refine) : Value(d_->ri, nullptr, &refine))) return false;
+    if (p_.refine && !(h_ ? Bits(1, &refine) : Present(ReadArith(d_->ri, &refine)))) return false;
     Jbig2Bitmap* refined = nullptr;
     if (refine) {
       refined = Refine(*symbol);
@@ -183,7 +195,8 @@ class TextRegionProcedure {
     int64_t y = p_.transposed ? *cur_s : t;
     if (IsRight(p_.reference_corner)) x -= wi - 1;
     if (IsBottom(p_.reference_corner)) y -= hi - 1;
-    instance.ComposeOnto(region_, x, y, p_.combination_operator);
+    instance.ComposeOntoColumns(region_, x, y, p_.combination_operator, p_.target_column,
+                                p_.width);
     Jbig2Bitmap::Release(refined);
     if (!p_.transposed && !IsRight(p_.reference_corner)) *cur_s += wi - 1;
     if (p_.transposed && !IsBottom(p_.reference_corner)) *cur_s += hi - 1;
@@ -192,10 +205,10 @@ class TextRegionProcedure {
 
   Jbig2Bitmap* Refine(const Jbig2Bitmap& symbol) {
     int32_t rdw = 0, rdh = 0, rdx = 0, rdy = 0;
-    if (!Value(d_ ? d_->rdw : nullptr, h_ ? h_->rdw : nullptr, &rdw) ||
-        !Value(d_ ? d_->rdh : nullptr, h_ ? h_->rdh : nullptr, &rdh) ||
-        !Value(d_ ? d_->rdx : nullptr, h_ ? h_->rdx : nullptr, &rdx) ||
-        !Value(d_ ? d_->rdy : nullptr, h_ ? h_->rdy : nullptr, &rdy))
+    if (!Value(&Jbig2TextDecoders::rdw, &Jbig2TextHuffmanTables::rdw, &rdw) ||
+        !Value(&Jbig2TextDecoders::rdh, &Jbig2TextHuffmanTables::rdh, &rdh) ||
+        !Value(&Jbig2TextDecoders::rdx, &Jbig2TextHuffmanTables::rdx, &rdx) ||
+        !Value(&Jbig2TextDecoders::rdy, &Jbig2TextHuffmanTables::rdy, &rdy))
       return nullptr;
     const int64_t width = int64_t{symbol.width} + rdw;
     const int64_t height = int64_t{symbol.height} + rdh;
@@ -227,7 +240,7 @@ class TextRegionProcedure {
   // boundary.
   Jbig2Bitmap* RefineHuffman(const Jbig2RefinementRegionParams& refinement) {
     int32_t size = 0;
-    if (!Value(nullptr, h_->rsize, &size)) return nullptr;
+    if (!Present(ReadHuffman(h_->rsize, &size))) return nullptr;
     return Jbig2DecodeSizedRefinementRegion(refinement, stream_, gr_contexts_, uint32_t(size),
                                             "text region decoding procedure (huffman)");
   }

@@ -51,6 +51,11 @@ struct Jbig2TextRegionParams {
   int32_t ds_offset = 0;
   uint32_t r_template = 0;
   int r_at[4] = {};
+  // Rows to decode into instead of a new bitmap, borrowed: SBH rows whose
+  // columns `target_column` … + SBW - 1 are the region. When the region
+  // does not span them all they must be blank and SBDEFPIXEL 0.
+  Jbig2Bitmap* target = nullptr;
+  uint32_t target_column = 0;
 };
 
 // The tables of the Huffman variant, shared with their owners.

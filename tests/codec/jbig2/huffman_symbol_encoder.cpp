@@ -29,13 +29,14 @@ TextHuffmanTables SelectTextTables(uint32_t flags,
 
 HuffmanTextCoder::HuffmanTextCoder(BitWriter* out, const TextHuffmanTables& tables,
                                    std::vector<int> id_lengths, int log_strips,
-                                   MqEncoder* refinement)
+                                   MqEncoder* refinement, bool sizes_given)
     : out_(out),
       tables_(tables),
       id_lengths_(std::move(id_lengths)),
       id_codes_(AssignCodes(id_lengths_)),
       log_strips_(log_strips),
-      refinement_(refinement) {}
+      refinement_(refinement),
+      sizes_given_(sizes_given) {}
 
 int64_t HuffmanTextCoder::FirstDt(int64_t first_strip) {
   // The standard DT tables start at 1: begin far enough above.
@@ -61,7 +62,7 @@ void HuffmanTextCoder::Refinement(const int64_t deltas[4], const TestBitmap& pla
   const HuffmanTableCoder* tables[4] = {tables_.rdw, tables_.rdh, tables_.rdx, tables_.rdy};
   for (int i = 0; i < 4; i++) tables[i]->Encode(out_, deltas[i]);
   const ByteVector chunk = RefinementChunk(refinement_, placed, symbol, options);
-  tables_.rsize->Encode(out_, int64_t(chunk.size()));
+  tables_.rsize->Encode(out_, sizes_given_ ? int64_t(chunk.size()) : 0);
   out_->Append(chunk);
 }
 
@@ -158,14 +159,15 @@ ByteVector HuffmanSymbolDictionaryData(const std::vector<TestBitmap>& inputs,
         refine.dy = part.rdy;
         const ByteVector chunk =
             RefinementChunk(&refinement, symbol.bitmap, known.at(part.id), refine);
-        StandardTable(1).Encode(&bits, int64_t(chunk.size()));
+        StandardTable(1).Encode(&bits, options.refinement_sizes ? int64_t(chunk.size()) : 0);
         bits.Append(chunk);
       } else {
         TextRegionOptions aggregate;
         aggregate.refine = true;
         aggregate.r_template = options.r_template;
         for (int i = 0; i < 4; i++) aggregate.r_at[i] = options.r_at[i];
-        HuffmanTextCoder coder(&bits, aggregate_tables, id_lengths, 0, &refinement);
+        HuffmanTextCoder coder(&bits, aggregate_tables, id_lengths, 0, &refinement,
+                               options.refinement_sizes);
         CodeTextRegion(&coder, known, symbol.parts, aggregate);
       }
       known.push_back(symbol.bitmap);

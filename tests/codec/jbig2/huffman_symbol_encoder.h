@@ -32,8 +32,9 @@ TextHuffmanTables SelectTextTables(uint32_t flags,
 // contexts last across instances, each as its own code stream.
 class HuffmanTextCoder : public TextValueSink {
  public:
+  // Without `sizes_given` every RSIZE is coded 0, the size not given.
   HuffmanTextCoder(BitWriter* out, const TextHuffmanTables& tables, std::vector<int> id_lengths,
-                   int log_strips, MqEncoder* refinement);
+                   int log_strips, MqEncoder* refinement, bool sizes_given = true);
 
   int64_t FirstDt(int64_t first_strip) override;
   void Dt(int64_t value) override { tables_.dt->Encode(out_, value); }
@@ -53,6 +54,7 @@ class HuffmanTextCoder : public TextValueSink {
   std::vector<uint32_t> id_codes_;
   int log_strips_;
   MqEncoder* refinement_;
+  bool sizes_given_;
 };
 
 // The refinement of `symbol` into `placed` as its own code stream on the
@@ -83,6 +85,8 @@ struct HuffmanDictionaryOptions {
   std::vector<const HuffmanTableCoder*> user;
   bool contexts_used = false;
   bool contexts_retained = false;
+  // Without it every refinement's BMSIZE or RSIZE is 0, the size not given.
+  bool refinement_sizes = true;
 };
 
 // As SymbolDictionaryData, Huffman-coded; `carried` holds refinement

@@ -15,6 +15,12 @@ namespace {
 constexpr uint32_t kPageWidth = 150, kPageHeight = 110;
 constexpr uint32_t kRegionX = 4, kRegionY = 3, kRegionWidth = 140, kRegionHeight = 100;
 
+// Where a halftone region lies on its page.
+struct Placement {
+  uint32_t page_width = kPageWidth, page_height = kPageHeight;
+  uint32_t x = kRegionX, y = kRegionY, width = kRegionWidth, height = kRegionHeight;
+};
+
 std::vector<TestBitmap> Patterns(uint32_t count, int width, int height, uint32_t seed) {
   std::vector<TestBitmap> patterns;
   for (uint32_t i = 0; i < count; i++)
@@ -23,8 +29,8 @@ std::vector<TestBitmap> Patterns(uint32_t count, int width, int height, uint32_t
 }
 
 TestBitmap ExpectedPage(const std::vector<TestBitmap>& patterns, const HalftoneGrid& grid,
-                        const HalftoneOptions& options) {
-  TestBitmap region{int(kRegionWidth), int(kRegionHeight)};
+                        const HalftoneOptions& options, const Placement& place = {}) {
+  TestBitmap region{int(place.width), int(place.height)};
   std::fill(region.pixels.begin(), region.pixels.end(), uint8_t(options.default_pixel));
   for (uint32_t mg = 0; mg < grid.height; mg++) {
     for (uint32_t ng = 0; ng < grid.width; ng++) {
@@ -43,9 +49,10 @@ TestBitmap ExpectedPage(const std::vector<TestBitmap>& patterns, const HalftoneG
       }
     }
   }
-  TestBitmap page{int(kPageWidth), int(kPageHeight)};
+  TestBitmap page{int(place.page_width), int(place.page_height)};
   for (int y = 0; y < region.height; y++)
-    for (int x = 0; x < region.width; x++) page.Set(x + int(kRegionX), y + int(kRegionY), region.Get(x, y));
+    for (int x = 0; x < region.width; x++)
+      page.Set(x + int(place.x), y + int(place.y), region.Get(x, y));
   return page;
 }
 
@@ -76,16 +83,17 @@ HalftoneGrid Grid(const HalftoneOptions& options, int pattern_width, int pattern
 
 ByteVector HalftoneStream(const std::vector<TestBitmap>& patterns, bool dictionary_mmr,
                           int dictionary_template, const HalftoneGrid& grid,
-                          const HalftoneOptions& options, uint32_t pattern_count) {
+                          const HalftoneOptions& options, uint32_t pattern_count,
+                          const Placement& place = {}) {
   std::vector<TestSegment> segments = {
       Segment(1, 16, PatternDictionaryData(patterns, dictionary_template, dictionary_mmr))};
   TestSegment region = Segment(
       0, 22,
-      HalftoneRegionData(RegionInfo(kRegionWidth, kRegionHeight, kRegionX, kRegionY),
-                         kRegionWidth, kRegionHeight, grid, pattern_count, patterns[0].width,
+      HalftoneRegionData(RegionInfo(place.width, place.height, place.x, place.y), place.width,
+                         place.height, grid, pattern_count, patterns[0].width,
                          patterns[0].height, options),
       {1});
-  for (TestSegment& segment : PageSegments(kPageWidth, kPageHeight, {region}, 2))
+  for (TestSegment& segment : PageSegments(place.page_width, place.page_height, {region}, 2))
     segments.push_back(segment);
   return Sequential(segments);
 }
@@ -157,6 +165,47 @@ TEST(Jbig2Halftone, GreyValuesBeyondThePatternsSkipTheirCells) {
   EXPECT_TRUE(ours.page == ExpectedPage(patterns, grid, options));
 }
 
+TEST(Jbig2Halftone, GridsOfMoreCellsThanRegionPixels) {
+  // A stripe of 64 × 6 pixels under 48 × 40 cells 4 pixels apart, tilted a
+  // little: most cells lie beside or below it, as on a striped page whose
+  // grid covers the whole page. With skipping those cells carry no value.
+  const Placement stripe{80, 10, 5, 2, 64, 6};
+  const std::vector<TestBitmap> patterns = Patterns(6, 4, 4, 60);
+  for (const bool skip : {false, true}) {
+    for (const bool mmr : {false, true}) {
+      HalftoneOptions options;
+      options.enable_skip = skip;
+      options.mmr = mmr;
+      HalftoneGrid grid;
+      grid.width = 48;
+      grid.height = 40;
+      grid.x = -5 * 256 + 31;
+      grid.y = -3 * 256;
+      grid.vector_x = 4 * 256;
+      grid.vector_y = 9;
+      std::mt19937 random(61);
+      for (uint32_t mg = 0; mg < grid.height; mg++) {
+        for (uint32_t ng = 0; ng < grid.width; ng++) {
+          int64_t x = 0, y = 0;
+          HalftoneCell(grid, mg, ng, &x, &y);
+          const bool outside = x + 4 <= 0 || x >= stripe.width || y + 4 <= 0 || y >= stripe.height;
+          grid.values.push_back(skip && outside ? 0 : uint32_t(random() % patterns.size()));
+        }
+      }
+      ASSERT_GT(uint64_t{grid.width} * grid.height, uint64_t{stripe.width} * stripe.height);
+      const std::string label = std::string(skip ? "skipping" : "not skipping") +
+                                (mmr ? ", MMR" : ", arithmetic");
+      const ByteVector stream =
+          HalftoneStream(patterns, false, 0, grid, options, uint32_t(patterns.size()), stripe);
+      const TestBitmap expected = ExpectedPage(patterns, grid, options, stripe);
+      const Jbig2Outcome ours = DecodeOurs(stream);
+      ASSERT_EQ(ours.result, 0) << label << (ours.errors.empty() ? "" : ": " + ours.errors[0]);
+      EXPECT_TRUE(ours.page == expected) << label << ": ours differs from the source";
+      EXPECT_TRUE(Jbig2decEmbedded(stream) == expected) << label << ": jbig2dec differs";
+    }
+  }
+}
+
 TEST(Jbig2Halftone, HeaderFailures) {
   const std::vector<TestBitmap> patterns = Patterns(2, 4, 4, 50);
   HalftoneOptions options;
@@ -166,15 +215,16 @@ TEST(Jbig2Halftone, HeaderFailures) {
   const ByteVector dictionary = PatternDictionaryData(patterns, 0, false);
   ByteVector gray_max_65536 = {0, 4, 4};
   PutU32(&gray_max_65536, 65536);
-  // HGW × HGH of 2^16 × 2^16 cells: 16 GiB of grey values.
+  // HGW × HGH of 2^20 × 2^20 cells: 128 GiB for each bit plane.
   ByteVector huge_grid = region;
   for (size_t i : {18u, 22u}) {
     huge_grid[i] = 0;
-    huge_grid[i + 1] = 1;
+    huge_grid[i + 1] = 0x10;
     huge_grid[i + 2] = 0;
     huge_grid[i + 3] = 0;
   }
-  // 2^12 × 2^12 cells fit the budget but outnumber the region's pixels.
+  // 2^12 × 2^12 cells fit the budget and outnumber the region's pixels:
+  // valid, only the few cells over the region are composed.
   ByteVector crowded_grid = region;
   for (size_t i : {18u, 22u}) {
     crowded_grid[i] = 0;
@@ -205,7 +255,7 @@ TEST(Jbig2Halftone, HeaderFailures) {
       {"grid past the limits", {Segment(1, 16, dictionary), Segment(3, 22, huge_grid, {1})}, -3,
        ""},
       {"more cells than region pixels",
-       {Segment(1, 16, dictionary), Segment(3, 22, crowded_grid, {1})}, -3, ""},
+       {Segment(1, 16, dictionary), Segment(3, 22, crowded_grid, {1})}, 0, ""},
       {"patterns piled over the region",
        {Segment(1, 16, wide_patterns), Segment(3, 22, region, {1})}, -3, ""},
       {"HCOMBOP 5", {Segment(1, 16, dictionary), Segment(3, 22, combop_5, {1})}, -3,

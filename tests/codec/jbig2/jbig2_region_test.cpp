@@ -154,3 +154,48 @@ TEST(Jbig2RefinementRegion, PagePartRefinedAcrossRegionEdges) {
 
 }  // namespace
 }  // namespace kqtest
+
+namespace kqtest {
+namespace {
+
+// Regions spanning whole page rows are decoded straight into the page when
+// composing would only copy them there; overlapping ones must still combine
+// with what lies under them.
+TEST(Jbig2GenericRegion, OverlappingRegionsCombineWithThePage) {
+  constexpr int kWidth = 70, kHeight = 44;
+  struct Placed {
+    TestBitmap image;
+    uint32_t x, y;
+    int op;  // 0 OR, 1 AND, 2 XOR, 3 XNOR, 4 REPLACE
+    bool mmr;
+  };
+  const Placed regions[] = {
+      {MakeTestBitmap(TestPattern::kText, kWidth, 24, 1), 0, 0, 0, false},    // blank rows
+      {MakeTestBitmap(TestPattern::kRandom, kWidth, 20, 2), 0, 16, 2, false},  // partly drawn
+      {MakeTestBitmap(TestPattern::kText, kWidth, 10, 3), 0, 30, 4, true},     // replaces
+      {MakeTestBitmap(TestPattern::kRandom, kWidth, 8, 4), 0, 36, 1, false},   // AND
+      {MakeTestBitmap(TestPattern::kRandom, 40, 12, 5), 8, 2, 0, true},        // part of rows
+  };
+  TestBitmap expected(kWidth, kHeight);
+  std::vector<TestSegment> segments;
+  for (const Placed& region : regions) {
+    TestSegment segment = region.mmr
+                              ? MmrRegionSegment(region.image, region.x, region.y)
+                              : GenericRegionSegment(region.image, NominalGeneric(0),
+                                                     region.x, region.y);
+    segment.data[16] = uint8_t(region.op);
+    segments.push_back(segment);
+    for (int y = 0; y < region.image.height; y++) {
+      for (int x = 0; x < region.image.width; x++) {
+        const int tx = int(region.x) + x, ty = int(region.y) + y;
+        expected.Set(tx, ty,
+                     ComposedPixel(expected.Get(tx, ty), region.image.Get(x, y), region.op));
+      }
+    }
+  }
+  ExpectAllAgree(Sequential(PageSegments(kWidth, kHeight, segments)), expected,
+                 "overlapping regions");
+}
+
+}  // namespace
+}  // namespace kqtest

@@ -38,6 +38,19 @@ TEST(Jbig2Routines, FastGenericEqualsGeneral) {
     params.height = 1 + random() % 20;
     params.typical_prediction = random() & 1;
     std::copy(nominal[params.gb_template], nominal[params.gb_template] + 8, params.at);
+    // Every other round skips runs of pixels, as halftone grids do.
+    Jbig2Bitmap* skip = nullptr;
+    if (round % 8 >= 4) {
+      skip = Jbig2Bitmap::Create(&host, params.width, params.height);
+      skip->Fill(0);
+      for (uint32_t y = 0; y < params.height; y++) {
+        const uint32_t first = random() % params.width, run = random() % 40;
+        for (uint32_t x = first; x < params.width && x < first + run; x++)
+          skip->SetPixel(x, y, 1);
+      }
+      params.use_skip = 1;
+      params.skip = skip;
+    }
     // Skewed bytes give long runs as well as noise.
     Bytes coded = RandomBytes(400, uint32_t(round));
     for (size_t i = 0; i < coded.size(); i += 1 + random() % 5)
@@ -50,7 +63,9 @@ TEST(Jbig2Routines, FastGenericEqualsGeneral) {
                          });
     };
     ASSERT_TRUE(with(Jbig2Routine::kFast) == with(Jbig2Routine::kGeneral))
-        << "template " << int(params.gb_template) << " " << params.width << "x" << params.height;
+        << "template " << int(params.gb_template) << " " << params.width << "x" << params.height
+        << (skip ? " skipping" : "");
+    Jbig2Bitmap::Release(skip);
   }
 }
 

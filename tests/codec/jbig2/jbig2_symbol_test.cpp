@@ -8,6 +8,7 @@
 
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
+#include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 #include "tests/codec/jbig2/symbol_encoder.h"
 #include "tests/codec/jbig2/symbol_fixtures.h"
@@ -136,6 +137,106 @@ TEST(Jbig2SymbolDictionary, CodingsAgreeWithSourceAndJbig2dec) {
       ExpectOursEquals(Sequential(segments), ExpectedPage(exported, instances, text), label);
     } else {
       ExpectAllAgree(Sequential(segments), ExpectedPage(exported, instances, text), label);
+    }
+  }
+}
+
+// Refinement/aggregate dictionaries in both codings: a symbol refined from
+// one symbol (REFAGGNINST 1), perhaps one of no width refined all the same,
+// and one aggregated from three instances in two strips, one of them a
+// refined new symbol; each against the bitmap drawn here. Huffman-coded
+// refinements may leave their sizes out (0): their data then ends where it
+// decodes.
+TEST(Jbig2SymbolDictionary, RefinementAndAggregationInBothCodings) {
+  const std::vector<TestBitmap> glyphs = Glyphs(3, 91);
+  const ByteVector inputs = DirectDictionary(glyphs);
+  const int height = 12;
+  for (const bool with_empty : {true, false}) {
+    NewSymbol empty;
+    empty.bitmap = TestBitmap(0, height);
+    empty.parts = {TextInstance()};
+    empty.parts[0].id = 1;
+    NewSymbol refined;
+    refined.bitmap = Varied(glyphs[0], 2, height - glyphs[0].height, 5);
+    refined.parts = {TextInstance()};
+    refined.parts[0].id = 0;
+    refined.parts[0].rdx = 1;
+    refined.parts[0].rdy = -1;
+    TextInstance first;
+    first.id = 2;
+    TextInstance second;
+    second.id = with_empty ? 4 : 3;  // `refined`, after the glyphs and `empty`
+    second.x = glyphs[2].width + 1;
+    second.refine = true;
+    second.refined = Varied(refined.bitmap, -1, 1, 9);
+    TextInstance third;
+    third.id = 1;
+    third.x = 2;
+    third.y = std::max(glyphs[2].height, second.refined.height) + 1;
+    NewSymbol aggregate;
+    aggregate.bitmap = TestBitmap(
+        int(std::max(second.x + second.refined.width, third.x + glyphs[1].width)),
+        int(third.y) + glyphs[1].height);
+    Draw(&aggregate.bitmap, glyphs[2], first.x, first.y, 0);
+    Draw(&aggregate.bitmap, second.refined, second.x, second.y, 0);
+    Draw(&aggregate.bitmap, glyphs[1], third.x, third.y, 0);
+    aggregate.parts = {first, second, third};
+    ASSERT_GT(aggregate.bitmap.height, height);
+    std::vector<std::vector<NewSymbol>> classes = {{refined}, {aggregate}};
+    std::vector<bool> exported = {true, false, false, true, true};
+    std::vector<TestBitmap> exported_symbols = {glyphs[0], refined.bitmap, aggregate.bitmap};
+    if (with_empty) {
+      classes[0].insert(classes[0].begin(), empty);
+      exported.push_back(true);
+      exported_symbols.insert(exported_symbols.begin() + 1, empty.bitmap);
+    }
+    TextRegionOptions text;
+    const auto instances = Row(exported_symbols.size(), exported_symbols);
+    enum Coding { kArithmetic, kHuffman, kHuffmanWithoutSizes };
+    for (const Coding coding : {kArithmetic, kHuffman, kHuffmanWithoutSizes}) {
+      for (int r_template = 0; r_template < 2; r_template++) {
+        ByteVector dictionary;
+        if (coding != kArithmetic) {
+          HuffmanDictionaryOptions options;
+          options.refinement_aggregation = true;
+          options.r_template = r_template;
+          options.refinement_sizes = coding == kHuffman;
+          dictionary = HuffmanSymbolDictionaryData(glyphs, classes, exported, options);
+        } else {
+          SymbolDictionaryOptions options;
+          options.refinement_aggregation = true;
+          options.r_template = r_template;
+          dictionary = SymbolDictionaryData(glyphs, classes, exported, options);
+        }
+        std::vector<TestSegment> segments = {Segment(1, 0, inputs),
+                                             Segment(2, 0, dictionary, {1})};
+        TestSegment region =
+            Segment(0, 6,
+                    TextRegionData(TextRegionInfo(), uint32_t(exported_symbols.size()),
+                                   exported_symbols, instances, text),
+                    {2});
+        for (TestSegment& segment : PageSegments(kPageWidth, kPageHeight, {region}, 3))
+          segments.push_back(segment);
+        const std::string label =
+            std::string(coding == kArithmetic ? "arithmetic"
+                        : coding == kHuffman  ? "Huffman"
+                                              : "Huffman without sizes") +
+            ", refinement template " + std::to_string(r_template) +
+            (with_empty ? ", a symbol of no width" : "");
+        const ByteVector stream = Sequential(segments);
+        const TestBitmap expected = ExpectedPage(exported_symbols, instances, text);
+        // Neither oracle reads a refined symbol of no width (jbig2dec:
+        // "failed to create zero sized image"; poppler skips its values);
+        // jbig2dec refuses refinement template 0 in dictionaries and stops on
+        // Huffman aggregation.
+        if (with_empty) {
+          ExpectOursEquals(stream, expected, label);
+        } else if (coding == kArithmetic && r_template == 1) {
+          ExpectAllAgree(stream, expected, label);
+        } else {
+          ExpectOursAndPopplerAgree(stream, expected, label);
+        }
+      }
     }
   }
 }

@@ -136,7 +136,7 @@ void GeneratedPage::AddText(const PageArea& area, int glyph_count, int scale, bo
   bottom = std::max(bottom, area.y + area.height);
 }
 
-void GeneratedPage::AddHalftone(const PageArea& area, int cell, uint32_t seed) {
+void GeneratedPage::AddHalftone(const PageArea& area, int cell, uint32_t seed, bool skip) {
   // Ordered dither: pattern g has g of the cell's pixels black, in the
   // order of a ramp through the cell.
   const int levels = std::min(cell * cell + 1, 64);
@@ -155,13 +155,20 @@ void GeneratedPage::AddHalftone(const PageArea& area, int cell, uint32_t seed) {
   const uint32_t dictionary_number = dictionaries.back().number;
   std::mt19937 random(seed);
   const double fx = 2.0 + random() % 3, fy = 1.0 + random() % 3;
+  const int margin = skip ? 2 : 0;  // cells beyond the area on each side
   HalftoneGrid grid;
-  grid.width = uint32_t((area.width + cell - 1) / cell);
-  grid.height = uint32_t((area.height + cell - 1) / cell);
+  grid.width = uint32_t((area.width + cell - 1) / cell + 2 * margin);
+  grid.height = uint32_t((area.height + cell - 1) / cell + 2 * margin);
+  grid.x = grid.y = -margin * cell * 256;
   grid.vector_x = uint16_t(cell * 256);
   TestBitmap region(area.width, area.height);
   for (uint32_t mg = 0; mg < grid.height; mg++) {
     for (uint32_t ng = 0; ng < grid.width; ng++) {
+      const int x = (int(ng) - margin) * cell, y = (int(mg) - margin) * cell;
+      if (skip && (x + cell <= 0 || x >= area.width || y + cell <= 0 || y >= area.height)) {
+        grid.values.push_back(0);
+        continue;
+      }
       // A smooth picture: a lit disc over waves.
       const double u = double(ng) / grid.width, v = double(mg) / grid.height;
       const double wave = 0.5 + 0.25 * std::sin(fx * 6.283 * u) * std::cos(fy * 6.283 * v);
@@ -169,14 +176,16 @@ void GeneratedPage::AddHalftone(const PageArea& area, int cell, uint32_t seed) {
       const double grey = std::min(1.0, std::max(0.0, wave - disc));
       const uint32_t value = uint32_t(grey * (levels - 1) + 0.5);
       grid.values.push_back(value);
-      Paint(&region, patterns[value], int(ng) * cell, int(mg) * cell);
+      Paint(&region, patterns[value], x, y);
     }
   }
+  HalftoneOptions options;
+  options.enable_skip = skip;
   const ByteVector data =
       HalftoneRegionData(RegionInfo(uint32_t(area.width), uint32_t(area.height), uint32_t(area.x),
                                     uint32_t(area.y)),
                          uint32_t(area.width), uint32_t(area.height), grid, uint32_t(levels),
-                         cell, cell, HalftoneOptions());
+                         cell, cell, options);
   regions.push_back(NewSegment(kImmediateHalftone, data, {dictionary_number}));
   Paint(&pixels, region, area.x, area.y);
   bottom = std::max(bottom, area.y + area.height);

@@ -26,8 +26,9 @@ class GeneratedPage {
   // collective bitmaps.
   void AddText(const PageArea& area, int glyph_count, int scale, bool huffman, uint32_t seed);
   // A grey picture in `area` through a pattern dictionary of ordered-dither
-  // cells of `cell` pixels.
-  void AddHalftone(const PageArea& area, int cell, uint32_t seed);
+  // cells of `cell` pixels. With `skip` the grid reaches two cells past the
+  // area on every side and HENABLESKIP leaves those cells out.
+  void AddHalftone(const PageArea& area, int cell, uint32_t seed, bool skip = false);
   // A logo of rings and bars, generic-coded (template 0 with typical
   // prediction) or MMR-coded.
   void AddLogo(const PageArea& area, bool mmr);
