@@ -57,8 +57,7 @@ Foreground Look(HWND handle) {
 
 bool IsIdle(HWND window) { return AwaitIdle(window, Clock::now()); }
 
-// Waits until the window settles, however long that takes; false when the
-// user stops first.
+// The user's wait for a window to settle (ScriptedUser::Settle).
 using Settler = std::function<bool(HWND window)>;
 
 std::string Seconds(std::chrono::milliseconds duration) {

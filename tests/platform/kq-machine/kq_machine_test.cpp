@@ -1,7 +1,6 @@
 // kq-machine run as a process, the way a user or a script runs it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
