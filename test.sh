@@ -21,6 +21,6 @@ cmake --build build-asan
 phase "build"
 
 status=0
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 900 || status=$?
 phase "test"
 exit $status

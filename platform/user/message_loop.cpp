@@ -64,6 +64,7 @@ void RunModalLoop(const std::function<bool()>& finished,
   const std::shared_ptr<MessageQueue> queue = OwnQueue();
   Lock lock(WindowLock());
   ++queue->loop_depth;
+  queue->woke = Clock::now();
   Clock::time_point next_request_poll = Clock::now();
   while (!finished()) {
     if (!queue->sent.empty()) {
@@ -105,6 +106,7 @@ void RunModalLoop(const std::function<bool()>& finished,
     if (queue->hover_due && *queue->hover_due < wake) wake = *queue->hover_due;
     QueueSignal().wait_until(lock, wake);
     queue->idle = false;
+    queue->woke = Clock::now();
   }
   --queue->loop_depth;
   queue->idle = false;

@@ -1,7 +1,14 @@
 #include "platform/user/scripted_user.h"
 
-#include <cstdio>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/machine/setting_values.h"
 #include "platform/user/activation.h"
 #include "platform/user/controls/stock_controls.h"
 #include "platform/user/dialog_box.h"
@@ -18,6 +25,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kTurnPause = std::chrono::milliseconds(10);
+// How often the whole process is looked at (it reads /proc) while its
+// foreground window waits idle at a step that is not done.
+constexpr auto kQuietLookPause = std::chrono::milliseconds(200);
+// How long one wait for a window to settle lasts before the user looks
+// whether to stop, or whether the foreground has moved on.
+constexpr auto kSettleSlice = std::chrono::milliseconds(200);
 // The id of a message box's text.
 constexpr int kMessageBoxTextId = 0xFFFF;
 
@@ -44,6 +57,15 @@ Foreground Look(HWND handle) {
 
 bool IsIdle(HWND window) { return AwaitIdle(window, Clock::now()); }
 
+// The user's wait for a window to settle (ScriptedUser::Settle).
+using Settler = std::function<bool(HWND window)>;
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  std::ostringstream text;
+  text << std::chrono::duration<double>(duration).count() << " s";
+  return text.str();
+}
+
 std::string WindowName(const Foreground& window) { return "window '" + window.title + "'"; }
 
 POINT CentreOf(HWND control) {
@@ -56,10 +78,10 @@ void Move(HWND top, POINT point) { PostInput(top, {InputEvent::kMouseMove, point
 
 // As a hand clicks: the window settles (and paints) while the button is
 // down.
-void Click(HWND top, POINT point) {
+void Click(HWND top, POINT point, const Settler& settle) {
   Move(top, point);
   PostInput(top, {InputEvent::kMouseDown, point});
-  AwaitIdle(top, Clock::now() + kUserWaitLimit);
+  settle(top);
   PostInput(top, {InputEvent::kMouseUp, point});
 }
 
@@ -109,15 +131,16 @@ std::string Snap(const UserStep& step, HWND window, std::string* error) {
 }
 
 // Puts the step's input into the window's queue, or takes the snapshot
-// (its path in `snapshot`); false with a message when it cannot be done.
-bool Act(const UserStep& step, const Foreground& window, std::string* error,
-         std::string* snapshot) {
+// (its path in `snapshot`); false with a message when it cannot be done,
+// or when the user stops first.
+bool Act(const UserStep& step, const Foreground& window, const Settler& settle,
+         std::string* error, std::string* snapshot) {
   const HWND top = window.handle;
   switch (step.kind) {
     case UserStep::kClick: {
       const HWND control = Control(window, step.id, error);
       if (!control) return false;
-      Click(top, CentreOf(control));
+      Click(top, CentreOf(control), settle);
       return true;
     }
     case UserStep::kSelect: {
@@ -130,18 +153,17 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error,
       }
       RECT rect;
       GetWindowRect(control, &rect);
-      Click(top, {rect.left + 4,
-                  rect.top + kListHeaderHeight + step.row * kListRowHeight + kListRowHeight / 2});
+      Click(top,
+            {rect.left + 4,
+             rect.top + kListHeaderHeight + step.row * kListRowHeight + kListRowHeight / 2},
+            settle);
       return true;
     }
     case UserStep::kType: {
       const HWND control = Control(window, step.id, error);
       if (!control) return false;
-      Click(top, CentreOf(control));
-      if (!AwaitIdle(top, Clock::now() + kUserWaitLimit)) {
-        *error = WindowName(window) + " did not settle";
-        return false;
-      }
+      Click(top, CentreOf(control), settle);
+      if (!settle(top)) return false;
       SendMessageA(control, EM_SETSEL, 0, -1);
       PostInput(top, {InputEvent::kKeyDown, {}, VK_DELETE});
       for (char character : step.text) {
@@ -173,7 +195,7 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error,
       }
       const HWND button = Control(window, AnswerId(step.text), error);
       if (!button) return false;
-      Click(top, CentreOf(button));
+      Click(top, CentreOf(button), settle);
       return true;
     }
     case UserStep::kSnap:
@@ -187,15 +209,16 @@ bool Act(const UserStep& step, const Foreground& window, std::string* error,
 
 }  // namespace
 
-int64_t SystemMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+std::chrono::milliseconds UserPatience() {
+  const char* text = std::getenv(kUiPatienceVariable);
+  const std::optional<uint64_t> seconds =
+      text ? ParseWholeNumber(text, 1, 86400) : std::optional<uint64_t>();
+  return seconds ? std::chrono::seconds(*seconds) : kDefaultUserPatience;
 }
 
-ScriptedUser::ScriptedUser(std::unique_ptr<StepScript> script, std::chrono::milliseconds wait_limit,
+ScriptedUser::ScriptedUser(std::unique_ptr<StepScript> script, std::chrono::milliseconds patience,
                            bool describe)
-    : script_(std::move(script)), wait_limit_(wait_limit), describe_(describe) {
+    : script_(std::move(script)), patience_(patience), describe_(describe) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -206,12 +229,38 @@ ScriptedUser::~ScriptedUser() {
 }
 
 void ScriptedUser::Run() {
+  quiet_ = std::make_unique<QuietWatch>(static_cast<pid_t>(::syscall(SYS_gettid)));
   while (!stop_ && Turn()) std::this_thread::sleep_for(kTurnPause);
+}
+
+bool ScriptedUser::OutOfPatience(size_t step) {
+  const Clock::time_point now = Clock::now();
+  if (quiet_step_ != step) {
+    quiet_step_ = step;
+    quiet_->Restart();
+    next_look_ = now;
+  }
+  if (now < next_look_) return false;
+  next_look_ = now + kQuietLookPause;
+  return quiet_->Look() >= patience_;
+}
+
+bool ScriptedUser::Settle(HWND window) {
+  while (!stop_) {
+    if (AwaitIdle(window, Clock::now() + kSettleSlice)) return true;
+    // A window that waits for another one, of its own process or another,
+    // leaves the user to that one.
+    if (LocalForeground() != window || !script_->MayAct(window)) return true;
+  }
+  return false;
 }
 
 bool ScriptedUser::Turn() {
   const HWND foreground = LocalForeground();
-  if (!foreground || !script_->MayAct(foreground)) return true;
+  if (!foreground || !script_->MayAct(foreground)) {
+    quiet_step_ = SIZE_MAX;
+    return true;
+  }
   std::string failure;
   size_t step_number = 0;
   script_->Hold(
@@ -220,16 +269,23 @@ bool ScriptedUser::Turn() {
         const Foreground window = Look(foreground);
         if (!window.handle) return;
         const bool idle = IsIdle(foreground);
-        const bool overdue = SystemMilliseconds() - position->since_ms > wait_limit_.count();
+        const auto waited = [&] {
+          return "the foreground is " + WindowName(window) +
+                 ", and the program has had nothing left to do for " + Seconds(patience_);
+        };
         if (describe_ && idle && (described_ != foreground || described_step_ != position->next)) {
           std::fprintf(stderr, "%s", DescribeWindow(foreground).c_str());
           described_ = foreground;
           described_step_ = position->next;
         }
+        // A busy window is waited for, however long it works; the process
+        // is still looked at, so that its work starts the patience over.
+        if (!idle) {
+          OutOfPatience(position->next);
+          return;
+        }
         if (position->next >= steps.size()) {
-          if (ended && idle && overdue) {
-            failure = "no step left for " + WindowName(window) + ", which waits";
-          }
+          if (ended && OutOfPatience(position->next)) failure = "no step left; " + waited();
           return;
         }
         step_number = position->next + 1;
@@ -240,26 +296,18 @@ bool ScriptedUser::Turn() {
           failure = error;
           return;
         }
-        if (!idle) {
-          if (overdue) failure = "timed out on '" + line + "': " + WindowName(window) + " is busy";
+        if (step->is_wait() && !WaitMet(*step, window)) {
+          if (OutOfPatience(position->next)) failure = "gave up on '" + line + "': " + waited();
           return;
         }
-        if (step->is_wait()) {
-          if (!WaitMet(*step, window)) {
-            if (overdue)
-              failure = "timed out on '" + line + "': the foreground is " + WindowName(window);
-            return;
-          }
-        } else {
+        if (!step->is_wait()) {
           std::string snapshot;
-          if (!Act(*step, window, &error, &snapshot)) {
-            failure = error + " ('" + line + "')";
+          const Settler settle = [this](HWND top) { return Settle(top); };
+          if (!Act(*step, window, settle, &error, &snapshot)) {
+            if (!stop_) failure = error + " ('" + line + "')";
             return;
           }
-          if (!AwaitIdle(foreground, Clock::now() + wait_limit_)) {
-            failure = "timed out on '" + line + "': " + WindowName(window) + " did not settle";
-            return;
-          }
+          if (!Settle(foreground)) return;
           if (!snapshot.empty()) {
             RecordWindowEvent("snapshot", {snapshot});
             if (describe_) std::fprintf(stderr, "picture: %s\n", snapshot.c_str());
@@ -274,7 +322,6 @@ bool ScriptedUser::Turn() {
           }
         }
         ++position->next;
-        position->since_ms = SystemMilliseconds();
       });
   if (failure.empty()) return true;
   script_->Fail("step " + std::to_string(step_number) + ": " + failure);

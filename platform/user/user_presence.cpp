@@ -39,15 +39,12 @@ class FileScript : public StepScript {
     if (!lock.held(&error)) return;
     bool known = false;
     Position position = ReadPosition(cursor_path, &known);
-    // A new place is kept at once, so that its time runs from now.
-    const Position before = known ? position : Position{SIZE_MAX, 0};
+    const size_t before = known ? position.next : SIZE_MAX;
     struct stat status;
     const bool ended = ::stat((path_ + std::string(kScriptOpenSuffix)).c_str(), &status) != 0;
     act(ReadSteps(), ended, &position);
-    if (position.next != before.next || position.since_ms != before.since_ms) {
-      ReplaceFile(cursor_path,
-                  std::to_string(position.next) + " " + std::to_string(position.since_ms) + "\n",
-                  &error);
+    if (position.next != before) {
+      ReplaceFile(cursor_path, std::to_string(position.next) + "\n", &error);
     }
   }
 
@@ -79,20 +76,15 @@ class FileScript : public StepScript {
 
  private:
   Position ReadPosition(const std::string& cursor_path, bool* known) {
-    Position position{0, SystemMilliseconds()};
+    Position position;
     std::string text;
     std::string error;
     *known = false;
     if (!ReadStore(cursor_path, 128, &text, &error) || text.empty()) return position;
-    const size_t blank = text.find(' ');
-    const auto next = ParseWholeNumber(std::string_view(text).substr(0, blank), 0, SIZE_MAX);
-    const auto since = blank == std::string::npos
-                           ? std::nullopt
-                           : ParseWholeNumber(std::string_view(text).substr(
-                                                  blank + 1, text.find('\n') - blank - 1),
-                                              0, INT64_MAX);
-    if (next && since) {
-      position = {static_cast<size_t>(*next), static_cast<int64_t>(*since)};
+    const auto next =
+        ParseWholeNumber(std::string_view(text).substr(0, text.find('\n')), 0, SIZE_MAX);
+    if (next) {
+      position.next = static_cast<size_t>(*next);
       *known = true;
     }
     return position;
@@ -146,7 +138,7 @@ bool StartScriptUser() {
   TopLevelWindowsLocked();
   DesktopForeground();
   const char* reader = std::getenv(kUiReaderVariable);
-  script_user = new ScriptedUser(std::make_unique<FileScript>(script, session), kUserWaitLimit,
+  script_user = new ScriptedUser(std::make_unique<FileScript>(script, session), UserPatience(),
                                  reader && std::string_view(reader) == "1");
   std::atexit(StopScriptUser);
   return true;

@@ -1,5 +1,8 @@
 #include "platform/user/window_object.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -99,6 +102,7 @@ std::shared_ptr<MessageQueue> OwnQueue() {
   if (!own_queue.queue) {
     own_queue.queue = std::make_shared<MessageQueue>();
     own_queue.queue->thread = std::this_thread::get_id();
+    own_queue.queue->host_thread = static_cast<pid_t>(::syscall(SYS_gettid));
   }
   return own_queue.queue;
 }

@@ -3,6 +3,8 @@
 // always called with it released.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -100,12 +102,16 @@ struct SentMessage {
 class MessageQueue {
  public:
   std::thread::id thread;
+  pid_t host_thread = 0;  // the same thread as the host counts it
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<InputEvent> input;
   bool ended = false;
   // Inside a modal loop and waiting for something to do.
   bool idle = false;
   int loop_depth = 0;
+  // When the loop last came in or woke from waiting: a loop that has not
+  // waited since long ago is at work.
+  std::chrono::steady_clock::time_point woke;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;

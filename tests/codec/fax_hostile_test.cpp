@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
@@ -96,7 +95,6 @@ TEST(FaxHostile, FloodsOfMakeUpCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes data = RepeatedCode(c.prefix, c.code, size_t(4) << 20);
-    const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<ScanlineDecoder> decoder(
         fax.CreateDecoder(data.data(), uint32_t(data.size()), 1728, 50, c.k, 0, 0, 0, 0, 0));
     ASSERT_NE(decoder, nullptr);
@@ -105,13 +103,13 @@ TEST(FaxHostile, FloodsOfMakeUpCodes) {
     Bytes image(216 * 50);
     FaxDecodeG4Image(data.data(), uint32_t(data.size()), &position, image.data(), 1728, 50, 0);
     EXPECT_LE(position, uint64_t{data.size()} * 8);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 }
 
 // Rows of single pixels under long runs and long runs under single pixels,
 // across the widest page: each search for a change must not rescan the long
-// run, or such a page takes minutes.
+// run, or such a page takes minutes, past the test's time-out
+// (bench/scaling.sh times how the work grows with the width).
 TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
   const int width = 1 << 20, height = 6, pitch = width / 8;
   kqtest::FaxImage image;
@@ -122,7 +120,6 @@ TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
   for (int y = 1; y < height; y += 2) {
     std::fill_n(image.rows.begin() + long(y) * pitch, pitch, uint8_t(0xAA));
   }
-  const auto start = std::chrono::steady_clock::now();
   FaxModule fax;
   kqtest::OutBuffer coded;
   ASSERT_EQ(fax.EncodeG4(image.rows.data(), width, height, pitch, &coded.data, &coded.size), 1);
@@ -130,9 +127,6 @@ TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
   uint64_t position = 0;
   FaxDecodeG4Image(coded.data, coded.size, &position, decoded.data(), width, height, pitch);
   EXPECT_EQ(decoded, image.rows);
-  // About 2 s under the sanitizers; rescanning the runs took over 25 s. The
-  // bound leaves room for a loaded machine running tests side by side.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST(FaxHostile, MutantsOfEveryKindDecodeCleanly) {

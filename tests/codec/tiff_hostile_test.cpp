@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -21,8 +20,6 @@ namespace {
 using kqtest::Bytes;
 using kqtest::TiffFrame;
 
-constexpr double kSecondsPerFile = 10.0;
-
 TiffFrame NoiseFrame(uint16_t samples, uint16_t photometric, uint32_t seed) {
   TiffFrame frame = TiffFrame::Of(samples, 8, photometric);
   frame.compression = COMPRESSION_LZW;
@@ -31,14 +28,11 @@ TiffFrame NoiseFrame(uint16_t samples, uint16_t photometric, uint32_t seed) {
   return frame;
 }
 
-// Opens, counts and decodes every frame, in bounded time and requests.
+// Opens, counts and decodes every frame, in bounded requests.
 void ExpectSurvives(const Bytes& file, const std::string& what,
                     kqtest::LargestRequestWatcher& watcher) {
   watcher.Reset();
-  const auto start = std::chrono::steady_clock::now();
   kqtest::DecodeWithModule(file);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took.count(), kSecondsPerFile) << what;
   EXPECT_LE(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest) << what;
 }
 

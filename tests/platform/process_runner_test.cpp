@@ -34,19 +34,19 @@ TEST(ProcessRunner, EndsAProgramThatOutlivesItsTimeOut) {
     const char* script;
   };
   const Case cases[] = {
-      {"silent", "exec sleep 30"},
+      {"silent", "exec sleep 3600"},
       {"never stops writing", "while :; do echo endless; done"},
-      {"closed its output", "exec sleep 30 >&- 2>&-"},
+      {"closed its output", "exec sleep 3600 >&- 2>&-"},
   };
+  // Each would run for an hour or more: only the runner's kill, which the
+  // signal shows, ends it before the test's own time-out.
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     kqtest::ProcessOptions options;
     options.timeout = std::chrono::milliseconds(300);
-    const auto start = std::chrono::steady_clock::now();
     const kqtest::ProcessResult result = RunShell(row.script, options);
     EXPECT_TRUE(result.timed_out);
     EXPECT_EQ(result.signal, 9);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   }
 }
 

@@ -1,7 +1,10 @@
 // Watches, while it lives, for the largest single request for memory, for
 // tests that hostile input never asks for a huge block: the library's memory
 // manager (allocation or resize), and under the sanitizers also the C heap,
-// where the image libraries and the platform allocate.
+// where the image libraries and the platform allocate. It also counts the
+// requests and the bytes they ask for: a measure of work that is the same
+// on a fast machine and on a busy one, for tests that guard against
+// runaway work (objects without end, copies that grow with the square).
 #pragma once
 
 #include <atomic>
@@ -33,8 +36,14 @@ class LargestRequestWatcher {
   LargestRequestWatcher& operator=(const LargestRequestWatcher&) = delete;
 
   size_t largest() const { return largest_; }
+  uint64_t requests() const { return requests_; }
+  uint64_t bytes() const { return bytes_; }
   // Starts over, for the next case of a table.
-  void Reset() { largest_ = 0; }
+  void Reset() {
+    largest_ = 0;
+    requests_ = 0;
+    bytes_ = 0;
+  }
   // Whether C heap requests are seen too (only under the sanitizers).
   static bool SeesHeap() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
 
@@ -42,6 +51,8 @@ class LargestRequestWatcher {
   static void Note(size_t size) {
     LargestRequestWatcher* watcher = current_;
     if (!watcher) return;
+    watcher->requests_.fetch_add(1, std::memory_order_relaxed);
+    watcher->bytes_.fetch_add(size, std::memory_order_relaxed);
     size_t seen = watcher->largest_.load(std::memory_order_relaxed);
     while (size > seen && !watcher->largest_.compare_exchange_weak(seen, size)) {
     }
@@ -65,6 +76,8 @@ class LargestRequestWatcher {
 
   static inline std::atomic<LargestRequestWatcher*> current_{nullptr};
   std::atomic<size_t> largest_{0};
+  std::atomic<uint64_t> requests_{0};
+  std::atomic<uint64_t> bytes_{0};
   AllocationHook hook_ = {AfterAlloc, AfterAllocTagged, AfterRealloc, nullptr, BeforeFree};
   MemoryManagerGuard guard_{nullptr, &hook_};
 };

@@ -23,7 +23,7 @@ class MutexHolder {
 
   // Waits until the holder owns the mutex: "acquired" or "abandoned", or
   // empty when it still waits after `timeout` or has failed.
-  std::string AwaitOwnership(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::string AwaitOwnership(std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
   // Closes its input: the holder releases the mutex and ends. True when it
   // ended normally.

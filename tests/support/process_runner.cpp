@@ -169,7 +169,8 @@ ProcessResult RunProgram(const std::string& path, const std::vector<std::string>
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input.read_end(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(
+      &actions, options.input_fd >= 0 ? options.input_fd : input.read_end(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out.write_end(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write_end(), STDERR_FILENO);
 
@@ -193,12 +194,44 @@ ProcessResult RunProgram(const std::string& path, const std::vector<std::string>
   err.CloseWriteEnd();
 
   const Clock::time_point deadline = Clock::now() + options.timeout;
-  if (!ExchangeData(input, out, err, options.input, deadline, &result)) {
+  const std::string& text = options.input_fd >= 0 ? std::string() : options.input;
+  if (!ExchangeData(input, out, err, text, deadline, &result)) {
     result.timed_out = true;
     ::kill(child, SIGKILL);
   }
   Reap(child, deadline, &result);
   return result;
+}
+
+BackgroundRun::BackgroundRun(const std::string& path, const std::vector<std::string>& arguments,
+                             ProcessOptions options) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  write_end_ = ends[1];
+  options.input_fd = ends[0];
+  thread_ = std::thread([this, path, arguments, options] {
+    result_ = RunProgram(path, arguments, options);
+    ::close(options.input_fd);
+  });
+}
+
+BackgroundRun::~BackgroundRun() { Finish(); }
+
+void BackgroundRun::Write(const std::string& text) {
+  size_t written = 0;
+  while (write_end_ >= 0 && written < text.size()) {
+    const ssize_t sent = ::write(write_end_, text.data() + written, text.size() - written);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return;
+    written += static_cast<size_t>(sent);
+  }
+}
+
+const ProcessResult& BackgroundRun::Finish() {
+  if (write_end_ >= 0) ::close(write_end_);
+  write_end_ = -1;
+  if (thread_.joinable()) thread_.join();
+  return result_;
 }
 
 ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments) {

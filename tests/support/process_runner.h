@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,11 @@ struct ProcessOptions {
   // Added to (or replacing in) the test's own environment.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string input{};
-  std::chrono::milliseconds timeout{30000};
+  // A hang guard: only a program that hangs outlives it.
+  std::chrono::milliseconds timeout{std::chrono::minutes(2)};
+  // When set, the child reads its standard input from this descriptor
+  // instead (a pipe the test writes to as it goes); `input` is not used.
+  int input_fd = -1;
 };
 
 struct ProcessResult {
@@ -42,6 +47,26 @@ std::string FindOnPath(const std::string& name);
 
 ProcessResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// A program run on a thread of its own while the test goes on, its standard
+// input written as the test goes (as a person types steps for kq-machine
+// run). Finish closes the input and waits for the program.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::string& path, const std::vector<std::string>& arguments,
+                ProcessOptions options);
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  void Write(const std::string& text);
+  const ProcessResult& Finish();
+
+ private:
+  int write_end_ = -1;
+  std::thread thread_;
+  ProcessResult result_;
+};
 
 // Runs the built kq-machine on the machine root `root`.
 ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments);

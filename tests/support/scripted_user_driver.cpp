@@ -44,13 +44,12 @@ class MemoryScript : public kq::StepScript {
 }  // namespace
 
 ScriptedUserDriver::ScriptedUserDriver(std::vector<std::string> steps,
-                                       std::chrono::milliseconds wait_limit)
+                                       std::chrono::milliseconds patience)
     : shared_(std::make_shared<Shared>()) {
   shared_->steps = std::move(steps);
-  shared_->position.since_ms = kq::SystemMilliseconds();
   kq::AddInProcessUser();
-  user_ = std::make_unique<kq::ScriptedUser>(std::make_unique<MemoryScript>(shared_), wait_limit,
-                                             false);
+  user_ =
+      std::make_unique<kq::ScriptedUser>(std::make_unique<MemoryScript>(shared_), patience, false);
 }
 
 ScriptedUserDriver::~ScriptedUserDriver() {

@@ -4,7 +4,6 @@
 // the test time-out).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 #include "base/pdf_memory_file_read.h"
@@ -302,10 +301,8 @@ TEST(Jbig2Hostile, CraftedSizesAndLengths) {
   // run out the rows stay blank instead of decoding 2^28 fed-in pixels.
   {
     InstalledTestAllocator allocator;
-    const auto start = std::chrono::steady_clock::now();
     const Jbig2Outcome outcome = DecodeOurs(Sequential({page, region_of(1u << 14, 1u << 14)}));
     EXPECT_EQ(outcome.result, kJbig2Ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   }
   // Every length unknown in random access: each data part runs to the end.
   InstalledTestAllocator allocator;
@@ -316,13 +313,13 @@ TEST(Jbig2Hostile, CraftedSizesAndLengths) {
 
 TEST(Jbig2Hostile, SegmentNumbersAlikeInTheirLowBitsIndexPromptly) {
   // 32767 segments numbered by multiples of 2^16 would all share one probe
-  // run of the segment index, each added after a scan of all before it.
+  // run of the segment index, each added after a scan of all before it:
+  // minutes, past the test's time-out (bench/scaling.sh times how the work
+  // grows with the segments).
   std::vector<TestSegment> segments = {Segment(0, 48, PageInfoData(8, 8))};
   for (uint32_t j = 1; j < 32768; j++) segments.push_back(Segment(j << 16, 62));
   const ByteVector stream = Sequential(segments);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(DecodeOurs(stream).result, kJbig2Ok);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -346,25 +346,29 @@ TEST_F(SetupRun, RefusedStartOpensNoPage) {
 
 TEST_F(SetupRun, SecondSetupBringsTheFirstForward) {
   PrepareSetup();
-  std::thread first([&] {
-    kqtest::ProcessOptions options;
-    options.environment = {{"KQ_MACHINE_ROOT", root()}};
-    options.input = "wait dialog 116\nwait title Never\n";
-    options.timeout = std::chrono::seconds(30);
-    kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), {"run", "--timeout", "5", kSetupLine},
-                       options);
-  });
+  // The first waits on its first page until the second has been run.
+  kqtest::ProcessOptions options;
+  options.environment = {{"KQ_MACHINE_ROOT", root()}};
+  options.timeout = std::chrono::minutes(3);
+  kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"),
+                              {"run", "--timeout", "180", kSetupLine}, options);
+  first.Write("wait dialog 116\n");
   bool waiting = false;
-  for (int poll = 0; poll < 500 && !waiting; ++poll) {
+  // Only a hang lets the guard run out.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!waiting && std::chrono::steady_clock::now() < guard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     waiting = Contains(KqMachine({"transcript"}), "user \"wait dialog 116\"");
   }
   EXPECT_TRUE(waiting);
-  kqtest::ProcessOptions options;
-  options.environment = {{"KQ_MACHINE_ROOT", root()}};
+  kqtest::ProcessOptions second_options;
+  second_options.environment = {{"KQ_MACHINE_ROOT", root()}};
+  second_options.timeout = std::chrono::minutes(2);
   const kqtest::ProcessResult second =
-      kqtest::RunProgram(kqtest::BuiltProgram("setup"), {}, options);
-  first.join();
+      kqtest::RunProgram(kqtest::BuiltProgram("setup"), {}, second_options);
+  first.Write(Quit(116));
+  const kqtest::ProcessResult& run = first.Finish();
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
   EXPECT_TRUE(second.ExitedWith(0)) << second.err;
   const Strings requests = Events("foreground-request");
   ASSERT_EQ(requests.size(), 1u);

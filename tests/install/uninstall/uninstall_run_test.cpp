@@ -67,15 +67,15 @@ class UninstallRun : public SeededMachineTest {
     kqtest::ProcessOptions options;
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
     options.input = input;
-    options.timeout = std::chrono::seconds(60);
+    options.timeout = std::chrono::seconds(200);
     return options;
   }
 
   // Runs the installed uninstall.exe with the user's `steps`.
   kqtest::ProcessResult Uninstall(const std::string& steps,
                                   const std::string& line = kUninstallLine) {
-    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"),
-                              {"run", "--timeout", "30", line}, Environment(steps));
+    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), {"run", "--timeout", "180", line},
+                              Environment(steps));
   }
 
   std::string Dump() const {
@@ -272,21 +272,25 @@ TEST_F(UninstallRun, ShellDeletesTheCopyWhateverBlanksItsPathHolds) {
 TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
   Install({});
   Machine({"settings", "fail.DeletePrinter", "always 5"});
-  // The copy stays at its retry prompt until the run times out.
-  std::thread first([&] {
-    kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"),
-                       {"run", "--timeout", "10", kUninstallLine},
-                       Environment(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n"));
-  });
+  // The copy stays at its retry prompt until the second has been run.
+  kqtest::ProcessOptions options = Environment("");
+  options.timeout = std::chrono::minutes(3);
+  kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"),
+                              {"run", "--timeout", "180", kUninstallLine}, options);
+  first.Write(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n");
   bool waiting = false;
-  for (int poll = 0; poll < 400 && !waiting; ++poll) {
+  // Only a hang lets the guard run out.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!waiting && std::chrono::steady_clock::now() < guard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     waiting = Contains(Transcript(), "user \"wait msgbox Can't delete\"");
   }
   EXPECT_TRUE(waiting);
   const kqtest::ProcessResult second =
       kqtest::RunProgram(kqtest::BuiltProgram("uninstall"), {}, Environment(""));
-  first.join();
+  first.Write("answer cancel\nwait msgbox Error happened\nanswer ok\n");
+  const kqtest::ProcessResult& run = first.Finish();
+  EXPECT_TRUE(Contains(run.out, "uninstall.exe 3\n")) << run.out << run.err;
   EXPECT_TRUE(second.ExitedWith(0)) << second.err;
   const std::vector<std::string> requests = Events("foreground-request");
   ASSERT_EQ(requests.size(), 1u);

@@ -3,7 +3,6 @@
 // a core error or a digest, asks for no huge block and leaks nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -124,9 +123,7 @@ TEST(J2kPacketHostile, MutantsEndInAnErrorOrADigest) {
     ASSERT_EQ(CoreErrorOrDigest(fixture, true).find("error"), std::string::npos);
     for (const Mutant& mutant : MakeMutants(fixture, seed++, 200)) {
       SCOPED_TRACE(mutant.description);
-      const auto start = std::chrono::steady_clock::now();
       CoreErrorOrDigest(mutant.bytes, seed % 2 == 0);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
       ASSERT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
     }
   }

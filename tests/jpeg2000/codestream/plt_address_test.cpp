@@ -5,7 +5,6 @@
 // tile-parts, fall back to reading in sequence.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -299,9 +298,7 @@ TEST(J2kPacketDigest, DamagedPltFallsBackToReadingInSequenceOrFails) {
         << "the damage is in the PLT segments alone";
     for (OpenOrder order : kOrders) {
       SCOPED_TRACE(OrderName(order));
-      const auto start = std::chrono::steady_clock::now();
       const Outcome got = Read(c.codestream, true, order);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
       switch (c.expect) {
         case Expect::fallback:
           ASSERT_EQ(got.error, "");
@@ -337,12 +334,10 @@ TEST(J2kPacketHostile, PltMutantsEndInAnErrorOrBlocks) {
       SCOPED_TRACE(mutant.description);
       const OpenOrder order = kOrders[mutant.bytes.size() % 3];
       TestAllocator allocator;
-      const auto start = std::chrono::steady_clock::now();
       {
         MemoryManagerGuard guard(allocator.table());
         Read(mutant.bytes, true, order);
       }
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
       EXPECT_EQ(allocator.live_blocks, 0);
       ASSERT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
     }

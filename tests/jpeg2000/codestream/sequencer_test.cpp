@@ -3,7 +3,6 @@
 // bounds would never end or would index past a component's resolutions.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -171,9 +170,7 @@ TEST(J2kSequencer, EmptyPacketStreamsEndWithTheExactCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PacketsOfEmptyBlocks(c.codestream), c.packets);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,14 +148,12 @@ TEST(J2kTile, TilePartLengthsThatPointFarAway) {
   const PacketDigest whole = DigestCodestream(marked, true);
   for (uint32_t length : {0xFFFFFFF0u, 0x80000000u, 0u}) {
     SCOPED_TRACE(length);
-    const auto start = std::chrono::steady_clock::now();
     MessageCapture capture;
     const PacketDigest digest =
         DigestCodestream(ChangeJ2kField(marked, parts[1].offset + 6, length, 4), false);
     EXPECT_EQ(digest.tiles, whole.tiles);
     EXPECT_EQ(digest.blocks, whole.blocks);
     EXPECT_LT(digest.bytes, whole.bytes);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 }
 

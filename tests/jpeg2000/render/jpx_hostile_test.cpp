@@ -12,6 +12,7 @@
 #include "tests/support/jp2_box_builder.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
+#include "tests/support/work_measure.h"
 
 namespace kqtest {
 namespace {
@@ -109,16 +110,22 @@ TEST(J2kDecodeHostile, MutantsFailCleanly) {
 }
 
 // A SIZ that claims an image of 2^32 - 16 square fails at once or is left
-// alone by the careful caller, without a huge request.
+// alone by the careful caller, without a huge request: with no more work
+// than the image it replaces.
 TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
   TempDir dir;
-  std::string bytes = CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", {});
+  const std::string grey = CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", {});
+  std::string bytes = grey;
   const size_t siz = bytes.find("\xFF\x51");
   ASSERT_NE(siz, std::string::npos);
   for (int i = 0; i < 8; ++i) bytes[siz + 6 + i] = char(i % 4 == 3 ? 0xF0 : 0xFF);
   LargestRequestWatcher watcher;
+  RunEveryEntry(grey, false);
+  const uint64_t decoded = watcher.requests();
+  watcher.Reset();
   EXPECT_NE(RunEveryEntry(bytes, false), 1);
   EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+  EXPECT_TRUE(GrewInStep("requests", decoded, watcher.requests(), 1));
   // The work done, counted rather than timed: not a row is decoded.
   JpxModule module;
   JpxDecoder* decoder =

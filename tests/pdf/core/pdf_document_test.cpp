@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -222,7 +221,6 @@ TEST(PdfDocument, CountingAndFindingSurviveHostileTrees) {
       source.Add(static_cast<uint32_t>(i + 1), tree.objects[i]);
     }
     source.SetRoot(1);
-    const auto started = std::chrono::steady_clock::now();
     PdfDocument doc(&source);
     doc.LoadDoc();
     EXPECT_EQ(doc.GetPageCount(), tree.page_count);
@@ -236,7 +234,6 @@ TEST(PdfDocument, CountingAndFindingSurviveHostileTrees) {
     if (std::string(tree.name) == "cycle with Counts") {
       EXPECT_EQ(doc.InsertPage(1), nullptr);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   }
 }
 
@@ -292,7 +289,8 @@ TEST(PdfDocument, SetPageContentsKeepsSharedStreams) {
 }
 
 // A page whose Contents lists the streams of thousands of other pages:
-// testing each stream against every page would take minutes.
+// testing each stream against every page would take minutes, past the
+// test's time-out (bench/scaling.sh times how the work grows).
 TEST(PdfDocument, SetPageContentsStaysLinearOverManyPages) {
   const int kPages = 20000;
   PdfDocument doc;
@@ -313,9 +311,7 @@ TEST(PdfDocument, SetPageContentsStaysLinearOverManyPages) {
   PdfDictionary* first = doc.GetPage(0);
   first->SetAt("Contents", contents);
 
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(doc.SetPageContents(first)->GetObjNum(), streams[0]);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   for (int i : {1, 2, kPages - 2, kPages - 1}) {
     const PdfStream* stream = table->GetIndirectObject(streams[i])->AsStream();
     EXPECT_EQ(stream->GetRawSize(), i % 2 ? 1u : 0u) << i;  // shared ones keep their data

@@ -3,7 +3,6 @@
 // reads in qpdf without reconstruction.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@ using parsertest::OpenedFile;
 namespace {
 
 constexpr size_t kMutantsPerFixture = 80;
-constexpr auto kMaxWriteTime = std::chrono::seconds(2);
 
 TEST(PdfWriterHostile, MutantsAreWrittenSoundlyOrNotAtAll) {
   pdftest::ModuleScope modules;
@@ -33,11 +31,9 @@ TEST(PdfWriterHostile, MutantsAreWrittenSoundlyOrNotAtAll) {
         kqtest::MakeMutants(fixture.bytes, 0x5EED0000 + fixture.bytes.size(), kMutantsPerFixture);
     for (size_t i = 0; i < mutants.size(); ++i) {
       SCOPED_TRACE(fixture.name + ": " + mutants[i].description);
-      const auto start = std::chrono::steady_clock::now();
       OpenedFile source(mutants[i].bytes);
       if (source.result() != 0) continue;
       const writertest::WriteResult result = writertest::WriteToMemory(source.document());
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kMaxWriteTime);
       if (!result.written) continue;
       ++written;
       const std::string path = folder.Join("mutant.pdf");

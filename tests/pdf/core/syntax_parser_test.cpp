@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
+#include <vector>
 
 #include "base/binary_buf.h"
 #include "base/pdf_escapes.h"
@@ -12,7 +12,9 @@
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parse_context.h"
 #include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/counting_file_read.h"
 #include "tests/support/test_cipher.h"
+#include "tests/support/work_measure.h"
 
 using pdftest::ObjectPtr;
 using pdftest::Text;
@@ -399,26 +401,35 @@ TEST(SyntaxParser, StringsAndStreamsAreDecryptedWithTheirOwnNumbers) {
 // Thousands of streams whose Length is wrong and whose "endstream" is
 // missing: each repair searches the rest of the file, so without remembering
 // what was searched this takes minutes.
-TEST(SyntaxParser, RepairingManyStreamsStaysLinear) {
-  const int kStreams = 20000;
+// The bytes read to repair every stream of a file of `streams` of them.
+uint64_t BytesReadToRepair(int streams) {
   std::string text;
   std::vector<uint32_t> offsets;
-  for (int i = 0; i < kStreams; ++i) {
+  for (int i = 0; i < streams; ++i) {
     offsets.push_back(static_cast<uint32_t>(text.size()));
     text += "<< /Length 1 >> stream\n" + std::string(80, 'd') + "\n";
   }
-  const auto started = std::chrono::steady_clock::now();
+  uint64_t read = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    TextParser parser(text);
-    for (int i = 0; i < kStreams; ++i) {
+    auto* file = new kqtest::CountingFileRead(text);
+    PdfSyntaxParser parser;
+    parser.InitParser(file, 0);
+    for (int i = 0; i < streams; ++i) {
       // The first pass goes forwards through the file, the second backwards.
-      parser->SetPosition(offsets[pass == 0 ? i : kStreams - 1 - i]);
-      ObjectPtr object = parser.Object();
-      ASSERT_TRUE(object && object->AsStream());
-      ASSERT_EQ(object->AsStream()->GetRawSize(), 1u);
+      parser.SetPosition(offsets[pass == 0 ? i : streams - 1 - i]);
+      ObjectPtr object(parser.GetObject(nullptr, 0, 0, nullptr));
+      EXPECT_TRUE(object && object->AsStream());
+      if (object && object->AsStream()) EXPECT_EQ(object->AsStream()->GetRawSize(), 1u);
     }
+    read += file->bytes_read();
+    file->Release();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  return read;
+}
+
+TEST(SyntaxParser, RepairingManyStreamsStaysLinear) {
+  const uint64_t small = BytesReadToRepair(5000);
+  EXPECT_TRUE(kqtest::GrewInStep("bytes read", small, BytesReadToRepair(20000), 4));
 }
 
 }  // namespace

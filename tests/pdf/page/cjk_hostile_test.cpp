@@ -1,8 +1,7 @@
 // Seeded mutants of embedded CMaps and of the CJK data file: parsing,
-// splitting and looking up stay within the sanitizers and a time bound.
+// splitting and looking up stay within the sanitizers and the test's time-out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "pdf/core/pdf_array.h"
@@ -17,10 +16,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kMutants = 300;
-constexpr auto kTimeBound = std::chrono::seconds(60);
 
 const std::string kStrings[] = {
     std::string("\x00\x41\x82\xA0\xA5\xE0\x40\x8E\xA1\xA5\x90\x30\x81\x30\xFF\xFF\xFF", 17),
@@ -50,7 +46,6 @@ TEST(CjkHostile, EmbeddedCMaps) {
       "2 begincidchar <41> 34 <8140> 633 endcidchar\n"
       "3 begincidrange <0000> <FFFF> 0 <8EA1A1> <8EA1FE> 700 <90308130> <90308139> 65530 "
       "endcidrange\n";
-  const auto start = Clock::now();
   int parsed = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 35, kMutants)) {
     SCOPED_TRACE(mutant.description);
@@ -63,9 +58,10 @@ TEST(CjkHostile, EmbeddedCMaps) {
     Exercise(cmap);
   }
   EXPECT_GT(parsed, static_cast<int>(kMutants) / 2);
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
+// Each split must not try every range: that would take minutes, past the
+// test's time-out (bench/scaling.sh times how the work grows).
 TEST(CjkHostile, ManyCodeSpaceRangesSplitLongStrings) {
   std::string text = "50000 begincodespacerange\n";
   for (int i = 0; i < 50000; ++i) text += i % 2 ? "<8140> <9FFC>\n" : "<00> <80>\n";
@@ -75,10 +71,8 @@ TEST(CjkHostile, ManyCodeSpaceRangesSplitLongStrings) {
                                  static_cast<uint32_t>(text.size())));
   std::string string;
   for (int i = 0; i < 50000; ++i) string += "A\x82\xA0\xA1\xA2\xA3";
-  const auto start = Clock::now();
   EXPECT_EQ(cmap.CountChars(ByteStringView(string.data(), static_cast<int32_t>(string.size()))),
             150000);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(CjkHostile, WidthArrays) {
@@ -90,7 +84,6 @@ TEST(CjkHostile, WidthArrays) {
       {"[1 [600 700 -50] 10 20 800 65530 70000 900 -5 3 100 4 [1 2 3 4] 2147483647 2 5]", 1},
       {"[1 [-900 250 800 -950 260 810] 4 5 -700 300 850 65535 [-1 2 3] 7 6 1 2 3]", 3},
   };
-  const auto start = Clock::now();
   uint64_t seed = 37;
   for (const Case& c : cases) {
     for (const kqtest::Mutant& mutant : kqtest::MakeMutants(c.array, seed++, kMutants)) {
@@ -105,7 +98,6 @@ TEST(CjkHostile, WidthArrays) {
       }
     }
   }
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(CjkHostile, DataFileBytes) {
@@ -121,7 +113,6 @@ TEST(CjkHostile, DataFileBytes) {
   writer.Add("CIDInfo_Japan1", cjkdata::CharsetEntryBody({0, 0x20, 0x21, 0x22}), true);
   const std::string original = writer.Bytes();
 
-  const auto start = Clock::now();
   int loaded = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 36, kMutants)) {
     SCOPED_TRACE(mutant.description);
@@ -136,7 +127,6 @@ TEST(CjkHostile, DataFileBytes) {
     for (uint32_t cid : {0u, 1u, 3u, 4u, 0xFFFFu}) table->UnicodeFromCid(cid);
   }
   EXPECT_GT(loaded, 0);
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Content built to exhaust the interpreter, and seeded mutants of content
-// and inline images: each finishes quickly, without a sanitizer report.
-#include <chrono>
+// and inline images: each finishes, its work in step with its input, without
+// a sanitizer report.
 #include <string>
 #include <vector>
 
@@ -16,33 +16,24 @@
 #include "tests/pdf/page/content_parse_support.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
+#include "tests/support/work_measure.h"
 
 namespace {
 
 using pagetest::ExtraObject;
 using pagetest::InterpretedPage;
 
-// Seconds an interpretation may take even under the sanitizers.
-constexpr double kTimeBound = 60;
-
-class Stopwatch {
- public:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+std::string DeepNesting(int depth) {
+  return "/Tag << /K " + std::string(depth, '[') + std::string(depth, ']') + " >> BDC 0 0 5 5 re f";
+}
 
 TEST(ContentHostile, DeepNestingInADictionaryIsDiscarded) {
-  const std::string content = "/Tag << /K " + std::string(100000, '[') + std::string(100000, ']') +
-                              " >> BDC 0 0 5 5 re f";
-  Stopwatch watch;
-  InterpretedPage page(content);
-  page.Parse();
+  InterpretedPage shallower(DeepNesting(25000));
+  const kqtest::Work small = kqtest::WorkOf([&] { shallower.Parse(); });
+  InterpretedPage page(DeepNesting(100000));
+  const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   EXPECT_THAT(page.Descriptions(), testing::ElementsAre(testing::HasSubstr("path f2 s0")));
-  EXPECT_LT(watch.Seconds(), kTimeBound);
+  EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
 }
 
 TEST(ContentHostile, NestingWithinTheLimitIsKept) {
@@ -57,7 +48,6 @@ TEST(ContentHostile, SelfDrawingFormIsNotEnteredAgain) {
   InterpretedPage page("/Self Do", "<< /XObject << /Self 10 0 R >> >>",
                        {{10, "<< /Subtype /Form /Resources << /XObject << /Self 10 0 R >> >> >>",
                          "0 0 5 5 re f /Self Do /Self Do", true}});
-  Stopwatch watch;
   page.Parse();
   ASSERT_EQ(page.Objects().size(), 1u);
   const PdfForm* form = static_cast<const PdfFormObject*>(page.Objects()[0])->form;
@@ -66,13 +56,12 @@ TEST(ContentHostile, SelfDrawingFormIsNotEnteredAgain) {
   const auto* inner =
       static_cast<const PdfFormObject*>(form->GetObjectList().GetTailPosition()->data);
   EXPECT_EQ(inner->form->GetObjectList().GetCount(), 0);
-  EXPECT_LT(watch.Seconds(), kTimeBound);
 }
 
-// Seventeen forms, each drawing the next ten times.
-std::vector<ExtraObject> TenWayChain() {
+// `length` forms, each drawing the next ten times.
+std::vector<ExtraObject> TenWayChain(uint32_t length) {
   std::vector<ExtraObject> forms;
-  for (uint32_t objnum = 10; objnum < 27; ++objnum) {
+  for (uint32_t objnum = 10; objnum < 10 + length; ++objnum) {
     std::string content;
     for (int i = 0; i < 10; ++i) content += "/N Do ";
     forms.push_back({objnum,
@@ -95,14 +84,21 @@ int64_t CountObjects(const PdfPageObjectHolder* holder) {
   return count;
 }
 
+// A chain of five forms draws a hundred thousand times and one of seventeen
+// 10^17 times; past the budget of a million, the longer chain may do no
+// more than about ten times the work of the shorter one.
 TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
+  constexpr int kShortChainDraws = 111110;  // 10 + 100 + ... + 10^5
+  constexpr int kBudgetOverShortChain = ContentParseBudget::kMaxObjects / kShortChainDraws + 1;
   for (int form_objects : {1, 0}) {
-    InterpretedPage page("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain());
+    SCOPED_TRACE(form_objects ? "form objects" : "flattened");
     PdfContentParseOptions options;
     options.form_objects = form_objects;
-    Stopwatch watch;
-    page.Parse(options);
-    EXPECT_LT(watch.Seconds(), kTimeBound) << "form objects " << form_objects;
+    InterpretedPage shorter("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain(5));
+    const kqtest::Work small = kqtest::WorkOf([&] { shorter.Parse(options); });
+    InterpretedPage page("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain(17));
+    const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(options); });
+    EXPECT_TRUE(kqtest::GrewInStep(small, large, kBudgetOverShortChain));
     if (!form_objects) continue;
     // Objects and forms entered share the budget; past it, each form still
     // open makes its last few draws as empty objects.
@@ -112,32 +108,41 @@ TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
   }
 }
 
-TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
+std::string PathOfPoints(int points) {
   std::string content = "0 0 m";
-  content.reserve(12 * 1000000);
-  for (int i = 0; i < 1000000; ++i) content += i % 2 ? " 1 1 l" : " 2 0 l";
-  content += " S";
-  InterpretedPage page(content);
-  Stopwatch watch;
-  page.Parse();
+  content.reserve(12 * static_cast<size_t>(points) + 8);
+  for (int i = 0; i < points; ++i) content += i % 2 ? " 1 1 l" : " 2 0 l";
+  return content + " S";
+}
+
+TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
+  InterpretedPage quarter(PathOfPoints(250000));
+  const kqtest::Work small = kqtest::WorkOf([&] { quarter.Parse(); });
+  InterpretedPage page(PathOfPoints(1000000));
+  const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   ASSERT_EQ(page.Objects().size(), 1u);
   const auto* path = static_cast<const PdfPathObject*>(page.Objects()[0]);
   EXPECT_EQ(path->path.GetObject()->GetPointCount(), 1000001);
-  EXPECT_LT(watch.Seconds(), kTimeBound);
+  EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
 }
 
 // Each object keeps the clip of its moment while the state's clip grows on.
-TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
-  constexpr int kClips = 100000;
+std::string SeparateClips(int clips) {
   std::string content;
-  content.reserve(40 * kClips);
-  for (int i = 0; i < kClips; ++i) {
+  content.reserve(40 * static_cast<size_t>(clips));
+  for (int i = 0; i < clips; ++i) {
     content += std::to_string(i % 97) + " " + std::to_string(i % 89) + " 50 50 re W n 0 0 1 1 re f ";
   }
-  InterpretedPage page(content);
-  Stopwatch watch;
-  page.Parse();
-  EXPECT_LT(watch.Seconds(), kTimeBound);
+  return content;
+}
+
+TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
+  constexpr int kClips = 100000;
+  InterpretedPage quarter(SeparateClips(kClips / 4));
+  const kqtest::Work small = kqtest::WorkOf([&] { quarter.Parse(); });
+  InterpretedPage page(SeparateClips(kClips));
+  const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
+  EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
   const std::vector<PdfPageObject*> objects = page.Objects();
   ASSERT_EQ(objects.size(), static_cast<size_t>(kClips));
   // (The first object lies inside its clip, which it therefore does not keep.)
@@ -152,19 +157,28 @@ TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
 
 // Text clips grow the state's clip as paths do: each object keeps the texts
 // of its moment without a copy.
-TEST(ContentHostile, ManySeparateTextClipsAreBuiltInLinearTime) {
-  constexpr int kClips = 20000;
+std::string SeparateTextClips(int clips) {
   std::string content;
-  content.reserve(70 * kClips);
-  for (int i = 0; i < kClips; ++i) {
+  content.reserve(70 * static_cast<size_t>(clips));
+  for (int i = 0; i < clips; ++i) {
     content += "BT /F1 10 Tf 7 Tr " + std::to_string(i % 97) + " 0 Td (a) Tj ET 0 0 1 1 re f ";
   }
-  InterpretedPage page(content, "<< /Font << /F1 10 0 R >> >>",
-                       {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
-  page.PlaceFont(10);
-  Stopwatch watch;
-  page.Parse();
-  EXPECT_LT(watch.Seconds(), kTimeBound);
+  return content;
+}
+
+TEST(ContentHostile, ManySeparateTextClipsAreBuiltInLinearTime) {
+  constexpr int kClips = 20000;
+  const auto parsed = [](InterpretedPage& page) {
+    page.PlaceFont(10);
+    return kqtest::WorkOf([&] { page.Parse(); });
+  };
+  const char kResources[] = "<< /Font << /F1 10 0 R >> >>";
+  const ExtraObject font = {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  InterpretedPage quarter(SeparateTextClips(kClips / 4), kResources, {font});
+  const kqtest::Work small = parsed(quarter);
+  InterpretedPage page(SeparateTextClips(kClips), kResources, {font});
+  const kqtest::Work large = parsed(page);
+  EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
   const std::vector<PdfPageObject*> objects = page.Objects();
   ASSERT_EQ(objects.size(), static_cast<size_t>(2 * kClips));
   for (int index : {0, 500, kClips - 1}) {
@@ -177,14 +191,20 @@ TEST(ContentHostile, ManySeparateTextClipsAreBuiltInLinearTime) {
   }
 }
 
+// An image that claims more than its data holds takes about the work of
+// one that claims just its data.
 TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
   for (const char* filter : {"", "/F /AHx", "/F /Fl", "/F /RL"}) {
-    const std::string content = "BI /W 2147483647 /H 2147483647 /CS /RGB /BPC 16 " +
-                                std::string(filter) + " ID 4142> EI 0 0 1 1 re f";
-    InterpretedPage page(content);
-    Stopwatch watch;
-    page.Parse();
-    EXPECT_LT(watch.Seconds(), kTimeBound) << filter;
+    SCOPED_TRACE(filter);
+    const auto image = [filter](const char* size) {
+      return "BI " + std::string(size) + " /CS /RGB /BPC 16 " + filter +
+             " ID 4142> EI 0 0 1 1 re f";
+    };
+    InterpretedPage pixel(image("/W 1 /H 1"));
+    const kqtest::Work small = kqtest::WorkOf([&] { pixel.Parse(); });
+    InterpretedPage page(image("/W 2147483647 /H 2147483647"));
+    const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
+    EXPECT_TRUE(kqtest::GrewInStep(small, large, 1));
   }
   {
     // A fax image of 16 rows whose height says two thousand million.
@@ -216,7 +236,6 @@ std::vector<ExtraObject> MutationObjects() {
 
 void ParseMutants(const std::string& original, uint64_t seed) {
   const std::vector<kqtest::Mutant> mutants = kqtest::MakeMutants(original, seed, 300);
-  Stopwatch watch;
   size_t with_objects = 0;
   for (const kqtest::Mutant& mutant : mutants) {
     InterpretedPage page(mutant.bytes, kMutationResources, MutationObjects());
@@ -232,7 +251,6 @@ void ParseMutants(const std::string& original, uint64_t seed) {
   }
   // The mutants must reach the interpreter: most still make objects.
   EXPECT_GT(with_objects, mutants.size() / 4);
-  EXPECT_LT(watch.Seconds(), kTimeBound * 2);
 }
 
 TEST(ContentHostile, MutatedContentStreams) {

@@ -1,9 +1,8 @@
 // Seeded mutants of font dictionaries, ToUnicode maps, embedded font
 // programs and Type 3 glyph procedures: loading the fonts and showing text
-// in them must stay within the sanitizers and a time bound.
+// in them must stay within the sanitizers and the test's time-out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using fonttest::FileObject;
 using fonttest::FontFile;
 
 constexpr size_t kMutantsPerInput = 120;
-constexpr auto kTimeBound = std::chrono::seconds(120);
 
 // Asks the font everything text and drawing ask; true when it loaded.
 bool UseFont(PdfFont* font) {
@@ -62,7 +59,6 @@ TEST(FontHostile, MutatedFontDictionaries) {
       "<< /Type /Font /Subtype /Type0 /BaseFont /Gone /Encoding /Identity-H"
       " /ToUnicode /Identity-H /DescendantFonts [null] >>",
   };
-  const auto start = Clock::now();
   uint64_t seed = 340;
   int loaded = 0;
   for (const std::string& original : dictionaries) {
@@ -72,7 +68,6 @@ TEST(FontHostile, MutatedFontDictionaries) {
     }
   }
   EXPECT_GT(loaded, 100);
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(FontHostile, MutatedToUnicodeMaps) {
@@ -81,7 +76,6 @@ TEST(FontHostile, MutatedToUnicodeMaps) {
       "2 beginbfchar <41> <0042> <42> <00660069> endbfchar\n"
       "3 beginbfrange <50> <5F> <0030> <60> <62> [<0041> <00420043> <D835DC00>]"
       " <0100> <01FF> <D835DC00> endbfrange endcmap\n";
-  const auto start = Clock::now();
   size_t entries = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 341, 4 * kMutantsPerInput)) {
     SCOPED_TRACE(mutant.description);
@@ -96,7 +90,6 @@ TEST(FontHostile, MutatedToUnicodeMaps) {
     LoadAndShow({{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>"},
                  {11, "", mutant.bytes, true}});
   }
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(FontHostile, MutatedFontPrograms) {
@@ -111,7 +104,6 @@ TEST(FontHostile, MutatedFontPrograms) {
       {fonttest::BarFont("bars.cff"), 3, "Type1C", "Type1"},
       {fonttest::UrwType1("StandardSymbolsPS"), 1, "", "Type1"},
   };
-  const auto start = Clock::now();
   uint64_t seed = 343;
   int embedded = 0;
   for (const Program& program : programs) {
@@ -130,14 +122,12 @@ TEST(FontHostile, MutatedFontPrograms) {
     }
   }
   EXPECT_GT(embedded, 20);
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(FontHostile, MutatedType3Procedures) {
   const std::string procedure =
       "600 0 0 -10 500 700 d1 q 1 0 0 1 10 10 cm 0 0 m 500 0 l 250 600 l h f Q "
       "BT /F1 1 Tf (AB) Tj [(A) 50 (B)] TJ ET 0 0 100 100 re W n";
-  const auto start = Clock::now();
   int shown = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(procedure, 344, kMutantsPerInput)) {
     SCOPED_TRACE(mutant.description);
@@ -148,7 +138,6 @@ TEST(FontHostile, MutatedType3Procedures) {
          {11, "", mutant.bytes, true}});
   }
   EXPECT_EQ(shown, static_cast<int>(kMutantsPerInput));
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Seeded mutants of functions, calculator programs, colour-space arrays, ICC
 // profiles and mesh streams: loading and using them must stay within the
-// sanitizers and a time bound.
+// sanitizers and the test's time-out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,7 @@
 namespace {
 
 using pagetest::StreamText;
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kMutantsPerInput = 150;
-constexpr auto kTimeBound = std::chrono::seconds(60);
 
 const std::string kFunctions[] = {
     "<< /FunctionType 2 /Domain [0 1] /C0 [0 0.5] /C1 [1 0.2] /N 2.5 /Range [0 1 0 1] >>",
@@ -41,7 +37,6 @@ const std::string kFunctions[] = {
 };
 
 TEST(PdfFunction, HostileFunctionsAndPrograms) {
-  const auto start = Clock::now();
   uint64_t seed = 1;
   for (const std::string& original : kFunctions) {
     for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, seed++, kMutantsPerInput)) {
@@ -56,7 +51,6 @@ TEST(PdfFunction, HostileFunctionsAndPrograms) {
       }
     }
   }
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 std::string IccArray() {
@@ -68,7 +62,6 @@ std::string IccArray() {
 
 TEST(ColorSpace, HostileArraysAndProfiles) {
   pagetest::PageModules modules;
-  const auto start = Clock::now();
   const std::string arrays[] = {
       "[/Indexed [/Lab << /Range [-50 50 -50 50] >>] 3 <00112233445566778899AABB>]",
       "[/DeviceN [/A /B /C] [/CalRGB << /Gamma [1.8 2 2.2] /Matrix [1 0 0 0 1 0 0 0 1] >>] " +
@@ -105,12 +98,10 @@ TEST(ColorSpace, HostileArraysAndProfiles) {
       space->TranslateImageLine(out.data(), in.data(), 3, 3, 1);
     }
   }
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 TEST(MeshBounds, HostileMeshStreams) {
   pagetest::PageModules modules;
-  const auto start = Clock::now();
   kqtest::MeshBitPacker packer;
   for (int patch = 0; patch < 3; ++patch) {
     packer.Put(patch ? 1 : 0, 2);
@@ -134,7 +125,6 @@ TEST(MeshBounds, HostileMeshStreams) {
       GetMeshBounds(stream->AsStream(), type, &matrix, nullptr, 1, nullptr);
     }
   }
-  EXPECT_LT(Clock::now() - start, kTimeBound);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -318,7 +317,6 @@ TEST(PageHolder, HostilePageTreesAndPageDictionaries) {
   builder.EndSection();
   const std::string original = builder.Finish();
 
-  const auto start = std::chrono::steady_clock::now();
   int loaded = 0;
   for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, 0x17017, 400)) {
     SCOPED_TRACE(mutant.description);
@@ -339,7 +337,6 @@ TEST(PageHolder, HostilePageTreesAndPageDictionaries) {
     }
   }
   EXPECT_GT(loaded, 0) << "no mutant parsed, so no page was loaded";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Type 3 fonts: glyph procedures run by the content interpreter.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "pdf/page/text_object.h"
 #include "pdf/page/type3_font.h"
 #include "tests/pdf/page/font_test_support.h"
+#include "tests/support/work_measure.h"
 
 namespace {
 
@@ -136,17 +136,25 @@ TEST(Type3Font, NestedTextStopsAtTheFourthLevel) {
 }
 
 TEST(Type3Font, ProcedureShowingItsOwnGlyphsIsBuiltOncePerLevel) {
-  // 50 glyphs of its own font: rebuilt per glyph, four levels deep, this
-  // would run 50^4 procedures.
-  const std::string procedure = "500 0 d0 BT /F1 1 Tf (" + std::string(50, 'a') + ") Tj ET";
-  FontFile file(Type3Objects({procedure}, "/Resources << /Font << /F1 10 0 R >> >>"),
-                "BT /F1 10 Tf (aaaa) Tj ET", "<< /Font << /F1 10 0 R >> >>");
-  ASSERT_TRUE(file.opened());
-  const auto start = std::chrono::steady_clock::now();
-  PdfPage* page = file.ParsePage();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // `glyphs` glyphs of its own font: rebuilt per glyph, four levels deep,
+  // this would run glyphs^4 procedures; built once per level, the work grows
+  // with the glyphs.
+  const auto file_of = [](int glyphs) {
+    const std::string procedure = "500 0 d0 BT /F1 1 Tf (" + std::string(glyphs, 'a') + ") Tj ET";
+    return std::make_unique<FontFile>(
+        Type3Objects({procedure}, "/Resources << /Font << /F1 10 0 R >> >>"),
+        "BT /F1 10 Tf (aaaa) Tj ET", "<< /Font << /F1 10 0 R >> >>");
+  };
+  const std::unique_ptr<FontFile> few = file_of(5);
+  ASSERT_TRUE(few->opened());
+  const kqtest::Work small = kqtest::WorkOf([&] { few->ParsePage(); });
+  const std::unique_ptr<FontFile> file = file_of(50);
+  ASSERT_TRUE(file->opened());
+  PdfPage* page = nullptr;
+  const kqtest::Work large = kqtest::WorkOf([&] { page = file->ParsePage(); });
+  EXPECT_TRUE(kqtest::GrewInStep(small, large, 10));
   EXPECT_EQ(page->GetObjectList().GetCount(), 1);
-  EXPECT_EQ(file.Font(10)->GetCharWidth('a'), 500);
+  EXPECT_EQ(file->Font(10)->GetCharWidth('a'), 500);
 }
 
 TEST(Type3Font, ProceduresWithoutResourcesUseThoseOfTheText) {

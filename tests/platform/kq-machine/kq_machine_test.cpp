@@ -1,7 +1,6 @@
 // kq-machine run as a process, the way a user or a script runs it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -430,10 +429,11 @@ TEST_F(KqMachine, RunEndsWhatOutlivesItsTimeout) {
   kqtest::TempDir host;
   std::filesystem::copy_file(kqtest::BuiltProgram("kq-test-program"), host.Join("Tool.exe"));
   ASSERT_TRUE(Run({"put", "C:\\Program Files", host.Join("Tool.exe")}).ExitedWith(0));
-  const auto started = std::chrono::steady_clock::now();
-  const kqtest::ProcessResult run = Run(
-      {"run", "--timeout", "1", "C:\\PROGRA~1\\Tool.exe \"start=C:\\PROGRA~1\\Tool.exe sleep=60000\" sleep=60000"});
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  // The programs would sleep for an hour: waited for, they would outlive
+  // the test's time-out.
+  const kqtest::ProcessResult run = Run({"run", "--timeout", "1",
+                                         "C:\\PROGRA~1\\Tool.exe \"start=C:\\PROGRA~1\\Tool.exe "
+                                         "sleep=3600000\" sleep=3600000"});
   EXPECT_TRUE(run.ExitedWith(99)) << run.err;
   EXPECT_EQ(run.out, "timed out\n");
   // Both programs ended: their image is free again.

@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Polls for a file that a program writes when nobody waits for it.
-bool AppearsWithin(const std::string& path, std::chrono::seconds limit) {
+bool AppearsWithin(const std::string& path, std::chrono::minutes limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!Exists(path)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -235,7 +235,7 @@ TEST_F(ShellExecute, WithoutNoCloseProcessTheProgramRunsUnwatched) {
   SHELLEXECUTEINFOW info = PrintInfo(file, SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI);
   ASSERT_TRUE(ShellExecuteExW(&info));
   EXPECT_EQ(info.hProcess, nullptr);
-  EXPECT_TRUE(AppearsWithin(marker, std::chrono::seconds(20)));
+  EXPECT_TRUE(AppearsWithin(marker, std::chrono::minutes(2)));
 }
 
 TEST_F(ShellExecute, FailuresGiveWindowsErrors) {

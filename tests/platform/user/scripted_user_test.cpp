@@ -1,7 +1,8 @@
 // The machine's user through kq-machine run: steps from standard input or a
 // file, one script driving two programs, windows found and brought forward
-// across processes, failures that end the run with 99, time-outs, and the
-// reader a person uses at a terminal.
+// across processes, failures that end the run with 99, waits given up once
+// the program has nothing left to do, and the reader a person uses at a
+// terminal.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/core/last_error.h"
@@ -27,6 +29,10 @@
 
 namespace {
 
+// How long the tests wait for what another process does before they give
+// up: only a hang, never a slow machine, takes that long.
+constexpr auto kHangGuard = std::chrono::minutes(2);
+
 class ScriptedUser : public OwnMachineRootTest {
  protected:
   void SetUp() override {
@@ -37,11 +43,13 @@ class ScriptedUser : public OwnMachineRootTest {
         kqtest::RunKqMachine(root(), {"put", "C:\\Tools", host_.Join("demo.exe")}).ExitedWith(0));
   }
 
-  kqtest::ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input) {
+  kqtest::ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input,
+                            const std::string& patience = "") {
     kqtest::ProcessOptions options;
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
+    if (!patience.empty()) options.environment.push_back({"KQ_UI_PATIENCE_S", patience});
     options.input = input;
-    options.timeout = std::chrono::seconds(60);
+    options.timeout = kHangGuard;
     std::vector<std::string> all = {"run"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), all, options);
@@ -120,30 +128,66 @@ TEST_F(ScriptedUser, StepsThatCannotBeDoneEndTheRunWith99) {
   }
 }
 
-TEST_F(ScriptedUser, AWaitEndsTheRunAfterThirtySeconds) {
-  const auto started = std::chrono::steady_clock::now();
-  const kqtest::ProcessResult run = Run({"C:\\Tools\\demo.exe"}, "wait dialog 555\n");
-  const auto took = std::chrono::steady_clock::now() - started;
+// The patience is short here: what ends the wait is that the program has
+// nothing left to do, which no slowness of the machine brings about.
+TEST_F(ScriptedUser, AWaitEndsTheRunOnceTheProgramWaitsIdleForThePatience) {
+  const kqtest::ProcessResult run = Run({"C:\\Tools\\demo.exe"}, "wait dialog 555\n", "1");
   EXPECT_TRUE(run.ExitedWith(99)) << run.err;
-  EXPECT_NE(run.err.find("step 1: timed out on 'wait dialog 555'"), std::string::npos) << run.err;
-  EXPECT_GE(took, std::chrono::seconds(29));
-  EXPECT_LT(took, std::chrono::seconds(50));
+  EXPECT_NE(run.err.find("step 1: gave up on 'wait dialog 555': the foreground is window 'Demo "
+                         "dialog', and the program has had nothing left to do for 1 s"),
+            std::string::npos)
+      << run.err;
 }
 
-TEST_F(ScriptedUser, WaitsEndAfterTheirTime) {
+TEST_F(ScriptedUser, WaitsEndOnceTheProgramWaitsIdleForThePatience) {
   struct Case {
     std::vector<std::string> steps;
     std::string message;
   };
   const Case cases[] = {
-      {{"wait dialog 555"}, "timed out on 'wait dialog 555'"},
-      {{"wait msgbox"}, "timed out on 'wait msgbox'"},
-      {{"wait dialog 100"}, "no step left for window 'Demo dialog'"},
+      {{"wait dialog 555"}, "gave up on 'wait dialog 555'"},
+      {{"wait msgbox"}, "gave up on 'wait msgbox'"},
+      {{"wait dialog 100"},
+       "no step left; the foreground is window 'Demo dialog', and the program has had nothing "
+       "left to do for 0.3 s"},
   };
   for (const Case& tried : cases) {
     kqtest::ScriptedUserDriver user(tried.steps, std::chrono::milliseconds(300));
     EXPECT_EQ(kqtest::ShowDemoDialog(nullptr), -1);
     EXPECT_NE(user.failure().find(tried.message), std::string::npos) << user.failure();
+  }
+}
+
+// A program that works, or sleeps on a timer, for longer than the patience
+// still has something to do: the wait goes on until its window comes.
+TEST_F(ScriptedUser, AWaitOutlastsAProgramAtWork) {
+  constexpr auto kWork = std::chrono::milliseconds(2500);
+  const std::pair<const char*, std::function<void()>> works[] = {
+      {"computes",
+       [&] {
+         const auto until = std::chrono::steady_clock::now() + kWork;
+         while (std::chrono::steady_clock::now() < until) {
+         }
+       }},
+      {"sleeps", [&] { std::this_thread::sleep_for(kWork); }},
+  };
+  for (const auto& [how, to_do] : works) {
+    SCOPED_TRACE(how);
+    const std::function<void()>& work = to_do;
+    std::thread worker;
+    kqtest::DemoObserver observer;
+    observer.on_init = [&](HWND dialog) {
+      worker = std::thread([&work, dialog] {
+        work();
+        SetWindowTextA(dialog, "Done at last");
+      });
+    };
+    kqtest::ScriptedUserDriver user({"wait title Done at last", "key ESC"},
+                                    std::chrono::milliseconds(500));
+    EXPECT_EQ(kqtest::ShowDemoDialog(&observer), IDCANCEL);
+    worker.join();
+    EXPECT_EQ(user.failure(), "");
+    EXPECT_EQ(user.taken(), 2u);
   }
 }
 
@@ -159,7 +203,8 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
       found = kqtest::RunProgram(kqtest::BuiltProgram("dialog-demo"),
                                  {std::string("find=") + kqtest::kDemoTitle}, options);
       // The owner does it in its loop: wait until it is recorded.
-      for (int i = 0; i < 500; ++i) {
+      const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+      while (std::chrono::steady_clock::now() < deadline) {
         bool done = false;
         for (const kq::TranscriptEvent& event : kq::ReadTranscript(first)) {
           done = done || (event.event == "foreground" && event.pid == ::getpid());
@@ -170,7 +215,7 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
       EndDialog(dialog, 6);
     });
   };
-  kqtest::ScriptedUserDriver user({}, std::chrono::seconds(20));
+  kqtest::ScriptedUserDriver user({});
   EXPECT_EQ(kqtest::ShowDemoDialog(&observer), 6);
   finder.join();
   EXPECT_TRUE(found.ExitedWith(0)) << found.err;
@@ -184,9 +229,9 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
   EXPECT_TRUE(done);
 }
 
-// Reads the terminal until `token` appears or time runs out.
+// Reads the terminal until `token` appears, or the hang guard's time runs out.
 bool ReadUntil(int terminal, const std::string& token, std::string* seen) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
   while (seen->find(token) == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     pollfd ready{terminal, POLLIN, 0};
