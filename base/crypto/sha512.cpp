@@ -1,6 +1,6 @@
 #include "base/crypto/sha512.h"
 
-#include "base/crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "base/crypto/digest_blocks.h"
 
 namespace {

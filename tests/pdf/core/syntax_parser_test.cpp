@@ -419,7 +419,9 @@ uint64_t BytesReadToRepair(int streams) {
       parser.SetPosition(offsets[pass == 0 ? i : streams - 1 - i]);
       ObjectPtr object(parser.GetObject(nullptr, 0, 0, nullptr));
       EXPECT_TRUE(object && object->AsStream());
-      if (object && object->AsStream()) EXPECT_EQ(object->AsStream()->GetRawSize(), 1u);
+      if (object && object->AsStream()) {
+        EXPECT_EQ(object->AsStream()->GetRawSize(), 1u);
+      }
     }
     read += file->bytes_read();
     file->Release();
