@@ -272,8 +272,11 @@ TEST_F(UninstallRun, ShellDeletesTheCopyWhateverBlanksItsPathHolds) {
 TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
   Install({});
   Machine({"settings", "fail.DeletePrinter", "always 5"});
-  // The copy stays at its retry prompt until the second has been run.
+  // The copy stays at its retry prompt until the second has been run; then
+  // the script ends, and the user gives up the copy, which has nothing left
+  // to do, after a second.
   kqtest::ProcessOptions options = Environment("");
+  options.environment.push_back({"KQ_UI_PATIENCE_S", "1"});
   options.timeout = std::chrono::minutes(3);
   kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"),
                               {"run", "--timeout", "180", kUninstallLine}, options);
@@ -288,9 +291,8 @@ TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
   EXPECT_TRUE(waiting);
   const kqtest::ProcessResult second =
       kqtest::RunProgram(kqtest::BuiltProgram("uninstall"), {}, Environment(""));
-  first.Write("answer cancel\nwait msgbox Error happened\nanswer ok\n");
   const kqtest::ProcessResult& run = first.Finish();
-  EXPECT_TRUE(Contains(run.out, "uninstall.exe 3\n")) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "no step left")) << run.out << run.err;
   EXPECT_TRUE(second.ExitedWith(0)) << second.err;
   const std::vector<std::string> requests = Events("foreground-request");
   ASSERT_EQ(requests.size(), 1u);

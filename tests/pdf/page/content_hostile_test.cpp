@@ -27,9 +27,18 @@ std::string DeepNesting(int depth) {
   return "/Tag << /K " + std::string(depth, '[') + std::string(depth, ']') + " >> BDC 0 0 5 5 re f";
 }
 
+// The work of interpreting `content` on a page of its own (one page lives at
+// a time), with a font placed as object `font` when it is not 0.
+kqtest::Work WorkToParse(const std::string& content, const char* resources = "<< >>",
+                         const std::vector<ExtraObject>& objects = {},
+                         const PdfContentParseOptions& options = {}, uint32_t font = 0) {
+  InterpretedPage page(content, resources, objects);
+  if (font) page.PlaceFont(font);
+  return kqtest::WorkOf([&] { page.Parse(options); });
+}
+
 TEST(ContentHostile, DeepNestingInADictionaryIsDiscarded) {
-  InterpretedPage shallower(DeepNesting(25000));
-  const kqtest::Work small = kqtest::WorkOf([&] { shallower.Parse(); });
+  const kqtest::Work small = WorkToParse(DeepNesting(25000));
   InterpretedPage page(DeepNesting(100000));
   const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   EXPECT_THAT(page.Descriptions(), testing::ElementsAre(testing::HasSubstr("path f2 s0")));
@@ -85,20 +94,21 @@ int64_t CountObjects(const PdfPageObjectHolder* holder) {
 }
 
 // A chain of five forms draws a hundred thousand times and one of seventeen
-// 10^17 times; past the budget of a million, the longer chain may do no
-// more than about ten times the work of the shorter one.
+// 10^17 times; past the budget of a million draws, each up to four times as
+// deep as the shorter chain's, the longer chain may do no more than about
+// forty times the work of the shorter one.
 TEST(ContentHostile, TenWayChainOfFormsStopsAtTheBudget) {
   constexpr int kShortChainDraws = 111110;  // 10 + 100 + ... + 10^5
-  constexpr int kBudgetOverShortChain = ContentParseBudget::kMaxObjects / kShortChainDraws + 1;
+  constexpr int kMostWork = (ContentParseBudget::kMaxObjects / kShortChainDraws + 1) * (17 / 5 + 1);
   for (int form_objects : {1, 0}) {
     SCOPED_TRACE(form_objects ? "form objects" : "flattened");
     PdfContentParseOptions options;
     options.form_objects = form_objects;
-    InterpretedPage shorter("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain(5));
-    const kqtest::Work small = kqtest::WorkOf([&] { shorter.Parse(options); });
+    const kqtest::Work small =
+        WorkToParse("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain(5), options);
     InterpretedPage page("/N Do", "<< /XObject << /N 10 0 R >> >>", TenWayChain(17));
     const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(options); });
-    EXPECT_TRUE(kqtest::GrewInStep(small, large, kBudgetOverShortChain));
+    EXPECT_TRUE(kqtest::GrewInStep(small, large, kMostWork));
     if (!form_objects) continue;
     // Objects and forms entered share the budget; past it, each form still
     // open makes its last few draws as empty objects.
@@ -116,8 +126,7 @@ std::string PathOfPoints(int points) {
 }
 
 TEST(ContentHostile, MillionPointPathIsBuiltInLinearTime) {
-  InterpretedPage quarter(PathOfPoints(250000));
-  const kqtest::Work small = kqtest::WorkOf([&] { quarter.Parse(); });
+  const kqtest::Work small = WorkToParse(PathOfPoints(250000));
   InterpretedPage page(PathOfPoints(1000000));
   const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   ASSERT_EQ(page.Objects().size(), 1u);
@@ -138,8 +147,7 @@ std::string SeparateClips(int clips) {
 
 TEST(ContentHostile, ManySeparateClipsAreBuiltInLinearTime) {
   constexpr int kClips = 100000;
-  InterpretedPage quarter(SeparateClips(kClips / 4));
-  const kqtest::Work small = kqtest::WorkOf([&] { quarter.Parse(); });
+  const kqtest::Work small = WorkToParse(SeparateClips(kClips / 4));
   InterpretedPage page(SeparateClips(kClips));
   const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
@@ -168,16 +176,13 @@ std::string SeparateTextClips(int clips) {
 
 TEST(ContentHostile, ManySeparateTextClipsAreBuiltInLinearTime) {
   constexpr int kClips = 20000;
-  const auto parsed = [](InterpretedPage& page) {
-    page.PlaceFont(10);
-    return kqtest::WorkOf([&] { page.Parse(); });
-  };
   const char kResources[] = "<< /Font << /F1 10 0 R >> >>";
-  const ExtraObject font = {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  InterpretedPage quarter(SeparateTextClips(kClips / 4), kResources, {font});
-  const kqtest::Work small = parsed(quarter);
+  const ExtraObject font = {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "",
+                            false};
+  const kqtest::Work small = WorkToParse(SeparateTextClips(kClips / 4), kResources, {font}, {}, 10);
   InterpretedPage page(SeparateTextClips(kClips), kResources, {font});
-  const kqtest::Work large = parsed(page);
+  page.PlaceFont(10);
+  const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
   EXPECT_TRUE(kqtest::GrewInStep(small, large, 4));
   const std::vector<PdfPageObject*> objects = page.Objects();
   ASSERT_EQ(objects.size(), static_cast<size_t>(2 * kClips));
@@ -200,10 +205,8 @@ TEST(ContentHostile, HugeInlineImageTakesOnlyWhatIsThere) {
       return "BI " + std::string(size) + " /CS /RGB /BPC 16 " + filter +
              " ID 4142> EI 0 0 1 1 re f";
     };
-    InterpretedPage pixel(image("/W 1 /H 1"));
-    const kqtest::Work small = kqtest::WorkOf([&] { pixel.Parse(); });
-    InterpretedPage page(image("/W 2147483647 /H 2147483647"));
-    const kqtest::Work large = kqtest::WorkOf([&] { page.Parse(); });
+    const kqtest::Work small = WorkToParse(image("/W 1 /H 1"));
+    const kqtest::Work large = WorkToParse(image("/W 2147483647 /H 2147483647"));
     EXPECT_TRUE(kqtest::GrewInStep(small, large, 1));
   }
   {

@@ -145,9 +145,13 @@ TEST(Type3Font, ProcedureShowingItsOwnGlyphsIsBuiltOncePerLevel) {
         Type3Objects({procedure}, "/Resources << /Font << /F1 10 0 R >> >>"),
         "BT /F1 10 Tf (aaaa) Tj ET", "<< /Font << /F1 10 0 R >> >>");
   };
-  const std::unique_ptr<FontFile> few = file_of(5);
-  ASSERT_TRUE(few->opened());
-  const kqtest::Work small = kqtest::WorkOf([&] { few->ParsePage(); });
+  kqtest::Work small;
+  {
+    // One file lives at a time.
+    const std::unique_ptr<FontFile> few = file_of(5);
+    ASSERT_TRUE(few->opened());
+    small = kqtest::WorkOf([&] { few->ParsePage(); });
+  }
   const std::unique_ptr<FontFile> file = file_of(50);
   ASSERT_TRUE(file->opened());
   PdfPage* page = nullptr;
