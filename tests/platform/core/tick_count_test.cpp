@@ -24,11 +24,16 @@ TEST_F(TickCount, DifferenceAcrossTheWrapIsTheElapsedTime) {
 
 TEST_F(TickCount, SystemClockAdvancesWithRealTime) {
   WriteSettings("tick-count = real\n");
+  // Held against the monotonic clock read around it, so a busy machine that
+  // oversleeps moves both alike: the ticks follow real time, in milliseconds.
+  const auto outer_start = std::chrono::steady_clock::now();
   const DWORD start = GetTickCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const DWORD elapsed = GetTickCount() - start;
+  const auto outer_end = std::chrono::steady_clock::now();
+  const auto outer = std::chrono::duration_cast<std::chrono::milliseconds>(outer_end - outer_start);
   EXPECT_GE(elapsed, 30u);
-  EXPECT_LT(elapsed, 60000u);
+  EXPECT_LE(elapsed, uint64_t(outer.count()) + 1);
 }
 
 // What a program run as a process sees: a time-out of 1,000,000 ms, waited
