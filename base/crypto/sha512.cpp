@@ -2,32 +2,39 @@
 
 #include "base/byte_order.h"
 #include "base/crypto/digest_blocks.h"
+#include "base/crypto/sha2_rounds.h"
 
 namespace {
 
-// The first 64 bits of the fractional parts of the cube roots of the first
-// 80 primes.
-constexpr uint64_t kRoundConstants[80] = {
-    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
-    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
-    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
-    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
-    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
-    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
-    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
-    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
-    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
-    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
-    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
-    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
-    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
-    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
-    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
-    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
-    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
-    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
-    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
-    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+struct Sha512Family {
+  using Word = uint64_t;
+  static constexpr int kRounds = 80;
+  // The first 64 bits of the fractional parts of the cube roots of the
+  // first 80 primes.
+  static constexpr Word kRoundConstants[kRounds] = {
+      0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+      0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+      0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+      0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+      0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+      0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+      0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+      0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+      0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+      0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+      0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+      0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+      0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+      0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+      0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+      0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+      0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+      0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+      0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+      0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+  static constexpr Sha2Rotations kRotations = {{1, 8, 7}, {19, 61, 6}, {28, 34, 39}, {14, 18, 41}};
+  static Word Load(const uint8_t* bytes) { return LoadBigEndian64(bytes); }
+};
 
 // The first 64 bits of the fractional parts of the square roots of the first
 // eight primes.
@@ -38,80 +45,6 @@ constexpr uint64_t kSha512Initial[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 
 constexpr uint64_t kSha384Initial[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
                                         0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
                                         0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-
-inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
-  return uint64_t{LoadBigEndian32(bytes)} << 32 | LoadBigEndian32(bytes + 4);
-}
-
-inline void StoreBigEndian64(uint8_t* bytes, uint64_t word) {
-  StoreBigEndian32(bytes, static_cast<uint32_t>(word >> 32));
-  StoreBigEndian32(bytes + 4, static_cast<uint32_t>(word));
-}
-
-inline uint64_t RotateRight64(uint64_t word, int count) {
-  return word >> count | word << (64 - count);
-}
-
-inline uint64_t SmallSigma0(uint64_t x) {
-  return RotateRight64(x, 1) ^ RotateRight64(x, 8) ^ x >> 7;
-}
-inline uint64_t SmallSigma1(uint64_t x) {
-  return RotateRight64(x, 19) ^ RotateRight64(x, 61) ^ x >> 6;
-}
-inline uint64_t BigSigma0(uint64_t x) {
-  return RotateRight64(x, 28) ^ RotateRight64(x, 34) ^ RotateRight64(x, 39);
-}
-inline uint64_t BigSigma1(uint64_t x) {
-  return RotateRight64(x, 14) ^ RotateRight64(x, 18) ^ RotateRight64(x, 41);
-}
-
-// One round; the caller rotates the roles of the eight registers instead of
-// moving their values.
-inline void Step(uint64_t a, uint64_t b, uint64_t c, uint64_t& d, uint64_t e, uint64_t f,
-                 uint64_t g, uint64_t& h, uint64_t constant_plus_word) {
-  const uint64_t choose = g ^ (e & (f ^ g));
-  const uint64_t majority = (a & b) | (c & (a | b));
-  const uint64_t t1 = h + BigSigma1(e) + choose + constant_plus_word;
-  d += t1;
-  h = t1 + BigSigma0(a) + majority;
-}
-
-// Word t of the message schedule over a ring that holds the last 16 words.
-inline uint64_t ScheduleWord(uint64_t (&ring)[16], int t) {
-  if (t < 16) return ring[t];
-  uint64_t& word = ring[t & 15];
-  word += SmallSigma1(ring[(t - 2) & 15]) + ring[(t - 7) & 15] + SmallSigma0(ring[(t - 15) & 15]);
-  return word;
-}
-
-void Compress(uint64_t (&state)[8], const uint8_t* block) {
-  uint64_t ring[16];
-  for (int t = 0; t < 16; ++t) ring[t] = LoadBigEndian64(block + 8 * t);
-
-  uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-  uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-  const uint64_t* k = kRoundConstants;
-  // Eight rounds a turn, unrolled as for SHA-256.
-#pragma GCC unroll 10
-  for (int t = 0; t < 80; t += 8) {
-    Step(a, b, c, d, e, f, g, h, k[t] + ScheduleWord(ring, t));
-    Step(h, a, b, c, d, e, f, g, k[t + 1] + ScheduleWord(ring, t + 1));
-    Step(g, h, a, b, c, d, e, f, k[t + 2] + ScheduleWord(ring, t + 2));
-    Step(f, g, h, a, b, c, d, e, k[t + 3] + ScheduleWord(ring, t + 3));
-    Step(e, f, g, h, a, b, c, d, k[t + 4] + ScheduleWord(ring, t + 4));
-    Step(d, e, f, g, h, a, b, c, k[t + 5] + ScheduleWord(ring, t + 5));
-    Step(c, d, e, f, g, h, a, b, k[t + 6] + ScheduleWord(ring, t + 6));
-    Step(b, c, d, e, f, g, h, a, k[t + 7] + ScheduleWord(ring, t + 7));
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
-}
 
 // Bytes waiting in the buffer for their block to fill.
 uint32_t BufferedBytes(const Sha512Context& context) {
@@ -129,8 +62,9 @@ void FinishWords(Sha512Context& context, uint8_t* digest, int words) {
   uint8_t length_field[16];
   StoreBigEndian64(length_field, context.byte_count >> 61);
   StoreBigEndian64(length_field + 8, context.byte_count << 3);
-  PadLastDigestBlocks(context.buffer, BufferedBytes(context), length_field,
-                      [&context](const uint8_t* block) { Compress(context.state, block); });
+  PadLastDigestBlocks(
+      context.buffer, BufferedBytes(context), length_field,
+      [&context](const uint8_t* block) { Sha2Compress<Sha512Family>(context.state, block); });
   for (int i = 0; i < words; ++i) StoreBigEndian64(digest + 8 * i, context.state[i]);
 }
 
@@ -140,7 +74,7 @@ void Sha512Context::Start() { StartWith(*this, kSha512Initial); }
 
 void Sha512Context::Update(const uint8_t* data, uint32_t length) {
   AppendToDigestBlocks(buffer, BufferedBytes(*this), data, length,
-                       [this](const uint8_t* block) { Compress(state, block); });
+                       [this](const uint8_t* block) { Sha2Compress<Sha512Family>(state, block); });
   byte_count += length;
 }
 
