@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace {
 
 using kqtest::Bytes;
+using kqtest::DigestHex;
 using kqtest::RandomBytes;
 using kqtest::ToHex;
 
@@ -54,6 +56,15 @@ class CryptoOracle : public testing::Test {
 
   uint32_t RandomBelow(uint32_t bound) { return static_cast<uint32_t>(random_() % bound); }
 
+  struct Digest {
+    const char* openssl_flag;
+    std::string (*ours)(const Bytes& message);
+  };
+
+  // Each digest of a random message of each length against openssl dgst's.
+  void ExpectDigestsOfOpenssl(const std::string& openssl, const std::vector<uint32_t>& lengths,
+                              std::initializer_list<Digest> digests);
+
   std::mt19937_64 random_;
 };
 
@@ -64,14 +75,17 @@ std::string DigestHexAfterEquals(const Bytes& output) {
   return text.substr(equals + 2, text.find_first_of("\r\n", equals) - (equals + 2));
 }
 
-template <typename Context, size_t kDigestSize>
-std::string OurDigestHex(const Bytes& message) {
-  Context context;
-  context.Start();
-  context.Update(message.data(), static_cast<uint32_t>(message.size()));
-  uint8_t digest[kDigestSize];
-  context.Finish(digest);
-  return ToHex(digest, kDigestSize);
+void CryptoOracle::ExpectDigestsOfOpenssl(const std::string& openssl,
+                                          const std::vector<uint32_t>& lengths,
+                                          std::initializer_list<Digest> digests) {
+  for (uint32_t length : lengths) {
+    const Bytes message = RandomBytes(random_, length);
+    for (const Digest& digest : digests) {
+      SCOPED_TRACE(testing::Message() << digest.openssl_flag << ", length " << length);
+      EXPECT_EQ(digest.ours(message),
+                DigestHexAfterEquals(RunOracle(openssl, {"dgst", digest.openssl_flag}, message)));
+    }
+  }
 }
 
 TEST_F(CryptoOracle, DigestsOfLengthsUpTo300) {
@@ -82,21 +96,10 @@ TEST_F(CryptoOracle, DigestsOfLengthsUpTo300) {
   std::vector<uint32_t> lengths = {0, 1, 55, 56, 63, 64, 65, 119, 120, 127, 128, 300};
   for (int n = 0; n < 4; ++n) lengths.push_back(RandomBelow(301));
 
-  struct Digest {
-    const char* openssl_flag;
-    std::string (*ours)(const Bytes& message);
-  };
-  const Digest digests[] = {{"-md5", OurDigestHex<Md5Context, kMd5DigestSize>},
-                            {"-sha1", OurDigestHex<Sha1Context, kSha1DigestSize>},
-                            {"-sha256", OurDigestHex<Sha256Context, kSha256DigestSize>}};
-  for (uint32_t length : lengths) {
-    const Bytes message = RandomBytes(random_, length);
-    for (const Digest& digest : digests) {
-      SCOPED_TRACE(testing::Message() << digest.openssl_flag << ", length " << length);
-      EXPECT_EQ(digest.ours(message),
-                DigestHexAfterEquals(RunOracle(openssl, {"dgst", digest.openssl_flag}, message)));
-    }
-  }
+  ExpectDigestsOfOpenssl(openssl, lengths,
+                         {{"-md5", DigestHex<Md5Context, kMd5DigestSize>},
+                          {"-sha1", DigestHex<Sha1Context, kSha1DigestSize>},
+                          {"-sha256", DigestHex<Sha256Context, kSha256DigestSize>}});
 }
 
 // The 128-byte blocks of SHA-384 and SHA-512 pad up to 112 bytes and end
@@ -107,20 +110,9 @@ TEST_F(CryptoOracle, Sha384AndSha512AroundTheirBlocksAndOfOneMegabyte) {
   std::vector<uint32_t> lengths = {0, 1, 111, 112, 113, 127, 128, 129, 239, 240, 256, 1 << 20};
   for (int n = 0; n < 4; ++n) lengths.push_back(RandomBelow(1001));
 
-  struct Digest {
-    const char* openssl_flag;
-    std::string (*ours)(const Bytes& message);
-  };
-  const Digest digests[] = {{"-sha384", OurDigestHex<Sha384Context, kSha384DigestSize>},
-                            {"-sha512", OurDigestHex<Sha512Context, kSha512DigestSize>}};
-  for (uint32_t length : lengths) {
-    const Bytes message = RandomBytes(random_, length);
-    for (const Digest& digest : digests) {
-      SCOPED_TRACE(testing::Message() << digest.openssl_flag << ", length " << length);
-      EXPECT_EQ(digest.ours(message),
-                DigestHexAfterEquals(RunOracle(openssl, {"dgst", digest.openssl_flag}, message)));
-    }
-  }
+  ExpectDigestsOfOpenssl(openssl, lengths,
+                         {{"-sha384", DigestHex<Sha384Context, kSha384DigestSize>},
+                          {"-sha512", DigestHex<Sha512Context, kSha512DigestSize>}});
 }
 
 TEST_F(CryptoOracle, AesCbcBothWays) {

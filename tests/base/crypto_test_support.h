@@ -70,6 +70,12 @@ Bytes DigestInPieces(const Bytes& message, const std::vector<uint32_t>& cuts) {
   return digest;
 }
 
+// The digest of one whole Update, in hex.
+template <typename Context, size_t kDigestSize>
+std::string DigestHex(const Bytes& message) {
+  return ToHex(DigestInPieces<Context, kDigestSize>(message, {}));
+}
+
 // Cuts around the padding limit (56 of 64 bytes, 112 of 128) and the block,
 // each alone and all together, and one byte at a time: every way must give
 // the digest of one whole Update. The message must be longer than a block.

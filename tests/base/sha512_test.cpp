@@ -7,18 +7,8 @@
 namespace {
 
 using kqtest::Bytes;
+using kqtest::DigestHex;
 using kqtest::FromText;
-using kqtest::ToHex;
-
-template <typename Context, size_t kDigestSize>
-std::string DigestHex(const Bytes& message) {
-  Context context;
-  context.Start();
-  context.Update(message.data(), static_cast<uint32_t>(message.size()));
-  uint8_t digest[kDigestSize];
-  context.Finish(digest);
-  return ToHex(digest, sizeof digest);
-}
 
 TEST(Sha384And512, Fips180Examples) {
   struct Row {
