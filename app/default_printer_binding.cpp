@@ -12,9 +12,8 @@ BOOL CallWinspool(LPCSTR export_name, Arguments... arguments) {
   const HMODULE winspool = LoadLibraryW(u"winspool.drv");
   if (!winspool) return FALSE;
   BOOL result = FALSE;
-  if (const FARPROC entry = GetProcAddress(winspool, export_name)) {
-    // Through void (*)(), the type that stands for any function.
-    result = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(entry))(arguments...);
+  if (const Entry entry = kq::ExportAs<Entry>(GetProcAddress(winspool, export_name))) {
+    result = entry(arguments...);
   }
   FreeLibrary(winspool);
   return result;

@@ -13,8 +13,8 @@ int CallAddinExport(const char* dll_path, int register_flag) {
     OleUninitialize();
     return 0;
   }
-  const auto entry = reinterpret_cast<RegistrationExport>(reinterpret_cast<void (*)()>(
-      GetProcAddress(addin, register_flag ? "DllRegisterServer" : "DllUnregisterServer")));
+  const auto entry = kq::ExportAs<RegistrationExport>(
+      GetProcAddress(addin, register_flag ? "DllRegisterServer" : "DllUnregisterServer"));
   const int succeeded = entry && SUCCEEDED(entry()) ? 1 : 0;
   FreeLibrary(addin);
   OleUninitialize();

@@ -10,17 +10,12 @@ using IsWow64ProcessCall = BOOL (*)(HANDLE, BOOL*);
 using GetDefaultPrinterCall = BOOL (*)(LPSTR, LPDWORD);
 using SetDefaultPrinterCall = BOOL (*)(LPCSTR);
 
-template <typename Call>
-Call Lookup(HMODULE module, const char* name) {
-  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // Loads winspool, calls `name` with `arguments` and unloads it again.
 template <typename Call, typename... Arguments>
 BOOL CallWinspool(const char* name, Arguments... arguments) {
   HMODULE winspool = LoadLibraryA("winspool.drv");
   if (!winspool) return 0;
-  const Call call = Lookup<Call>(winspool, name);
+  const Call call = kq::ExportAs<Call>(GetProcAddress(winspool, name));
   const BOOL result = call ? call(arguments...) : 0;
   FreeLibrary(winspool);
   return result;
@@ -31,7 +26,8 @@ BOOL CallWinspool(const char* name, Arguments... arguments) {
 int IsWow64(BOOL* wow64) {
   HMODULE kernel32 = LoadLibraryA("kernel32.dll");
   if (!kernel32) return 0;
-  const auto is_wow64_process = Lookup<IsWow64ProcessCall>(kernel32, "IsWow64Process");
+  const auto is_wow64_process =
+      kq::ExportAs<IsWow64ProcessCall>(GetProcAddress(kernel32, "IsWow64Process"));
   int decided = 1;
   if (!is_wow64_process) {
     *wow64 = 0;

@@ -92,8 +92,7 @@ int AddPrinterPort(InstallContext& context) {
     ReportError("winspool", 0);
     return 0;
   }
-  const auto xcv_data = reinterpret_cast<XcvDataCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(winspool, "XcvDataW")));
+  const auto xcv_data = kq::ExportAs<XcvDataCall>(GetProcAddress(winspool, "XcvDataW"));
   if (!xcv_data) {
     ReportError("KV_XcvData_2", 0);
     FreeLibrary(winspool);

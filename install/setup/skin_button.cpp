@@ -20,8 +20,8 @@ BOOL TrackHoverAndLeave(HWND window) {
   const HMODULE comctl = LoadLibraryA("comctl32.dll");
   if (!comctl) return FALSE;
   BOOL tracking = FALSE;
-  if (const auto track = reinterpret_cast<TrackMouseEventProc>(
-          reinterpret_cast<void (*)()>(GetProcAddress(comctl, "_TrackMouseEvent")))) {
+  if (const auto track =
+          kq::ExportAs<TrackMouseEventProc>(GetProcAddress(comctl, "_TrackMouseEvent"))) {
     TRACKMOUSEEVENT request = {sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, window, 1};
     tracking = track(&request);
   }

@@ -4,6 +4,7 @@
 #include "install/setup/page_window.h"
 #include "platform/core/show_window.h"
 #include "platform/gdi/drawing.h"
+#include "platform/modules/module_table.h"
 #include "platform/processes/sleep.h"
 
 namespace kq_setup {
@@ -38,9 +39,8 @@ void FadeInSplash(HINSTANCE instance, HWND window, DWORD pause) {
   if (picture) GetObjectA(picture, sizeof size, &size);
 
   const HMODULE msimg32 = LoadLibraryA("Msimg32.dll");
-  // Through void (*)(), the type that stands for any function.
-  const FARPROC entry = msimg32 ? GetProcAddress(msimg32, "AlphaBlend") : nullptr;
-  const auto alpha_blend = reinterpret_cast<AlphaBlendProc>(reinterpret_cast<void (*)()>(entry));
+  const auto alpha_blend = kq::ExportAs<AlphaBlendProc>(
+      msimg32 ? GetProcAddress(msimg32, "AlphaBlend") : nullptr);
   if (alpha_blend && picture) {
     for (int step = 0; step < kFadeSteps; ++step) {
       const BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(step * kAlphaStep), 0};

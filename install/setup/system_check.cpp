@@ -45,8 +45,8 @@ const char* Check64BitWindows() {
   using IsWow64ProcessCall = BOOL (*)(HANDLE, BOOL*);
   HMODULE kernel32 = LoadLibraryA("kernel32.dll");
   if (!kernel32) return kNoKernel32;
-  const auto is_wow64_process = reinterpret_cast<IsWow64ProcessCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process")));
+  const auto is_wow64_process =
+      kq::ExportAs<IsWow64ProcessCall>(GetProcAddress(kernel32, "IsWow64Process"));
   const char* refusal = nullptr;
   if (is_wow64_process) {
     HANDLE process = GetCurrentProcess();

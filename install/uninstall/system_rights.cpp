@@ -10,11 +10,6 @@ namespace {
 using NetUserGetInfoFunction = NET_API_STATUS (*)(LPCWSTR, LPCWSTR, DWORD, LPBYTE*);
 using NetApiBufferFreeFunction = NET_API_STATUS (*)(LPVOID);
 
-template <typename Function>
-Function LookUp(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 int IsAdministrator(BOOL* administrator) {
@@ -23,8 +18,10 @@ int IsAdministrator(BOOL* administrator) {
   if (!GetUserNameW(name, &size)) return 0;
   HMODULE netapi = LoadLibraryA("NetApi32.dll");
   if (!netapi) return 0;
-  const auto get_info = LookUp<NetUserGetInfoFunction>(netapi, "NetUserGetInfo");
-  const auto free_buffer = LookUp<NetApiBufferFreeFunction>(netapi, "NetApiBufferFree");
+  const auto get_info =
+      kq::ExportAs<NetUserGetInfoFunction>(GetProcAddress(netapi, "NetUserGetInfo"));
+  const auto free_buffer =
+      kq::ExportAs<NetApiBufferFreeFunction>(GetProcAddress(netapi, "NetApiBufferFree"));
   LPBYTE buffer = nullptr;
   if (!get_info || !free_buffer || get_info(nullptr, name, 1, &buffer) != NERR_Success ||
       !buffer) {

@@ -43,6 +43,13 @@ namespace kq {
 
 inline constexpr std::string_view kHiddenModulesSetting = "hidden-modules";
 
+// An export as the caller's function type, through void (*)(), the type
+// that stands for any function; null stays null.
+template <typename Function>
+Function ExportAs(FARPROC entry) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(entry));
+}
+
 // Entries separated by ";", each MODULE or MODULE!EXPORT.
 bool IsValidHiddenModules(std::string_view value);
 

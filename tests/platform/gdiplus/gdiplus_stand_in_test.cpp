@@ -251,7 +251,7 @@ TEST_F(GdiplusStandIn, ModuleExportsEveryEntryAndTheRestAreNotImplemented) {
     ASSERT_NE(found, nullptr);
     const auto not_implemented = kq::AsExport(&GdipNotImplemented);
     if (found == not_implemented) {
-      const auto call = reinterpret_cast<GpStatus (*)()>(reinterpret_cast<void (*)()>(found));
+      const auto call = kq::ExportAs<GpStatus (*)()>(found);
       EXPECT_EQ(call(), GpStatus::NotImplemented);
     } else {
       ++implemented;

@@ -22,8 +22,7 @@ TEST_F(ModuleTable, WinspoolExportsTheDefaultPrinterCalls) {
 
   const FARPROC entry = GetProcAddress(winspool, "GetDefaultPrinterW");
   ASSERT_NE(entry, nullptr);
-  const auto get_default =
-      reinterpret_cast<GetDefaultPrinterEntry>(reinterpret_cast<void (*)()>(entry));
+  const auto get_default = kq::ExportAs<GetDefaultPrinterEntry>(entry);
   DWORD count = 0;
   EXPECT_FALSE(get_default(nullptr, &count));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the real call ran";

@@ -28,8 +28,8 @@ TEST_F(WindowsModules, IsWow64ProcessAnsweredAndHidden) {
     Seed({std::string("wow64=") + wow64});
     const HMODULE kernel32 = LoadLibraryA("kernel32.dll");
     ASSERT_NE(kernel32, nullptr);
-    const auto is_wow64 = reinterpret_cast<IsWow64ProcessFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process")));
+    const auto is_wow64 =
+        kq::ExportAs<IsWow64ProcessFunction>(GetProcAddress(kernel32, "IsWow64Process"));
     ASSERT_NE(is_wow64, nullptr);
     BOOL flag = 7;
     EXPECT_TRUE(is_wow64(GetCurrentProcess(), &flag));
@@ -60,10 +60,10 @@ TEST_F(WindowsModules, UserRecordsGiveThePrivilege) {
     Seed({std::string("administrator=") + test.administrator});
     const HMODULE netapi = LoadLibraryA("NetApi32.dll");
     ASSERT_NE(netapi, nullptr);
-    const auto get_info = reinterpret_cast<NetUserGetInfoFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(netapi, "NetUserGetInfo")));
-    const auto free_buffer = reinterpret_cast<NetApiBufferFreeFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(netapi, "NetApiBufferFree")));
+    const auto get_info =
+        kq::ExportAs<NetUserGetInfoFunction>(GetProcAddress(netapi, "NetUserGetInfo"));
+    const auto free_buffer =
+        kq::ExportAs<NetApiBufferFreeFunction>(GetProcAddress(netapi, "NetApiBufferFree"));
     ASSERT_TRUE(get_info && free_buffer);
     LPBYTE buffer = nullptr;
     ASSERT_EQ(get_info(nullptr, test.user, 1, &buffer), test.status);
@@ -94,8 +94,7 @@ TEST_F(WindowsModules, FilesOnDrivesLoadAsSharedObjects) {
                         FALSE));
   const HMODULE module = LoadLibraryA("c:\\ADDIN~1\\answer.dll");
   ASSERT_NE(module, nullptr);
-  const auto answer = reinterpret_cast<int (*)()>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "KqTestModuleAnswer")));
+  const auto answer = kq::ExportAs<int (*)()>(GetProcAddress(module, "KqTestModuleAnswer"));
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(GetProcAddress(module, "Missing"), nullptr);

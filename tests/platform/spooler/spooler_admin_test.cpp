@@ -313,10 +313,8 @@ TEST_F(SpoolerAdmin, WinspoolExportsWhatInstallersLookUp) {
   ASSERT_NE(winspool, nullptr);
   using SetDefault = BOOL (*)(LPCSTR);
   using GetDefault = BOOL (*)(LPSTR, LPDWORD);
-  const auto set_default = reinterpret_cast<SetDefault>(
-      reinterpret_cast<void (*)()>(GetProcAddress(winspool, "SetDefaultPrinterA")));
-  const auto get_default = reinterpret_cast<GetDefault>(
-      reinterpret_cast<void (*)()>(GetProcAddress(winspool, "GetDefaultPrinterA")));
+  const auto set_default = kq::ExportAs<SetDefault>(GetProcAddress(winspool, "SetDefaultPrinterA"));
+  const auto get_default = kq::ExportAs<GetDefault>(GetProcAddress(winspool, "GetDefaultPrinterA"));
   ASSERT_NE(set_default, nullptr);
   ASSERT_NE(get_default, nullptr);
   EXPECT_NE(GetProcAddress(winspool, "XcvDataW"), nullptr);

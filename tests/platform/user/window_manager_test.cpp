@@ -178,8 +178,7 @@ LRESULT HoverProbeProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       if (track && !tracking) {
         const HMODULE comctl = LoadLibraryA("comctl32.dll");
         using TrackFunction = BOOL (*)(LPTRACKMOUSEEVENT);
-        auto track_mouse = reinterpret_cast<TrackFunction>(
-            reinterpret_cast<void (*)()>(GetProcAddress(comctl, "_TrackMouseEvent")));
+        auto track_mouse = kq::ExportAs<TrackFunction>(GetProcAddress(comctl, "_TrackMouseEvent"));
         TRACKMOUSEEVENT request{sizeof request, TME_HOVER | TME_LEAVE, window, 1};
         tracking = track_mouse && track_mouse(&request);
         FreeLibrary(comctl);
