@@ -64,9 +64,7 @@ bool ThreadBlocked(pid_t thread) {
   // Where the host does not tell the call it waits in, its state is all
   // there is to go by.
   if (!ReadWholeFile(ThreadFile(thread, "syscall"), 4096, &text, &error)) return true;
-  const std::optional<uint64_t> call =
-      ParseWholeNumber(std::string_view(text).substr(0, text.find(' ')), 0, 100000);
-  return !call || (*call != SYS_nanosleep && *call != SYS_clock_nanosleep);
+  return WaitsInBlockingCall(text);
 }
 
 bool NoLiveChild() {
@@ -78,6 +76,15 @@ bool NoLiveChild() {
 }
 
 }  // namespace
+
+bool WaitsInBlockingCall(std::string_view syscall_text) {
+  const std::string_view first = syscall_text.substr(0, syscall_text.find_first_of(" \n"));
+  // The thread woke between the reads of its state and of its call.
+  if (first == "running") return false;
+  // Otherwise the call's number, or -1 for a thread blocked outside any.
+  const std::optional<uint64_t> call = ParseWholeNumber(first, 0, 100000);
+  return !call || (*call != SYS_nanosleep && *call != SYS_clock_nanosleep);
+}
 
 QuietWatch::Clock::duration QuietWatch::Look() {
   const Clock::time_point now = Clock::now();

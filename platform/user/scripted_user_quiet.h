@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 namespace kq {
 
@@ -35,5 +36,9 @@ class QuietWatch {
   const pid_t user_;
   std::optional<Clock::time_point> since_;
 };
+
+// Whether a sleeping thread whose /proc syscall file reads `syscall_text`
+// waits for something other than a timer; false too when it runs again.
+bool WaitsInBlockingCall(std::string_view syscall_text);
 
 }  // namespace kq

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "platform/core/last_error.h"
@@ -19,6 +21,7 @@
 #include "platform/machine/transcript.h"
 #include "platform/processes/process_records.h"
 #include "platform/user/desktop.h"
+#include "platform/user/scripted_user_quiet.h"
 #include "platform/user/user_steps.h"
 #include "tests/support/demo_dialog.h"
 #include "tests/support/mutation.h"
@@ -188,6 +191,28 @@ TEST_F(ScriptedUser, AWaitOutlastsAProgramAtWork) {
     worker.join();
     EXPECT_EQ(user.failure(), "");
     EXPECT_EQ(user.taken(), 2u);
+  }
+}
+
+// How a sleeping thread's call, as /proc tells it, counts: a wait for
+// something to do is quiet; a timer, or a thread that woke, is not.
+TEST(QuietWatch, ThreadsBlockOnlyInCallsThatWaitForSomething) {
+  const auto call = [](long number) { return std::to_string(number) + " 0x1 0x2 0x7ffd 0x7f00\n"; };
+  const struct {
+    std::string text;
+    bool blocked;
+  } cases[] = {
+      {call(SYS_futex), true},
+      {call(SYS_read), true},
+      {"-1 0x7ffd 0x7f00\n", true},  // blocked outside any call
+      {"", true},                     // nothing told: the state decides
+      {call(SYS_nanosleep), false},
+      {call(SYS_clock_nanosleep), false},
+      {"running\n", false},
+      {"running", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kq::WaitsInBlockingCall(c.text), c.blocked) << c.text;
   }
 }
 
