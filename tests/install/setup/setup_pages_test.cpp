@@ -408,7 +408,7 @@ TEST_F(SetupPages, LongTextWrapsInsideItsEditWithTheIndentKept) {
     EXPECT_NEAR(thumb, expected_thumb, 2);
     if (tried.dialog == kSummaryPage) {
       // The destination is indented by its four blanks and runs on.
-      ASSERT_GE(lines.size(), 3u);
+      ASSERT_GE(lines.size(), 4u);
       EXPECT_EQ(lines[1].substr(0, 8), "    C:\\P");
       EXPECT_GT(first_ink[1], first_ink[0] + 8) << "the indent is drawn";
       EXPECT_EQ(lines[2].substr(0, 9), "Software\\") << "the path wraps at its blank";
