@@ -48,6 +48,8 @@ const SpoolerFailurePoint kFailurePoints[] = {
     {"DeletePrinter", "the printer is not deleted"},
     {"DeletePrinterDriverA", "the printer driver is not deleted"},
     {"EnumPrinterDriversA", "the printer drivers are not listed"},
+    {"EnumPrintersA", "the printers are not listed"},
+    {"EnumPrintersW", "the printers are not listed"},
     {"GetDefaultPrinterA", "the default printer is not read"},
     {"GetDefaultPrinterW", "the default printer is not read"},
     {"GetPrinterDriverDirectoryA", "the printer driver directory is not named"},
