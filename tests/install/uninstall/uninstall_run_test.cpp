@@ -26,6 +26,16 @@ constexpr char kTemporaryFolder[] = "C:\\Users\\Test User\\AppData\\Local\\Temp"
 constexpr char kConfirm[] = "wait msgbox Are you sure\n";
 constexpr char kErrorText[] = "Error happened to Kovra Quillet";
 
+// What removal leaves, against the machine before the installation: the
+// port, and the empty parents of what it removed (the maker's keys and
+// folder, and the keys above them).
+std::multiset<std::string> LeftByRemoval() {
+  return {"+C:\\Program Files\\Kovra Software D", "+[Software]", "+[Software\\Kovra Software]",
+          "+[SOFTWARE\\Kovra Software]",
+          "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
+          "+port \"KOVRA_QUILLET:\""};
+}
+
 class UninstallRun : public SeededMachineTest {
  protected:
   // A machine with `settings`, the product installed into the default
@@ -147,14 +157,7 @@ TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
   EXPECT_EQ(Events("progress"),
             (std::vector<std::string>{"\"1002\" \"30\"", "\"1002\" \"40\"", "\"1002\" \"50\"",
                                       "\"1002\" \"60\"", "\"1002\" \"70\"", "\"1002\" \"100\""}));
-  // What removal leaves: the port, and the empty parents of what it removed
-  // (the maker's keys and folder, and the keys above them).
-  EXPECT_EQ(kqtest::LineDifference(before_, Dump()),
-            (std::multiset<std::string>{
-                "+C:\\Program Files\\Kovra Software D", "+[Software]",
-                "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
-                "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
-                "+port \"KOVRA_QUILLET:\""}));
+  EXPECT_EQ(kqtest::LineDifference(before_, Dump()), LeftByRemoval());
   EXPECT_EQ(TemporaryCopies(), std::vector<std::string>{});
 }
 
@@ -164,12 +167,7 @@ TEST_F(UninstallRun, ReadOnlyMediaInstallRemoveAndInstallAgain) {
       Uninstall(std::string(kConfirm) + "answer yes\nwait msgbox You have successfully\nanswer ok\n");
   EXPECT_TRUE(Contains(run.out, "cmd.exe 0\n")) << run.out << run.err;
   EXPECT_EQ(Events("msgbox").size(), 2u) << Transcript();
-  EXPECT_EQ(kqtest::LineDifference(before_, Dump()),
-            (std::multiset<std::string>{
-                "+C:\\Program Files\\Kovra Software D", "+[Software]",
-                "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
-                "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
-                "+port \"KOVRA_QUILLET:\""}));
+  EXPECT_EQ(kqtest::LineDifference(before_, Dump()), LeftByRemoval());
   InstallAgain({"--addin"});
   EXPECT_TRUE(Installed());
   EXPECT_TRUE(DriverInstalled());
