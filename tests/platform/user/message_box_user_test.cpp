@@ -93,11 +93,13 @@ TEST_F(MessageBoxUser, LongTextWrapsAndTheBoxGrowsToHoldIt) {
       lines = kq::WrapText(dc, tried.text, text_area.right - text_area.left);
       line_height = kq::LineHeight(dc);
       ReleaseDC(text, dc);
-      // The last line's band within the box holds ink.
+      // The last line's band within the box holds ink; a band below the
+      // box is no line drawn.
       RECT frame = {};
       GetWindowRect(box, &frame);
       const int top = text_area.top - frame.top + line_height * (static_cast<int>(lines.size()) - 1);
-      for (int y = top; y < top + line_height && !last_line_inked; ++y) {
+      const int bottom = std::min<int>(top + line_height, frame.bottom - frame.top);
+      for (int y = top; y < bottom && !last_line_inked; ++y) {
         for (int x = text_area.left - frame.left; x < text_area.right - frame.left; ++x) {
           if (GetRValue(kqtest::SurfacePixel(box, x, y)) < 128) last_line_inked = true;
         }
