@@ -71,17 +71,25 @@ void Append(uint8_t*& out, const uint8_t* data, uint32_t length) {
 
 }  // namespace
 
+void HashPasswordR5(const uint8_t* password, uint32_t password_length, const uint8_t* salt,
+                    const uint8_t* user_entry, uint8_t (&hash)[kPasswordHashSize]) {
+  if (password_length > kMaxAes256PasswordLength) password_length = kMaxAes256PasswordLength;
+  Sha256Context sha;
+  sha.Start();
+  sha.Update(password, password_length);
+  sha.Update(salt, kPasswordSaltSize);
+  sha.Update(user_entry, user_entry ? kPasswordUserEntrySize : 0);
+  sha.Finish(hash);
+}
+
 void HashPasswordR6(const uint8_t* password, uint32_t password_length, const uint8_t* salt,
                     const uint8_t* user_entry, uint8_t (&hash)[kPasswordHashSize]) {
   if (password_length > kMaxAes256PasswordLength) password_length = kMaxAes256PasswordLength;
   const uint32_t user_length = user_entry ? kPasswordUserEntrySize : 0;
+  // Revision 5's hash starts the rounds.
   uint8_t digest[kSha512DigestSize];
-  Sha256Context first;
-  first.Start();
-  first.Update(password, password_length);
-  first.Update(salt, kPasswordSaltSize);
-  first.Update(user_entry, user_length);
-  first.Finish(digest);
+  HashPasswordR5(password, password_length, salt, user_entry, hash);
+  std::memcpy(digest, hash, kPasswordHashSize);
   uint32_t digest_length = kSha256DigestSize;
 
   uint8_t plain[kChunkRepeats * kMaxRepeatSize];
