@@ -39,15 +39,6 @@ constexpr uint64_t kSha384Initial[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 
                                         0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
                                         0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
 
-inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
-  return uint64_t{LoadBigEndian32(bytes)} << 32 | LoadBigEndian32(bytes + 4);
-}
-
-inline void StoreBigEndian64(uint8_t* bytes, uint64_t word) {
-  StoreBigEndian32(bytes, static_cast<uint32_t>(word >> 32));
-  StoreBigEndian32(bytes + 4, static_cast<uint32_t>(word));
-}
-
 inline uint64_t RotateRight64(uint64_t word, int count) {
   return word >> count | word << (64 - count);
 }
