@@ -111,32 +111,47 @@ TEST(J2kDecodeHostile, MutantsFailCleanly) {
 
 // A SIZ that claims an image of 2^32 - 16 square fails at once or is left
 // alone by the careful caller, without a huge request: with no more work
-// than the image it replaces.
+// than the image it replaces. So does one of 2^31 - 16 square in one tile,
+// which opens: its tile is refused before a strip the image's width is made.
 TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
   TempDir dir;
   const std::string grey = CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", {});
-  std::string bytes = grey;
-  const size_t siz = bytes.find("\xFF\x51");
+  const size_t siz = grey.find("\xFF\x51");
   ASSERT_NE(siz, std::string::npos);
-  for (int i = 0; i < 8; ++i) bytes[siz + 6 + i] = char(i % 4 == 3 ? 0xF0 : 0xFF);
   LargestRequestWatcher watcher;
   RunEveryEntry(grey, false);
   const uint64_t decoded = watcher.requests();
-  watcher.Reset();
-  EXPECT_NE(RunEveryEntry(bytes, false), 1);
-  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
-  EXPECT_TRUE(GrewInStep("requests", decoded, watcher.requests(), 1));
-  // The work done, counted rather than timed: not a row is decoded.
-  JpxModule module;
-  JpxDecoder* decoder =
-      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-  if (decoder) {
-    RowCounter counter;
-    EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), 0);
-    EXPECT_EQ(counter.rows, 0);
-    module.DestroyDecoder(decoder);
+  struct Case {
+    const char* name;
+    uint32_t size;
+    std::vector<size_t> fields;  // from the marker: Xsiz 6, Ysiz 10, XTsiz 22, YTsiz 26
+    bool opens;
+  };
+  const Case cases[] = {
+      {"2^32 - 16 square in tiles of the size made", 0xFFFFFFF0u, {6, 10}, false},
+      {"2^31 - 16 square in one tile", 0x7FFFFFF0u, {6, 10, 22, 26}, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string bytes = grey;
+    for (const size_t field : test.fields) bytes = ChangeJ2kField(bytes, siz + field, test.size, 4);
+    watcher.Reset();
+    EXPECT_NE(RunEveryEntry(bytes, false), 1);
+    EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+    EXPECT_TRUE(GrewInStep("requests", decoded, watcher.requests(), 1));
+    // The work done, counted rather than timed: not a row is decoded.
+    JpxModule module;
+    JpxDecoder* decoder =
+        module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    EXPECT_EQ(decoder != nullptr, test.opens);
+    if (decoder) {
+      RowCounter counter;
+      EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), 0);
+      EXPECT_EQ(counter.rows, 0);
+      module.DestroyDecoder(decoder);
+    }
+    EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
   }
-  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
 }
 
 // Sizes declared far beyond what the data holds are refused when their
