@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/jpx_module.h"
+#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
 #include "tests/support/j2k_codestream_tools.h"
@@ -155,7 +156,8 @@ TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
 }
 
 // Sizes declared far beyond what the data holds are refused when their
-// tile is opened: no row is decoded and no large buffer is asked for.
+// tile is opened, with the reason: no row is decoded and no large buffer is
+// asked for.
 TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
   TempDir dir;
   const std::string grey = WriteGrayPgm(dir);
@@ -175,16 +177,20 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
     std::string bytes;
     int result;
     int64_t rows;
+    const char* refusal;  // part of the decoder's error; "" for none
   };
   const Case cases[] = {
-      {"the image as made", plain, 1, 150},
-      {"one tile of 1109 x 2098808 samples", resize(plain, 1109, 2098808), 0, 0},
-      {"64 x 64 precincts as made", precincts, 1, 150},
-      {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0},
+      {"the image as made", plain, 1, 150, ""},
+      {"one tile of 1109 x 2098808 samples", resize(plain, 1109, 2098808), 0, 0,
+       "more than this decoder takes in one tile"},
+      {"64 x 64 precincts as made", precincts, 1, 150, ""},
+      {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0,
+       "needs at least 56256 bytes for its packets"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     LargestRequestWatcher watcher;
+    MessageCapture capture;
     JpxModule module;
     JpxDecoder* decoder = module.CreateDecoder(reinterpret_cast<const uint8_t*>(test.bytes.data()),
                                                uint32_t(test.bytes.size()));
@@ -194,6 +200,11 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
     module.DestroyDecoder(decoder);
     EXPECT_EQ(counter.rows, test.rows);
     EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+    if (*test.refusal) {
+      EXPECT_NE(capture.errors.text.find(test.refusal), std::string::npos) << capture.errors.text;
+    } else {
+      EXPECT_EQ(capture.errors.text, "");
+    }
   }
 }
 
