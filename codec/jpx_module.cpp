@@ -17,6 +17,8 @@ constexpr uint8_t kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
 constexpr uint32_t kSignatureBytes = sizeof(kJp2Signature);
 constexpr int kSuggestedRows = 100000;
 constexpr int kStripRows = 64;
+// Samples a strip holds at most, unless one row holds more.
+constexpr int64_t kStripSamples = int64_t(1) << 22;
 
 // One channel per component, channel i reading component i.
 void map_components(j2k_channel_mapping& mapping, int components) {
@@ -25,11 +27,6 @@ void map_components(j2k_channel_mapping& mapping, int components) {
   for (int c = 0; c < components; ++c) mapping.source_components[size_t(c)] = c;
 }
 
-// The decompressor renders onto the grid of the first channel's component.
-// When another channel reads the finest component, the two channels trade
-// places so that the finest samples keep their own grid; `order[c]` is the
-// output position of channel c. Colour channels converted together keep
-// their order.
 // Of `components` (indices into the code-stream), the position of the one
 // sub-sampled least on both axes and strictly less on one than the first;
 // 0 when there is none.
@@ -205,13 +202,17 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   const size_t sample_bytes = precision > 8 ? 2 : 1;
   const size_t row_samples = size_t(region.size.x) * channels;
   const size_t row_bytes = row_samples * sample_bytes;
-  if (!sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
+  // The size that SIZ declares is only trusted once the first tile has been
+  // held against its data; nothing the size of the image is made before.
+  if (!decompressor.open_tile() ||
+      !sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
     decompressor.finish();
     return 0;
   }
   const Rendering rendering = rendering_of(decoder.codestream, mapping.source_components[0]);
   const RegionCoords own = rendering.numerator, finest = rendering.denominator;
-  int64_t strip_rows = kStripRows;
+  // Strips of wide images hold fewer rows, down to one.
+  int64_t strip_rows = std::clamp<int64_t>(kStripSamples / int64_t(row_samples), 1, kStripRows);
   RegionDims tiles;
   decoder.codestream.get_tile_range(tiles);
   if (tiles.size.x > 1) {

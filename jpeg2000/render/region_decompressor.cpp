@@ -502,10 +502,8 @@ bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_ga
                                               RegionDims& incomplete_region,
                                               RegionDims& new_region, int precision_bits) {
   new_region.size = {0, 0};
-  if (failed_ || !codestream_.exists() || incomplete_region.is_empty()) return false;
+  if (incomplete_region.is_empty() || !open_tile()) return false;
   try {
-    if (!tile_open_) set_up_tile();
-    if (!tile_open_) return false;
     const RegionDims overlap = intersect(tile_region_, incomplete_region);
     const int64_t tile_end_y = int64_t(tile_region_.pos.y) + tile_region_.size.y;
     if (overlap.is_empty()) {
@@ -586,6 +584,17 @@ bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_ga
     }
     if (overlap.size.x < 1 || tile_region_.pos.y >= overlap_end_y) finish_tile();
     return true;
+  } catch (...) {
+    failed_ = true;
+    return false;
+  }
+}
+
+bool j2k_region_decompressor::open_tile() {
+  if (failed_ || !codestream_.exists()) return false;
+  try {
+    if (!tile_open_) set_up_tile();
+    return tile_open_;
   } catch (...) {
     failed_ = true;
     return false;

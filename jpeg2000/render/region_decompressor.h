@@ -40,6 +40,10 @@ class j2k_region_decompressor {
   bool process(uint16_t** channel_buffers, int pixel_gap, RegionCoords buffer_origin, int row_gap,
                int suggested_increment, RegionDims& incomplete_region, RegionDims& new_region,
                int precision_bits);
+  // Opens the next tile now rather than in the next process call, so that
+  // a tile the code-stream cannot hold is refused before the caller makes
+  // buffers the size of the image. False once an error was met (caught).
+  bool open_tile();
   // False when an error was met.
   bool finish();
 

@@ -9,7 +9,8 @@
 namespace {
 
 // Each round encrypts its input repeated 64 times: 16 repetitions fill whole
-// AES blocks whatever their length, so the rounds work on 4 such chunks.
+// AES blocks whatever their length, so the rounds encrypt 4 such chunks,
+// one after another in one CBC stream, and hash them together.
 constexpr uint32_t kChunkRepeats = 16;
 constexpr uint32_t kChunks = 4;
 constexpr uint32_t kMinRounds = 64;
@@ -17,50 +18,31 @@ constexpr uint32_t kMinRounds = 64;
 constexpr uint32_t kMaxRepeatSize =
     kMaxAes256PasswordLength + kSha512DigestSize + kPasswordUserEntrySize;
 
-// The hash of one round, chosen by the encrypted data it hashes: SHA-256,
-// SHA-384 or SHA-512 by their digest sizes.
-class RoundDigest {
- public:
-  // The first 16 bytes of the data, as one big-endian number, modulo 3
-  // choose the hash. As 256 leaves 1 modulo 3, that is their sum modulo 3.
-  explicit RoundDigest(const uint8_t* first_block) {
-    static constexpr uint32_t kSizes[3] = {kSha256DigestSize, kSha384DigestSize, kSha512DigestSize};
-    uint32_t sum = 0;
-    for (int i = 0; i < 16; ++i) sum += first_block[i];
-    size_ = kSizes[sum % 3];
-    sha256_.Start();
-    sha384_.Start();
-    sha512_.Start();
-  }
+// One digest of `size` bytes over the data.
+template <typename Context>
+uint32_t HashWith(const uint8_t* data, uint32_t length, uint8_t* digest, uint32_t size) {
+  Context context;
+  context.Start();
+  context.Update(data, length);
+  context.Finish(digest);
+  return size;
+}
 
-  void Update(const uint8_t* data, uint32_t length) {
-    if (size_ == kSha256DigestSize) {
-      sha256_.Update(data, length);
-    } else if (size_ == kSha384DigestSize) {
-      sha384_.Update(data, length);
-    } else {
-      sha512_.Update(data, length);
-    }
+// Hashes one round's encrypted data with SHA-256, SHA-384 or SHA-512 as its
+// first 16 bytes, one big-endian number, leave 0, 1 or 2 modulo 3 (as 256
+// leaves 1 modulo 3, so does their sum). Gives the digest's size.
+uint32_t HashRound(const uint8_t* data, uint32_t length, uint8_t (&digest)[kSha512DigestSize]) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; ++i) sum += data[i];
+  switch (sum % 3) {
+    case 0:
+      return HashWith<Sha256Context>(data, length, digest, kSha256DigestSize);
+    case 1:
+      return HashWith<Sha384Context>(data, length, digest, kSha384DigestSize);
+    default:
+      return HashWith<Sha512Context>(data, length, digest, kSha512DigestSize);
   }
-
-  // Writes the digest and gives its size.
-  uint32_t Finish(uint8_t (&digest)[kSha512DigestSize]) {
-    if (size_ == kSha256DigestSize) {
-      sha256_.Finish(digest);
-    } else if (size_ == kSha384DigestSize) {
-      sha384_.Finish(digest);
-    } else {
-      sha512_.Finish(digest);
-    }
-    return size_;
-  }
-
- private:
-  uint32_t size_;
-  Sha256Context sha256_;
-  Sha384Context sha384_;
-  Sha512Context sha512_;
-};
+}
 
 // Copies that may be empty, from null as well.
 void Append(uint8_t*& out, const uint8_t* data, uint32_t length) {
@@ -71,21 +53,29 @@ void Append(uint8_t*& out, const uint8_t* data, uint32_t length) {
 
 }  // namespace
 
+void HashPasswordR5(const uint8_t* password, uint32_t password_length, const uint8_t* salt,
+                    const uint8_t* user_entry, uint8_t (&hash)[kPasswordHashSize]) {
+  if (password_length > kMaxAes256PasswordLength) password_length = kMaxAes256PasswordLength;
+  Sha256Context sha;
+  sha.Start();
+  sha.Update(password, password_length);
+  sha.Update(salt, kPasswordSaltSize);
+  sha.Update(user_entry, user_entry ? kPasswordUserEntrySize : 0);
+  sha.Finish(hash);
+}
+
 void HashPasswordR6(const uint8_t* password, uint32_t password_length, const uint8_t* salt,
                     const uint8_t* user_entry, uint8_t (&hash)[kPasswordHashSize]) {
   if (password_length > kMaxAes256PasswordLength) password_length = kMaxAes256PasswordLength;
   const uint32_t user_length = user_entry ? kPasswordUserEntrySize : 0;
+  // Revision 5's hash starts the rounds.
   uint8_t digest[kSha512DigestSize];
-  Sha256Context first;
-  first.Start();
-  first.Update(password, password_length);
-  first.Update(salt, kPasswordSaltSize);
-  first.Update(user_entry, user_length);
-  first.Finish(digest);
+  HashPasswordR5(password, password_length, salt, user_entry, hash);
+  std::memcpy(digest, hash, kPasswordHashSize);
   uint32_t digest_length = kSha256DigestSize;
 
   uint8_t plain[kChunkRepeats * kMaxRepeatSize];
-  uint8_t encrypted[kChunkRepeats * kMaxRepeatSize];
+  uint8_t encrypted[kChunks * kChunkRepeats * kMaxRepeatSize];
   for (uint32_t round = 1;; ++round) {
     // Password, the last digest and the user entry, 16 times over.
     uint8_t* end = plain;
@@ -103,18 +93,15 @@ void HashPasswordR6(const uint8_t* password, uint32_t password_length, const uin
     AesContext aes;
     aes.SetKey(16, digest, 16);
     aes.SetIV(digest + 16);
-    aes.EncryptCbc(encrypted, plain, chunk_size);
-    RoundDigest round_digest(encrypted);
-    round_digest.Update(encrypted, chunk_size);
-    for (uint32_t chunk = 1; chunk < kChunks; ++chunk) {
-      aes.EncryptCbc(encrypted, plain, chunk_size);
-      round_digest.Update(encrypted, chunk_size);
+    for (uint32_t chunk = 0; chunk < kChunks; ++chunk) {
+      aes.EncryptCbc(encrypted + chunk * chunk_size, plain, chunk_size);
     }
-    digest_length = round_digest.Finish(digest);
+    const uint32_t encrypted_size = kChunks * chunk_size;
+    digest_length = HashRound(encrypted, encrypted_size, digest);
 
     // At least 64 rounds, then until the last encrypted byte is no more
     // than the round number less 32 (which ends by round 287).
-    if (round >= kMinRounds && encrypted[chunk_size - 1] <= round - 32) break;
+    if (round >= kMinRounds && encrypted[encrypted_size - 1] <= round - 32) break;
   }
   std::memcpy(hash, digest, kPasswordHashSize);
 }

@@ -2,47 +2,33 @@
 // hash over password and salts (one SHA-256 in revision 5, hardened by
 // rounds of AES and SHA-2 from revision 6 on), the key unwrapped with
 // AES-256, and the permissions block checked.
-#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
 #include "base/crypto/aes.h"
-#include "base/crypto/sha256.h"
 #include "pdf/core/password_hash_r6.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_standard_security_handler.h"
 
 namespace {
 
-constexpr int32_t kHashSize = 32;
+constexpr int32_t kHashSize = kPasswordHashSize;
 // Hash, validation salt and key salt, 32 + 8 + 8 bytes.
-constexpr int32_t kEntrySize = 48;
-constexpr int32_t kValidationSalt = 32;
-constexpr int32_t kKeySalt = 40;
-constexpr int32_t kSaltSize = 8;
+constexpr int32_t kEntrySize = kPasswordUserEntrySize;
+constexpr int32_t kValidationSalt = kHashSize;
+constexpr int32_t kKeySalt = kValidationSalt + kPasswordSaltSize;
 constexpr int32_t kPermsSize = 16;
 
-void UpdateWith(Sha256Context& sha, const uint8_t* bytes, int32_t size) {
-  sha.Update(bytes, static_cast<uint32_t>(size));
-}
-
-// The revision's hash over the password, a salt, and for the owner the user
-// entry.
+// The revision's hash over the password (UTF-8, of which the first 127
+// bytes count), a salt, and for the owner the user entry.
 void SaltedHash(int32_t revision, const ByteString& password, const uint8_t* salt,
-                const uint8_t* user_entry, uint8_t (&digest)[kSha256DigestSize]) {
-  // Passwords are UTF-8 and count by their first 127 bytes.
-  const int32_t length =
-      std::min(password.GetLength(), static_cast<int32_t>(kMaxAes256PasswordLength));
+                const uint8_t* user_entry, uint8_t (&digest)[kPasswordHashSize]) {
+  const auto length = static_cast<uint32_t>(password.GetLength());
   if (revision >= 6) {
-    HashPasswordR6(password.GetPtr(), static_cast<uint32_t>(length), salt, user_entry, digest);
-    return;
+    HashPasswordR6(password.GetPtr(), length, salt, user_entry, digest);
+  } else {
+    HashPasswordR5(password.GetPtr(), length, salt, user_entry, digest);
   }
-  Sha256Context sha;
-  sha.Start();
-  UpdateWith(sha, password.GetPtr(), length);
-  UpdateWith(sha, salt, kSaltSize);
-  if (user_entry) UpdateWith(sha, user_entry, kEntrySize);
-  sha.Finish(digest);
 }
 
 // 16-byte blocks under a 32-byte key with an all-zero IV.
@@ -63,7 +49,7 @@ bool PdfStandardSecurityHandler::CheckPasswordAes256(const ByteString& password,
   const uint8_t* entry = owner ? owner_entry.GetPtr() : user_entry.GetPtr();
   const uint8_t* owner_extra = owner ? user_entry.GetPtr() : nullptr;
 
-  uint8_t digest[kSha256DigestSize];
+  uint8_t digest[kPasswordHashSize];
   SaltedHash(revision_, password, entry + kValidationSalt, owner_extra, digest);
   if (std::memcmp(digest, entry, kHashSize) != 0) return false;
 

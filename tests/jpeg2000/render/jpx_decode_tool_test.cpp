@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
@@ -17,59 +15,6 @@
 
 namespace kqtest {
 namespace {
-
-// A PNM (P5, P6 or P7) with every sample at its full value.
-struct Pnm {
-  std::string magic;
-  int width = 0, height = 0, depth = 0, maxval = 0;
-  std::vector<int> samples;
-};
-
-std::string NextToken(const std::string& bytes, size_t& at) {
-  while (at < bytes.size() && (std::isspace(uint8_t(bytes[at])) || bytes[at] == '#')) {
-    if (bytes[at] == '#') {
-      while (at < bytes.size() && bytes[at] != '\n') ++at;
-    } else {
-      ++at;
-    }
-  }
-  const size_t start = at;
-  while (at < bytes.size() && !std::isspace(uint8_t(bytes[at]))) ++at;
-  return bytes.substr(start, at - start);
-}
-
-Pnm ReadAnyPnm(const std::string& path) {
-  const std::string bytes = ReadFileBytes(path);
-  Pnm image;
-  size_t at = 0;
-  image.magic = NextToken(bytes, at);
-  if (image.magic == "P7") {
-    for (std::string key = NextToken(bytes, at); key != "ENDHDR" && at < bytes.size();
-         key = NextToken(bytes, at)) {
-      const std::string value = NextToken(bytes, at);
-      if (key == "WIDTH") image.width = std::stoi(value);
-      if (key == "HEIGHT") image.height = std::stoi(value);
-      if (key == "DEPTH") image.depth = std::stoi(value);
-      if (key == "MAXVAL") image.maxval = std::stoi(value);
-    }
-  } else {
-    image.width = std::stoi(NextToken(bytes, at));
-    image.height = std::stoi(NextToken(bytes, at));
-    image.maxval = std::stoi(NextToken(bytes, at));
-    image.depth = image.magic == "P6" ? 3 : 1;
-  }
-  ++at;
-  const size_t count = size_t(image.width) * image.height * image.depth;
-  const size_t width = image.maxval > 255 ? 2 : 1;
-  if (bytes.size() != at + count * width)
-    throw std::runtime_error("PNM of the wrong size: " + path);
-  image.samples.resize(count);
-  for (size_t i = 0; i < count; ++i, at += width) {
-    image.samples[i] =
-        width == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]);
-  }
-  return image;
-}
 
 // Peak signal to noise ratio of `ours` against `reference`; both must have
 // the same shape and scale.
@@ -110,14 +55,6 @@ ProcessResult RunJpxDecode(const std::vector<std::string>& arguments) {
   return RunProgram(BuiltProgram("jpx-decode"), arguments);
 }
 
-Pnm OpjDecode(const TempDir& dir, const std::string& path, const std::string& name) {
-  const std::string out = dir.Join(name);
-  const ProcessResult result =
-      RunProgram(FindOnPath("opj_decompress"), {"-threads", "1", "-i", path, "-o", out});
-  if (!result.ExitedWith(0)) throw std::runtime_error("opj_decompress failed: " + result.err);
-  return ReadAnyPnm(out);
-}
-
 TEST(JpxDecodeTool, DeepImagesMatchTheReference) {
   TempDir dir;
   const std::string grey12 = WriteGrey12Pgm(dir, 256);
@@ -138,8 +75,8 @@ TEST(JpxDecodeTool, DeepImagesMatchTheReference) {
     CompressTo(dir, grey12, "deep.j2k", test.options);
     const ProcessResult run = RunJpxDecode({dir.Join("deep.j2k"), dir.Join("ours.pgm")});
     ASSERT_TRUE(run.ExitedWith(0)) << run.err;
-    const Pnm ours = ReadAnyPnm(dir.Join("ours.pgm"));
-    const Pnm reference = OpjDecode(dir, dir.Join("deep.j2k"), "reference.pgm");
+    const Pnm ours = ReadPnm(dir.Join("ours.pgm"));
+    const Pnm reference = ReferencePnm(dir, dir.Join("deep.j2k"), {"-threads", "1"});
     EXPECT_EQ(ours.maxval, 4095);
     const double psnr = Psnr(ours, reference);
     if (std::isinf(test.least_psnr)) {
@@ -174,7 +111,7 @@ TEST(JpxDecodeTool, WritesTheFormatTheImageNeeds) {
     SCOPED_TRACE(test.name);
     const ProcessResult run = RunJpxDecode(test.arguments);
     ASSERT_TRUE(run.ExitedWith(0)) << run.err;
-    const Pnm out = ReadAnyPnm(dir.Join("out"));
+    const Pnm out = ReadPnm(dir.Join("out"));
     EXPECT_EQ(out.magic, test.magic);
     EXPECT_EQ(out.depth, test.depth);
     EXPECT_EQ(out.maxval, test.maxval);
@@ -185,9 +122,9 @@ TEST(JpxDecodeTool, WritesTheFormatTheImageNeeds) {
     }
   }
   // 8 bits forced: the 12-bit samples rounded to their top 8 bits.
-  const Pnm deep = OpjDecode(dir, dir.Join("deep.j2k"), "reference.pgm");
+  const Pnm deep = ReferencePnm(dir, dir.Join("deep.j2k"), {"-threads", "1"});
   ASSERT_TRUE(RunJpxDecode({"--8bit", dir.Join("deep.j2k"), dir.Join("out")}).ExitedWith(0));
-  const Pnm shallow = ReadAnyPnm(dir.Join("out"));
+  const Pnm shallow = ReadPnm(dir.Join("out"));
   ASSERT_EQ(shallow.samples.size(), deep.samples.size());
   int far = 0;
   for (size_t i = 0; i < deep.samples.size(); ++i) {

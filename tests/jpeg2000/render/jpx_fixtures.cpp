@@ -23,8 +23,8 @@ void RunTool(const std::string& name, const std::vector<std::string>& arguments)
   if (!result.ExitedWith(0)) throw std::runtime_error(name + " failed: " + result.out + result.err);
 }
 
-// The next header number of a PNM file, past white space and comments.
-int HeaderNumber(const std::string& bytes, size_t& at) {
+// The next word of a PNM header, past white space and comments.
+std::string NextToken(const std::string& bytes, size_t& at) {
   while (at < bytes.size() && (std::isspace(uint8_t(bytes[at])) || bytes[at] == '#')) {
     if (bytes[at] == '#') {
       while (at < bytes.size() && bytes[at] != '\n') ++at;
@@ -32,34 +32,22 @@ int HeaderNumber(const std::string& bytes, size_t& at) {
       ++at;
     }
   }
-  size_t used = 0;
-  const int value = std::stoi(bytes.substr(at, 12), &used);
-  at += used;
-  return value;
+  const size_t start = at;
+  while (at < bytes.size() && !std::isspace(uint8_t(bytes[at]))) ++at;
+  return bytes.substr(start, at - start);
 }
 
-Image8 ReadPnm(const std::string& path) {
-  const std::string bytes = ReadFileBytes(path);
-  if (bytes.size() < 3 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
-    throw std::runtime_error("not a binary PGM or PPM: " + path);
-  }
-  const char kind = bytes[1];
-  size_t at = 2;
-  const int width = HeaderNumber(bytes, at);
-  const int height = HeaderNumber(bytes, at);
-  const int maxval = HeaderNumber(bytes, at);
-  const int used = int(at);
-  Image8 image{width, height, kind == '5' ? 1 : 3, {}};
-  const size_t count = size_t(width) * size_t(height) * size_t(image.channels);
-  at = size_t(used) + 1;
+int HeaderNumber(const std::string& bytes, size_t& at) { return std::stoi(NextToken(bytes, at)); }
+
+// Samples of more than 8 bits brought to 8 as (x + 2^(P-9)) >> (P - 8),
+// clamped.
+Image8 ToImage8(const Pnm& pnm) {
+  Image8 image{pnm.width, pnm.height, pnm.depth, {}};
   int precision = 1;
-  while ((1 << precision) - 1 < maxval) ++precision;
-  const size_t bytes_per_sample = maxval > 255 ? 2 : 1;
-  if (bytes.size() < at + count * bytes_per_sample) throw std::runtime_error("PNM cut short");
-  image.samples.resize(count);
-  for (size_t i = 0; i < count; ++i, at += bytes_per_sample) {
-    int value = uint8_t(bytes[at]);
-    if (bytes_per_sample == 2) value = value << 8 | uint8_t(bytes[at + 1]);
+  while ((1 << precision) - 1 < pnm.maxval) ++precision;
+  image.samples.resize(pnm.samples.size());
+  for (size_t i = 0; i < pnm.samples.size(); ++i) {
+    int value = pnm.samples[i];
     if (precision > 8) value = (value + (1 << (precision - 9))) >> (precision - 8);
     image.samples[i] = uint8_t(std::min(value, 255));
   }
@@ -77,13 +65,52 @@ std::string CompressTo(const TempDir& dir, const std::string& input,
   return ReadFileBytes(output);
 }
 
-Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
-                       const std::vector<std::string>& options) {
+Pnm ReadPnm(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  Pnm image;
+  size_t at = 0;
+  image.magic = NextToken(bytes, at);
+  if (image.magic == "P7") {
+    for (std::string key = NextToken(bytes, at); key != "ENDHDR" && at < bytes.size();
+         key = NextToken(bytes, at)) {
+      const std::string value = NextToken(bytes, at);
+      if (key == "WIDTH") image.width = std::stoi(value);
+      if (key == "HEIGHT") image.height = std::stoi(value);
+      if (key == "DEPTH") image.depth = std::stoi(value);
+      if (key == "MAXVAL") image.maxval = std::stoi(value);
+    }
+  } else if (image.magic == "P5" || image.magic == "P6") {
+    image.width = HeaderNumber(bytes, at);
+    image.height = HeaderNumber(bytes, at);
+    image.maxval = HeaderNumber(bytes, at);
+    image.depth = image.magic == "P6" ? 3 : 1;
+  } else {
+    throw std::runtime_error("not a binary PNM: " + path);
+  }
+  ++at;
+  const size_t count = size_t(image.width) * size_t(image.height) * size_t(image.depth);
+  const size_t width = image.maxval > 255 ? 2 : 1;
+  if (bytes.size() != at + count * width) throw std::runtime_error("PNM of the wrong size: " + path);
+  image.samples.resize(count);
+  for (size_t i = 0; i < count; ++i, at += width) {
+    image.samples[i] =
+        width == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]);
+  }
+  return image;
+}
+
+Pnm ReferencePnm(const TempDir& dir, const std::string& path,
+                 const std::vector<std::string>& options) {
   const std::string pnm = dir.Join("reference.pnm");
   std::vector<std::string> arguments = {"-i", path, "-o", pnm};
   arguments.insert(arguments.end(), options.begin(), options.end());
   RunTool("opj_decompress", arguments);
   return ReadPnm(pnm);
+}
+
+Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
+                       const std::vector<std::string>& options) {
+  return ToImage8(ReferencePnm(dir, path, options));
 }
 
 Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping) {

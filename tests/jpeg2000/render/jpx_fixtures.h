@@ -21,8 +21,19 @@ struct Image8 {
 // JP2 or a raw code-stream) and answers the file's bytes.
 std::string CompressTo(const TempDir& dir, const std::string& input,
                        const std::string& output_name, const std::vector<std::string>& options);
-// opj_decompress's PGM or PPM of the file at `path`, samples of more than 8
-// bits brought to 8 as (x + 2^(P-9)) >> (P - 8), clamped.
+// A binary PNM (P5, P6 or P7) with its samples at their own precision.
+struct Pnm {
+  std::string magic;
+  int width = 0, height = 0, depth = 0, maxval = 0;
+  std::vector<int> samples;
+};
+// Throws std::runtime_error for a file that is not one, or not of its size.
+Pnm ReadPnm(const std::string& path);
+// opj_decompress's PGM or PPM of the file at `path`.
+Pnm ReferencePnm(const TempDir& dir, const std::string& path,
+                 const std::vector<std::string>& options = {});
+// The same with samples of more than 8 bits brought to 8 as
+// (x + 2^(P-9)) >> (P - 8), clamped.
 Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
                        const std::vector<std::string>& options = {});
 // The module's decode: channel i at byte i of each pixel. Fails the

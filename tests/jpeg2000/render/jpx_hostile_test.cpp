@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/jpx_module.h"
+#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
 #include "tests/support/j2k_codestream_tools.h"
@@ -111,36 +112,52 @@ TEST(J2kDecodeHostile, MutantsFailCleanly) {
 
 // A SIZ that claims an image of 2^32 - 16 square fails at once or is left
 // alone by the careful caller, without a huge request: with no more work
-// than the image it replaces.
+// than the image it replaces. So does one of 2^31 - 16 square in one tile,
+// which opens: its tile is refused before a strip the image's width is made.
 TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
   TempDir dir;
   const std::string grey = CompressTo(dir, WriteGrayPgm(dir), "grey.j2k", {});
-  std::string bytes = grey;
-  const size_t siz = bytes.find("\xFF\x51");
+  const size_t siz = grey.find("\xFF\x51");
   ASSERT_NE(siz, std::string::npos);
-  for (int i = 0; i < 8; ++i) bytes[siz + 6 + i] = char(i % 4 == 3 ? 0xF0 : 0xFF);
   LargestRequestWatcher watcher;
   RunEveryEntry(grey, false);
   const uint64_t decoded = watcher.requests();
-  watcher.Reset();
-  EXPECT_NE(RunEveryEntry(bytes, false), 1);
-  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
-  EXPECT_TRUE(GrewInStep("requests", decoded, watcher.requests(), 1));
-  // The work done, counted rather than timed: not a row is decoded.
-  JpxModule module;
-  JpxDecoder* decoder =
-      module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-  if (decoder) {
-    RowCounter counter;
-    EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), 0);
-    EXPECT_EQ(counter.rows, 0);
-    module.DestroyDecoder(decoder);
+  struct Case {
+    const char* name;
+    uint32_t size;
+    std::vector<size_t> fields;  // from the marker: Xsiz 6, Ysiz 10, XTsiz 22, YTsiz 26
+    bool opens;
+  };
+  const Case cases[] = {
+      {"2^32 - 16 square in tiles of the size made", 0xFFFFFFF0u, {6, 10}, false},
+      {"2^31 - 16 square in one tile", 0x7FFFFFF0u, {6, 10, 22, 26}, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::string bytes = grey;
+    for (const size_t field : test.fields) bytes = ChangeJ2kField(bytes, siz + field, test.size, 4);
+    watcher.Reset();
+    EXPECT_NE(RunEveryEntry(bytes, false), 1);
+    EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+    EXPECT_TRUE(GrewInStep("requests", decoded, watcher.requests(), 1));
+    // The work done, counted rather than timed: not a row is decoded.
+    JpxModule module;
+    JpxDecoder* decoder =
+        module.CreateDecoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    EXPECT_EQ(decoder != nullptr, test.opens);
+    if (decoder) {
+      RowCounter counter;
+      EXPECT_EQ(module.DecodeRows(decoder, false, false, counter), 0);
+      EXPECT_EQ(counter.rows, 0);
+      module.DestroyDecoder(decoder);
+    }
+    EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
   }
-  EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
 }
 
 // Sizes declared far beyond what the data holds are refused when their
-// tile is opened: no row is decoded and no large buffer is asked for.
+// tile is opened, with the reason: no row is decoded and no large buffer is
+// asked for.
 TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
   TempDir dir;
   const std::string grey = WriteGrayPgm(dir);
@@ -160,16 +177,20 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
     std::string bytes;
     int result;
     int64_t rows;
+    const char* refusal;  // part of the decoder's error; "" for none
   };
   const Case cases[] = {
-      {"the image as made", plain, 1, 150},
-      {"one tile of 1109 x 2098808 samples", resize(plain, 1109, 2098808), 0, 0},
-      {"64 x 64 precincts as made", precincts, 1, 150},
-      {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0},
+      {"the image as made", plain, 1, 150, ""},
+      {"one tile of 1109 x 2098808 samples", resize(plain, 1109, 2098808), 0, 0,
+       "more than this decoder takes in one tile"},
+      {"64 x 64 precincts as made", precincts, 1, 150, ""},
+      {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0,
+       "needs at least 56256 bytes for its packets"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     LargestRequestWatcher watcher;
+    MessageCapture capture;
     JpxModule module;
     JpxDecoder* decoder = module.CreateDecoder(reinterpret_cast<const uint8_t*>(test.bytes.data()),
                                                uint32_t(test.bytes.size()));
@@ -179,6 +200,11 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
     module.DestroyDecoder(decoder);
     EXPECT_EQ(counter.rows, test.rows);
     EXPECT_LT(watcher.largest(), LargestRequestWatcher::kHugeRequest);
+    if (*test.refusal) {
+      EXPECT_NE(capture.errors.text.find(test.refusal), std::string::npos) << capture.errors.text;
+    } else {
+      EXPECT_EQ(capture.errors.text, "");
+    }
   }
 }
 
