@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/codec_limits.h"
 #include "codec/jpx_decoder.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/messages.h"
@@ -204,11 +205,6 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   const size_t channels = size_t(mapping.num_channels);
   const size_t sample_bytes = precision > 8 ? 2 : 1;
   const size_t row_samples = size_t(region.size.x) * channels;
-  const size_t row_bytes = row_samples * sample_bytes;
-  if (!sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
-    decompressor.finish();
-    return 0;
-  }
   const Rendering rendering = rendering_of(decoder.codestream, mapping.source_components[0]);
   const RegionCoords own = rendering.numerator, finest = rendering.denominator;
   int64_t strip_rows = kStripRows;
@@ -219,7 +215,17 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
                                    decoder.codestream.state->tile_partition.size.y / finest.y + 2);
   }
   strip_rows = std::min<int64_t>(strip_rows, region.size.y);
-  std::vector<uint8_t> strip(size_t(strip_rows) * row_bytes);
+  // The strip's size follows from the header alone (the tiles, which refuse
+  // a size out of all proportion to their data, open only later): past the
+  // codecs' buffer limit it is refused.
+  uint64_t row_bytes = 0, strip_bytes = 0;
+  if (!PackedRowBytes(row_samples, sample_bytes, 8, &row_bytes) ||
+      !MultiplyWithinLimit(row_bytes, uint64_t(strip_rows), &strip_bytes) ||
+      !sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
+    decompressor.finish();
+    return 0;
+  }
+  std::vector<uint8_t> strip(strip_bytes);
   // A call writes at most one row more than its increment, counted in
   // samples of the first channel's component, covers across the region.
   const int64_t increment = (strip_rows - 1) * int64_t(region.size.x) * finest.y * finest.x /
