@@ -26,11 +26,6 @@ void map_components(j2k_channel_mapping& mapping, int components) {
   for (int c = 0; c < components; ++c) mapping.source_components[size_t(c)] = c;
 }
 
-// The decompressor renders onto the grid of the first channel's component.
-// When another channel reads the finest component, the two channels trade
-// places so that the finest samples keep their own grid; `order[c]` is the
-// output position of channel c. Colour channels converted together keep
-// their order.
 // Of `components` (indices into the code-stream), the position of the one
 // sub-sampled least on both axes and strictly less on one than the first;
 // 0 when there is none.
