@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the time of work that the tests guard only by their time-out grows
 # with its input: each case runs on an input and on the same input four
-# times larger, three times each (the machine may be shared), and the ratio
+# times larger, five times each (the machine may be shared), and the ratio
 # of the fastest runs is printed. Work in step with its input gives about
 # 4; a ratio above 8 means the work grows with the square of the input.
 #   fax-wide-rows        G4 coding and decoding of rows of single pixels
@@ -14,8 +14,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 "$repo/scripts/install-packages.sh" build </dev/null
 
-build="$repo/build-bench-scaling"
+build="$repo/build-bench"
 echo "Building the Release tree in $build..."
-cmake -S "$repo/bench/scaling" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target scaling >/dev/null
-"$build/scaling"
+cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j3 --target scaling_bench >/dev/null
+"$build/scaling_bench"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/codec_limits.h"
 #include "codec/jpx_decoder.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/messages.h"
@@ -201,11 +202,9 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   const size_t channels = size_t(mapping.num_channels);
   const size_t sample_bytes = precision > 8 ? 2 : 1;
   const size_t row_samples = size_t(region.size.x) * channels;
-  const size_t row_bytes = row_samples * sample_bytes;
   // The size that SIZ declares is only trusted once the first tile has been
   // held against its data; nothing the size of the image is made before.
-  if (!decompressor.open_tile() ||
-      !sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
+  if (!decompressor.open_tile()) {
     decompressor.finish();
     return 0;
   }
@@ -220,7 +219,24 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
                                    decoder.codestream.state->tile_partition.size.y / finest.y + 2);
   }
   strip_rows = std::min<int64_t>(strip_rows, region.size.y);
-  std::vector<uint8_t> strip(size_t(strip_rows) * row_bytes);
+  // A strip of a whole row of tiles takes its height from the header, and
+  // the tiles after the first are held against their data only later: past
+  // the codecs' buffer limit it is refused.
+  uint64_t row_bytes = 0, strip_bytes = 0;
+  if (!PackedRowBytes(row_samples, sample_bytes, 8, &row_bytes) ||
+      !MultiplyWithinLimit(row_bytes, uint64_t(strip_rows), &strip_bytes)) {
+    decompressor.finish();
+    core_error error(kJ2kRegionErrorLeadIn);
+    error << "A strip of " << strip_rows << " rows of " << int64_t(row_samples)
+          << " samples, a whole row of tiles, is more than this decoder holds at once.  The "
+             "code-stream's declared size is out of all proportion to what it can hold.";
+    error.end();
+  }
+  if (!sink.Begin(uint32_t(region.size.x), uint32_t(region.size.y), int(channels), precision)) {
+    decompressor.finish();
+    return 0;
+  }
+  std::vector<uint8_t> strip(strip_bytes);
   // A call writes at most one row more than its increment, counted in
   // samples of the first channel's component, covers across the region.
   const int64_t increment = (strip_rows - 1) * int64_t(region.size.x) * finest.y * finest.x /

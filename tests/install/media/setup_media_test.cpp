@@ -79,6 +79,8 @@ TEST_F(SetupMedia, AddinExportsCreateAndRemoveTheirMarker) {
 }
 
 TEST_F(SetupMedia, PartnerStandInExitsAsItsFileSays) {
+  // The pause is a plain Sleep, which leaves no trace but the time it takes:
+  // a lower bound holds however busy the machine is, as load only adds to it.
   const auto started = std::chrono::steady_clock::now();
   kqtest::ProcessResult run = RunWithExitFile("AskInstallChecker-1.5.0.0.exe", "7 500\n");
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));

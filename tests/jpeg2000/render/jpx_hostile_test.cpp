@@ -156,18 +156,19 @@ TEST(J2kDecodeHostile, HugeSizeFailsQuickly) {
 }
 
 // Sizes declared far beyond what the data holds are refused when their
-// tile is opened, with the reason: no row is decoded and no large buffer is
-// asked for.
+// tile is opened, or before, when the strip of a whole row of tiles would
+// pass the codecs' buffer limit, with the reason: no row is decoded and no
+// large buffer is asked for.
 TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
   TempDir dir;
   const std::string grey = WriteGrayPgm(dir);
   const std::string plain = CompressTo(dir, grey, "plain.j2k", {});
   const std::string precincts = CompressTo(dir, grey, "precincts.j2k", {"-c", "[64,64]"});
   // SIZ fields from the marker: Xsiz at 6, Ysiz at 10, XTsiz at 22, YTsiz at 26.
-  auto resize = [](std::string bytes, uint32_t width, uint32_t height) {
+  auto resize = [](std::string bytes, uint32_t width, uint32_t height, uint32_t tile_width = 0) {
     const size_t siz = bytes.find("\xFF\x51");
-    for (const size_t field : {size_t(6), size_t(22)})
-      bytes = ChangeJ2kField(bytes, siz + field, width, 4);
+    bytes = ChangeJ2kField(bytes, siz + 6, width, 4);
+    bytes = ChangeJ2kField(bytes, siz + 22, tile_width ? tile_width : width, 4);
     for (const size_t field : {size_t(10), size_t(26)})
       bytes = ChangeJ2kField(bytes, siz + field, height, 4);
     return bytes;
@@ -186,6 +187,8 @@ TEST(J2kDecodeHostile, DeclaredSizeOutOfProportionIsRefused) {
       {"64 x 64 precincts as made", precincts, 1, 150, ""},
       {"64 x 64 precincts over 200 x 150000", resize(precincts, 200, 150000), 0, 0,
        "needs at least 56256 bytes for its packets"},
+      {"two tiles across of 20000 x 60000", resize(plain, 40000, 60000, 20000), 0, 0,
+       "is more than this decoder holds at once"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
