@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/file_descriptor.h"
@@ -105,6 +106,7 @@ bool LocateData(int fd, uint64_t file_size, const SystemFace& face, DWORD table,
 DWORD ReadFontFileData(const SystemFace& face, DWORD table, DWORD offset, void* buffer,
                        DWORD size) {
   if (!face.data_readable) return GDI_ERROR;
+  CountFontFileOpened();
   const FileDescriptor fd(open(face.file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status;
   if (fd.get() < 0 || fstat(fd.get(), &status) != 0) return GDI_ERROR;
@@ -118,6 +120,26 @@ DWORD ReadFontFileData(const SystemFace& face, DWORD table, DWORD offset, void* 
   const DWORD copied = std::min(available, size);
   if (!ReadAt(fd.get(), span.start + offset, buffer, copied)) return GDI_ERROR;
   return copied;
+}
+
+bool ReadFontFileTables(const SystemFace& face, const TablePrefix* prefixes, size_t count,
+                        std::string* tables) {
+  if (!face.data_readable) return false;
+  CountFontFileOpened();
+  const FileDescriptor fd(open(face.file.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (fd.get() < 0 || fstat(fd.get(), &status) != 0) return false;
+  for (size_t i = 0; i < count; ++i) {
+    tables[i].clear();
+    Span span;
+    if (!LocateData(fd.get(), static_cast<uint64_t>(status.st_size), face, prefixes[i].table,
+                    &span)) {
+      continue;
+    }
+    tables[i].resize(static_cast<size_t>(std::min<uint64_t>(span.length, prefixes[i].bytes)));
+    if (!ReadAt(fd.get(), span.start, tables[i].data(), tables[i].size())) return false;
+  }
+  return true;
 }
 
 }  // namespace kq
