@@ -67,8 +67,9 @@ class SystemFace {
   std::shared_ptr<LateStyle> late_style_;
 };
 
-// The faces in byte order of their names, then by weight, italic, readable
-// data first, and file.
+// The faces in byte order of their names, then by weight and italic (of a
+// face whose style is not read yet, as fontconfig's cache gives them),
+// readable data first, and file.
 using SystemFaceList = std::vector<SystemFace>;
 
 // The current table; built again only when `font-folders` or
