@@ -24,8 +24,8 @@ build="$repo/build-bench"
 echo "Building the Release tree in $build..."
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target interpret_pages >/dev/null
-program="$build/interpret_pages"
-if [[ ! -s "$build/kvdfcjk.bin" ]]; then
+program="$build/interpret-pages/interpret_pages"
+if [[ ! -s "$(dirname "$program")/kvdfcjk.bin" ]]; then
   echo "kvdfcjk.bin was not placed beside $program" >&2
   exit 1
 fi

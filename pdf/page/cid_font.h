@@ -50,10 +50,10 @@ class PdfCidFont : public PdfFont {
   static constexpr int16_t kUnmeasured = static_cast<int16_t>(0xFFFF);
   static constexpr int kAnsiWidthCount = 128;
 
-  // The GBK-encoded Chinese TrueType font.
   // The CMap of the Encoding entry, a predefined name or a stream; false
   // without one.
   bool LoadCMap(FontGlobals* globals);
+  // The GBK-encoded Chinese TrueType font.
   bool LoadChineseTrueType();
   // The face's charmap for the CMap's kind of codes.
   void SelectCharmap();

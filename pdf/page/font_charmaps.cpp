@@ -5,22 +5,26 @@
 #include <utility>
 #include <vector>
 
-bool HasCharmap(FT_Face face, int platform_id, int encoding_id) {
+namespace {
+
+// The face's first charmap of a platform and encoding; null for none.
+FT_CharMap FindCharmap(FT_Face face, int platform_id, int encoding_id) {
   for (FT_Int i = 0; i < face->num_charmaps; ++i) {
     const FT_CharMap charmap = face->charmaps[i];
-    if (charmap->platform_id == platform_id && charmap->encoding_id == encoding_id) return true;
+    if (charmap->platform_id == platform_id && charmap->encoding_id == encoding_id) return charmap;
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool HasCharmap(FT_Face face, int platform_id, int encoding_id) {
+  return FindCharmap(face, platform_id, encoding_id) != nullptr;
 }
 
 bool SelectCharmap(FT_Face face, int platform_id, int encoding_id) {
-  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
-    FT_CharMap charmap = face->charmaps[i];
-    if (charmap->platform_id == platform_id && charmap->encoding_id == encoding_id) {
-      return FT_Set_Charmap(face, charmap) == 0;
-    }
-  }
-  return false;
+  const FT_CharMap charmap = FindCharmap(face, platform_id, encoding_id);
+  return charmap && FT_Set_Charmap(face, charmap) == 0;
 }
 
 uint32_t SymbolGlyph(FT_Face face, uint32_t code) {

@@ -19,7 +19,8 @@ struct Family {
 
 bool IsCloserToRegular(const SystemFace& a, const SystemFace& b) {
   const auto distance = [](const SystemFace& face) {
-    return (face.weight > 400 ? face.weight - 400 : 400 - face.weight) + (face.italic ? 1000 : 0);
+    const int32_t weight = face.weight();
+    return (weight > 400 ? weight - 400 : 400 - weight) + (face.italic() ? 1000 : 0);
   };
   return distance(a) < distance(b);
 }
@@ -34,7 +35,7 @@ std::vector<Family> GroupFamilies(const SystemFaceList& faces) {
       families.back().face = &face;
     }
     std::vector<uint8_t>& charsets = families.back().charsets;
-    for (uint8_t charset : face.charsets) {
+    for (uint8_t charset : face.charsets()) {
       if (std::find(charsets.begin(), charsets.end(), charset) == charsets.end()) {
         charsets.push_back(charset);
       }
@@ -57,16 +58,16 @@ FamilyListing Listing(const Family& family, uint8_t charset) {
   const SystemFace& face = *family.face;
   FamilyListing listing = {};
   LOGFONTA& font = listing.font.elfLogFont;
-  font.lfWeight = face.weight;
-  font.lfItalic = face.italic ? 1 : 0;
+  font.lfWeight = face.weight();
+  font.lfItalic = face.italic() ? 1 : 0;
   font.lfCharSet = charset;
   font.lfPitchAndFamily = LogFontPitchAndFamily(face);
   std::strncpy(font.lfFaceName, family.name.c_str(), LF_FACESIZE - 1);
   std::strncpy(reinterpret_cast<char*>(listing.font.elfFullName), family.name.c_str(),
                LF_FULLFACESIZE - 1);
-  std::strncpy(reinterpret_cast<char*>(listing.font.elfStyle), face.weight >= 600 ? "Bold" : "Regular",
-               LF_FACESIZE - 1);
-  listing.metrics.tmWeight = face.weight;
+  std::strncpy(reinterpret_cast<char*>(listing.font.elfStyle),
+               face.weight() >= 600 ? "Bold" : "Regular", LF_FACESIZE - 1);
+  listing.metrics.tmWeight = face.weight();
   listing.metrics.tmItalic = font.lfItalic;
   listing.metrics.tmCharSet = charset;
   listing.metrics.tmPitchAndFamily = TextMetricPitchAndFamily(face);
@@ -91,13 +92,13 @@ std::vector<FamilyListing> ListFamilies(const SystemFaceList& faces, const char*
 }
 
 BYTE LogFontPitchAndFamily(const SystemFace& face) {
-  const BYTE family = face.fixed_pitch ? FF_MODERN : face.serif ? FF_ROMAN : FF_SWISS;
-  return family | (face.fixed_pitch ? FIXED_PITCH : VARIABLE_PITCH);
+  const BYTE family = face.fixed_pitch() ? FF_MODERN : face.serif() ? FF_ROMAN : FF_SWISS;
+  return family | (face.fixed_pitch() ? FIXED_PITCH : VARIABLE_PITCH);
 }
 
 BYTE TextMetricPitchAndFamily(const SystemFace& face) {
   BYTE bits = LogFontPitchAndFamily(face) & 0xF0;
-  if (!face.fixed_pitch) bits |= kTextMetricVariablePitch;
+  if (!face.fixed_pitch()) bits |= kTextMetricVariablePitch;
   if (face.font_type == TRUETYPE_FONTTYPE) bits |= kTextMetricTrueType;
   return bits;
 }

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/file_descriptor.h"
+#include "platform/gdi/big_endian.h"
 #include "platform/gdi/font_data.h"
 
 namespace kq {
@@ -16,10 +18,6 @@ namespace {
 
 constexpr uint8_t kCollectionTag[4] = {'t', 't', 'c', 'f'};
 constexpr uint64_t kTableRecordSize = 16;
-
-uint32_t ReadBigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size) {
   auto* out = static_cast<uint8_t*>(buffer);
@@ -48,14 +46,14 @@ bool FaceDirectoryOffset(int fd, uint64_t file_size, const SystemFace& face, boo
   *collection = std::memcmp(header, kCollectionTag, 4) == 0;
   *directory = 0;
   if (!*collection) return true;
-  const uint32_t count = ReadBigEndian32(header + 8);
+  const uint32_t count = LoadBigEndian32(header + 8);
   const uint64_t entry = 12 + 4 * static_cast<uint64_t>(face.face_index);
   uint8_t offset[4];
   if (static_cast<uint32_t>(face.face_index) >= count || entry + 4 > file_size ||
       !ReadAt(fd, entry, offset, sizeof offset)) {
     return false;
   }
-  *directory = ReadBigEndian32(offset);
+  *directory = LoadBigEndian32(offset);
   return *directory < file_size;
 }
 
@@ -65,7 +63,7 @@ bool FindTable(int fd, uint64_t file_size, uint64_t directory, DWORD tag, Span* 
   if (directory + sizeof header > file_size || !ReadAt(fd, directory, header, sizeof header)) {
     return false;
   }
-  const uint32_t count = uint32_t{header[4]} << 8 | header[5];
+  const uint32_t count = LoadBigEndian16(header + 4);
   const uint64_t records = directory + sizeof header;
   if (records + count * kTableRecordSize > file_size) return false;
   uint8_t wanted[4];
@@ -76,8 +74,8 @@ bool FindTable(int fd, uint64_t file_size, uint64_t directory, DWORD tag, Span* 
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* record = directory_records.data() + i * kTableRecordSize;
     if (std::memcmp(record, wanted, sizeof wanted) != 0) continue;
-    span->start = ReadBigEndian32(record + 8);
-    span->length = ReadBigEndian32(record + 12);
+    span->start = LoadBigEndian32(record + 8);
+    span->length = LoadBigEndian32(record + 12);
     return span->start + span->length <= file_size;
   }
   return false;
@@ -105,6 +103,7 @@ bool LocateData(int fd, uint64_t file_size, const SystemFace& face, DWORD table,
 DWORD ReadFontFileData(const SystemFace& face, DWORD table, DWORD offset, void* buffer,
                        DWORD size) {
   if (!face.data_readable) return GDI_ERROR;
+  CountFontFileOpened();
   const FileDescriptor fd(open(face.file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status;
   if (fd.get() < 0 || fstat(fd.get(), &status) != 0) return GDI_ERROR;
@@ -118,6 +117,26 @@ DWORD ReadFontFileData(const SystemFace& face, DWORD table, DWORD offset, void* 
   const DWORD copied = std::min(available, size);
   if (!ReadAt(fd.get(), span.start + offset, buffer, copied)) return GDI_ERROR;
   return copied;
+}
+
+bool ReadFontFileTables(const SystemFace& face, const TablePrefix* prefixes, size_t count,
+                        std::string* tables) {
+  if (!face.data_readable) return false;
+  CountFontFileOpened();
+  const FileDescriptor fd(open(face.file.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (fd.get() < 0 || fstat(fd.get(), &status) != 0) return false;
+  for (size_t i = 0; i < count; ++i) {
+    tables[i].clear();
+    Span span;
+    if (!LocateData(fd.get(), static_cast<uint64_t>(status.st_size), face, prefixes[i].table,
+                    &span)) {
+      continue;
+    }
+    tables[i].resize(static_cast<size_t>(std::min<uint64_t>(span.length, prefixes[i].bytes)));
+    if (!ReadAt(fd.get(), span.start, tables[i].data(), tables[i].size())) return false;
+  }
+  return true;
 }
 
 }  // namespace kq

@@ -99,15 +99,16 @@ size_t ChooseFace(const SystemFaceList& faces, const LOGFONTA& font) {
     size_t best = faces.size();
     for (size_t i = 0; i < faces.size(); ++i) {
       const SystemFace& face = faces[i];
-      if (!has_charset(face) || !EqualIgnoringAsciiCase(face.name, name)) continue;
+      // The name first: a face's charsets may take a read of its file.
+      if (!EqualIgnoringAsciiCase(face.name, name) || !has_charset(face)) continue;
       if (best == faces.size()) {
         best = i;
         continue;
       }
-      const int distance = WeightDistance(face.weight, weight);
-      const int best_distance = WeightDistance(faces[best].weight, weight);
-      if (distance < best_distance ||
-          (distance == best_distance && face.italic == italic && faces[best].italic != italic)) {
+      const int distance = WeightDistance(face.weight(), weight);
+      const int best_distance = WeightDistance(faces[best].weight(), weight);
+      const bool closer_slant = face.italic() == italic && faces[best].italic() != italic;
+      if (distance < best_distance || (distance == best_distance && closer_slant)) {
         best = i;
       }
     }
@@ -125,7 +126,7 @@ size_t ChooseFace(const SystemFaceList& faces, const LOGFONTA& font) {
   for (size_t i = 0; i < faces.size(); ++i) {
     if (!has_charset(faces[i])) continue;
     if (first_with_charset == faces.size()) first_with_charset = i;
-    if ((want_serif && faces[i].serif) || (want_fixed && faces[i].fixed_pitch)) return i;
+    if ((want_serif && faces[i].serif()) || (want_fixed && faces[i].fixed_pitch())) return i;
   }
   return first_with_charset < faces.size() ? first_with_charset : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -37,20 +38,30 @@ constexpr FT_UShort kEnglishUnitedStates = 0x0409;
 struct FontFile {
   std::string path;
   FT_Long face_index;
-  // A face described as FreeType would describe it, by fontconfig's cache
-  // or the face's own tables: FreeType does not open it.
+  // A face described by fontconfig's cache: FreeType does not open it.
   std::optional<SystemFace> described = std::nullopt;
+  // The weight and italic style the cache gives, by which the table is
+  // sorted before the face's own style is read.
+  int32_t cached_weight = 400;
+  bool cached_italic = false;
 };
 
-// The language whose names the ANSI code page can show; 0 for none beyond English.
-FT_UShort LanguageOfCodePage(UINT code_page) {
-  switch (code_page) {
-    case 932: return 0x0411;
-    case 936: return 0x0804;
-    case 949: return 0x0412;
-    case 950: return 0x0404;
-    default: return 0;
+// The language whose names the ANSI code page can show, as a Windows
+// language and as fontconfig tags it.
+struct NameLanguage {
+  UINT code_page;
+  FT_UShort windows;
+  const char* fontconfig;
+};
+constexpr NameLanguage kNameLanguages[] = {
+    {932, 0x0411, "ja"}, {936, 0x0804, "zh-cn"}, {949, 0x0412, "ko"}, {950, 0x0404, "zh-tw"}};
+
+// Null for a code page that shows no names beyond English.
+const NameLanguage* LanguageOfCodePage(UINT code_page) {
+  for (const NameLanguage& language : kNameLanguages) {
+    if (language.code_page == code_page) return &language;
   }
+  return nullptr;
 }
 
 std::string ToAnsiCodePage(const std::u16string& text) {
@@ -90,9 +101,10 @@ std::string Truncated(std::string name) {
 }
 
 std::string FaceName(FT_Face face) {
-  const FT_UShort local = LanguageOfCodePage(GetACP());
   std::u16string name;
-  if (local != 0) name = WindowsFamilyName(face, local);
+  if (const NameLanguage* local = LanguageOfCodePage(GetACP())) {
+    name = WindowsFamilyName(face, local->windows);
+  }
   if (name.empty()) name = WindowsFamilyName(face, kEnglishUnitedStates);
   return Truncated(name.empty() ? std::string(face->family_name ? face->family_name : "")
                                 : ToAnsiCodePage(name));
@@ -112,45 +124,88 @@ void DescribeType(FT_Face face, SystemFace* described) {
   }
 }
 
-void DescribeStyle(FT_Face face, SystemFace* described) {
-  described->italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  described->weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
-  described->fixed_pitch = FT_IS_FIXED_WIDTH(face);
+FaceStyle StyleOf(FT_Face face) {
+  FaceStyle style;
+  style.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  style.weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  style.fixed_pitch = FT_IS_FIXED_WIDTH(face);
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (!os2 || os2->version == 0xFFFF) {
-    described->charsets = {ANSI_CHARSET};
-    return;
-  }
-  if (os2->usWeightClass >= 1 && os2->usWeightClass <= 1000) {
-    described->weight = os2->usWeightClass;
-  }
+  if (!os2 || os2->version == 0xFFFF) return style;
+  if (os2->usWeightClass >= 1 && os2->usWeightClass <= 1000) style.weight = os2->usWeightClass;
   // PANOSE Latin text with a serif style from cove to triangle.
-  described->serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
-  described->charsets = CharsetsOfCodePageBits(os2->version >= 1 ? os2->ulCodePageRange1 : 0);
+  style.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10;
+  style.charsets = CharsetsOfCodePageBits(os2->version >= 1 ? os2->ulCodePageRange1 : 0);
+  return style;
 }
 
-// A TrueType or OpenType face from the few tables the table keeps of it.
-std::optional<SystemFace> DescribedBySfntTables(const std::string& path, int index,
-                                                std::string_view format) {
+// The style of a face whose tables cannot be read alone, by FreeType; the
+// default style when FreeType cannot open it either.
+FaceStyle StyleByFreeType(const std::string& path, int index) {
+  FaceStyle style;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return style;
+  CountFontFileOpened();
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), index, &face) == 0) {
+    style = StyleOf(face);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return style;
+}
+
+// The font's own family in `language`, empty when it has none. Fontconfig
+// lists a font's Windows family (name 1) after its typographic and WWS
+// families and drops the names it repeats, so it is the last in the
+// language.
+std::string CachedFamily(FcPattern* font, std::string_view language) {
+  std::string family;
+  FcChar8* name = nullptr;
+  FcChar8* name_language = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcPatternGetString(font, FC_FAMILYLANG, i, &name_language) == FcResultMatch &&
+        language == reinterpret_cast<const char*>(name_language)) {
+      family = reinterpret_cast<const char*>(name);
+    }
+  }
+  return family;
+}
+
+std::u16string FromUtf8(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (needed <= 0) return {};
+  std::u16string result(static_cast<size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), needed);
+  return result;
+}
+
+// A TrueType or OpenType face as fontconfig's cache names it; its style is
+// read from its tables when first asked for.
+std::optional<SystemFace> DescribedSfnt(FcPattern* font, const std::string& path, int index,
+                                        std::string_view format) {
+  std::string family;
+  if (const NameLanguage* local = LanguageOfCodePage(GetACP())) {
+    family = CachedFamily(font, local->fontconfig);
+  }
+  if (family.empty()) family = CachedFamily(font, "en");
   SystemFace described;
-  described.file = path;
-  described.face_index = index;
+  described.name = Truncated(ToAnsiCodePage(FromUtf8(family)));
+  if (described.name.empty()) return std::nullopt;
   described.font_type = format == "TrueType" ? TRUETYPE_FONTTYPE : DEVICE_FONTTYPE;
   described.data_readable = true;
-  std::u16string family;
-  if (!DescribeFromSfntTables(LanguageOfCodePage(GetACP()), &described, &family)) {
-    return std::nullopt;
-  }
-  described.name = Truncated(ToAnsiCodePage(family));
-  if (described.name.empty()) return std::nullopt;
+  described.file = path;
+  described.face_index = index;
+  described.ReadStyleOnFirstUse();
   return described;
 }
 
-// A face without opening its font with FreeType: a Type 1 face as
-// fontconfig's cache holds it (a Type 1 font has no OS/2 or name table, so
-// its family, bold and italic style and pitch are all the table keeps of
-// it, and the cache has each as FreeType reads it), a TrueType or OpenType
-// face from its tables. Null for other faces, which FreeType reads.
+// A face without opening its font: a TrueType or OpenType face, or a Type 1
+// face as fontconfig's cache holds it (a Type 1 font has no OS/2 or name
+// table, so its family, bold and italic style and pitch are all the table
+// keeps of it, and the cache has each as FreeType reads it). Null for
+// other faces, which FreeType reads.
 std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& path, int index) {
   FcChar8* format_text = nullptr;
   FcBool outline = FcFalse;
@@ -159,7 +214,7 @@ std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& p
     return std::nullopt;
   }
   const std::string_view format(reinterpret_cast<const char*>(format_text));
-  if (format == "TrueType" || format == "CFF") return DescribedBySfntTables(path, index, format);
+  if (format == "TrueType" || format == "CFF") return DescribedSfnt(font, path, index, format);
   if (format != "Type 1" || index != 0) return std::nullopt;
   // The last family is the font's own; those before it come from the
   // configuration or a preferred family.
@@ -174,13 +229,31 @@ std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& p
   FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
   SystemFace described;
   described.name = Truncated(reinterpret_cast<const char*>(family));
-  described.weight = weight >= FC_WEIGHT_BOLD ? 700 : 400;
-  described.italic = slant != FC_SLANT_ROMAN;
-  described.fixed_pitch = spacing == FC_MONO;
-  described.charsets = {ANSI_CHARSET};
+  FaceStyle style;
+  style.weight = weight >= FC_WEIGHT_BOLD ? 700 : 400;
+  style.italic = slant != FC_SLANT_ROMAN;
+  style.fixed_pitch = spacing == FC_MONO;
+  described.SetStyle(std::move(style));
   described.font_type = DEVICE_FONTTYPE;
   described.file = path;
   return described;
+}
+
+FontFile ListedByCache(FcPattern* font, std::string path, int index) {
+  FontFile listed{path, index, DescribedByCache(font, path, index)};
+  if (!listed.described) return listed;
+  if (!listed.described->StyleIsLate()) {
+    listed.cached_weight = listed.described->weight();
+    listed.cached_italic = listed.described->italic();
+    return listed;
+  }
+  double weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  listed.cached_weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(weight)));
+  listed.cached_italic = slant != FC_SLANT_ROMAN;
+  return listed;
 }
 
 std::vector<FontFile> FontconfigFiles() {
@@ -188,21 +261,28 @@ std::vector<FontFile> FontconfigFiles() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return files;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_FAMILY,
-                                          FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_FAMILY, FC_FAMILYLANG,
+                       FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
   std::set<std::pair<std::string, int>> seen;
+  std::set<std::string> collections;
   for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
     // Named instances of variable fonts carry the instance in the high bits.
     if (index < 0 || index > 0xFFFF) continue;
     std::string path(reinterpret_cast<const char*>(file));
     if (!seen.emplace(path, index).second) continue;
-    std::optional<SystemFace> described = DescribedByCache(set->fonts[i], path, index);
-    files.push_back({std::move(path), index, std::move(described)});
+    if (index > 0) collections.insert(path);
+    files.push_back(ListedByCache(font, std::move(path), index));
+  }
+  // A collection is known by its faces past the first.
+  for (FontFile& listed : files) {
+    if (listed.described && collections.count(listed.path)) listed.described->in_collection = true;
   }
   if (set) FcFontSetDestroy(set);
   if (objects) FcObjectSetDestroy(objects);
@@ -232,6 +312,7 @@ std::vector<FontFile> FolderFiles(FT_Library library, std::string_view folders) 
       struct stat status;
       if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
       FT_Face probe = nullptr;
+      CountFontFileOpened();
       if (FT_New_Face(library, path.c_str(), -1, &probe) != 0) continue;
       const FT_Long count = std::min(probe->num_faces, kMaxFacesPerFile);
       FT_Done_Face(probe);
@@ -242,20 +323,28 @@ std::vector<FontFile> FolderFiles(FT_Library library, std::string_view folders) 
 }
 
 std::atomic<size_t> faces_opened_by_last_build{0};
+std::atomic<size_t> font_files_opened{0};
 
 std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
   auto faces = std::make_shared<SystemFaceList>();
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return faces;
-  const std::vector<FontFile> files =
+  std::vector<FontFile> files =
       folders.empty() ? FontconfigFiles() : FolderFiles(library, folders);
+  struct Listed {
+    SystemFace face;
+    int32_t weight;
+    bool italic;
+  };
+  std::vector<Listed> listed;
   size_t opened = 0;
-  for (const FontFile& file : files) {
+  for (FontFile& file : files) {
     if (file.described) {
-      faces->push_back(*file.described);
+      listed.push_back({std::move(*file.described), file.cached_weight, file.cached_italic});
       continue;
     }
     ++opened;
+    CountFontFileOpened();
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.path.c_str(), file.face_index, &face) != 0) continue;
     SystemFace described;
@@ -264,19 +353,25 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
     described.face_index = static_cast<int32_t>(file.face_index);
     described.in_collection = face->num_faces > 1 || file.face_index > 0;
     DescribeType(face, &described);
-    DescribeStyle(face, &described);
+    described.SetStyle(StyleOf(face));
     FT_Done_Face(face);
-    if (!described.name.empty()) faces->push_back(std::move(described));
+    if (described.name.empty()) continue;
+    const int32_t weight = described.weight();
+    const bool italic = described.italic();
+    listed.push_back({std::move(described), weight, italic});
   }
   FT_Done_FreeType(library);
   faces_opened_by_last_build = opened;
-  std::sort(faces->begin(), faces->end(), [](const SystemFace& a, const SystemFace& b) {
+  std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
     // Of twins, the face whose data can be read first.
-    const bool a_unreadable = !a.data_readable;
-    const bool b_unreadable = !b.data_readable;
-    return std::tie(a.name, a.weight, a.italic, a_unreadable, a.file, a.face_index) <
-           std::tie(b.name, b.weight, b.italic, b_unreadable, b.file, b.face_index);
+    const bool a_unreadable = !a.face.data_readable;
+    const bool b_unreadable = !b.face.data_readable;
+    return std::tie(a.face.name, a.weight, a.italic, a_unreadable, a.face.file,
+                    a.face.face_index) < std::tie(b.face.name, b.weight, b.italic, b_unreadable,
+                                                  b.face.file, b.face.face_index);
   });
+  faces->reserve(listed.size());
+  for (Listed& entry : listed) faces->push_back(std::move(entry.face));
   return faces;
 }
 
@@ -292,8 +387,31 @@ bool IsValidFontFolders(std::string_view value) {
   return value.empty() || value.back() != ';';
 }
 
+struct SystemFace::LateStyle {
+  std::once_flag read;
+  FaceStyle style;
+};
+
+void SystemFace::SetStyle(FaceStyle style) {
+  style_ = std::move(style);
+  late_style_.reset();
+}
+
+void SystemFace::ReadStyleOnFirstUse() { late_style_ = std::make_shared<LateStyle>(); }
+
+const FaceStyle& SystemFace::style() const {
+  if (!late_style_) return style_;
+  std::call_once(late_style_->read, [this] {
+    if (!ReadSfntStyle(*this, &late_style_->style)) {
+      late_style_->style = StyleByFreeType(file, face_index);
+    }
+  });
+  return late_style_->style;
+}
+
 bool SystemFace::HasCharset(uint8_t charset) const {
-  return std::find(charsets.begin(), charsets.end(), charset) != charsets.end();
+  const std::vector<uint8_t>& all = charsets();
+  return std::find(all.begin(), all.end(), charset) != all.end();
 }
 
 bool SystemFace::HasVerticalTwin() const {
@@ -317,6 +435,10 @@ std::vector<uint8_t> CharsetsOfCodePageBits(uint32_t code_page_range1) {
 }
 
 size_t FacesOpenedByLastBuild() { return faces_opened_by_last_build; }
+
+size_t FontFilesOpened() { return font_files_opened; }
+
+void CountFontFileOpened() { ++font_files_opened; }
 
 std::shared_ptr<const SystemFaceList> CurrentSystemFaces() {
   static std::mutex mutex;

@@ -1,10 +1,10 @@
 // The faces GDI knows: read once per process from the fonts fontconfig
 // finds on this machine or, when the `font-folders` setting names host
 // folders, with FreeType from the font files in those folders only.
-// Fontconfig's fonts are not opened as fonts: Type 1 faces come from its
-// cache alone, TrueType and OpenType faces from the few tables the table
-// keeps; FreeType reads only the others, and a font is opened when it is
-// first needed.
+// Fontconfig's fonts are not opened: their names, formats and files come
+// from its cache, Type 1 faces' style too; a TrueType or OpenType face's
+// style is read from its own tables when it is first asked for. FreeType
+// reads only the other formats.
 #pragma once
 
 #include <cstdint>
@@ -20,29 +20,56 @@ inline constexpr std::string_view kFontFoldersSetting = "font-folders";
 // An empty value, or host folders ("/...") separated by ';'.
 bool IsValidFontFolders(std::string_view value);
 
-struct SystemFace {
-  // The family for Windows in English, or in the ANSI code page's language
-  // when the font has it, in the ANSI code page and at most 31 bytes.
-  std::string name;
+// What a face's style tables (OS/2, post) say of it, or FreeType's reading
+// of a face without them.
+struct FaceStyle {
   int32_t weight = 400;
   bool italic = false;
   bool serif = false;
   bool fixed_pitch = false;
   // From the code-page bits in the order of the bits; {0} when none is set.
-  std::vector<uint8_t> charsets;
+  std::vector<uint8_t> charsets = {0};
+};
+
+class SystemFace {
+ public:
+  // The family for Windows in English, or in the ANSI code page's language
+  // when the font has it, in the ANSI code page and at most 31 bytes.
+  std::string name;
   uint32_t font_type = 0;    // TRUETYPE_FONTTYPE, DEVICE_FONTTYPE or RASTER_FONTTYPE
   bool data_readable = false;  // an sfnt whose tables GetFontData serves
   std::string file;          // host path
   int32_t face_index = 0;    // within a collection
   bool in_collection = false;
 
+  // A face whose style is known now.
+  void SetStyle(FaceStyle style);
+  // A TrueType or OpenType face whose style is read from its file's tables
+  // when it is first asked for, so that building the table opens no file.
+  void ReadStyleOnFirstUse();
+  bool StyleIsLate() const { return late_style_ != nullptr; }
+
+  const FaceStyle& style() const;
+  int32_t weight() const { return style().weight; }
+  bool italic() const { return style().italic; }
+  bool serif() const { return style().serif; }
+  bool fixed_pitch() const { return style().fixed_pitch; }
+  const std::vector<uint8_t>& charsets() const { return style().charsets; }
+
   bool HasCharset(uint8_t charset) const;
   // A charset of the East Asian code pages, whose faces have "@" twins.
   bool HasVerticalTwin() const;
+
+ private:
+  struct LateStyle;
+  FaceStyle style_;
+  // Shared by copies of the face: its file is read once.
+  std::shared_ptr<LateStyle> late_style_;
 };
 
-// The faces in byte order of their names, then by weight, italic, readable
-// data first, and file.
+// The faces in byte order of their names, then by weight and italic (of a
+// face whose style is not read yet, as fontconfig's cache gives them),
+// readable data first, and file.
 using SystemFaceList = std::vector<SystemFace>;
 
 // The current table; built again only when `font-folders` or
@@ -50,8 +77,13 @@ using SystemFaceList = std::vector<SystemFace>;
 std::shared_ptr<const SystemFaceList> CurrentSystemFaces();
 
 // The faces the last build of the table opened with FreeType; the others
-// came from fontconfig's cache or their own tables.
+// came from fontconfig's cache.
 size_t FacesOpenedByLastBuild();
+
+// Every opening of an installed font file so far: by the table's build,
+// a face's style read on first use, GetFontData and the fonts drawn.
+size_t FontFilesOpened();
+void CountFontFileOpened();
 
 // The Windows charset of each OS/2 code-page bit (bits 0 to 31 of the first
 // range), 0 (unused) for the bits that have none other than bit 0.

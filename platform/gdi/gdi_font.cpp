@@ -59,6 +59,7 @@ bool GdiFont::Ready() {
   if (tried_) return face_ != nullptr;
   tried_ = true;
   const SystemFace* chosen = face();
+  if (chosen) CountFontFileOpened();
   if (!chosen || !Library() ||
       FT_New_Face(Library(), chosen->file.c_str(), chosen->face_index, &face_) != 0) {
     face_ = nullptr;

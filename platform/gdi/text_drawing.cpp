@@ -191,10 +191,10 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
   metrics->tmMaxCharWidth = font.Advance(U'W');
   metrics->tmWeight = font.request.lfWeight ? font.request.lfWeight : FW_NORMAL;
   if (const kq::SystemFace* face = font.face()) {
-    metrics->tmWeight = face->weight;
-    metrics->tmItalic = face->italic ? 1 : 0;
+    metrics->tmWeight = face->weight();
+    metrics->tmItalic = face->italic() ? 1 : 0;
     const BYTE asked = font.request.lfCharSet;
-    metrics->tmCharSet = face->HasCharset(asked) ? asked : face->charsets.front();
+    metrics->tmCharSet = face->HasCharset(asked) ? asked : face->charsets().front();
     metrics->tmPitchAndFamily = kq::TextMetricPitchAndFamily(*face);
   }
   return TRUE;

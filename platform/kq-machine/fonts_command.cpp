@@ -25,13 +25,13 @@ int PrintFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD font_type, LPARA
 void PrintFaces() {
   for (const kq::SystemFace& face : *kq::CurrentSystemFaces()) {
     std::string charsets;
-    for (uint8_t charset : face.charsets) {
+    for (uint8_t charset : face.charsets()) {
       if (!charsets.empty()) charsets += ',';
       charsets += std::to_string(charset);
     }
     std::string file = face.file;
     if (face.in_collection) file += "#" + std::to_string(face.face_index);
-    std::printf("%s\t%d\t%d\t%s\t%s\t%s\n", face.name.c_str(), face.weight, face.italic ? 1 : 0,
+    std::printf("%s\t%d\t%d\t%s\t%s\t%s\n", face.name.c_str(), face.weight(), face.italic() ? 1 : 0,
                 charsets.c_str(), FontTypeWord(face.font_type), file.c_str());
   }
 }

@@ -322,13 +322,17 @@ TEST(GdiRaster, BitmapsComeFromTheResourceTable) {
   }
   // Damaged resources load or fail cleanly.
   std::vector<kqtest::Mutant> mutants = kqtest::MakeMutants(bmp, 25, 200);
+  int loaded_count = 0;
   for (const kqtest::Mutant& mutant : mutants) {
     resources.bitmaps = {{5, 3, 2, mutant.bytes}};
     const HBITMAP loaded = LoadBitmapA(instance, MAKEINTRESOURCEA(5));
     if (loaded) {
       EXPECT_TRUE(DeleteObject(loaded)) << mutant.description;
+      ++loaded_count;
     }
   }
+  // Some mutants still load, so the deletion above is checked.
+  EXPECT_GT(loaded_count, 0);
 }
 
 BYTE Formula(int source, int destination, int alpha) {

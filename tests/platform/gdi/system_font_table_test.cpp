@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/font_table.h"
+#include "platform/gdi/gdi_font.h"
 #include "platform/gdi/sfnt_face_facts.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/mutation.h"
@@ -107,16 +109,16 @@ TEST_F(SystemFontTable, NamesAndCharsetsAgreeWithFontToolsAndFontconfig) {
       ASSERT_NE(face, nullptr);
       EXPECT_EQ(face->name, face_facts["family"].get<std::string>());
       EXPECT_EQ(face->name, FontconfigFamily(path, static_cast<int>(index)));
-      EXPECT_EQ(face->charsets, ExpectedCharsets(face_facts["code_pages"].get<uint32_t>()));
+      EXPECT_EQ(face->charsets(), ExpectedCharsets(face_facts["code_pages"].get<uint32_t>()));
       EXPECT_EQ(face->in_collection, facts["collection"].get<bool>());
     }
   }
 }
 
 TEST_F(SystemFontTable, FacesOfFontconfigAsFreeTypeReadsThem) {
-  // The machine's fonts through fontconfig, where Type 1 faces come from
-  // its cache and TrueType and OpenType faces from their tables, against
-  // the same files read one by one with FreeType.
+  // The machine's fonts through fontconfig, where faces come from its cache
+  // and TrueType and OpenType faces' style from their tables, against the
+  // same files read one by one with FreeType.
   struct Folder {
     const char* path;
     size_t faces;  // at least
@@ -142,11 +144,11 @@ TEST_F(SystemFontTable, FacesOfFontconfigAsFreeTypeReadsThem) {
       const kq::SystemFace* listed = FindFace(*cached, face.file, face.face_index);
       ASSERT_NE(listed, nullptr) << "the package of the folder is installed";
       EXPECT_EQ(listed->name, face.name);
-      EXPECT_EQ(listed->weight, face.weight);
-      EXPECT_EQ(listed->italic, face.italic);
-      EXPECT_EQ(listed->serif, face.serif);
-      EXPECT_EQ(listed->fixed_pitch, face.fixed_pitch);
-      EXPECT_EQ(listed->charsets, face.charsets);
+      EXPECT_EQ(listed->weight(), face.weight());
+      EXPECT_EQ(listed->italic(), face.italic());
+      EXPECT_EQ(listed->serif(), face.serif());
+      EXPECT_EQ(listed->fixed_pitch(), face.fixed_pitch());
+      EXPECT_EQ(listed->charsets(), face.charsets());
       EXPECT_EQ(listed->font_type, face.font_type);
       EXPECT_EQ(listed->data_readable, face.data_readable);
       EXPECT_EQ(listed->in_collection, face.in_collection);
@@ -157,6 +159,102 @@ TEST_F(SystemFontTable, FacesOfFontconfigAsFreeTypeReadsThem) {
   }
   // None of them was opened to build the table.
   EXPECT_LE(opened + in_folders, cached->size());
+}
+
+// The folders of the table's files, as the `font-folders` setting names them.
+std::string FoldersOf(const kq::SystemFaceList& faces) {
+  std::set<std::string> folders;
+  for (const kq::SystemFace& face : faces) {
+    folders.insert(face.file.substr(0, face.file.rfind('/')));
+  }
+  std::string joined;
+  for (const std::string& folder : folders) joined += (joined.empty() ? "" : ";") + folder;
+  return joined;
+}
+
+TEST_F(SystemFontTable, FontconfigTableOpensNoFileAndEqualsFreeTypeReading) {
+  // The whole table from fontconfig's cache, in order, against FreeType's
+  // reading of every file in the same folders, in each language whose
+  // names the installed CJK faces carry; and the faces a request picks.
+  struct Request {
+    const char* name;
+    int weight;
+    bool italic;
+    BYTE charset;
+    BYTE pitch_and_family;
+  };
+  const Request requests[] = {
+      {"Helvetica", 400, false, DEFAULT_CHARSET, 0},
+      {"Helvetica", 700, true, ANSI_CHARSET, 0},
+      {"Times", 400, false, DEFAULT_CHARSET, FF_ROMAN},
+      {"Times New Roman", 700, false, DEFAULT_CHARSET, 0},
+      {"Courier", 400, true, DEFAULT_CHARSET, FIXED_PITCH},
+      {"Courier New", 700, false, DEFAULT_CHARSET, 0},
+      {"Arial", 400, false, DEFAULT_CHARSET, 0},
+      {"Arial", 700, false, 204, 0},
+      {"WenQuanYi Micro Hei", 400, false, GB2312_CHARSET, 0},
+      {"SimSun", 400, false, GB2312_CHARSET, FF_ROMAN},
+      {"MS Mincho", 400, false, SHIFTJIS_CHARSET, FF_ROMAN},
+      {"", 400, false, CHINESEBIG5_CHARSET, 0},
+      {"Nothing", 400, false, 161, FF_ROMAN},
+  };
+  for (int code_page : {65001, 936, 950}) {
+    SCOPED_TRACE("code page " + std::to_string(code_page));
+    UseFonts("", code_page);
+    const size_t opened_before = kq::FontFilesOpened();
+    const auto cached = kq::CurrentSystemFaces();
+    EXPECT_EQ(kq::FontFilesOpened(), opened_before) << "building the table opens no font file";
+    ASSERT_GT(cached->size(), 100u);
+
+    // A face's style is read from its file when it is first needed, once.
+    const std::string family = "Liberation Sans";
+    size_t faces_of_family = 0;
+    for (const kq::SystemFace& face : *cached) faces_of_family += face.name == family;
+    ASSERT_EQ(faces_of_family, 4u);
+    LOGFONTA bold = {};
+    bold.lfWeight = 700;
+    bold.lfCharSet = 204;
+    std::strcpy(bold.lfFaceName, family.c_str());
+    const kq::SystemFace& chosen = (*cached)[kq::ChooseFace(*cached, bold)];
+    EXPECT_EQ(chosen.name, family);
+    EXPECT_EQ(chosen.weight(), 700);
+    EXPECT_EQ(kq::FontFilesOpened(), opened_before + faces_of_family);
+    kq::ChooseFace(*cached, bold);
+    EXPECT_EQ(kq::FontFilesOpened(), opened_before + faces_of_family);
+
+    UseFonts(FoldersOf(*cached), code_page);
+    const auto read = kq::CurrentSystemFaces();
+    ASSERT_EQ(cached->size(), read->size());
+    for (size_t i = 0; i < read->size(); ++i) {
+      const kq::SystemFace& a = (*cached)[i];
+      const kq::SystemFace& b = (*read)[i];
+      SCOPED_TRACE(b.file + "#" + std::to_string(b.face_index));
+      EXPECT_EQ(a.file, b.file);
+      EXPECT_EQ(a.face_index, b.face_index);
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.weight(), b.weight());
+      EXPECT_EQ(a.italic(), b.italic());
+      EXPECT_EQ(a.serif(), b.serif());
+      EXPECT_EQ(a.fixed_pitch(), b.fixed_pitch());
+      EXPECT_EQ(a.charsets(), b.charsets());
+      EXPECT_EQ(a.font_type, b.font_type);
+      EXPECT_EQ(a.data_readable, b.data_readable);
+      EXPECT_EQ(a.in_collection, b.in_collection);
+    }
+    for (const Request& r : requests) {
+      SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.weight));
+      LOGFONTA font = {};
+      font.lfWeight = r.weight;
+      font.lfItalic = r.italic;
+      font.lfCharSet = r.charset;
+      font.lfPitchAndFamily = r.pitch_and_family;
+      std::strcpy(font.lfFaceName, r.name);
+      const kq::SystemFace& by_cache = (*cached)[kq::ChooseFace(*cached, font)];
+      const kq::SystemFace& by_freetype = (*read)[kq::ChooseFace(*read, font)];
+      EXPECT_EQ(by_cache.file, by_freetype.file);
+      EXPECT_EQ(by_cache.face_index, by_freetype.face_index);
+    }
+  }
 }
 
 TEST(SfntFaceFacts, MutatedFontsAreReadSafely) {
@@ -174,10 +272,12 @@ TEST(SfntFaceFacts, MutatedFontsAreReadSafely) {
       kq::SystemFace face;
       face.file = path;
       face.data_readable = true;
-      std::u16string family;
-      if (kq::DescribeFromSfntTables(0x0409, &face, &family)) {
-        EXPECT_FALSE(family.empty());
-        EXPECT_FALSE(face.charsets.empty());
+      kq::FaceStyle style;
+      style.charsets.clear();
+      if (kq::ReadSfntStyle(face, &style)) {
+        EXPECT_FALSE(style.charsets.empty());
+        EXPECT_GE(style.weight, 1);
+        EXPECT_LE(style.weight, 1000);
         ++described;
       }
     }
