@@ -1,16 +1,7 @@
 #include "graphics/gdiplus_binding.h"
 
 #include "platform/gdiplus/gdiplus_exports.h"
-
-namespace {
-
-// Through void (*)(), the type that stands for any function.
-template <typename Function>
-Function Typed(FARPROC entry) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(entry));
-}
-
-}  // namespace
+#include "platform/modules/module_table.h"
 
 GdiplusBinding::GdiplusBinding() : entries_{}, library_(nullptr) {}
 
@@ -27,12 +18,12 @@ void GdiplusBinding::Bind(GdiplusBinding* binding) {
   binding->library_ = library;
   ULONG_PTR token = 0;
   const GdiplusStartupInput input = {1, nullptr, FALSE, FALSE};
-  Typed<decltype(&GdiplusStartup)>(binding->entries_[kStartup])(&token, &input, nullptr);
+  kq::ExportAs<decltype(&GdiplusStartup)>(binding->entries_[kStartup])(&token, &input, nullptr);
 }
 
 #define KQ_TYPED_ENTRY(Accessor, Function)                 \
   decltype(&Function) GdiplusBinding::Accessor() const {   \
-    return Typed<decltype(&Function)>(entries_[k##Accessor]); \
+    return kq::ExportAs<decltype(&Function)>(entries_[k##Accessor]); \
   }
 
 KQ_TYPED_ENTRY(CreateBitmapFromFileICM, GdipCreateBitmapFromFileICM)

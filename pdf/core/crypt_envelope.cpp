@@ -30,8 +30,7 @@ class CryptEnvelope {
   // when the library lacks it.
   template <typename Function>
   Function* Bind(const char* name) const {
-    // Through void (*)(), the type that stands for any function.
-    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+    return kq::ExportAs<Function*>(GetProcAddress(module_, name));
   }
   // The recipient's certificate info, a block to free with MemFree.
   CERT_INFO* RecipientInfo(DWORD recipient);

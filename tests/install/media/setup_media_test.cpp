@@ -29,8 +29,7 @@ class SetupMedia : public SeededMachineTest {
     HMODULE module = LoadLibraryA(path.c_str());
     EXPECT_NE(module, nullptr) << path;
     if (!module) return -1;
-    const auto entry = reinterpret_cast<RegistrationExport>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+    const auto entry = kq::ExportAs<RegistrationExport>(GetProcAddress(module, name));
     EXPECT_NE(entry, nullptr) << name;
     const int32_t result = entry ? entry() : -1;
     FreeLibrary(module);

@@ -12,6 +12,7 @@
 
 #include "platform/core/last_error.h"
 #include "platform/gdi/drawing.h"
+#include "platform/modules/module_table.h"
 #include "platform/user/resources.h"
 #include "tests/support/mutation.h"
 #include "tests/support/seeded_machine.h"
@@ -392,8 +393,7 @@ TEST_F(AlphaBlend, ExportedAndHidden) {
       BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
   const HMODULE library = LoadLibraryA("Msimg32.dll");
   ASSERT_NE(library, nullptr);
-  const auto blend = reinterpret_cast<AlphaBlendFunction>(
-      reinterpret_cast<void (*)()>(GetProcAddress(library, "AlphaBlend")));
+  const auto blend = kq::ExportAs<AlphaBlendFunction>(GetProcAddress(library, "AlphaBlend"));
   ASSERT_NE(blend, nullptr);
   Canvas canvas(4, 4, RGB(0, 0, 0));
   Canvas source(4, 4, RGB(255, 255, 255));
