@@ -16,7 +16,7 @@ build="$repo/build-bench"
 echo "Building the Release tree in $build..."
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target content_generation >/dev/null
-program="$(find "$build" -type f -name content_generation -perm -u+x | head -n 1)"
+program="$build/content_generation"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-content-generation-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -14,7 +14,7 @@ build="$repo/build-bench"
 echo "Building the Release tree in $build..."
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target image_load >/dev/null
-loader="$(find "$build" -type f -name image_load -perm -u+x | head -n 1)"
+loader="$build/image_load"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-image-load-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

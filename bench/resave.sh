@@ -18,7 +18,7 @@ build="$repo/build-bench"
 echo "Building the Release tree in $build..."
 cmake -S "$repo/bench" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target large_pdf_generator Mervane >/dev/null
-mervane="$(find "$build" -type f -name Mervane -perm -u+x | head -n 1)"
+mervane="$build/kq/bin/Mervane"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/kq-resave-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
