@@ -1,7 +1,8 @@
 // The chained maps' table: bucket array, element count and node pool. The
-// bucket count never changes once the array exists (no rehash), and nodes are
-// linked at the head of their bucket, so iteration order follows from the
-// hashes and the order of insertion alone.
+// bucket count changes only when an owner asks (InitHashTable before the
+// first insertion, Rehash after), and nodes are linked at the head of their
+// bucket, so iteration order follows from the hashes and the order of
+// insertion alone.
 #pragma once
 
 #include <cassert>
@@ -82,6 +83,27 @@ class HashBuckets {
     buckets_ = nullptr;
     bucket_count_ = bucket_count;
     if (allocate) AllocateBuckets();
+  }
+
+  // Moves every node into a new array of `bucket_count` buckets, the bucket
+  // of each given by `bucket_of(node)` under the new count.
+  template <typename BucketOf>
+  void Rehash(uint32_t bucket_count, BucketOf bucket_of) {
+    assert(bucket_count > 0);
+    Node** old_buckets = buckets_;
+    const uint32_t old_count = bucket_count_;
+    bucket_count_ = bucket_count;
+    if (!old_buckets) return;
+    AllocateBuckets();
+    for (uint32_t bucket = 0; bucket < old_count; ++bucket)
+      for (Node* node = old_buckets[bucket]; node;) {
+        Node* next = node->next;
+        Node*& head = buckets_[bucket_of(*node)];
+        node->next = head;
+        head = node;
+        node = next;
+      }
+    MemFree(old_buckets);
   }
 
   // Releases every node's contents, then frees the bucket array and the node

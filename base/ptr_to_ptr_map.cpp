@@ -4,6 +4,10 @@ uint32_t PtrToPtrMap::BucketOf(void* key) const {
   return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(key) >> 4) % table_.bucket_count());
 }
 
+void PtrToPtrMap::GrowHashTable(uint32_t bucket_count) {
+  table_.Rehash(bucket_count, [this](const Node& node) { return BucketOf(node.key); });
+}
+
 PtrToPtrMap::Node** PtrToPtrMap::FindLink(void* key) const {
   return table_.FindLink(BucketOf(key), [key](const Node& node) { return node.key == key; });
 }

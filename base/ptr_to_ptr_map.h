@@ -24,6 +24,9 @@ class PtrToPtrMap : public ManagedObject {
   void InitHashTable(uint32_t bucket_count, bool allocate) {
     table_.InitHashTable(bucket_count, allocate);
   }
+  // Spreads the elements over `bucket_count` buckets; for owners whose
+  // element count outgrows the count they chose.
+  void GrowHashTable(uint32_t bucket_count);
   void RemoveAll() { table_.RemoveAll(); }
 
   int32_t GetCount() const { return table_.count(); }

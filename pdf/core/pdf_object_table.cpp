@@ -1,5 +1,6 @@
 #include "pdf/core/pdf_object_table.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "pdf/core/pdf_object.h"
@@ -8,6 +9,13 @@
 #include "pdf/core/pdf_parse_context.h"
 
 using kq::CriticalSectionGuard;
+
+namespace {
+
+// A bucket array of 8 MB at most; a file has far fewer objects.
+constexpr uint32_t kMostBuckets = 1u << 20;
+
+}  // namespace
 
 PdfObjectTable::PdfObjectTable(PdfObjectSource* source)
     : objects_(10), source_(source), last_objnum_(source ? source->GetLastObjNum() : 0) {
@@ -42,6 +50,14 @@ PdfObject* PdfObjectTable::Lookup(uint32_t objnum) const {
   return objects_.Lookup(Key(objnum), value) ? static_cast<PdfObject*>(value) : nullptr;
 }
 
+void PdfObjectTable::Insert(uint32_t objnum, PdfObject* object) {
+  objects_[Key(objnum)] = object;
+  const uint32_t buckets = objects_.GetHashTableSize();
+  if (uint32_t(objects_.GetCount()) > 2 * buckets && buckets < kMostBuckets) {
+    objects_.GrowHashTable(std::min(2 * buckets + 1, kMostBuckets));
+  }
+}
+
 bool PdfObjectTable::BeginLoad(uint32_t objnum) {
   if (loading_count_ == kMaxNestedLoads) return false;
   for (int i = 0; i < loading_count_; ++i) {
@@ -61,7 +77,7 @@ PdfObject* PdfObjectTable::GetIndirectObject(uint32_t objnum, PdfParseContext* c
   if (!object) return nullptr;
   object->SetObjNum(objnum);
   object->ClearModified();
-  objects_[Key(objnum)] = object;
+  Insert(objnum, object);
   if (objnum > last_objnum_) last_objnum_ = objnum;
   return object;
 }
@@ -90,7 +106,7 @@ uint32_t PdfObjectTable::AddIndirectObject(PdfObject* object) {
   if (object->GetObjNum() != 0) return object->GetObjNum();
   CriticalSectionGuard guard(&lock_);
   const uint32_t objnum = ++last_objnum_;
-  objects_[Key(objnum)] = object;
+  Insert(objnum, object);
   // A member made indirect is written as a reference from now on: its
   // container changes as much as the object, and both are written again.
   if (PdfObject* container = object->GetContainer()) container->SetModified();

@@ -58,7 +58,13 @@ class PdfObjectTable : public ManagedObject {
   CRITICAL_SECTION* GetLock() { return &lock_; }
 
  private:
-  static void* Key(uint32_t objnum) { return reinterpret_cast<void*>(uintptr_t{objnum}); }
+  // The map buckets a key by key >> 4: shifted up, neighbouring numbers
+  // fall into neighbouring buckets instead of sixteen to a bucket.
+  static void* Key(uint32_t objnum) { return reinterpret_cast<void*>(uintptr_t{objnum} << 4); }
+  // Adds the object under its number, spreading the map over more buckets
+  // once it holds more than two objects a bucket, so that lookups stay
+  // short in files of any size.
+  void Insert(uint32_t objnum, PdfObject* object);
   PdfObject* Lookup(uint32_t objnum) const;
   // False when the number is being loaded already or loads nest too deep;
   // otherwise the number is recorded until EndLoad.

@@ -77,6 +77,35 @@ TEST(PtrToPtrMap, BucketArrayLivesWhileTheMapHoldsKeys) {
   EXPECT_EQ(map.GetHashTableSize(), 17u);
 }
 
+// Growing moves every element into the new buckets: each stays found with
+// its value, iteration visits the new buckets in order, and the map goes on
+// inserting and removing.
+TEST(PtrToPtrMap, GrowingKeepsEveryElement) {
+  PtrToPtrMap map(10);
+  map.GrowHashTable(7);  // no array yet: only the count changes
+  EXPECT_FALSE(map.HasHashTable());
+  EXPECT_EQ(map.GetHashTableSize(), 7u);
+  for (uintptr_t n = 1; n <= 500; ++n) map[Ptr(n << 4)] = Ptr(n);
+  map.GrowHashTable(101);
+  EXPECT_EQ(map.GetHashTableSize(), 101u);
+  EXPECT_EQ(map.GetCount(), 500);
+  for (uintptr_t n = 1; n <= 500; ++n) {
+    void* value = nullptr;
+    ASSERT_TRUE(map.Lookup(Ptr(n << 4), value)) << n;
+    EXPECT_EQ(value, Ptr(n));
+  }
+  const std::vector<uintptr_t> keys = KeysInOrder(map);
+  ASSERT_EQ(keys.size(), 500u);
+  for (size_t i = 1; i < keys.size(); ++i)
+    EXPECT_LE((keys[i - 1] >> 4) % 101, (keys[i] >> 4) % 101) << i;
+  EXPECT_TRUE(map.RemoveKey(Ptr(250 << 4)));
+  map[Ptr(501 << 4)] = Ptr(501);
+  void* value = nullptr;
+  EXPECT_FALSE(map.Lookup(Ptr(250 << 4), value));
+  EXPECT_TRUE(map.Lookup(Ptr(501 << 4), value));
+  EXPECT_EQ(map.GetCount(), 500);
+}
+
 TEST(PtrToPtrMap, MatchesAModelUnderRandomOperations) {
   std::mt19937 random(7);
   constexpr uint32_t kBuckets = 31;

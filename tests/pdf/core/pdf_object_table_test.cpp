@@ -150,6 +150,27 @@ TEST(PdfObjectTable, AddingAndDeleting) {
   first->SetAtReference("Ref", &table, 1);
 }
 
+// A table far larger than its first bucket array keeps every object under
+// its number while it spreads over more buckets.
+TEST(PdfObjectTable, ManyObjectsStayFound) {
+  PdfObjectTable table(nullptr);
+  constexpr uint32_t kObjects = 20000;
+  std::vector<PdfObject*> added;
+  for (uint32_t n = 1; n <= kObjects; ++n) {
+    added.push_back(new PdfNumber(int32_t(n)));
+    ASSERT_EQ(table.AddIndirectObject(added.back()), n);
+  }
+  for (int64_t n = kObjects; n >= 1; n -= 7) table.DeleteIndirectObject(uint32_t(n));
+  for (uint32_t n = 1; n <= kObjects; ++n) {
+    PdfObject* found = table.GetLoadedObject(n);
+    if ((kObjects - n) % 7 == 0) {
+      EXPECT_EQ(found, nullptr) << n;
+    } else {
+      EXPECT_EQ(found, added[n - 1]) << n;
+    }
+  }
+}
+
 TEST(PdfObjectTable, TypesWithoutBuildingObjects) {
   kqtest::ObjectTextSource source;
   source.Add(1, "<< /Length 3 >> stream\nabc\nendstream");
