@@ -246,8 +246,11 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
   if (!bitmap || !bitmap->data) return bitmap;
   // Every row starts white, also those the coded data never reaches.
   uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
-  FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
-                   bitmap->height, bitmap->stride);
+  if (!FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
+                        bitmap->height, bitmap->stride)) {
+    if (bitmap != params.target) Jbig2Bitmap::Release(bitmap);
+    return nullptr;
+  }
   InvertRows(bitmap);
   stream->position = uint32_t(bit_position / 8);
   stream->bit_offset = uint32_t(bit_position % 8);
