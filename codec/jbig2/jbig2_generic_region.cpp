@@ -171,6 +171,14 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
   *shared_decoder = decoder;
 }
 
+using FastRoutine = void (*)(const Jbig2GenericRegionParams&, Jbig2MqDecoder*,
+                            Jbig2ArithContext*, Jbig2Bitmap*);
+// By template, then without and with SKIP.
+constexpr FastRoutine kFastRoutines[4][2] = {{DecodeFast<0, false>, DecodeFast<0, true>},
+                                             {DecodeFast<1, false>, DecodeFast<1, true>},
+                                             {DecodeFast<2, false>, DecodeFast<2, true>},
+                                             {DecodeFast<3, false>, DecodeFast<3, true>}};
+
 // The fax decoder writes 1 = white: turned to 1 = black a word at a time
 // (strides are whole 32-bit words).
 void InvertRows(Jbig2Bitmap* bitmap) {
@@ -202,7 +210,7 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
   if (!bitmap || !bitmap->data) return bitmap;
   bitmap->Fill(0);
   const TemplateShape& shape = kShapes[params.gb_template];
-  // The fast routine reads SKIP a byte at a time: it needs one of the
+  // The fast routine reads SKIP a word at a time: it needs one of the
   // region's own size.
   const bool skip = params.use_skip && params.skip;
   const bool skip_fits = !skip || (params.skip->data && params.skip->width == bitmap->width &&
@@ -212,32 +220,7 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
                                                          : Jbig2Routine::kGeneral;
   }
   if (routine == Jbig2Routine::kFast && skip_fits) {
-    switch (params.gb_template * 2 + (skip ? 1 : 0)) {
-      case 0:
-        DecodeFast<0, false>(params, decoder, contexts, bitmap);
-        break;
-      case 1:
-        DecodeFast<0, true>(params, decoder, contexts, bitmap);
-        break;
-      case 2:
-        DecodeFast<1, false>(params, decoder, contexts, bitmap);
-        break;
-      case 3:
-        DecodeFast<1, true>(params, decoder, contexts, bitmap);
-        break;
-      case 4:
-        DecodeFast<2, false>(params, decoder, contexts, bitmap);
-        break;
-      case 5:
-        DecodeFast<2, true>(params, decoder, contexts, bitmap);
-        break;
-      case 6:
-        DecodeFast<3, false>(params, decoder, contexts, bitmap);
-        break;
-      default:
-        DecodeFast<3, true>(params, decoder, contexts, bitmap);
-        break;
-    }
+    kFastRoutines[params.gb_template][skip ? 1 : 0](params, decoder, contexts, bitmap);
   } else {
     DecodeGeneral(params, shape, decoder, contexts, bitmap);
   }
