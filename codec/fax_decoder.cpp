@@ -23,7 +23,7 @@ FaxDecoder* FaxDecoder::Create(const uint8_t* src, uint32_t size, int width, int
   decoder->line_ = static_cast<uint8_t*>(MemAlloc(size_t(decoder->pitch_)));
   // Room for the changes of any row: listing them never fails later.
   if (!decoder->line_ || !decoder->reference_.ReserveWholeRow(columns) ||
-      !decoder->reference_.SetWhite(columns)) {
+      !decoder->reference_.SetWhite(columns) || !decoder->changes_.ReserveWholeRow(columns)) {
     delete decoder;
     return nullptr;
   }
@@ -66,12 +66,16 @@ const uint8_t* FaxDecoder::GetNextLine() {
     bits.Skip(1);
   }
   // A row cut short keeps the white it was filled with.
+  FaxRunRecorder recorder(line_, output_width_, changes_);
   if (two_dimensional) {
-    FaxDecode2DLine(bits, line_, reference_, output_width_);
+    FaxDecode2DLine(bits, recorder, reference_, output_width_);
   } else {
-    FaxDecode1DLine(bits, line_, output_width_);
+    FaxDecode1DLine(bits, recorder, output_width_);
   }
-  if (k_ != 0) reference_.Take(line_, output_width_);
+  if (k_ != 0) {
+    if (!recorder.Finish()) changes_.Take(line_, output_width_);
+    changes_.Swap(reference_);
+  }
   if (end_of_line_) FaxSkipEol(bits);
   if (encoded_byte_align_) bits.AlignToByte();
   bit_position_ = bits.position();

@@ -42,4 +42,5 @@ class FaxDecoder : public ScanlineDecoder {
   uint64_t bit_position_ = 0;
   uint8_t* line_ = nullptr;  // the row being built
   FaxChangeList reference_;  // the changes of the row before it
+  FaxChangeList changes_;    // those of the row being built
 };

@@ -79,7 +79,8 @@ constexpr uint64_t kEndOfLineZeros = 11;
 
 // One two-dimensional row, as FaxDecode2DLine. Inlined, so that the
 // caller's locals stay in registers through the row's stores.
-[[gnu::always_inline]] inline bool Decode2DRow(FaxBitReader& bits, uint8_t* line, FaxChangeCursor& reference, int32_t width) {
+[[gnu::always_inline]] inline bool Decode2DRow(FaxBitReader& bits, FaxRunRecorder& row,
+                                               FaxChangeCursor& reference, int32_t width) {
   int32_t a0 = -1;
   bool white = true;
   for (;;) {
@@ -98,7 +99,7 @@ constexpr uint64_t kEndOfLineZeros = 11;
       case Mode::kVertical: {
         bits.Skip(uint64_t(code.length));
         const int32_t a1 = ClampPosition(int64_t{b1} + code.delta, width);
-        if (!white) FaxFillRun(line, width, a0, a1);
+        if (!white) row.Fill(a0, a1);
         if (a1 >= width) return true;
         a0 = a1;
         white = !white;
@@ -115,14 +116,14 @@ constexpr uint64_t kEndOfLineZeros = 11;
         const int32_t start = std::max(a0, 0);
         const int32_t a1 = ClampPosition(int64_t{start} + runs[0], width);
         const int32_t a2 = ClampPosition(int64_t{a1} + runs[1], width);
-        FaxFillRun(line, width, white ? a1 : start, white ? a2 : a1);
+        row.Fill(white ? a1 : start, white ? a2 : a1);
         if (a2 >= width) return true;
         a0 = a2;
         break;
       }
       case Mode::kPass:
         bits.Skip(uint64_t(code.length));
-        if (!white) FaxFillRun(line, width, a0, b2);
+        if (!white) row.Fill(a0, b2);
         if (b2 >= width) return true;
         a0 = b2;
         break;
@@ -138,7 +139,7 @@ constexpr uint64_t kEndOfLineZeros = 11;
 
 }  // namespace
 
-bool FaxDecode1DLine(FaxBitReader& bits, uint8_t* line, int32_t width) {
+bool FaxDecode1DLine(FaxBitReader& bits, FaxRunRecorder& row, int32_t width) {
   int32_t a0 = 0;
   bool white = true;
   for (;;) {
@@ -153,20 +154,22 @@ bool FaxDecode1DLine(FaxBitReader& bits, uint8_t* line, int32_t width) {
         break;
     }
     const int32_t a1 = ClampPosition(int64_t{a0} + run, width);
-    if (!white) FaxFillRun(line, width, a0, a1);
+    if (!white) row.Fill(a0, a1);
     if (a1 >= width) return true;
     a0 = a1;
     white = !white;
   }
 }
 
-bool FaxDecode2DLine(FaxBitReader& reader, uint8_t* line, const FaxChangeList& reference,
-                     int32_t width) {
+bool FaxDecode2DLine(FaxBitReader& reader, FaxRunRecorder& recorder,
+                     const FaxChangeList& reference, int32_t width) {
   // Locals, which the row's stores cannot touch.
   FaxBitReader bits = reader;
+  FaxRunRecorder row = recorder;
   FaxChangeCursor changes(reference);
-  const bool completed = Decode2DRow(bits, line, changes, width);
+  const bool completed = Decode2DRow(bits, row, changes, width);
   reader = bits;
+  recorder = row;
   return completed;
 }
 
@@ -191,12 +194,15 @@ bool FaxDecodeG4Image(const uint8_t* src, uint32_t size, uint64_t* bit_position,
   if (width < 1 || height < 1 || pitch < row_bytes) return true;
   FaxBitReader bits(src, size, *bit_position);
   FaxChangeList reference;  // the first row's is all white
-  bool listed = reference.SetWhite(width);
+  FaxChangeList changes;    // those of the row being decoded
+  bool listed = reference.SetWhite(width) && changes.SetWhite(width);
   for (int32_t row = 0; row < height && listed; row++) {
     uint8_t* line = output + int64_t{row} * pitch;
     std::memset(line, 0xFF, size_t(pitch));
-    FaxDecode2DLine(bits, line, reference, width);
-    listed = reference.Take(line, width);
+    FaxRunRecorder recorder(line, width, changes);
+    FaxDecode2DLine(bits, recorder, reference, width);
+    listed = recorder.Finish() || changes.Take(line, width);
+    changes.Swap(reference);
   }
   *bit_position = bits.position();
   return listed;

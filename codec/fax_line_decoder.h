@@ -1,6 +1,7 @@
 // Decoding of single fax rows, one- and two-dimensional (ITU-T T.4 and
 // T.6), and of whole Group 4 images. Rows are built as fax_lines.h
-// describes (1 = white) into a line that the caller filled white first.
+// describes (1 = white) into a line that the caller filled white first,
+// through a FaxRunRecorder that lists their changes as it goes.
 // Damaged data never reads past its end: an unknown or cut code ends or
 // shortens the row, and every position is kept within 0 … width.
 #pragma once
@@ -9,16 +10,17 @@
 
 class FaxBitReader;
 class FaxChangeList;
+class FaxRunRecorder;
 
 // One one-dimensional row. True when the row was completed, or when an
 // unknown code was skipped up to the next 1 bit; false when the data ended
 // first.
-bool FaxDecode1DLine(FaxBitReader& bits, uint8_t* line, int32_t width);
+bool FaxDecode1DLine(FaxBitReader& bits, FaxRunRecorder& row, int32_t width);
 
 // One two-dimensional row against `reference`. True when the row was
 // completed or an end-of-line code ended it; false when the data ended
 // first.
-bool FaxDecode2DLine(FaxBitReader& bits, uint8_t* line, const FaxChangeList& reference,
+bool FaxDecode2DLine(FaxBitReader& bits, FaxRunRecorder& row, const FaxChangeList& reference,
                      int32_t width);
 
 // Skips an end-of-line code: when at least 11 zero bits come before the next

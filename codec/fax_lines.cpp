@@ -65,6 +65,12 @@ bool FaxChangeList::Take(const uint8_t* line, int32_t width) {
   return true;
 }
 
+void FaxChangeList::Recorded(int64_t count, int32_t width) {
+  count_ = count;
+  width_ = width;
+  std::fill_n(positions_ + count_, kEnds, width);
+}
+
 void FaxChangeList::Swap(FaxChangeList& other) {
   std::swap(positions_, other.positions_);
   std::swap(capacity_, other.capacity_);

@@ -72,13 +72,18 @@ class FaxChangeList {
   void Swap(FaxChangeList& other);
 
   int32_t width() const { return width_; }
+  int64_t capacity() const { return capacity_; }
+  // What FaxRunRecorder built: `count` changes of a row of `width` pixels
+  // written into positions(); the ends are added here.
+  void Recorded(int64_t count, int32_t width);
   // The changes, followed by the width three times, which ends every
   // search.
   const int32_t* positions() const { return positions_; }
+  int32_t* positions() { return positions_; }
 
- private:
   static constexpr int64_t kEnds = 3;
 
+ private:
   bool Reserve(int64_t entries);
 
   int32_t* positions_ = nullptr;
@@ -118,4 +123,60 @@ class FaxChangeCursor {
   const int32_t* positions_;
   int32_t width_;
   int64_t next_ = 0;  // the first change after the last a0 searched from
+};
+
+// Fills a row's black runs and lists its changes as it goes, so that the
+// row need not be scanned for them afterwards. The runs of a valid row come
+// left to right, each after the last; when one does not (damaged data), or
+// the list has no room left, the recorder stops listing and the row must be
+// scanned after all. Held in a local, its state stays in registers while
+// the row is written.
+class FaxRunRecorder {
+ public:
+  // Lists into `list`, which must not change meanwhile.
+  FaxRunRecorder(uint8_t* line, int32_t width, FaxChangeList& list)
+      : line_(line),
+        width_(width),
+        list_(&list),
+        positions_(list.positions()),
+        room_(list.capacity() - FaxChangeList::kEnds) {}
+
+  // FaxFillRun, and the run listed.
+  void Fill(int32_t start, int32_t end) {
+    if (start < 0) start = 0;
+    if (end > width_) end = width_;
+    if (start >= end) return;
+    FaxFillRun(line_, width_, start, end);
+    if (count_ > 0 && start <= positions_[count_ - 1]) {
+      // A run that joins the last one lengthens it; one that overlaps it
+      // cannot be listed in order.
+      if (start == positions_[count_ - 1]) {
+        positions_[count_ - 1] = end;
+      } else {
+        room_ = -1;
+      }
+    } else if (count_ + 2 <= room_) {
+      positions_[count_++] = start;
+      positions_[count_++] = end;
+    } else {
+      room_ = -1;
+    }
+  }
+
+  // Completes the list; false when the changes are incomplete and the row
+  // must be scanned instead. A run that reaches the width lists the width
+  // as its end, which searches read as the end of the row.
+  bool Finish() const {
+    if (room_ < 0) return false;
+    list_->Recorded(count_, width_);
+    return true;
+  }
+
+ private:
+  uint8_t* line_;
+  int32_t width_;
+  FaxChangeList* list_;
+  int32_t* positions_;
+  int64_t room_;  // entries the runs may take; -1 once listing has stopped
+  int64_t count_ = 0;
 };

@@ -171,10 +171,11 @@ TEST(FaxHostile, ChangeListsThatCannotGrow) {
       break;
     }
     EXPECT_FALSE(complete);
-    // Only the first request comes before the first row, which is then
-    // decoded; its changes are what the list must grow for.
-    if (index > 0) {
-      EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + pitch, image.rows.begin()));
+    // Rows decoded before the failure are right, those after it untouched.
+    for (int y = 0; y < height; y++) {
+      const Bytes row(decoded.begin() + y * pitch, decoded.begin() + (y + 1) * pitch);
+      const Bytes source(image.rows.begin() + y * pitch, image.rows.begin() + (y + 1) * pitch);
+      EXPECT_TRUE(row == source || row == Bytes(size_t(pitch), 0)) << "row " << y;
     }
   }
 }
