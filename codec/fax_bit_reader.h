@@ -94,7 +94,7 @@ class FaxBitReader {
   uint64_t size_;
   uint64_t bit_length_;
   uint64_t position_ = 0;
-  uint64_t window_ = 0;    // the bits from position_ on, first bit highest
-  int window_bits_ = 0;    // how many of them were loaded
+  uint64_t window_ = 0;     // the bits from position_ on, first bit highest
+  int window_bits_ = 0;     // how many of them were loaded
   uint64_t next_byte_ = 0;  // the byte that follows them
 };

@@ -17,7 +17,8 @@ enum class RunResult { kFound, kUnknownCode, kCut };
 // codes cannot overflow it. An unknown code takes as many bits as the
 // longest code of its colour, as a bit-by-bit search of the code lists
 // would; a code that the end of the data cuts takes the rest.
-[[gnu::always_inline]] inline RunResult ReadRun(FaxBitReader& bits, bool white, int32_t width, int32_t* run) {
+[[gnu::always_inline]] inline RunResult ReadRun(FaxBitReader& bits, bool white, int32_t width,
+                                                int32_t* run) {
   const FaxRunLookup& lookup = white ? kFaxWhiteRunLookup : kFaxBlackRunLookup;
   const uint64_t longest = uint64_t(white ? kFaxWhiteLongestCode : kFaxBlackLongestCode);
   int64_t total = 0;
@@ -161,8 +162,8 @@ bool FaxDecode1DLine(FaxBitReader& bits, FaxRunRecorder& row, int32_t width) {
   }
 }
 
-bool FaxDecode2DLine(FaxBitReader& reader, FaxRunRecorder& recorder,
-                     const FaxChangeList& reference, int32_t width) {
+bool FaxDecode2DLine(FaxBitReader& reader, FaxRunRecorder& recorder, const FaxChangeList& reference,
+                     int32_t width) {
   // Locals, which the row's stores cannot touch.
   FaxBitReader bits = reader;
   FaxRunRecorder row = recorder;

@@ -51,9 +51,10 @@ inline void FaxFillRun(uint8_t* line, int32_t width, int32_t start, int32_t end)
 // The changing elements of one row: in order, the positions whose colour
 // differs from the pixel before them (white before position 0), so that
 // even entries start black runs and odd ones white runs. Coding looks them
-// up far more often than rows change, so each row is scanned for them once
-// and then only this list is searched (FaxChangeCursor). The list grows
-// with the changes a row has, never beyond the width.
+// up far more often than rows change, so each row's list is made once, as
+// its runs are filled (FaxRunRecorder) or by scanning it (Take), and then
+// only the list is searched (FaxChangeCursor). The list grows with the
+// changes a row has, never beyond what a row of its width can have.
 class FaxChangeList {
  public:
   FaxChangeList() = default;
@@ -76,8 +77,8 @@ class FaxChangeList {
   // What FaxRunRecorder built: `count` changes of a row of `width` pixels
   // written into positions(); the ends are added here.
   void Recorded(int64_t count, int32_t width);
-  // The changes, followed by the width three times, which ends every
-  // search.
+  // The changes, followed by kEnds entries holding the width, which end
+  // every search.
   const int32_t* positions() const { return positions_; }
   int32_t* positions() { return positions_; }
 

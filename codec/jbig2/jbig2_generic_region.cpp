@@ -171,8 +171,8 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
   *shared_decoder = decoder;
 }
 
-using FastRoutine = void (*)(const Jbig2GenericRegionParams&, Jbig2MqDecoder*,
-                            Jbig2ArithContext*, Jbig2Bitmap*);
+using FastRoutine = void (*)(const Jbig2GenericRegionParams&, Jbig2MqDecoder*, Jbig2ArithContext*,
+                             Jbig2Bitmap*);
 // By template, then without and with SKIP.
 constexpr FastRoutine kFastRoutines[4][2] = {{DecodeFast<0, false>, DecodeFast<0, true>},
                                              {DecodeFast<1, false>, DecodeFast<1, true>},

@@ -17,7 +17,8 @@ inline uint32_t Jbig2RowWord(const uint8_t* row, int64_t x, int64_t width) {
   const int64_t valid = width - x;
   if (valid >= 32) return LoadBigEndian32(row + (x >> 3));
   uint32_t word = 0;
-  for (int64_t i = 0; i < (valid + 7) >> 3; i++) word |= uint32_t{row[(x >> 3) + i]} << (24 - 8 * i);
+  for (int64_t i = 0; i < (valid + 7) >> 3; i++)
+    word |= uint32_t{row[(x >> 3) + i]} << (24 - 8 * i);
   return word & ~(0xFFFFFFFFu >> valid);
 }
 

@@ -215,8 +215,8 @@ TEST(FaxDecodeG4Image, DamagedRowIsTheReferenceAsDrawn) {
   const Bytes expected = {0xE0, 0x3F, 0xE0, 0x3F};  // black 3-9 in both rows
   Bytes output(4, 0);
   uint64_t position = 0;
-  EXPECT_TRUE(FaxDecodeG4Image(coded.data(), uint32_t(coded.size()), &position, output.data(), 16,
-                               2, 0));
+  EXPECT_TRUE(
+      FaxDecodeG4Image(coded.data(), uint32_t(coded.size()), &position, output.data(), 16, 2, 0));
   EXPECT_EQ(output, expected);
   FaxModule fax;
   std::unique_ptr<ScanlineDecoder> decoder(
