@@ -21,8 +21,9 @@ FaxDecoder* FaxDecoder::Create(const uint8_t* src, uint32_t size, int width, int
   decoder->bpc_ = 1;
   decoder->pitch_ = (columns + 31) / 32 * 4;
   decoder->line_ = static_cast<uint8_t*>(MemAlloc(size_t(decoder->pitch_)));
-  decoder->ref_line_ = static_cast<uint8_t*>(MemAlloc(size_t(decoder->pitch_)));
-  if (!decoder->line_ || !decoder->ref_line_) {
+  // Room for the changes of any row: listing them never fails later.
+  if (!decoder->line_ || !decoder->reference_.ReserveWholeRow(columns) ||
+      !decoder->reference_.SetWhite(columns) || !decoder->changes_.ReserveWholeRow(columns)) {
     delete decoder;
     return nullptr;
   }
@@ -38,17 +39,14 @@ FaxDecoder::FaxDecoder(const uint8_t* src, uint32_t size, int k, bool end_of_lin
       encoded_byte_align_(encoded_byte_align),
       black_is_1_(black_is_1) {}
 
-FaxDecoder::~FaxDecoder() {
-  MemFree(line_);
-  MemFree(ref_line_);
-}
+FaxDecoder::~FaxDecoder() { MemFree(line_); }
 
 int32_t FaxDecoder::GetSrcOffset() {
   return int32_t(std::min<uint64_t>((bit_position_ + 7) / 8, INT32_MAX));
 }
 
 bool FaxDecoder::Rewind() {
-  std::memset(ref_line_, 0xFF, size_t(pitch_));
+  reference_.SetWhite(output_width_);
   bit_position_ = 0;
   return true;
 }
@@ -68,13 +66,16 @@ const uint8_t* FaxDecoder::GetNextLine() {
     bits.Skip(1);
   }
   // A row cut short keeps the white it was filled with.
+  FaxRunRecorder recorder(line_, output_width_, changes_);
   if (two_dimensional) {
-    FaxReferenceLine reference(ref_line_, output_width_);
-    FaxDecode2DLine(bits, line_, reference, output_width_);
+    FaxDecode2DLine(bits, recorder, reference_, output_width_);
   } else {
-    FaxDecode1DLine(bits, line_, output_width_);
+    FaxDecode1DLine(bits, recorder, output_width_);
   }
-  if (k_ != 0) std::memcpy(ref_line_, line_, size_t(pitch_));
+  if (k_ != 0) {
+    if (!recorder.Finish()) changes_.Take(line_, output_width_);
+    changes_.Swap(reference_);
+  }
   if (end_of_line_) FaxSkipEol(bits);
   if (encoded_byte_align_) bits.AlignToByte();
   bit_position_ = bits.position();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "codec/fax_lines.h"
 #include "codec/scanline_decoder.h"
 
 // Widths beyond this are far beyond any real page and are refused.
@@ -39,6 +40,7 @@ class FaxDecoder : public ScanlineDecoder {
   bool encoded_byte_align_;
   bool black_is_1_;
   uint64_t bit_position_ = 0;
-  uint8_t* line_ = nullptr;      // the row being built
-  uint8_t* ref_line_ = nullptr;  // the row before it, 1 = white
+  uint8_t* line_ = nullptr;  // the row being built
+  FaxChangeList reference_;  // the changes of the row before it
+  FaxChangeList changes_;    // those of the row being built
 };

@@ -23,15 +23,16 @@ FaxEncoder::FaxEncoder(const uint8_t* src, int32_t width, int32_t height, int32_
     : src_(src), width_(width), height_(height), pitch_(pitch) {}
 
 bool FaxEncoder::Encode() {
-  const uint8_t* previous = nullptr;  // the first row's reference is all white
+  FaxChangeList coding;
+  FaxChangeList reference;  // the first row's is all white
+  if (!reference.SetWhite(width_)) return false;
   for (int32_t row = 0; row < height_; row++) {
     if (!output_.Reserve(WorstRowBytes(width_))) return false;
+    if (!coding.Take(src_ + int64_t{row} * pitch_, width_)) return false;
     next_byte_ = output_.End();
-    const uint8_t* line = src_ + int64_t{row} * pitch_;
-    FaxReferenceLine reference(previous, width_);
-    EncodeLine(line, reference);
+    EncodeLine(coding, reference);
     output_.Commit(uint64_t(next_byte_ - output_.End()));
-    previous = line;
+    coding.Swap(reference);
   }
   if (pending_count_ > 0) {
     if (!output_.Reserve(1)) return false;
@@ -65,19 +66,24 @@ void FaxEncoder::WriteRun(int32_t run, bool white) {
   WriteCode(codes.terminating[run].value, codes.terminating[run].length);
 }
 
-void FaxEncoder::EncodeLine(const uint8_t* row, FaxReferenceLine& reference) {
+void FaxEncoder::EncodeLine(const FaxChangeList& row, const FaxChangeList& reference) {
   // Vertical codes by a1 − b1 + 3: VL3 … V0 … VR3.
   static constexpr FaxCode kVertical[7] = {{0b0000010, 7}, {0b000010, 6}, {0b010, 3},    {0b1, 1},
                                            {0b011, 3},     {0b000011, 6}, {0b0000011, 7}};
-  FaxLineSearch coding(row, width_);
+  FaxChangeCursor coding(row);
+  FaxChangeCursor above(reference);
   int32_t a0 = -1;
   bool white = true;
   while (a0 < width_) {
-    // a1: the first pixel after a0 of the other colour.
-    const int32_t a1 = coding.Find(a0 + 1, white ? 0 : 1);
+    // The pixel at a0 has the coding colour, so a1, the first pixel after
+    // a0 of the other colour, and a2, the change after it, are found on the
+    // row as b1 and b2 are on the reference.
+    int32_t a1 = 0;
+    int32_t a2 = 0;
+    coding.FindB1B2(a0, white, &a1, &a2);
     int32_t b1 = 0;
     int32_t b2 = 0;
-    reference.FindB1B2(a0, white, &b1, &b2);
+    above.FindB1B2(a0, white, &b1, &b2);
     if (b2 < a1) {
       WriteCode(0b0001, 4);  // pass
       a0 = b2;
@@ -87,7 +93,6 @@ void FaxEncoder::EncodeLine(const uint8_t* row, FaxReferenceLine& reference) {
       a0 = a1;
       white = !white;
     } else {
-      const int32_t a2 = coding.Find(a1 + 1, white ? 1 : 0);
       WriteCode(0b001, 3);  // horizontal
       WriteRun(a1 - std::max(a0, 0), white);
       WriteRun(a2 - a1, !white);

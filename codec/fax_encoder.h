@@ -7,7 +7,7 @@
 
 #include "codec/growable_output.h"
 
-class FaxReferenceLine;
+class FaxChangeList;
 
 class FaxEncoder {
  public:
@@ -16,13 +16,15 @@ class FaxEncoder {
   FaxEncoder(const uint8_t* src, int32_t width, int32_t height, int32_t pitch);
 
   // False when the output cannot grow (an allocation fails or it would pass
-  // the codec size limit).
+  // the codec size limit) or a row's changes cannot be listed.
   bool Encode();
   // The coded data, for the caller to free with MemFree.
   uint8_t* DetachOutput(uint32_t* size) { return output_.Detach(size); }
 
  private:
-  void EncodeLine(const uint8_t* row, FaxReferenceLine& reference);
+  // `row` lists the changes of the row to code, `reference` those of the
+  // row before it.
+  void EncodeLine(const FaxChangeList& row, const FaxChangeList& reference);
   // Make-up codes as needed, then the terminating code.
   void WriteRun(int32_t run, bool white);
   void WriteCode(uint32_t value, int length);

@@ -1,6 +1,7 @@
 #include "codec/fax_line_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "codec/fax_bit_reader.h"
@@ -16,7 +17,8 @@ enum class RunResult { kFound, kUnknownCode, kCut };
 // codes cannot overflow it. An unknown code takes as many bits as the
 // longest code of its colour, as a bit-by-bit search of the code lists
 // would; a code that the end of the data cuts takes the rest.
-RunResult ReadRun(FaxBitReader& bits, bool white, int32_t width, int32_t* run) {
+[[gnu::always_inline]] inline RunResult ReadRun(FaxBitReader& bits, bool white, int32_t width,
+                                                int32_t* run) {
   const FaxRunLookup& lookup = white ? kFaxWhiteRunLookup : kFaxBlackRunLookup;
   const uint64_t longest = uint64_t(white ? kFaxWhiteLongestCode : kFaxBlackLongestCode);
   int64_t total = 0;
@@ -44,13 +46,13 @@ int32_t ClampPosition(int64_t position, int32_t width) {
 enum class Mode { kVertical, kHorizontal, kPass, kExtension, kEndOfLine };
 
 struct ModeCode {
-  Mode mode;
-  int length;     // bits that identify the mode
-  int delta = 0;  // vertical modes: a1 − b1
+  Mode mode = Mode::kEndOfLine;
+  int length = 0;  // bits that identify the mode
+  int delta = 0;   // vertical modes: a1 − b1
 };
 
 // The mode whose code starts the seven bits `next`.
-ModeCode ReadModeCode(uint32_t next) {
+constexpr ModeCode ModeCodeOf(uint32_t next) {
   if (next & 0x40) return {Mode::kVertical, 1, 0};                     // 1
   if (next & 0x20) return {Mode::kVertical, 3, next & 0x10 ? 1 : -1};  // 011, 010
   if (next & 0x10) return {Mode::kHorizontal, 3};                      // 001
@@ -61,41 +63,30 @@ ModeCode ReadModeCode(uint32_t next) {
   return {Mode::kEndOfLine, 7};                                        // 0000000
 }
 
+constexpr int kModeCodeBits = 7;
+
+// The mode of each seven bits, looked up rather than tested bit by bit.
+constexpr std::array<ModeCode, 1 << kModeCodeBits> MakeModeCodes() {
+  std::array<ModeCode, 1 << kModeCodeBits> codes{};
+  for (uint32_t next = 0; next < codes.size(); next++) codes[next] = ModeCodeOf(next);
+  return codes;
+}
+
+constexpr std::array<ModeCode, 1 << kModeCodeBits> kModeCodes = MakeModeCodes();
+
 constexpr int kExtensionCodeBits = 10;
 constexpr int kEndOfLineBits = 12;
 constexpr uint64_t kEndOfLineZeros = 11;
 
-}  // namespace
-
-bool FaxDecode1DLine(FaxBitReader& bits, uint8_t* line, int32_t width) {
-  int32_t a0 = 0;
-  bool white = true;
-  for (;;) {
-    if (bits.AtEnd()) return false;
-    int32_t run = 0;
-    switch (ReadRun(bits, white, width, &run)) {
-      case RunResult::kCut:
-        return false;
-      case RunResult::kUnknownCode:
-        return bits.SkipPastNextOne();
-      case RunResult::kFound:
-        break;
-    }
-    const int32_t a1 = ClampPosition(int64_t{a0} + run, width);
-    if (!white) FaxFillRun(line, width, a0, a1);
-    if (a1 >= width) return true;
-    a0 = a1;
-    white = !white;
-  }
-}
-
-bool FaxDecode2DLine(FaxBitReader& bits, uint8_t* line, FaxReferenceLine& reference,
-                     int32_t width) {
+// One two-dimensional row, as FaxDecode2DLine. Inlined, so that the
+// caller's locals stay in registers through the row's stores.
+[[gnu::always_inline]] inline bool Decode2DRow(FaxBitReader& bits, FaxRunRecorder& row,
+                                               FaxChangeCursor& reference, int32_t width) {
   int32_t a0 = -1;
   bool white = true;
   for (;;) {
     if (bits.AtEnd()) return false;
-    const ModeCode code = ReadModeCode(bits.Peek(7));
+    const ModeCode code = kModeCodes[bits.Peek(kModeCodeBits)];
     if (uint64_t(code.length) > bits.Remaining()) {
       bits.SkipToEnd();
       return false;
@@ -109,7 +100,7 @@ bool FaxDecode2DLine(FaxBitReader& bits, uint8_t* line, FaxReferenceLine& refere
       case Mode::kVertical: {
         bits.Skip(uint64_t(code.length));
         const int32_t a1 = ClampPosition(int64_t{b1} + code.delta, width);
-        if (!white) FaxFillRun(line, width, a0, a1);
+        if (!white) row.Fill(a0, a1);
         if (a1 >= width) return true;
         a0 = a1;
         white = !white;
@@ -126,14 +117,14 @@ bool FaxDecode2DLine(FaxBitReader& bits, uint8_t* line, FaxReferenceLine& refere
         const int32_t start = std::max(a0, 0);
         const int32_t a1 = ClampPosition(int64_t{start} + runs[0], width);
         const int32_t a2 = ClampPosition(int64_t{a1} + runs[1], width);
-        FaxFillRun(line, width, white ? a1 : start, white ? a2 : a1);
+        row.Fill(white ? a1 : start, white ? a2 : a1);
         if (a2 >= width) return true;
         a0 = a2;
         break;
       }
       case Mode::kPass:
         bits.Skip(uint64_t(code.length));
-        if (!white) FaxFillRun(line, width, a0, b2);
+        if (!white) row.Fill(a0, b2);
         if (b2 >= width) return true;
         a0 = b2;
         break;
@@ -145,6 +136,42 @@ bool FaxDecode2DLine(FaxBitReader& bits, uint8_t* line, FaxReferenceLine& refere
         return true;
     }
   }
+}
+
+}  // namespace
+
+bool FaxDecode1DLine(FaxBitReader& bits, FaxRunRecorder& row, int32_t width) {
+  int32_t a0 = 0;
+  bool white = true;
+  for (;;) {
+    if (bits.AtEnd()) return false;
+    int32_t run = 0;
+    switch (ReadRun(bits, white, width, &run)) {
+      case RunResult::kCut:
+        return false;
+      case RunResult::kUnknownCode:
+        return bits.SkipPastNextOne();
+      case RunResult::kFound:
+        break;
+    }
+    const int32_t a1 = ClampPosition(int64_t{a0} + run, width);
+    if (!white) row.Fill(a0, a1);
+    if (a1 >= width) return true;
+    a0 = a1;
+    white = !white;
+  }
+}
+
+bool FaxDecode2DLine(FaxBitReader& reader, FaxRunRecorder& recorder, const FaxChangeList& reference,
+                     int32_t width) {
+  // Locals, which the row's stores cannot touch.
+  FaxBitReader bits = reader;
+  FaxRunRecorder row = recorder;
+  FaxChangeCursor changes(reference);
+  const bool completed = Decode2DRow(bits, row, changes, width);
+  reader = bits;
+  recorder = row;
+  return completed;
 }
 
 void FaxSkipEol(FaxBitReader& bits) {
@@ -161,19 +188,23 @@ void FaxSkipEol(FaxBitReader& bits) {
   bits.Skip(one + 1 - start);
 }
 
-void FaxDecodeG4Image(const uint8_t* src, uint32_t size, uint64_t* bit_position, uint8_t* output,
+bool FaxDecodeG4Image(const uint8_t* src, uint32_t size, uint64_t* bit_position, uint8_t* output,
                       int32_t width, int32_t height, int32_t pitch) {
   const int64_t row_bytes = (int64_t{width} + 7) / 8;
   if (pitch == 0) pitch = int32_t(row_bytes);
-  if (width < 1 || height < 1 || pitch < row_bytes) return;
+  if (width < 1 || height < 1 || pitch < row_bytes) return true;
   FaxBitReader bits(src, size, *bit_position);
-  const uint8_t* previous = nullptr;  // the first row's reference is all white
-  for (int32_t row = 0; row < height; row++) {
+  FaxChangeList reference;  // the first row's is all white
+  FaxChangeList changes;    // those of the row being decoded
+  bool listed = reference.SetWhite(width) && changes.SetWhite(width);
+  for (int32_t row = 0; row < height && listed; row++) {
     uint8_t* line = output + int64_t{row} * pitch;
     std::memset(line, 0xFF, size_t(pitch));
-    FaxReferenceLine reference(previous, width);
-    FaxDecode2DLine(bits, line, reference, width);
-    previous = line;
+    FaxRunRecorder recorder(line, width, changes);
+    FaxDecode2DLine(bits, recorder, reference, width);
+    listed = recorder.Finish() || changes.Take(line, width);
+    changes.Swap(reference);
   }
   *bit_position = bits.position();
+  return listed;
 }

@@ -2,77 +2,78 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "codec/fax_run_codes.h"
+#include "base/memory_manager.h"
 
 namespace {
 
-int PixelAt(const uint8_t* line, int32_t position) {
-  return line[position >> 3] >> (7 - (position & 7)) & 1;
-}
+// A first list is this long unless the row is shorter: most rows never
+// need it to grow.
+constexpr int64_t kFirstCapacity = 1024;
 
 }  // namespace
 
-int32_t FaxFindChangingElement(const uint8_t* line, int32_t width, int32_t start, int value) {
-  start = std::max(start, 0);
-  if (start >= width) return width;
-  // After the flip the bits sought are the 1 bits.
-  const uint8_t flip = value ? 0x00 : 0xFF;
-  const int64_t end_byte = (int64_t{width} + 7) / 8;
-  int64_t index = start / 8;
-  uint8_t byte = uint8_t((line[index] ^ flip) & (0xFF >> (start % 8)));
-  while (byte == 0) {
-    index++;
-    // Whole words of the other value first, then the byte that ends them.
-    const uint64_t other = value ? 0 : ~uint64_t{0};
-    for (uint64_t word; index + 8 <= end_byte; index += 8) {
-      std::memcpy(&word, line + index, 8);
-      if (word != other) break;
+FaxChangeList::~FaxChangeList() { MemFree(positions_); }
+
+bool FaxChangeList::Reserve(int64_t entries) {
+  if (entries <= capacity_) return true;
+  auto* grown = static_cast<int32_t*>(MemAlloc(size_t(entries) * sizeof(int32_t)));
+  if (!grown) return false;
+  if (count_ > 0) std::memcpy(grown, positions_, size_t(count_) * sizeof(int32_t));
+  MemFree(positions_);
+  positions_ = grown;
+  capacity_ = entries;
+  return true;
+}
+
+bool FaxChangeList::ReserveWholeRow(int32_t width) { return Reserve(int64_t{width} + kEnds); }
+
+bool FaxChangeList::SetWhite(int32_t width) {
+  count_ = 0;
+  width_ = width;
+  if (!Reserve(std::min<int64_t>(width, kFirstCapacity) + kEnds)) return false;
+  std::fill_n(positions_, kEnds, width);
+  return true;
+}
+
+bool FaxChangeList::Take(const uint8_t* line, int32_t width) {
+  if (!SetWhite(width)) return false;
+  const int64_t row_bytes = (int64_t{width} + 7) >> 3;
+  uint64_t previous = 1;  // the white before the row
+  for (int64_t index = 0; index < row_bytes; index += 8) {
+    // Room for the changes this word can add, doubling as rows demand.
+    const int64_t needed = std::min<int64_t>(count_ + 64, width) + kEnds;
+    if (needed > capacity_ &&
+        !Reserve(std::min<int64_t>(std::max(needed, 2 * capacity_), int64_t{width} + kEnds))) {
+      SetWhite(width);
+      return false;
     }
-    if (index >= end_byte) return width;
-    byte = line[index] ^ flip;
+    const uint64_t word = FaxLoadPixels(line, index, row_bytes);
+    // A bit of `changes` is set where a pixel differs from the one before.
+    uint64_t changes = word ^ (word >> 1 | previous << 63);
+    previous = word & 1;
+    const int64_t first = index * 8;
+    if (width - first < 64) changes &= ~(~uint64_t{0} >> (width - first));
+    while (changes) {
+      const int skip = __builtin_clzll(changes);
+      positions_[count_++] = int32_t(first + skip);
+      changes ^= uint64_t{1} << 63 >> skip;
+    }
   }
-  return int32_t(std::min<int64_t>(width, index * 8 + kFaxFirstSetBit[byte]));
+  std::fill_n(positions_ + count_, kEnds, width);
+  return true;
 }
 
-void FaxFillRun(uint8_t* line, int32_t width, int32_t start, int32_t end) {
-  start = std::max(start, 0);
-  end = std::min(end, width);
-  if (start >= end) return;
-  const int32_t first = start / 8;
-  const int32_t last = (end - 1) / 8;
-  const uint8_t first_mask = uint8_t(0xFF >> (start % 8));
-  const uint8_t last_mask = uint8_t(0xFF << (7 - (end - 1) % 8));
-  if (first == last) {
-    line[first] &= uint8_t(~(first_mask & last_mask));
-    return;
-  }
-  line[first] &= uint8_t(~first_mask);
-  std::memset(line + first + 1, 0, size_t(last - first - 1));
-  line[last] &= uint8_t(~last_mask);
+void FaxChangeList::Recorded(int64_t count, int32_t width) {
+  count_ = count;
+  width_ = width;
+  std::fill_n(positions_ + count_, kEnds, width);
 }
 
-int32_t FaxLineSearch::Find(int32_t start, int value) {
-  if (searched_from_[value] <= start && start <= found_[value]) return found_[value];
-  searched_from_[value] = start;
-  found_[value] = FaxFindChangingElement(line_, width_, start, value);
-  return found_[value];
-}
-
-FaxReferenceLine::FaxReferenceLine(const uint8_t* line, int32_t width)
-    : line_(line), width_(width), search_(line, width) {}
-
-void FaxReferenceLine::FindB1B2(int32_t a0, bool white, int32_t* b1, int32_t* b2) {
-  if (!line_ || a0 >= width_) {
-    *b1 = *b2 = width_;
-    return;
-  }
-  const int colour = white ? 1 : 0;
-  const int colour_at_a0 = a0 < 0 ? 1 : PixelAt(line_, a0);
-  // The first change after a0 goes away from the colour at a0. When that
-  // makes it a change to our own colour, b1 is the change after it.
-  int32_t first = search_.Find(a0 + 1, 1 - colour_at_a0);
-  if (colour_at_a0 != colour) first = search_.Find(first, 1 - colour);
-  *b1 = first;
-  *b2 = search_.Find(first, colour);
+void FaxChangeList::Swap(FaxChangeList& other) {
+  std::swap(positions_, other.positions_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(count_, other.count_);
+  std::swap(width_, other.width_);
 }

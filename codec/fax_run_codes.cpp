@@ -175,16 +175,6 @@ constexpr bool IsComplete(const FaxRunEncoding& encoding) {
   return true;
 }
 
-constexpr std::array<uint8_t, 256> MakeFirstSetBit() {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; byte++) {
-    int position = 0;
-    while (position < 8 && !(byte & 0x80 >> position)) position++;
-    table[byte] = uint8_t(position);
-  }
-  return table;
-}
-
 }  // namespace
 
 constexpr FaxRunLookup kFaxWhiteRunLookup = MakeRunLookup(kFaxWhiteRunCodes);
@@ -193,7 +183,6 @@ constexpr int kFaxWhiteLongestCode = LongestCode(kFaxWhiteRunCodes);
 constexpr int kFaxBlackLongestCode = LongestCode(kFaxBlackRunCodes);
 constexpr FaxRunEncoding kFaxWhiteRunEncoding = MakeRunEncoding(kFaxWhiteRunCodes);
 constexpr FaxRunEncoding kFaxBlackRunEncoding = MakeRunEncoding(kFaxBlackRunCodes);
-constexpr std::array<uint8_t, 256> kFaxFirstSetBit = MakeFirstSetBit();
 
 static_assert(IsComplete(kFaxWhiteRunEncoding) && IsComplete(kFaxBlackRunEncoding));
 static_assert(kFaxWhiteLongestCode <= kFaxMaxCodeBits && kFaxBlackLongestCode <= kFaxMaxCodeBits);

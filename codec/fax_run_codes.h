@@ -47,6 +47,3 @@ struct FaxRunEncoding {
 
 extern const FaxRunEncoding kFaxWhiteRunEncoding;
 extern const FaxRunEncoding kFaxBlackRunEncoding;
-
-// Position (0 = most significant) of the first 1 bit of each byte; 8 for 0.
-extern const std::array<uint8_t, 256> kFaxFirstSetBit;

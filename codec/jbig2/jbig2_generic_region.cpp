@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec/fax_line_decoder.h"
+#include "codec/jbig2/jbig2_row_window.h"
 
 namespace {
 
@@ -98,67 +99,85 @@ void DecodeGeneral(const Jbig2GenericRegionParams& params, const TemplateShape& 
   }
 }
 
-// Byte `index` of a row of `row_bytes` bytes; 0 outside it or for no row.
-inline uint32_t RowByte(const uint8_t* row, int64_t row_bytes, int64_t index) {
-  return row && index < row_bytes ? row[index] : 0;
-}
-
-// The nominal templates with the context kept in registers. The rows above
-// are read a byte at a time into 24-bit windows holding the bytes left of,
-// at and right of the current one: pixel 8 × byte + i of a window is its
-// bit 15 - i. The bitmap starts cleared and only pixels inside the width
-// are set, so the padding bits read here are 0. The decoder's registers
-// are copied into a local for the loop, where they stay in registers.
-// With kSkip, pixels whose SKIP pixel is 1 are not decoded and stay 0.
+// The nominal templates with the context kept in one register. Each row of
+// the template is a run of adjacent pixels that ends `lead` pixels right of
+// x and fills a field of the context, its rightmost pixel lowest; so the
+// context of x + 1 is that of x shifted left by one, with the lowest bit of
+// each field taken from the next pixel of its row. The rows above come in
+// 32-bit words, each joined with the next in a 64-bit window whose top bit
+// is the pixel the next step takes. Decoded pixels go out a word at a time.
+// The decoder's registers are copied into a local for the loop, where they
+// stay in registers. With kSkip, pixels whose SKIP pixel is 1 are not
+// decoded and stay 0.
 template <int kTemplate, bool kSkip>
 void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_decoder,
                 Jbig2ArithContext* contexts, Jbig2Bitmap* bitmap) {
   constexpr TemplateShape shape = kShapes[kTemplate];
-  constexpr uint32_t current_mask = (1u << shape.current_bits) - 1;
-  constexpr uint32_t mask1 = (1u << shape.width1) - 1;
-  constexpr uint32_t mask2 = (1u << shape.width2) - 1;
   constexpr int shift1 = shape.current_bits;
   constexpr int shift2 = shape.current_bits + shape.width1;
+  constexpr uint32_t new_pixels = 1u | 1u << shift1 | (shape.width2 ? 1u << shift2 : 0);
+  constexpr uint32_t keep = ((1u << (shift2 + shape.width2)) - 1) & ~new_pixels;
   const int64_t width = bitmap->width;
-  const int64_t row_bytes = (width + 7) >> 3;
   Jbig2MqDecoder decoder = *shared_decoder;
   int ltp = 0;
+  // Whether the row above is all 0: a predicted copy of it then changes
+  // nothing in the cleared bitmap.
+  bool above_blank = true;
   // Rows stay blank once the data has run out, as above.
   for (int32_t y = 0; y < bitmap->height && !decoder.Starved(); y++) {
-    if (PredictRow(params.typical_prediction, shape.sltp, &decoder, contexts, &ltp, bitmap, y))
-      continue;
+    if (params.typical_prediction) {
+      ltp ^= decoder.Decode(&contexts[shape.sltp]);
+      if (ltp) {
+        if (!above_blank) bitmap->CopyRow(y, y - 1);
+        continue;
+      }
+    }
     uint8_t* row = bitmap->Row(y);
     const uint8_t* row1 = y >= 1 ? bitmap->Row(y - 1) : nullptr;
     const uint8_t* row2 = shape.width2 && y >= 2 ? bitmap->Row(y - 2) : nullptr;
-    uint32_t window1 = RowByte(row1, row_bytes, 0) << 8 | RowByte(row1, row_bytes, 1);
-    uint32_t window2 = RowByte(row2, row_bytes, 0) << 8 | RowByte(row2, row_bytes, 1);
     const uint8_t* skip_row = kSkip ? params.skip->Row(y) : nullptr;
-    uint32_t current = 0;
-    for (int64_t byte = 0; byte < row_bytes; byte++) {
-      if (byte > 0) {
-        window1 = (window1 << 8 | RowByte(row1, row_bytes, byte + 1)) & 0xFFFFFF;
-        window2 = (window2 << 8 | RowByte(row2, row_bytes, byte + 1)) & 0xFFFFFF;
-      }
-      const int pixels = int(std::min<int64_t>(8, width - byte * 8));
+    uint32_t word1 = Jbig2RowWord(row1, 0, width);
+    uint32_t word2 = shape.width2 ? Jbig2RowWord(row2, 0, width) : 0;
+    // The context before x = 0: the fields of the rows above hold their
+    // first `lead` pixels.
+    uint32_t context = word1 >> (32 - shape.lead1) << shift1;
+    if (shape.width2) context |= word2 >> (32 - shape.lead2) << shift2;
+    uint32_t bit = 0;
+    uint32_t written = 0;
+    for (int64_t x = 0; x < width; x += 32) {
+      const uint32_t after1 = Jbig2RowWord(row1, x + 32, width);
+      const uint32_t after2 = shape.width2 ? Jbig2RowWord(row2, x + 32, width) : 0;
+      uint64_t window1 = (uint64_t{word1} << 32 | after1) << shape.lead1;
+      uint64_t window2 = (uint64_t{word2} << 32 | after2) << shape.lead2;
+      const uint32_t skipped = kSkip ? Jbig2RowWord(skip_row, x, width) : 0;
+      const int pixels = int(std::min<int64_t>(32, width - x));
       uint32_t out = 0;
-      const uint32_t skipped = kSkip ? skip_row[byte] : 0;
       for (int i = 0; i < pixels; i++) {
-        if (kSkip && (skipped >> (7 - i)) & 1) {
-          current <<= 1;
-          continue;
-        }
-        uint32_t context = (current & current_mask) |
-                           ((window1 >> (15 - i - shape.lead1)) & mask1) << shift1;
-        if (shape.width2) context |= ((window2 >> (15 - i - shape.lead2)) & mask2) << shift2;
-        const uint32_t bit = uint32_t(decoder.Decode(&contexts[context]));
-        out |= bit << (7 - i);
-        current = current << 1 | bit;
+        context = (context << 1 & keep) | bit | uint32_t(window1 >> 63) << shift1;
+        if (shape.width2) context |= uint32_t(window2 >> 63) << shift2;
+        window1 <<= 1;
+        window2 <<= 1;
+        bit = kSkip && (skipped << i) >> 31 ? 0 : uint32_t(decoder.Decode(&contexts[context]));
+        out = out << 1 | bit;
       }
-      row[byte] = uint8_t(out);
+      out <<= 32 - pixels;
+      Jbig2StoreRowWord(row, x, width, out);
+      written |= out;
+      word1 = after1;
+      word2 = after2;
     }
+    above_blank = written == 0;
   }
   *shared_decoder = decoder;
 }
+
+using FastRoutine = void (*)(const Jbig2GenericRegionParams&, Jbig2MqDecoder*, Jbig2ArithContext*,
+                             Jbig2Bitmap*);
+// By template, then without and with SKIP.
+constexpr FastRoutine kFastRoutines[4][2] = {{DecodeFast<0, false>, DecodeFast<0, true>},
+                                             {DecodeFast<1, false>, DecodeFast<1, true>},
+                                             {DecodeFast<2, false>, DecodeFast<2, true>},
+                                             {DecodeFast<3, false>, DecodeFast<3, true>}};
 
 // The fax decoder writes 1 = white: turned to 1 = black a word at a time
 // (strides are whole 32-bit words).
@@ -191,7 +210,7 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
   if (!bitmap || !bitmap->data) return bitmap;
   bitmap->Fill(0);
   const TemplateShape& shape = kShapes[params.gb_template];
-  // The fast routine reads SKIP a byte at a time: it needs one of the
+  // The fast routine reads SKIP a word at a time: it needs one of the
   // region's own size.
   const bool skip = params.use_skip && params.skip;
   const bool skip_fits = !skip || (params.skip->data && params.skip->width == bitmap->width &&
@@ -201,32 +220,7 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params
                                                          : Jbig2Routine::kGeneral;
   }
   if (routine == Jbig2Routine::kFast && skip_fits) {
-    switch (params.gb_template * 2 + (skip ? 1 : 0)) {
-      case 0:
-        DecodeFast<0, false>(params, decoder, contexts, bitmap);
-        break;
-      case 1:
-        DecodeFast<0, true>(params, decoder, contexts, bitmap);
-        break;
-      case 2:
-        DecodeFast<1, false>(params, decoder, contexts, bitmap);
-        break;
-      case 3:
-        DecodeFast<1, true>(params, decoder, contexts, bitmap);
-        break;
-      case 4:
-        DecodeFast<2, false>(params, decoder, contexts, bitmap);
-        break;
-      case 5:
-        DecodeFast<2, true>(params, decoder, contexts, bitmap);
-        break;
-      case 6:
-        DecodeFast<3, false>(params, decoder, contexts, bitmap);
-        break;
-      default:
-        DecodeFast<3, true>(params, decoder, contexts, bitmap);
-        break;
-    }
+    kFastRoutines[params.gb_template][skip ? 1 : 0](params, decoder, contexts, bitmap);
   } else {
     DecodeGeneral(params, shape, decoder, contexts, bitmap);
   }
@@ -246,8 +240,11 @@ Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
   if (!bitmap || !bitmap->data) return bitmap;
   // Every row starts white, also those the coded data never reaches.
   uint64_t bit_position = uint64_t{stream->position} * 8 + stream->bit_offset;
-  FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
-                   bitmap->height, bitmap->stride);
+  if (!FaxDecodeG4Image(stream->data, stream->end, &bit_position, bitmap->data, bitmap->width,
+                        bitmap->height, bitmap->stride)) {
+    if (bitmap != params.target) Jbig2Bitmap::Release(bitmap);
+    return nullptr;
+  }
   InvertRows(bitmap);
   stream->position = uint32_t(bit_position / 8);
   stream->bit_offset = uint32_t(bit_position % 8);

@@ -45,7 +45,8 @@ uint32_t Jbig2RefinementContextCount(uint32_t gr_template);
 Jbig2Bitmap* Jbig2DecodeGenericRegion(const Jbig2GenericRegionParams& params,
                                       Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts);
 // Decodes from the stream's bit position up to its end and leaves the
-// position and bit offset after the coded data.
+// position and bit offset after the coded data. None also when the fax
+// decoder's row lists cannot be allocated.
 Jbig2Bitmap* Jbig2DecodeGenericRegionMmr(const Jbig2GenericRegionParams& params,
                                          Jbig2Stream* stream);
 Jbig2Bitmap* Jbig2DecodeRefinementRegion(const Jbig2RefinementRegionParams& params,

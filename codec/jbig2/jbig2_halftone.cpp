@@ -1,8 +1,8 @@
 #include "codec/jbig2/jbig2_halftone.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "codec/fax_lines.h"
 #include "codec/jbig2/jbig2_document.h"
 #include "codec/jbig2/jbig2_generic_region.h"
 
@@ -80,19 +80,6 @@ constexpr uint64_t kMaxCoverage = 16;
 
 // The most bit planes a grey value takes: HNUMPATS is at most 65536.
 constexpr uint32_t kMaxPlanes = 16;
-
-// Clears bits first … end - 1 of a row.
-void ClearBits(uint8_t* row, uint32_t first, uint32_t end) {
-  while (first < end && (first & 7)) {
-    row[first >> 3] &= uint8_t(~(0x80 >> (first & 7)));
-    first++;
-  }
-  while (end > first && (end & 7)) {
-    end--;
-    row[end >> 3] &= uint8_t(~(0x80 >> (end & 7)));
-  }
-  if (first < end) std::memset(row + (first >> 3), 0, (end - first) >> 3);
-}
 
 // The grey-scale image is kept as its Gray-decoded bit planes, a cell's
 // value gathered when its pattern is placed: at most two bytes a cell
@@ -195,7 +182,8 @@ class HalftoneRegion {
     for (uint32_t mg = 0; mg < p_.grid_height; mg++) {
       uint32_t first = 0, end = 0;
       ReachingColumns(mg, &first, &end);
-      ClearBits(skip_->Row(int32_t(mg)), first, end);
+      // A fax run clears its bits (in its 1 = white sense, makes them black).
+      FaxFillRun(skip_->Row(int32_t(mg)), int32_t(p_.grid_width), int32_t(first), int32_t(end));
     }
     return true;
   }

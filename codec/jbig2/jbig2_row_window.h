@@ -9,6 +9,30 @@
 #include "base/byte_order.h"
 #include "codec/jbig2/jbig2_bitmap.h"
 
+// The 32 pixels of `row` (`width` pixels) from x, a multiple of 32, on, as
+// a big-endian word. Pixels at or past the width, and all of a missing
+// row, read as 0; no byte past the row's (width + 7) / 8 is read.
+inline uint32_t Jbig2RowWord(const uint8_t* row, int64_t x, int64_t width) {
+  if (!row || x >= width) return 0;
+  const int64_t valid = width - x;
+  if (valid >= 32) return LoadBigEndian32(row + (x >> 3));
+  uint32_t word = 0;
+  for (int64_t i = 0; i < (valid + 7) >> 3; i++)
+    word |= uint32_t{row[(x >> 3) + i]} << (24 - 8 * i);
+  return word & ~(0xFFFFFFFFu >> valid);
+}
+
+// Stores `word` as the pixels of `row` from x, a multiple of 32, on, no
+// further than the byte that holds the last pixel.
+inline void Jbig2StoreRowWord(uint8_t* row, int64_t x, int64_t width, uint32_t word) {
+  const int64_t valid = width - x;
+  if (valid >= 32) {
+    StoreBigEndian32(row + (x >> 3), word);
+    return;
+  }
+  for (int64_t i = 0; i < (valid + 7) >> 3; i++) row[(x >> 3) + i] = uint8_t(word >> (24 - 8 * i));
+}
+
 class Jbig2RowPixels {
  public:
   // Pixels of row `y` of `bitmap` from its first pixel on.
@@ -30,13 +54,7 @@ class Jbig2RowPixels {
   }
 
  private:
-  // The word at x (a multiple of 32 below the width): its four bytes lie
-  // inside the row's stride; bits past the width are masked.
-  void Load(int64_t x) {
-    word_ = LoadBigEndian32(row_ + (x >> 3));
-    const int64_t valid = width_ - x;
-    if (valid < 32) word_ &= ~(0xFFFFFFFFu >> valid);
-  }
+  void Load(int64_t x) { word_ = Jbig2RowWord(row_, x, width_); }
 
   const uint8_t* row_ = nullptr;
   int64_t width_;

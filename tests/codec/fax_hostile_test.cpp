@@ -129,6 +129,57 @@ TEST(FaxHostile, WideRowsOfShortRunsAgainstLongOnes) {
   EXPECT_EQ(decoded, image.rows);
 }
 
+// Rows of more changes than the coders first make room for: each request
+// of the coders failing in turn gives a clean refusal, and the rows they
+// still decode are right.
+TEST(FaxHostile, ChangeListsThatCannotGrow) {
+  const int width = 5000, height = 3, pitch = width / 8;
+  kqtest::FaxImage image;
+  image.width = width;
+  image.height = height;
+  image.pitch = pitch;
+  image.rows.assign(size_t(pitch) * height, 0x55);
+  FaxModule fax;
+  kqtest::OutBuffer coded;
+  ASSERT_EQ(fax.EncodeG4(image.rows.data(), width, height, pitch, &coded.data, &coded.size), 1);
+  const Bytes expected(coded.data, coded.data + coded.size);
+  for (long index = 0;; index++) {
+    SCOPED_TRACE(index);
+    kqtest::InstalledTestAllocator allocator;
+    allocator.fail_only = index;
+    kqtest::OutBuffer out;
+    const int encoded = fax.EncodeG4(image.rows.data(), width, height, pitch, &out.data, &out.size);
+    if (allocator.failures == 0) {
+      EXPECT_EQ(Bytes(out.data, out.data + out.size), expected);
+      break;
+    }
+    EXPECT_EQ(encoded, 0);
+    EXPECT_EQ(out.data, nullptr);
+  }
+  for (long index = 0;; index++) {
+    SCOPED_TRACE(index);
+    kqtest::InstalledTestAllocator allocator;
+    allocator.fail_only = index;
+    Bytes decoded(image.rows.size(), 0);
+    uint64_t position = 0;
+    const bool complete = FaxDecodeG4Image(expected.data(), uint32_t(expected.size()), &position,
+                                           decoded.data(), width, height, pitch);
+    EXPECT_EQ(allocator.live_blocks, 0);
+    if (allocator.failures == 0) {
+      EXPECT_TRUE(complete);
+      EXPECT_EQ(decoded, image.rows);
+      break;
+    }
+    EXPECT_FALSE(complete);
+    // Rows decoded before the failure are right, those after it untouched.
+    for (int y = 0; y < height; y++) {
+      const Bytes row(decoded.begin() + y * pitch, decoded.begin() + (y + 1) * pitch);
+      const Bytes source(image.rows.begin() + y * pitch, image.rows.begin() + (y + 1) * pitch);
+      EXPECT_TRUE(row == source || row == Bytes(size_t(pitch), 0)) << "row " << y;
+    }
+  }
+}
+
 TEST(FaxHostile, MutantsOfEveryKindDecodeCleanly) {
   const kqtest::FaxImage image = kqtest::MakeFaxImage(FaxPattern::kText, 203, 40, 6);
   FaxModule fax;

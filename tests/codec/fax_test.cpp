@@ -204,6 +204,27 @@ TEST(FaxDecoder, OneDimensionalRowOfMixedDataUpdatesTheReference) {
   EXPECT_EQ(DecodeAllRows(decoder.get(), 8, 2), (Bytes{0xC3, 0xC3}));
 }
 
+// A damaged row whose runs overlap (an unknown code counts as a run of −1)
+// is the reference of the next row as it was drawn, whichever way its
+// changes are found.
+TEST(FaxDecodeG4Image, DamagedRowIsTheReferenceAsDrawn) {
+  // Row 1: horizontal white 3, black 4 (pixels 3-6); horizontal with an
+  // unknown white code, then black 4 from pixel 6 (pixels 6-9); V0 to the
+  // end. Row 2: three V0, the row above again.
+  const Bytes coded = BitsToBytes("001 1000 011  001 000000000000 011  1  1 1 1");
+  const Bytes expected = {0xE0, 0x3F, 0xE0, 0x3F};  // black 3-9 in both rows
+  Bytes output(4, 0);
+  uint64_t position = 0;
+  EXPECT_TRUE(
+      FaxDecodeG4Image(coded.data(), uint32_t(coded.size()), &position, output.data(), 16, 2, 0));
+  EXPECT_EQ(output, expected);
+  FaxModule fax;
+  std::unique_ptr<ScanlineDecoder> decoder(
+      fax.CreateDecoder(coded.data(), uint32_t(coded.size()), 16, 2, -1, 0, 0, 0, 16, 2));
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(DecodeAllRows(decoder.get(), 16, 2), expected);
+}
+
 TEST(FaxDecodeG4Image, DecodesWholeImagesAndTruncatedDataWithinItsBlock) {
   const FaxImage image = kqtest::MakeFaxImage(FaxPattern::kText, 300, 60, 4);
   const Bytes coded = EncodeG4(image);
