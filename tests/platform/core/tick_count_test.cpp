@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/support/own_machine_root.h"
+#include "tests/support/system_clock_ticks.h"
 
 namespace {
 
@@ -22,18 +23,15 @@ TEST_F(TickCount, DifferenceAcrossTheWrapIsTheElapsedTime) {
   EXPECT_EQ(GetTickCount() - start, 0x180u);  // 32-bit difference, as callers compute it
 }
 
+// The real tick count is the monotonic clock in milliseconds, and a sleep
+// moves it on by at least its length.
 TEST_F(TickCount, SystemClockAdvancesWithRealTime) {
   WriteSettings("tick-count = real\n");
-  // Held against the monotonic clock read around it, so a busy machine that
-  // oversleeps moves both alike: the ticks follow real time, in milliseconds.
-  const auto outer_start = std::chrono::steady_clock::now();
-  const DWORD start = GetTickCount();
+  DWORD start = 0, end = 0;
+  EXPECT_TRUE(kqtest::TickCountIsTheSystemClock(start));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const DWORD elapsed = GetTickCount() - start;
-  const auto outer_end = std::chrono::steady_clock::now();
-  const auto outer = std::chrono::duration_cast<std::chrono::milliseconds>(outer_end - outer_start);
-  EXPECT_GE(elapsed, 30u);
-  EXPECT_LE(elapsed, uint64_t(outer.count()) + 1);
+  EXPECT_TRUE(kqtest::TickCountIsTheSystemClock(end));
+  EXPECT_GE(end - start, 30u);
 }
 
 // What a program run as a process sees: a time-out of 1,000,000 ms, waited

@@ -13,6 +13,7 @@
 #include "platform/core/wait.h"
 #include "platform/processes/sleep.h"
 #include "tests/support/own_machine_root.h"
+#include "tests/support/system_clock_ticks.h"
 
 namespace {
 
@@ -41,18 +42,17 @@ TEST_F(Threads, HandleSignalledAtTheEndAndClosable) {
   EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
 }
 
-// Ten minutes scaled to less than a second: were the pause not scaled, the
-// test's time-out would end it.
+// Ten minutes scaled to less than a second, and 49 days to none: were the
+// pause not scaled, the test's time-out would end it.
 TEST_F(Threads, SleepIsScaledAndMovesADrivenClock) {
   WriteSettings("sleep-scale = 0.001\ntick-count = 1000+0\n");
   Sleep(600000);
   EXPECT_EQ(GetTickCount(), 601000u);
 
   WriteSettings("sleep-scale = 0\n");
-  const DWORD before = GetTickCount();
-  Sleep(600000);
-  // Moved, it would have gone on ten minutes; the real one, less than one.
-  EXPECT_LT(GetTickCount() - before, 60000u) << "the system's clock is not moved";
+  Sleep(0xFFFFFFFE);
+  DWORD ticks = 0;
+  EXPECT_TRUE(kqtest::TickCountIsTheSystemClock(ticks)) << "the system's clock is not moved";
   EXPECT_FALSE(kq::ParseSleepScale("1.5"));
   EXPECT_FALSE(kq::ParseSleepScale(".5"));
   EXPECT_EQ(kq::ParseSleepScale("0.25"), 0.25);
