@@ -70,6 +70,11 @@ inline uint32_t RotateLeft32(uint32_t word, int count) {
   return word << count | word >> (32 - count);
 }
 
-inline uint32_t RotateRight32(uint32_t word, int count) {
-  return word >> count | word << (32 - count);
+// Rotations by 0 to width - 1 bits; the mask keeps a rotation by 0 defined.
+constexpr uint32_t RotateRight32(uint32_t word, int count) {
+  return word >> count | word << ((32 - count) & 31);
+}
+
+constexpr uint64_t RotateRight64(uint64_t word, int count) {
+  return word >> count | word << ((64 - count) & 63);
 }

@@ -1,8 +1,8 @@
 // The chained maps' table: bucket array, element count and node pool. The
 // bucket count changes only when an owner asks (InitHashTable before the
 // first insertion, Rehash after), and nodes are linked at the head of their
-// bucket, so iteration order follows from the hashes and the order of
-// insertion alone.
+// bucket, so iteration order follows from the hashes, the order of
+// insertion and, after a Rehash, the order in which the old buckets held them.
 #pragma once
 
 #include <cassert>

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/byte_order.h"
+
 struct AesTables {
   uint8_t sbox[256];
   uint8_t inverse_sbox[256];
@@ -38,10 +40,6 @@ constexpr uint8_t RotateLeft8(uint8_t a, int count) {
 
 constexpr uint32_t Column(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
   return uint32_t{b0} << 24 | uint32_t{b1} << 16 | uint32_t{b2} << 8 | b3;
-}
-
-constexpr uint32_t RotateRight32(uint32_t word, int count) {
-  return count == 0 ? word : word >> count | word << (32 - count);
 }
 
 constexpr AesTables MakeAesTables() {

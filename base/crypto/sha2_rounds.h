@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/byte_order.h"
+
 // {rotate, rotate, shift} for the small sigma functions, {rotate, rotate,
 // rotate} for the big ones.
 struct Sha2Rotations {
@@ -20,10 +22,8 @@ struct Sha2Rotations {
 
 namespace sha2_rounds {
 
-template <typename Word>
-inline Word RotateRight(Word word, int count) {
-  return word >> count | word << (8 * sizeof(Word) - count);
-}
+inline uint32_t RotateRight(uint32_t word, int count) { return RotateRight32(word, count); }
+inline uint64_t RotateRight(uint64_t word, int count) { return RotateRight64(word, count); }
 
 template <typename Word>
 inline Word SmallSigma(Word x, const int (&counts)[3]) {

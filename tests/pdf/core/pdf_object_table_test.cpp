@@ -151,7 +151,7 @@ TEST(PdfObjectTable, AddingAndDeleting) {
 }
 
 // A table far larger than its first bucket array keeps every object under
-// its number while it spreads over more buckets.
+// its number, and every deletion, while its map is moved into larger ones.
 TEST(PdfObjectTable, ManyObjectsStayFound) {
   PdfObjectTable table(nullptr);
   constexpr uint32_t kObjects = 20000;
