@@ -33,7 +33,6 @@ kqtest::ProcessResult RunTool(const std::string& program, const std::vector<std:
                               const std::string& input = "") {
   kqtest::ProcessOptions options;
   options.input = input;
-  options.timeout = std::chrono::seconds(60);
   const kqtest::ProcessResult result = kqtest::RunProgram(program, arguments, options);
   EXPECT_TRUE(result.started && !result.timed_out && result.signal == 0) << program;
   return result;

@@ -96,7 +96,6 @@ std::string ManyFrameTiff(const std::string& folder, int count) {
   for (int i = 0; i < count / 100; ++i) script += " '" + hundred + "'";
   script += " '" + path + "'";
   kqtest::ProcessOptions options;
-  options.timeout = std::chrono::minutes(5);
   const kqtest::ProcessResult result = kqtest::RunProgram("/bin/sh", {"-c", script}, options);
   EXPECT_TRUE(result.ExitedWith(0)) << result.err;
   return path;
@@ -320,7 +319,6 @@ class ImageRouteRun : public apptest::AppMachineTest {
                                           const std::string& limit = "") {
     kqtest::ProcessOptions options;
     options.input = source + "\n" + destination + "\n";
-    options.timeout = std::chrono::seconds(120);
     return kqtest::RunProgram(
         "/bin/sh", {"-c", limit + "exec \"$0\"", kqtest::BuiltProgram("Mervane")}, options);
   }

@@ -26,7 +26,6 @@ kqtest::ProcessResult RunOracle(const std::string& name, const std::vector<std::
     return {};
   }
   kqtest::ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
   return kqtest::RunProgram(program, arguments, options);
 }
 

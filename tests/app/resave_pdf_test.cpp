@@ -310,7 +310,6 @@ class PdfResaveRun : public apptest::AppMachineTest {
                                           const std::string& limit = "") {
     kqtest::ProcessOptions options;
     options.input = source + "\n" + destination + "\n";
-    options.timeout = std::chrono::seconds(60);
     return kqtest::RunProgram(
         "/bin/sh", {"-c", limit + "exec \"$0\"", kqtest::BuiltProgram("Mervane")}, options);
   }

@@ -2,7 +2,7 @@
 
 #include "tests/codec/oracle.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/made_once.h"
 
 namespace kqtest {
 
@@ -78,24 +78,44 @@ aaaabbbb
 ccccdddd
 )";
 
-std::vector<NamedFile> MakeFiles() {
-  TempDir dir;
-  Run("/usr/bin/python3", {"-c", kPilScript, dir.path()});
+// Runs the independent writers into `dir`; they throw when one fails.
+bool WriteFiles(const std::string& dir) {
+  const auto in = [&](const char* name) { return dir + "/" + name; };
+  Run("/usr/bin/python3", {"-c", kPilScript, dir});
   const std::string convert = "/usr/bin/convert";
-  Run(convert, {"-size", "31x21", "gradient:red-blue", "-colors", "20", "-interlace",
-                        "GIF", dir.Join("im-interlaced.gif")});
-  Run(convert, {"-dispose", "Background", "-delay", "20", "-size", "30x20", "xc:white",
-                        "(", "-size", "10x6", "xc:red", "-repage", "+4+3", ")", "(", "-size",
-                        "7x9", "gradient:green-yellow", "-colors", "5", "-repage", "+20+8", ")",
-                        "-loop", "0", dir.Join("im-animated.gif")});
+  Run(convert, {"-size", "31x21", "gradient:red-blue", "-colors", "20", "-interlace", "GIF",
+                in("im-interlaced.gif")});
+  Run(convert, {"-dispose", "Background",
+                "-delay",   "20",
+                "-size",    "30x20",
+                "xc:white", "(",
+                "-size",    "10x6",
+                "xc:red",   "-repage",
+                "+4+3",     ")",
+                "(",        "-size",
+                "7x9",      "gradient:green-yellow",
+                "-colors",  "5",
+                "-repage",  "+20+8",
+                ")",        "-loop",
+                "0",        in("im-animated.gif")});
+  const std::string spec = kGifbuildSpec;
+  const Bytes blocks = Run("/usr/bin/gifbuild", {}, Bytes(spec.begin(), spec.end()));
+  WriteFileBytes(in("gifbuild.gif"), std::string(blocks.begin(), blocks.end()));
+  return true;
+}
+
+std::vector<NamedFile> MakeFiles() {
+  const std::string dir = MadeOnce("gif-writers", "", WriteFiles);
   std::vector<NamedFile> files;
-  for (const char* name :
-       {"pil-interlaced.gif", "pil-animated.gif", "im-interlaced.gif", "im-animated.gif"}) {
-    const std::string bytes = ReadFileBytes(dir.Join(name));
+  for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+           {"pil-interlaced.gif", "pil-interlaced.gif"},
+           {"pil-animated.gif", "pil-animated.gif"},
+           {"im-interlaced.gif", "im-interlaced.gif"},
+           {"im-animated.gif", "im-animated.gif"},
+           {"gifbuild blocks", "gifbuild.gif"}}) {
+    const std::string bytes = ReadFileBytes(dir + "/" + file);
     files.push_back({name, Bytes(bytes.begin(), bytes.end())});
   }
-  const std::string spec = kGifbuildSpec;
-  files.push_back({"gifbuild blocks", Run("/usr/bin/gifbuild", {}, Bytes(spec.begin(), spec.end()))});
   return files;
 }
 

@@ -15,7 +15,6 @@ Bytes Run(const std::string& program, const std::vector<std::string>& arguments,
           const Bytes& input) {
   ProcessOptions options;
   options.input.assign(input.begin(), input.end());
-  options.timeout = std::chrono::milliseconds(60000);
   const ProcessResult result = RunProgram(program, arguments, options);
   if (!result.ExitedWith(0)) {
     throw std::runtime_error(program + " failed (installed? exit " +

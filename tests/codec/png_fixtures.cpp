@@ -7,7 +7,7 @@
 
 #include "tests/codec/oracle.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/made_once.h"
 
 namespace kqtest {
 
@@ -65,42 +65,53 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-std::vector<PngFixture> MakeFixtures() {
-  TempDir dir;
-  Run("/usr/bin/python3", {"-c", kPilScript, dir.path(), std::to_string(kWidth),
-                           std::to_string(kHeight)});
+const std::vector<std::string> kNames = {
+    "pil-1",  "pil-L",    "pil-LA",    "pil-RGB",    "pil-RGBA", "pil-P",
+    "pil-P1", "pil-P2",   "pil-P4",    "pil-P-trns", "pil-I16",  "im-g2",
+    "im-g4",  "im-rgb16", "im-rgba16", "im-ga16",    "im-adam7", "im-adam7-p"};
+
+// 16-bit files whose 8-bit decodings the script does not write.
+bool HasDecodings(const std::string& name) { return name != "pil-I16" && name != "im-rgb16"; }
+
+// Runs the independent writers and the decoding script into `folder`; they
+// throw when one fails.
+bool WriteFiles(const std::string& folder) {
+  const auto dir = [&](const std::string& name) { return folder + "/" + name; };
+  Run("/usr/bin/python3",
+      {"-c", kPilScript, folder, std::to_string(kWidth), std::to_string(kHeight)});
   const std::string convert = "/usr/bin/convert";
   const std::string plain = "png:exclude-chunks=gAMA,cHRM,bKGD,date,time";
-  Run(convert, {dir.Join("pil-L.png"), "-define", "png:color-type=0", "-define",
-                "png:bit-depth=2", dir.Join("im-g2.png")});
-  Run(convert, {dir.Join("pil-L.png"), "-define", "png:color-type=0", "-define",
-                "png:bit-depth=4", dir.Join("im-g4.png")});
-  Run(convert, {dir.Join("pil-RGB.png"), "-depth", "16", "-define", plain,
-                "PNG48:" + dir.Join("im-rgb16.png")});
-  Run(convert, {dir.Join("pil-RGBA.png"), "-depth", "16", "-define", plain,
-                "PNG64:" + dir.Join("im-rgba16.png")});
-  Run(convert, {dir.Join("pil-LA.png"), "-depth", "16", "-define", "png:color-type=4", "-define",
-                plain, dir.Join("im-ga16.png")});
-  Run(convert, {dir.Join("pil-RGB.png"), "-interlace", "PNG", "PNG24:" + dir.Join("im-adam7.png")});
-  Run(convert, {dir.Join("pil-P.png"), "-interlace", "PNG", "PNG8:" + dir.Join("im-adam7-p.png")});
-  const std::vector<std::string> names = {
-      "pil-1",  "pil-L",  "pil-LA", "pil-RGB",  "pil-RGBA", "pil-P",     "pil-P1",
-      "pil-P2", "pil-P4", "pil-P-trns", "pil-I16", "im-g2", "im-g4", "im-rgb16",
-      "im-rgba16", "im-ga16", "im-adam7", "im-adam7-p"};
+  Run(convert, {dir("pil-L.png"), "-define", "png:color-type=0", "-define", "png:bit-depth=2",
+                dir("im-g2.png")});
+  Run(convert, {dir("pil-L.png"), "-define", "png:color-type=0", "-define", "png:bit-depth=4",
+                dir("im-g4.png")});
+  Run(convert,
+      {dir("pil-RGB.png"), "-depth", "16", "-define", plain, "PNG48:" + dir("im-rgb16.png")});
+  Run(convert,
+      {dir("pil-RGBA.png"), "-depth", "16", "-define", plain, "PNG64:" + dir("im-rgba16.png")});
+  Run(convert, {dir("pil-LA.png"), "-depth", "16", "-define", "png:color-type=4", "-define", plain,
+                dir("im-ga16.png")});
+  Run(convert, {dir("pil-RGB.png"), "-interlace", "PNG", "PNG24:" + dir("im-adam7.png")});
+  Run(convert, {dir("pil-P.png"), "-interlace", "PNG", "PNG8:" + dir("im-adam7-p.png")});
   std::vector<std::string> decode_arguments = {"-c", kDecodeScript};
-  for (const std::string& name : names) {
-    if (name != "pil-I16" && name != "im-rgb16") decode_arguments.push_back(dir.Join(name + ".png"));
+  for (const std::string& name : kNames) {
+    if (HasDecodings(name)) decode_arguments.push_back(dir(name + ".png"));
   }
   Run("/usr/bin/python3", decode_arguments);
+  return true;
+}
+
+std::vector<PngFixture> MakeFixtures() {
+  const std::string folder = MadeOnce("png-writers", "", WriteFiles);
   std::vector<PngFixture> fixtures;
-  for (const std::string& name : names) {
+  for (const std::string& name : kNames) {
     PngFixture fixture;
     fixture.name = name;
-    const std::string path = dir.Join(name + ".png");
+    const std::string path = folder + "/" + name + ".png";
     fixture.file = ReadBytes(path);
     fixture.width = kWidth;
     fixture.height = kHeight;
-    if (name != "pil-I16" && name != "im-rgb16") {
+    if (HasDecodings(name)) {
       fixture.native = ReadBytes(path + ".native");
       fixture.rgb = ReadBytes(path + ".rgb");
       fixture.rgba = ReadBytes(path + ".rgba");

@@ -7,18 +7,22 @@
 #include "base/memory_manager.h"
 #include "graphics/graphics_module.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/made_once.h"
 #include "tests/support/process_runner.h"
-#include "tests/support/temp_dir.h"
 
 namespace kqtest {
 namespace {
 
-FontFixtures WriteFixtures(const std::string& folder) {
+bool WriteFiles(const std::string& folder) {
   const ProcessResult result = RunProgram("/usr/bin/python3", {KQ_FONT_FIXTURE_SCRIPT, folder});
-  if (!result.ExitedWith(0)) {
-    ADD_FAILURE() << "font_fixtures.py failed: " << result.err;
-    return {};
-  }
+  if (!result.ExitedWith(0)) ADD_FAILURE() << "font_fixtures.py failed: " << result.err;
+  return result.ExitedWith(0);
+}
+
+FontFixtures ReadFixtures() {
+  const std::string folder =
+      MadeOnce("font-fixtures", ScriptRecipe(KQ_FONT_FIXTURE_SCRIPT), WriteFiles);
+  if (folder.empty()) return {};
   return {ReadFileBytes(folder + "/square-2048.ttf"), ReadFileBytes(folder + "/square-1000.cff"),
           ReadFileBytes(folder + "/faces-2.ttc"), ReadFileBytes(folder + "/faces-17.ttc")};
 }
@@ -26,8 +30,7 @@ FontFixtures WriteFixtures(const std::string& folder) {
 }  // namespace
 
 const FontFixtures& SharedFontFixtures() {
-  static const TempDir folder;
-  static const FontFixtures fixtures = WriteFixtures(folder.path());
+  static const FontFixtures fixtures = ReadFixtures();
   return fixtures;
 }
 

@@ -40,7 +40,6 @@ std::string ScratchFile(const std::string& name) { return Scratch().Join(name); 
 
 std::string RunTool(const std::string& path, const std::vector<std::string>& arguments) {
   ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
   const ProcessResult result = RunProgram(path, arguments, options);
   EXPECT_TRUE(result.ExitedWith(0)) << path << " failed (./test.sh installs it): " << result.err;
   return result.out;

@@ -131,7 +131,6 @@ const EncryptedPdfFixture& EncryptedPdfFixtureNamed(const std::string& name) {
 
 QpdfRun RunQpdf(const std::vector<std::string>& arguments) {
   ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
   const ProcessResult result = RunProgram("/usr/bin/qpdf", arguments, options);
   EXPECT_TRUE(result.started && !result.timed_out && result.signal == 0)
       << "qpdf did not run to its end (./test.sh installs it)";

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/made_once.h"
 #include "tests/support/process_runner.h"
-#include "tests/support/temp_dir.h"
 
 namespace kqtest {
 namespace {
@@ -50,12 +50,16 @@ ImageFixture::Check CheckNamed(const std::string& name) {
   return ImageFixture::Check::kExact;
 }
 
-std::vector<ImageFixture> WriteFixtures(const std::string& folder) {
+bool WriteFiles(const std::string& folder) {
   const ProcessResult result = RunProgram("/usr/bin/python3", {KQ_IMAGE_FIXTURE_SCRIPT, folder});
-  if (!result.ExitedWith(0)) {
-    ADD_FAILURE() << "image_fixtures.py failed: " << result.err;
-    return {};
-  }
+  if (!result.ExitedWith(0)) ADD_FAILURE() << "image_fixtures.py failed: " << result.err;
+  return result.ExitedWith(0);
+}
+
+std::vector<ImageFixture> ReadFixtures() {
+  const std::string folder =
+      MadeOnce("image-fixtures", ScriptRecipe(KQ_IMAGE_FIXTURE_SCRIPT), WriteFiles);
+  if (folder.empty()) return {};
   std::vector<ImageFixture> fixtures;
   std::istringstream manifest(ReadFileBytes(folder + "/manifest.txt"));
   std::string name, file, format, check;
@@ -76,8 +80,7 @@ std::vector<ImageFixture> WriteFixtures(const std::string& folder) {
 }  // namespace
 
 const std::vector<ImageFixture>& SharedImageFixtures() {
-  static const TempDir folder;
-  static const std::vector<ImageFixture> fixtures = WriteFixtures(folder.path());
+  static const std::vector<ImageFixture> fixtures = ReadFixtures();
   return fixtures;
 }
 

@@ -49,7 +49,7 @@ MutexHolder::MutexHolder(const std::string& name) {
   ::close(from_child[1]);
   input_ = to_child[1];
   output_ = from_child[0];
-  if (pid_ > 0) creation_ = ReadLine(std::chrono::minutes(2));
+  if (pid_ > 0) creation_ = ReadLine(kHangGuard);
 }
 
 MutexHolder::~MutexHolder() {

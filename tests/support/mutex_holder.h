@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/process_runner.h"
+
 namespace kqtest {
 
 class MutexHolder {
@@ -23,7 +25,7 @@ class MutexHolder {
 
   // Waits until the holder owns the mutex: "acquired" or "abandoned", or
   // empty when it still waits after `timeout` or has failed.
-  std::string AwaitOwnership(std::chrono::milliseconds timeout = std::chrono::minutes(2));
+  std::string AwaitOwnership(std::chrono::milliseconds timeout = kHangGuard);
 
   // Closes its input: the holder releases the mutex and ends. True when it
   // ended normally.

@@ -86,7 +86,6 @@ ProcessResult RunOracle(const std::string& name, const std::vector<std::string>&
   }
   ProcessOptions options;
   options.input = input;
-  options.timeout = std::chrono::seconds(60);
   const ProcessResult run = RunProgram(program, arguments, options);
   EXPECT_TRUE(run.ExitedWith(0)) << name << ": " << run.err;
   return run;

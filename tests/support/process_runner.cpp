@@ -234,10 +234,18 @@ const ProcessResult& BackgroundRun::Finish() {
   return result_;
 }
 
+std::string HangGuardSeconds() {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kHangGuard).count());
+}
+
 ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments) {
   ProcessOptions options;
   options.environment = {{"KQ_MACHINE_ROOT", root}};
-  return RunProgram(BuiltProgram("kq-machine"), arguments, options);
+  std::vector<std::string> all = arguments;
+  if (!all.empty() && all[0] == "run" && (all.size() < 2 || all[1] != "--timeout")) {
+    all.insert(all.begin() + 1, {"--timeout", HangGuardSeconds()});
+  }
+  return RunProgram(BuiltProgram("kq-machine"), all, options);
 }
 
 }  // namespace kqtest

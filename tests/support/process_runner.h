@@ -13,12 +13,20 @@
 
 namespace kqtest {
 
+// How long a child may run before it is taken for hung: as long as ctest
+// lets a whole test run, so that only a hang ends it, however busy the
+// machine. A test that expects a program to hang sets its own shorter
+// bound and asserts the kill.
+inline constexpr std::chrono::minutes kHangGuard{15};
+
+// The same guard as `kq-machine run --timeout`'s operand, in seconds.
+std::string HangGuardSeconds();
+
 struct ProcessOptions {
   // Added to (or replacing in) the test's own environment.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string input{};
-  // A hang guard: only a program that hangs outlives it.
-  std::chrono::milliseconds timeout{std::chrono::minutes(2)};
+  std::chrono::milliseconds timeout{kHangGuard};
   // When set, the child reads its standard input from this descriptor
   // instead (a pipe the test writes to as it goes); `input` is not used.
   int input_fd = -1;
@@ -68,7 +76,9 @@ class BackgroundRun {
   ProcessResult result_;
 };
 
-// Runs the built kq-machine on the machine root `root`.
+// Runs the built kq-machine on the machine root `root`. A `run` that names
+// no time-out of its own gets the hang guard instead of the command's
+// default, which is meant for a person at a terminal.
 ProcessResult RunKqMachine(const std::string& root, const std::vector<std::string>& arguments);
 
 }  // namespace kqtest

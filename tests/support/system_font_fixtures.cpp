@@ -1,8 +1,8 @@
 #include "tests/support/system_font_fixtures.h"
 
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/made_once.h"
 #include "tests/support/process_runner.h"
-#include "tests/support/temp_dir.h"
 
 namespace kqtest {
 namespace {
@@ -28,23 +28,25 @@ constexpr char kBitmapFont[] =
     "ENDCHAR\n"
     "ENDFONT\n";
 
-std::string WriteFixtures(const std::string& folder) {
+bool WriteFixtures(const std::string& folder) {
   const ProcessResult result =
       RunProgram("/usr/bin/python3", {KQ_SYSTEM_FONT_FIXTURE_SCRIPT, folder});
   if (!result.ExitedWith(0)) {
     ADD_FAILURE() << "system_font_fixtures.py failed: " << result.err;
-    return {};
+    return false;
   }
   WriteFileBytes(folder + "/bitmap.bdf", kBitmapFont);
   WriteFileBytes(folder + "/sans.pfb", ReadFileBytes(KQ_BUILTIN_SANS_PROGRAM));
-  return folder;
+  return true;
 }
 
 }  // namespace
 
 const std::string& SystemFontFixtureFolder() {
-  static const TempDir folder;
-  static const std::string written = WriteFixtures(folder.path());
+  static const std::string written =
+      MadeOnce("system-fonts",
+               ScriptRecipe(KQ_SYSTEM_FONT_FIXTURE_SCRIPT) + ScriptRecipe(KQ_BUILTIN_SANS_PROGRAM),
+               WriteFixtures);
   return written;
 }
 

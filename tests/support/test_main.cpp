@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
   // Death tests fork; the threadsafe style re-executes the binary and is the
   // one that works with the sanitizers and with threads.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The tools that make fixtures and check results keep their thread pools
+  // to one thread: on a loaded machine more threads only multiply their cost.
+  setenv("MAGICK_THREAD_LIMIT", "1", 0);
+  setenv("OMP_NUM_THREADS", "1", 0);
 
   // A death-test child re-runs main: it keeps its parent's scratch folder,
   // which the parent removes.

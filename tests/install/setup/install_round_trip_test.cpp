@@ -18,7 +18,6 @@ class InstallRoundTrip : public SetupRunTest {
     kqtest::ProcessOptions options;
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
     options.input = input;
-    options.timeout = std::chrono::seconds(200);
     return options;
   }
 };
@@ -53,7 +52,8 @@ TEST_F(InstallRoundTrip, SetupConverterAndUninstallLeaveTheMachineAsItWas) {
   KqMachine({"settings", "fail.DeletePrinter", "1 5"});
   const kqtest::ProcessResult removed = kqtest::RunProgram(
       machine,
-      {"run", "--timeout", "180", "\"" + std::string(kInstallFolder) + "\\uninstall.exe\""},
+      {"run", "--timeout", kqtest::HangGuardSeconds(),
+       "\"" + std::string(kInstallFolder) + "\\uninstall.exe\""},
       Options("wait msgbox Are you sure\nsnap uninstall\nanswer yes\nwait msgbox Can't delete\n"
               "snap-screen retry\nanswer ok\nwait msgbox You have successfully\nanswer ok\n"));
   EXPECT_TRUE(std::regex_match(

@@ -28,9 +28,9 @@ class SetupRunTest : public InstallTest {
     kqtest::ProcessOptions options;
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
     options.input = steps;
-    options.timeout = std::chrono::seconds(200);
     return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"),
-                              {"run", "--timeout", "180", kSetupLine}, options);
+                              {"run", "--timeout", kqtest::HangGuardSeconds(), kSetupLine},
+                              options);
   }
 
   // The wizard's pages in the order they opened.

@@ -349,13 +349,13 @@ TEST_F(SetupRun, SecondSetupBringsTheFirstForward) {
   // The first waits on its first page until the second has been run.
   kqtest::ProcessOptions options;
   options.environment = {{"KQ_MACHINE_ROOT", root()}};
-  options.timeout = std::chrono::minutes(3);
   kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"),
-                              {"run", "--timeout", "180", kSetupLine}, options);
+                              {"run", "--timeout", kqtest::HangGuardSeconds(), kSetupLine},
+                              options);
   first.Write("wait dialog 116\n");
   bool waiting = false;
   // Only a hang lets the guard run out.
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto guard = std::chrono::steady_clock::now() + kqtest::kHangGuard;
   while (!waiting && std::chrono::steady_clock::now() < guard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     waiting = Contains(KqMachine({"transcript"}), "user \"wait dialog 116\"");
@@ -363,7 +363,6 @@ TEST_F(SetupRun, SecondSetupBringsTheFirstForward) {
   EXPECT_TRUE(waiting);
   kqtest::ProcessOptions second_options;
   second_options.environment = {{"KQ_MACHINE_ROOT", root()}};
-  second_options.timeout = std::chrono::minutes(2);
   const kqtest::ProcessResult second =
       kqtest::RunProgram(kqtest::BuiltProgram("setup"), {}, second_options);
   first.Write(Quit(116));

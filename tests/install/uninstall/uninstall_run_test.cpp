@@ -77,14 +77,14 @@ class UninstallRun : public SeededMachineTest {
     kqtest::ProcessOptions options;
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
     options.input = input;
-    options.timeout = std::chrono::seconds(200);
     return options;
   }
 
   // Runs the installed uninstall.exe with the user's `steps`.
   kqtest::ProcessResult Uninstall(const std::string& steps,
                                   const std::string& line = kUninstallLine) {
-    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), {"run", "--timeout", "180", line},
+    return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"),
+                              {"run", "--timeout", kqtest::HangGuardSeconds(), line},
                               Environment(steps));
   }
 
@@ -275,13 +275,13 @@ TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
   // to do, after a second.
   kqtest::ProcessOptions options = Environment("");
   options.environment.push_back({"KQ_UI_PATIENCE_S", "1"});
-  options.timeout = std::chrono::minutes(3);
   kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"),
-                              {"run", "--timeout", "180", kUninstallLine}, options);
+                              {"run", "--timeout", kqtest::HangGuardSeconds(), kUninstallLine},
+                              options);
   first.Write(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n");
   bool waiting = false;
   // Only a hang lets the guard run out.
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto guard = std::chrono::steady_clock::now() + kqtest::kHangGuard;
   while (!waiting && std::chrono::steady_clock::now() < guard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     waiting = Contains(Transcript(), "user \"wait msgbox Can't delete\"");

@@ -71,7 +71,6 @@ ToolRun RunTool(const std::string& name, const std::vector<std::string>& argumen
   const std::string program = kqtest::FindOnPath(name);
   EXPECT_FALSE(program.empty()) << name << " is not installed (./test.sh installs it)";
   kqtest::ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
   const kqtest::ProcessResult result = kqtest::RunProgram(program, arguments, options);
   EXPECT_TRUE(result.started && !result.timed_out && result.signal == 0) << name;
   return {result.exit_status, result.out, result.err};

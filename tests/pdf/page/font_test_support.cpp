@@ -8,25 +8,22 @@
 #include "pdf/page/doc_resource_cache.h"
 #include "tests/graphics/font_fixtures.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/made_once.h"
 #include "tests/support/process_runner.h"
-#include "tests/support/temp_dir.h"
 
 namespace fonttest {
 namespace {
 
-std::string WriteBarFonts(const std::string& folder) {
+bool WriteBarFonts(const std::string& folder) {
   const kqtest::ProcessResult result =
       kqtest::RunProgram("/usr/bin/python3", {KQ_BAR_FONT_SCRIPT, folder});
-  if (!result.ExitedWith(0)) {
-    ADD_FAILURE() << "bar_fonts.py failed: " << result.err;
-    return {};
-  }
-  return folder;
+  if (!result.ExitedWith(0)) ADD_FAILURE() << "bar_fonts.py failed: " << result.err;
+  return result.ExitedWith(0);
 }
 
 const std::string& BarFontFolder() {
-  static const kqtest::TempDir folder;
-  static const std::string written = WriteBarFonts(folder.path());
+  static const std::string written =
+      kqtest::MadeOnce("bar-fonts", kqtest::ScriptRecipe(KQ_BAR_FONT_SCRIPT), WriteBarFonts);
   return written;
 }
 

@@ -417,8 +417,8 @@ TEST_F(KqMachine, RelativeRootIsTheSameForTheProgramsItRuns) {
   const kqtest::ProcessResult run = kqtest::RunProgram(
       "/bin/sh",
       {"-c", "cd '" + parent + "' && KQ_MACHINE_ROOT=machine exec '" +
-                 kqtest::BuiltProgram("kq-machine") +
-                 "' run 'C:\\WINDOWS\\system32\\cmd.exe /c del C:\\x.txt'"},
+                 kqtest::BuiltProgram("kq-machine") + "' run --timeout " +
+                 kqtest::HangGuardSeconds() + " 'C:\\WINDOWS\\system32\\cmd.exe /c del C:\\x.txt'"},
       {});
   EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
   EXPECT_EQ(run.out, "cmd.exe 0\n");

@@ -37,8 +37,9 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Polls for a file that a program writes when nobody waits for it.
-bool AppearsWithin(const std::string& path, std::chrono::minutes limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+// Only a hang lets the guard run out.
+bool Appears(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kqtest::kHangGuard;
   while (!Exists(path)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -235,7 +236,7 @@ TEST_F(ShellExecute, WithoutNoCloseProcessTheProgramRunsUnwatched) {
   SHELLEXECUTEINFOW info = PrintInfo(file, SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI);
   ASSERT_TRUE(ShellExecuteExW(&info));
   EXPECT_EQ(info.hProcess, nullptr);
-  EXPECT_TRUE(AppearsWithin(marker, std::chrono::minutes(2)));
+  EXPECT_TRUE(Appears(marker));
 }
 
 TEST_F(ShellExecute, FailuresGiveWindowsErrors) {

@@ -32,9 +32,7 @@
 
 namespace {
 
-// How long the tests wait for what another process does before they give
-// up: only a hang, never a slow machine, takes that long.
-constexpr auto kHangGuard = std::chrono::minutes(2);
+using kqtest::kHangGuard;
 
 class ScriptedUser : public OwnMachineRootTest {
  protected:
@@ -52,8 +50,7 @@ class ScriptedUser : public OwnMachineRootTest {
     options.environment = {{"KQ_MACHINE_ROOT", root()}};
     if (!patience.empty()) options.environment.push_back({"KQ_UI_PATIENCE_S", patience});
     options.input = input;
-    options.timeout = kHangGuard;
-    std::vector<std::string> all = {"run"};
+    std::vector<std::string> all = {"run", "--timeout", kqtest::HangGuardSeconds()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return kqtest::RunProgram(kqtest::BuiltProgram("kq-machine"), all, options);
   }
@@ -276,7 +273,9 @@ TEST_F(ScriptedUser, APersonAtATerminalClicksThrough) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setenv("KQ_MACHINE_ROOT", root().c_str(), 1);
-    ::execl(machine.c_str(), machine.c_str(), "run", "C:\\Tools\\demo.exe", nullptr);
+    const std::string guard = kqtest::HangGuardSeconds();
+    ::execl(machine.c_str(), machine.c_str(), "run", "--timeout", guard.c_str(),
+            "C:\\Tools\\demo.exe", nullptr);
     ::_exit(127);
   }
   std::string seen;
