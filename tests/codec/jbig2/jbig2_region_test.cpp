@@ -50,6 +50,32 @@ TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
   }
 }
 
+// AT pixels at the edges of their ranges, on a region tall and wide enough
+// for each to reach inside it; A1 (the only one of templates 1 to 3) takes
+// each edge in turn.
+TEST(Jbig2GenericRegion, AtPixelsAtTheirRangeEdgesAgreeWithSourceAndJbig2dec) {
+  const int placements[][8] = {
+      {-1, 0, -128, 0, 127, -1, -128, -128},  {-128, 0, -64, 0, -65, 0, 127, -128},
+      {127, -1, -3, -1, 0, -128, -2, -2},     {-128, -128, -1, -1, 2, -2, -4, 0},
+      {127, -128, 127, -128, -128, 0, -1, 0}, {-65, 0, 3, -1, -2, -2, 2, -2},
+      {6, -1, -7, 0, 5, -3, 0, -4},           {3, -1, -3, -1, 2, -2, -2, -2}};
+  for (TestPattern pattern : {TestPattern::kRandom, TestPattern::kText}) {
+    const TestBitmap image = MakeTestBitmap(pattern, 300, 150, 17);
+    for (int gb_template = 0; gb_template < 4; gb_template++) {
+      for (const int* at : placements) {
+        for (bool tpgdon : {false, true}) {
+          GenericOptions options = NominalGeneric(gb_template, tpgdon);
+          std::copy(at, at + 8, options.at);
+          std::string label = PatternName(pattern) + " template " + std::to_string(gb_template) +
+                              (tpgdon ? " TPGDON" : "") + " AT";
+          for (int i = 0; i < (gb_template == 0 ? 8 : 2); i++) label += " " + std::to_string(at[i]);
+          ExpectAllAgree(GenericPageStream(image, options), image, label);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kqtest
 
