@@ -55,10 +55,11 @@ TEST(Jbig2Routines, FastGenericEqualsGeneral) {
       Jbig2GenericRegionParams params;
       params.allocator = &host;
       params.gb_template = uint8_t(gb_template);
-      // Small regions, and some tall and wide enough for every placement.
-      const bool large = round % 3 == 0;
-      params.width = 1 + random() % (large ? 300 : 90);
-      params.height = 1 + random() % (large ? 150 : 20);
+      // Small regions, and (each placement's second round) ones tall and
+      // wide enough for every AT pixel to reach inside.
+      const bool large = round % 2 == 1;
+      params.width = large ? 130 + random() % 170 : 1 + random() % 90;
+      params.height = large ? 130 + random() % 20 : 1 + random() % 20;
       params.typical_prediction = random() & 1;
       std::copy(at, at + 8, params.at);
       // Every other round skips runs of pixels, as halftone grids do.
