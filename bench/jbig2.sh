@@ -2,10 +2,12 @@
 # JBIG2 decoding speed and peak memory against jbig2dec, on pages made by
 # the tests' encoder: at 1200 dpi (A4, 9920 × 14032) text with an arithmetic
 # symbol dictionary and text region; the same in Huffman coding with MMR
-# collective bitmaps; a template-0 generic page with typical prediction; an
-# MMR generic page; a halftone picture, and one whose grid reaches past the
-# page with skipping; at 200 dpi (1700 × 2200) a generic page and an MMR
-# page. Each file is decoded three times by our jbig2-decode (a Release
+# collective bitmaps; a template-0 generic page with typical prediction, the
+# same with all four AT pixels moved ((6,-1) (-7,0) (5,-3) (0,-4)), a
+# template-2 one with AT (3,-1), and the template-0 page refined as a whole
+# by a refinement that refers to no segment; an MMR generic page; a halftone
+# picture, and one whose grid reaches past the page with skipping; at 200
+# dpi (1700 × 2200) a generic page and an MMR page. Each file is decoded three times by our jbig2-decode (a Release
 # build without sanitizers, over Jbig2Module::DecodeFile) and by jbig2dec
 # -q -t pbm, in turn, under GNU time; the minimum of each decoder's times
 # and of its peak memories counts. Fails when a decoder fails or the pixels
@@ -48,8 +50,9 @@ runs=3
 failed=0
 printf '\n%-26s %9s %11s %9s %13s %6s %7s\n' "page" "ours s" "jbig2dec s" "ours MiB" \
   "jbig2dec MiB" "time" "memory"
-for page in text-arithmetic text-huffman-mmr generic-template0-tpgdon generic-mmr \
-  generic-200dpi generic-mmr-200dpi halftone halftone-skip; do
+for page in text-arithmetic text-huffman-mmr generic-template0-tpgdon generic-template0-moved-at \
+  generic-template2-at-3 refinement-full-page generic-mmr generic-200dpi generic-mmr-200dpi \
+  halftone halftone-skip; do
   our_seconds=""; our_kb=""; their_seconds=""; their_kb=""
   for ((run = 0; run < runs; run++)); do
     rm -f "$work/ours.pbm" "$work/theirs.pbm"

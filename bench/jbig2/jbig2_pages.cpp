@@ -1,9 +1,11 @@
-// Writes the pages of bench/jbig2.sh into a folder: six 1200-dpi A4 pages
+// Writes the pages of bench/jbig2.sh into a folder: nine 1200-dpi A4 pages
 // (9920 × 14032) and two 200-dpi ones (1700 × 2200) as sequential JBIG2
 // files NAME.jb2, each with its source pixels as NAME.pbm beside it.
 //   jbig2_pages FOLDER
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/codec/jbig2/page_generator.h"
 
@@ -54,6 +56,25 @@ GeneratedPage GenericPage(bool mmr) {
   return page;
 }
 
+// The text page as one generic region of the given template and AT pixels,
+// with typical prediction.
+GeneratedPage GenericPageWith(int gb_template, const std::vector<int>& at) {
+  const GeneratedPage text = TextPage(false, 3);
+  kqtest::GenericOptions options = kqtest::NominalGeneric(gb_template, true);
+  std::copy(at.begin(), at.end(), options.at);
+  GeneratedPage page(kWidth, kHeight);
+  page.AddGeneric(text.pixels, 0, 0, options);
+  return page;
+}
+
+// The generic text page refined as a whole, the refinement referring to no
+// segment: the page itself is its reference.
+GeneratedPage RefinedPage() {
+  GeneratedPage page = GenericPage(false);
+  page.AddRefinedRegion({0, 0, kWidth, kHeight}, 7);
+  return page;
+}
+
 // The same at 200 dpi, the glyphs at their natural size.
 GeneratedPage GenericPage200(bool mmr) {
   GeneratedPage text(kWidth200, kHeight200);
@@ -80,6 +101,10 @@ int main(int argc, char** argv) {
   const bool written = Write(folder, "text-arithmetic", TextPage(false, 1)) &&
                        Write(folder, "text-huffman-mmr", TextPage(true, 2)) &&
                        Write(folder, "generic-template0-tpgdon", GenericPage(false)) &&
+                       Write(folder, "generic-template0-moved-at",
+                             GenericPageWith(0, {6, -1, -7, 0, 5, -3, 0, -4})) &&
+                       Write(folder, "generic-template2-at-3", GenericPageWith(2, {3, -1})) &&
+                       Write(folder, "refinement-full-page", RefinedPage()) &&
                        Write(folder, "generic-mmr", GenericPage(true)) &&
                        Write(folder, "generic-200dpi", GenericPage200(false)) &&
                        Write(folder, "generic-mmr-200dpi", GenericPage200(true)) &&

@@ -3,6 +3,7 @@
 // 0, or 1 with the decoder's messages and no output file.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,25 +29,56 @@ class ReportingAllocator final : public Jbig2MemoryAllocator {
   bool reported = false;
 };
 
+// The size of an open file, which is left at its start; -1 when it cannot
+// be measured.
+long SizeOf(std::FILE* in) {
+  const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+  return size >= 0 && std::fseek(in, 0, SEEK_SET) == 0 ? size : -1;
+}
+
+bool ReadWhole(std::FILE* in, std::vector<uint8_t>* bytes) {
+  const long size = SizeOf(in);
+  if (size < 0) return false;
+  bytes->resize(size_t(size));
+  return std::fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
+}
+
 bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
   std::FILE* in = std::fopen(path, "rb");
   if (!in) return false;
-  bool read = std::fseek(in, 0, SEEK_END) == 0;
-  const long size = read ? std::ftell(in) : -1;
-  read = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
-  if (read) {
-    bytes->resize(size_t(size));
-    read = std::fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
-  }
+  const bool read = ReadWhole(in, bytes);
   std::fclose(in);
   return read;
 }
 
 constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
 
-bool HasFileHeader(const std::vector<uint8_t>& bytes) {
-  return bytes.size() >= 8 && std::equal(kFileId, kFileId + 8, bytes.begin());
+bool HasFileHeader(std::FILE* in) {
+  uint8_t id[8];
+  const bool has = std::fread(id, 1, 8, in) == 8 && std::equal(kFileId, kFileId + 8, id);
+  return std::fseek(in, 0, SEEK_SET) == 0 && has;
 }
+
+// A stand-alone file read by the module straight from the disk into its
+// own copy of the data: one here as well would only add to the peak.
+class DiskFileRead final : public FileRead {
+ public:
+  DiskFileRead(std::FILE* file, uint32_t size) : file_(file), size_(size) {}
+
+  uint32_t GetSize() override { return size_; }
+  bool ReadBlock(void* buffer, int64_t offset, uint32_t size) override {
+    return offset >= 0 && uint64_t(offset) + size <= size_ &&
+           std::fseek(file_, long(offset), SEEK_SET) == 0 &&
+           std::fread(buffer, 1, size, file_) == size;
+  }
+  void Release() override { delete this; }
+
+ private:
+  ~DiskFileRead() { std::fclose(file_); }
+
+  std::FILE* file_;
+  uint32_t size_;
+};
 
 // The PBM rows: whole bytes of the width, the bits past it cleared in the
 // page itself, so that rows go out as they lie (a page without padding
@@ -82,25 +114,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jbig2-decode IN OUT.pbm [GLOBALS]\n");
     return 1;
   }
-  std::vector<uint8_t> page_data, globals;
-  if (!ReadWhole(argv[1], &page_data) || (argc == 4 && !ReadWhole(argv[3], &globals))) {
-    std::fprintf(stderr, "jbig2-decode: cannot read the input\n");
-    return 1;
-  }
-  // An embedded stream becomes a sequential file of unknown page count: its
-  // global segments first, then its own.
+  std::FILE* input = std::fopen(argv[1], "rb");
+  const long size = input ? SizeOf(input) : -1;
+  FileRead* stream = nullptr;
   std::vector<uint8_t> file;
-  if (globals.empty() && HasFileHeader(page_data)) {
-    file.swap(page_data);
+  if (argc == 3 && size >= 0 && size <= long(UINT32_MAX) && HasFileHeader(input)) {
+    stream = new DiskFileRead(input, uint32_t(size));
   } else {
+    std::vector<uint8_t> page_data, globals;
+    const bool read =
+        input && ReadWhole(input, &page_data) && (argc == 3 || ReadWhole(argv[3], &globals));
+    if (input) std::fclose(input);
+    if (!read) {
+      std::fprintf(stderr, "jbig2-decode: cannot read the input\n");
+      return 1;
+    }
+    // An embedded stream becomes a sequential file of unknown page count:
+    // its global segments first, then its own.
     file.assign(kFileId, kFileId + 8);
     file.push_back(0x03);
     file.insert(file.end(), globals.begin(), globals.end());
     file.insert(file.end(), page_data.begin(), page_data.end());
+    stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
   }
   ReportingAllocator allocator;
   Jbig2Module module(&allocator);
-  PdfMemoryFileRead* stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
   int32_t width = 0, height = 0, pitch = 0;
   uint8_t* page = nullptr;
   const uint32_t decoded = module.DecodeFile(stream, &width, &height, &pitch, &page);

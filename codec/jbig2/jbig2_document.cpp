@@ -348,16 +348,7 @@ int Jbig2Document::ProcessPageInformation() {
     ReleasePage();
     const uint64_t height =
         info->height == Jbig2PageInfo::kUnknownHeight ? info->max_stripe_size : info->height;
-    uint64_t bytes = 0;
-    int result = Jbig2Bitmap::DataSize(info->width, height, &bytes);
-    if (result == kJbig2Ok && !Reserve(bytes)) result = kJbig2TooLarge;
-    if (result == kJbig2Ok) {
-      page = Jbig2Bitmap::Create(allocator, info->width, height);
-      if (!page) {
-        Unreserve(bytes);
-        result = kJbig2SyntaxError;
-      }
-    }
+    const int result = CreatePage(info->width, height);
     if (result != kJbig2Ok) {
       Jbig2Delete(allocator, info);
       return result;
@@ -369,6 +360,41 @@ int Jbig2Document::ProcessPageInformation() {
     return kJbig2SyntaxError;
   }
   page_active = 1;
+  return kJbig2Ok;
+}
+
+int Jbig2Document::CreatePage(uint32_t width, uint64_t height) {
+  using Size = unsigned long long;
+  const char* kPrefix = "page information segment : a page of";
+  if (width > Jbig2Bitmap::kMaxSide || height > Jbig2Bitmap::kMaxSide) {
+    allocator->Error("%s %u x %llu pixels is larger than the limit of %llu pixels a side.", kPrefix,
+                     width, Size(height), Size(Jbig2Bitmap::kMaxSide));
+    return kJbig2TooLarge;
+  }
+  // Both sides are within 2^24 here: the product cannot overflow.
+  const uint64_t bytes = Jbig2Stride(width) * height;
+  if (bytes > kMaxCodecBufferSize) {
+    allocator->Error("%s %u x %llu pixels needs %llu bytes, more than the limit of %llu bytes.",
+                     kPrefix, width, Size(height), Size(bytes), Size(kMaxCodecBufferSize));
+    return kJbig2TooLarge;
+  }
+  if (!Reserve(bytes)) {
+    allocator->Error(
+        "%s %u x %llu pixels needs %llu bytes, more than the %llu bytes left of the limit of "
+        "%llu bytes.",
+        kPrefix, width, Size(height), Size(bytes),
+        Size(memory_budget > held_bytes ? memory_budget - held_bytes : 0), Size(memory_budget));
+    return kJbig2TooLarge;
+  }
+  page = Jbig2Bitmap::Create(allocator, width, height);
+  if (!page) {
+    Unreserve(bytes);
+    allocator->Error(
+        "page information segment : cannot allocate %llu bytes for a page of %u x "
+        "%llu pixels.",
+        Size(bytes), width, Size(height));
+    return kJbig2SyntaxError;
+  }
   return kJbig2Ok;
 }
 

@@ -72,6 +72,9 @@ struct Jbig2Document {
   int DecodeByOrganisation();
   bool AddSegment(Jbig2Segment* segment);
   int ProcessPageInformation();
+  // A new page bitmap within the limits and the budget, not filled; else
+  // says why not and returns the error code.
+  int CreatePage(uint32_t width, uint64_t height);
   int ProcessTables(Jbig2Segment* segment);
   // Grows a striped page down to the region's bottom; 0 or an error code.
   int GrowPageFor(const Jbig2RegionInfo& info);

@@ -61,8 +61,14 @@ Jbig2Bitmap* Jbig2DecodeSizedRefinementRegion(const Jbig2RefinementRegionParams&
 
 // The routines behind the procedures, for tests that compare them: the
 // general one gathers each pixel of the template, the fast one keeps the
-// context in shift registers and serves only the nominal templates.
+// context in shift registers. The fast generic routine serves every AT
+// placement the standard allows (in a row above, or left on the current
+// row); asked for another, the general one runs. The fast refinement
+// routine serves the nominal templates with the reference aligned in x.
 enum class Jbig2Routine { kChoose, kGeneral, kFast };
+// Whether the fast generic routine serves these parameters (which the
+// choice then takes).
+bool Jbig2GenericFastRoutineFits(const Jbig2GenericRegionParams& params);
 Jbig2Bitmap* Jbig2DecodeGenericRegionWith(const Jbig2GenericRegionParams& params,
                                           Jbig2MqDecoder* decoder, Jbig2ArithContext* contexts,
                                           Jbig2Routine routine);

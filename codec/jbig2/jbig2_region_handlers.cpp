@@ -1,4 +1,6 @@
 // Segment handlers of generic regions and generic refinement regions.
+#include <algorithm>
+
 #include "codec/jbig2/jbig2_bitmap.h"
 #include "codec/jbig2/jbig2_document.h"
 #include "codec/jbig2/jbig2_generic_region.h"
@@ -8,6 +10,23 @@ namespace {
 
 bool IsIntermediateRegion(uint8_t type) {
   return type == 4 || type == 20 || type == 36 || type == 40;
+}
+
+// Points `view` (not owning) at the page's pixels under the region when
+// the region starts on a byte of the page's rows, so that a refinement
+// reads them in place rather than from a copy. Its sides are cut to the
+// page: pixels outside read 0, as those of a copy do.
+bool PageAreaView(const Jbig2Bitmap& page, const Jbig2RegionInfo& info, Jbig2Bitmap* view) {
+  if (!page.data || info.x % 8 != 0 || info.x >= uint32_t(page.width) ||
+      info.y >= uint32_t(page.height))
+    return false;
+  view->allocator = page.allocator;
+  view->width = int32_t(std::min<uint64_t>(info.width, uint64_t(page.width) - info.x));
+  view->height = int32_t(std::min<uint64_t>(info.height, uint64_t(page.height) - info.y));
+  view->stride = page.stride;
+  view->data = page.Row(int32_t(info.y)) + info.x / 8;
+  view->owns_data = 0;
+  return true;
 }
 
 }  // namespace
@@ -145,10 +164,14 @@ int Jbig2ProcessRefinementRegion(Jbig2Document* document, Jbig2Segment* segment)
   uint64_t bytes = 0;
   int result = Jbig2ReserveRegion(document, info, &bytes);
   if (result != kJbig2Ok) return result;
-  // Without referred-to segments the region refines the page under it; that
-  // part is copied out, within the region's own budget a second time.
+  // Without referred-to segments the region refines the page under it. The
+  // page is read in place where it can be; else that part is copied out,
+  // within the region's own budget a second time.
+  Jbig2Bitmap page_view;
   Jbig2Bitmap* page_part = nullptr;
-  if (!reference) {
+  if (!reference && document->page && PageAreaView(*document->page, info, &page_view)) {
+    reference = &page_view;
+  } else if (!reference) {
     if (!document->page || !document->Reserve(bytes)) {
       document->Unreserve(bytes);
       return document->page ? kJbig2TooLarge : kJbig2SyntaxError;

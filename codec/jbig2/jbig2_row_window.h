@@ -10,10 +10,10 @@
 #include "codec/jbig2/jbig2_bitmap.h"
 
 // The 32 pixels of `row` (`width` pixels) from x, a multiple of 32, on, as
-// a big-endian word. Pixels at or past the width, and all of a missing
-// row, read as 0; no byte past the row's (width + 7) / 8 is read.
+// a big-endian word. Pixels left of 0 or at or past the width, and all of a
+// missing row, read as 0; no byte past the row's (width + 7) / 8 is read.
 inline uint32_t Jbig2RowWord(const uint8_t* row, int64_t x, int64_t width) {
-  if (!row || x >= width) return 0;
+  if (!row || x < 0 || x >= width) return 0;
   const int64_t valid = width - x;
   if (valid >= 32) return LoadBigEndian32(row + (x >> 3));
   uint32_t word = 0;

@@ -68,5 +68,18 @@ TEST(Jbig2DecodeProgram, BrokenDataExitsWithTheMessageAndNoFile) {
   EXPECT_TRUE(RunProgram(BuiltProgram("jbig2-decode"), {dir.Join("missing.jb2")}).ExitedWith(1));
 }
 
+TEST(Jbig2DecodeProgram, PageTooLargeSaysItsSizeAndTheLimit) {
+  TempDir dir;
+  const ProcessResult result =
+      Decode(dir, Sequential({Segment(0, 48, PageInfoData(1u << 24, 2048)), Segment(1, 49)}));
+  EXPECT_TRUE(result.ExitedWith(1));
+  EXPECT_NE(result.err.find("a page of 16777216 x 2048 pixels needs 4294967296 bytes, more than "
+                            "the limit of 2147483647 bytes"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("does not decode"), std::string::npos) << result.err;
+  EXPECT_FALSE(Exists(dir.Join("out.pbm")));
+}
+
 }  // namespace
 }  // namespace kqtest

@@ -140,12 +140,20 @@ TEST(Jbig2Parser, StreamsGiveTheirResultAndMessages) {
        Sequential({Segment(0, 48, PageInfoData((1u << 24) + 1, 1))}),
        kJbig2Embedded,
        -6,
-       {}},
+       {"page information segment : a page of 16777217 x 1 pixels is larger than the limit of "
+        "16777216 pixels a side."}},
       {"page of 2^31 rows",
        Sequential({Segment(0, 48, PageInfoData(1, 1u << 31))}),
        kJbig2Embedded,
        -6,
-       {}},
+       {"page information segment : a page of 1 x 2147483648 pixels is larger than the limit "
+        "of 16777216 pixels a side."}},
+      {"page of 4 GiB",
+       Sequential({Segment(0, 48, PageInfoData(1u << 24, 2048))}),
+       kJbig2Embedded,
+       -6,
+       {"page information segment : a page of 16777216 x 2048 pixels needs 4294967296 bytes, "
+        "more than the limit of 2147483647 bytes."}},
       {"region too high",
        Sequential({Page(8, 8), Segment(1, 38, Concat({RegionInfo(1, (1u << 24) + 1, 0, 0), {1}}))}),
        kJbig2Embedded,
@@ -378,6 +386,24 @@ TEST(Jbig2Parser, MmrRegionsAndThePositionAfterThem) {
     EXPECT_GT(bit_position + 24 + 8, uint64_t{coded.size()} * 8) << width;
     Jbig2Bitmap::Release(bitmap);
   }
+}
+
+// A page that cannot be had says how large it is and what stopped it.
+TEST(Jbig2Parser, PageBeyondTheBudgetOrTheMemorySaysWhy) {
+  const ByteVector stream = Sequential({Page(1024, 512), Segment(1, 49)});
+  Jbig2Outcome outcome = DecodeOurs(stream, kJbig2Embedded, {}, 60000);
+  EXPECT_EQ(outcome.result, -6);
+  EXPECT_EQ(outcome.errors,
+            std::vector<std::string>{"page information segment : a page of 1024 x 512 pixels needs "
+                                     "65536 bytes, more than the 60000 bytes left of the limit of "
+                                     "60000 bytes."});
+  InstalledTestAllocator allocator;
+  allocator.byte_budget = 60000;
+  outcome = DecodeOurs(stream);
+  EXPECT_EQ(outcome.result, -3);
+  EXPECT_EQ(outcome.errors,
+            std::vector<std::string>{"page information segment : cannot allocate 65536 bytes for a "
+                                     "page of 1024 x 512 pixels."});
 }
 
 TEST(Jbig2Parser, HeldMemoryStaysWithinTheBudget) {

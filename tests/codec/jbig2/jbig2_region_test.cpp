@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "tests/codec/codec_test_util.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"
 #include "tests/codec/jbig2/jbig2dec_oracle.h"
 
@@ -44,6 +45,32 @@ TEST(Jbig2GenericRegion, AllTemplatesAgreeWithSourceAndJbig2dec) {
                                       (tpgdon ? " TPGDON" : "") + (moved_at ? " moved AT" : "");
             ExpectAllAgree(GenericPageStream(image, options), image, label);
           }
+        }
+      }
+    }
+  }
+}
+
+// AT pixels at the edges of their ranges, on a region tall and wide enough
+// for each to reach inside it; A1 (the only one of templates 1 to 3) takes
+// each edge in turn.
+TEST(Jbig2GenericRegion, AtPixelsAtTheirRangeEdgesAgreeWithSourceAndJbig2dec) {
+  const int placements[][8] = {
+      {-1, 0, -128, 0, 127, -1, -128, -128},  {-128, 0, -64, 0, -65, 0, 127, -128},
+      {127, -1, -3, -1, 0, -128, -2, -2},     {-128, -128, -1, -1, 2, -2, -4, 0},
+      {127, -128, 127, -128, -128, 0, -1, 0}, {-65, 0, 3, -1, -2, -2, 2, -2},
+      {6, -1, -7, 0, 5, -3, 0, -4},           {3, -1, -3, -1, 2, -2, -2, -2}};
+  for (TestPattern pattern : {TestPattern::kRandom, TestPattern::kText}) {
+    const TestBitmap image = MakeTestBitmap(pattern, 300, 150, 17);
+    for (int gb_template = 0; gb_template < 4; gb_template++) {
+      for (const int* at : placements) {
+        for (bool tpgdon : {false, true}) {
+          GenericOptions options = NominalGeneric(gb_template, tpgdon);
+          std::copy(at, at + 8, options.at);
+          std::string label = PatternName(pattern) + " template " + std::to_string(gb_template) +
+                              (tpgdon ? " TPGDON" : "") + " AT";
+          for (int i = 0; i < (gb_template == 0 ? 8 : 2); i++) label += " " + std::to_string(at[i]);
+          ExpectAllAgree(GenericPageStream(image, options), image, label);
         }
       }
     }
@@ -131,24 +158,58 @@ TEST(Jbig2RefinementRegion, IntermediateRegionOfAnotherWidthRefinedLater) {
   }
 }
 
+// The refinement covers part of a region and part of the blank page. Where
+// it starts on a byte the page is read in place, else from a copy; where it
+// reaches past the page's right or bottom edge the pixels there refine as 0.
 TEST(Jbig2RefinementRegion, PagePartRefinedAcrossRegionEdges) {
-  for (int gr_template : {0, 1}) {
-    const TestBitmap first = MakeTestBitmap(TestPattern::kRepeatedRows, 70, 30, 5);
-    const TestBitmap page = Placed(TestBitmap(90, 50), first, 10, 12);
-    // The refinement covers part of the region and part of the blank page.
-    TestBitmap reference(60, 35);
-    for (int y = 0; y < 35; y++) {
-      for (int x = 0; x < 60; x++) reference.Set(x, y, page.Get(x + 20, y + 8));
+  struct Area {
+    int x, y, width, height;
+  };
+  const Area areas[] = {{20, 8, 60, 35}, {16, 8, 60, 35}, {40, 24, 60, 35},
+                        {0, 0, 90, 50},  {8, 30, 90, 30}, {3, 30, 90, 30}};
+  for (const Area& area : areas) {
+    for (int gr_template : {0, 1}) {
+      const TestBitmap first = MakeTestBitmap(TestPattern::kRepeatedRows, 70, 30, 5);
+      const TestBitmap page = Placed(TestBitmap(90, 50), first, 10, 12);
+      TestBitmap reference(area.width, area.height);
+      for (int y = 0; y < area.height; y++) {
+        for (int x = 0; x < area.width; x++) reference.Set(x, y, page.Get(x + area.x, y + area.y));
+      }
+      const TestBitmap target = Perturbed(reference, area.width, area.height, 9);
+      const RefinementOptions options = Refinement(gr_template, true, false);
+      const ByteVector stream = Sequential(PageSegments(
+          90, 50,
+          {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
+           RefinementSegment(target, reference, options, uint32_t(area.x), uint32_t(area.y), {})}));
+      const Jbig2Outcome ours = DecodeOurs(stream);
+      ASSERT_EQ(ours.result, 0);
+      EXPECT_TRUE(ours.page == Placed(page, target, area.x, area.y))
+          << "template " << gr_template << " at " << area.x << ", " << area.y << " " << area.width
+          << "x" << area.height;
     }
-    const TestBitmap target = Perturbed(reference, 60, 35, 9);
-    const RefinementOptions options = Refinement(gr_template, true, false);
-    const ByteVector stream =
-        Sequential(PageSegments(90, 50,
-                                {GenericRegionSegment(first, NominalGeneric(1), 10, 12),
-                                 RefinementSegment(target, reference, options, 20, 8, {})}));
-    const Jbig2Outcome ours = DecodeOurs(stream);
-    ASSERT_EQ(ours.result, 0);
-    EXPECT_TRUE(ours.page == Placed(page, target, 20, 8)) << gr_template;
+  }
+}
+
+// A refinement of the whole page holds the page and the refined region,
+// no copy of the page beside them.
+TEST(Jbig2RefinementRegion, WholePageRefinedWithinTwoPages) {
+  constexpr int kWidth = 1024, kHeight = 1024;
+  const size_t page_bytes = size_t(kWidth / 8) * kHeight;
+  const TestBitmap first = MakeTestBitmap(TestPattern::kText, kWidth, kHeight, 3);
+  const TestBitmap target = Perturbed(first, kWidth, kHeight, 4, 200);
+  for (int gr_template : {0, 1}) {
+    const ByteVector stream = Sequential(PageSegments(
+        kWidth, kHeight,
+        {GenericRegionSegment(first, NominalGeneric(0)),
+         RefinementSegment(target, first, Refinement(gr_template, true, false), 0, 0, {})}));
+    {
+      InstalledTestAllocator allocator;
+      const Jbig2Outcome ours = DecodeOurs(stream);
+      ASSERT_EQ(ours.result, 0);
+      EXPECT_TRUE(ours.page == target) << gr_template;
+      EXPECT_LT(allocator.peak_bytes, 2 * page_bytes + page_bytes / 4) << gr_template;
+    }
+    EXPECT_TRUE(Jbig2decEmbedded(stream) == target) << gr_template;
   }
 }
 

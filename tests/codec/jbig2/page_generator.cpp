@@ -215,9 +215,19 @@ void GeneratedPage::AddLogo(const PageArea& area, bool mmr) {
 }
 
 void GeneratedPage::AddGeneric(const TestBitmap& image, int x, int y, bool mmr) {
-  TestSegment segment =
-      mmr ? MmrRegionSegment(image, uint32_t(x), uint32_t(y))
-          : GenericRegionSegment(image, NominalGeneric(0, true), uint32_t(x), uint32_t(y));
+  if (!mmr) {
+    AddGeneric(image, x, y, NominalGeneric(0, true));
+    return;
+  }
+  TestSegment segment = MmrRegionSegment(image, uint32_t(x), uint32_t(y));
+  regions.push_back(NewSegment(segment.type, segment.data, {}));
+  Paint(&pixels, image, x, y);
+  bottom = std::max(bottom, y + image.height);
+}
+
+void GeneratedPage::AddGeneric(const TestBitmap& image, int x, int y,
+                               const GenericOptions& options) {
+  TestSegment segment = GenericRegionSegment(image, options, uint32_t(x), uint32_t(y));
   regions.push_back(NewSegment(segment.type, segment.data, {}));
   Paint(&pixels, image, x, y);
   bottom = std::max(bottom, y + image.height);

@@ -9,6 +9,7 @@
 
 #include "tests/codec/jbig2/segment_writer.h"
 #include "tests/codec/jbig2/test_bitmap.h"
+#include "tests/codec/jbig2/test_encoder.h"
 
 namespace kqtest {
 
@@ -34,6 +35,9 @@ class GeneratedPage {
   void AddLogo(const PageArea& area, bool mmr);
   // `image` at (x, y) the same way.
   void AddGeneric(const TestBitmap& image, int x, int y, bool mmr);
+  // `image` at (x, y), arithmetic-coded with the given template, AT pixels
+  // and typical prediction.
+  void AddGeneric(const TestBitmap& image, int x, int y, const GenericOptions& options);
   // The page's pixels in `area` refined into a changed copy of themselves.
   void AddRefinedRegion(const PageArea& area, uint32_t seed);
 
