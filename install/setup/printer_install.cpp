@@ -72,13 +72,11 @@ void DeleteSpoolerCopies(const InstallContext& context) {
 
 }  // namespace
 
-int RollBackPrinterSteps(const InstallContext& context) {
+void RollBackPrinterSteps(const InstallContext& context) {
   const std::string cause = ProgramErrorText();
   const bool driver_added = context.progress_state >= kDriverAdded;
-  const int rolled_back = RollbackInstall(context);
-  if (rolled_back && driver_added) DeleteSpoolerCopies(context);
+  if (RollbackInstall(context) && driver_added) DeleteSpoolerCopies(context);
   SetErrorText(cause.c_str());
-  return rolled_back;
 }
 
 char* DriverEnvironment() {

@@ -18,8 +18,8 @@ int AddVirtualPrinter(kq_install::InstallContext& context);
 
 // Undoes the printer steps after a failure by the context's progress
 // state; a driver that goes takes the spooler's copies of its files with
-// it. The failure's text stays the one to show, whatever the removal's
-// prompts formatted. 0 when the user cancelled a prompt.
-int RollBackPrinterSteps(const kq_install::InstallContext& context);
+// it, unless the user cancelled a prompt and kept the driver. The
+// failure's text stays the one to show, whatever the prompts formatted.
+void RollBackPrinterSteps(const kq_install::InstallContext& context);
 
 }  // namespace kq_setup
