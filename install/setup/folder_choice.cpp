@@ -8,6 +8,7 @@
 #include "install/common/bounded_path.h"
 #include "platform/com/task_memory.h"
 #include "platform/files/drives.h"
+#include "platform/files/file_system.h"
 #include "platform/shell/folder_picker.h"
 #include "platform/user/controls/stock_controls.h"
 
@@ -107,9 +108,12 @@ bool IsAcceptableInstallFolder(const char* folder) {
   for (const char* at = folder + 2; *at; ++at) {
     if (static_cast<unsigned char>(*at) < 0x20 || std::strchr("<>:\"|?*", *at)) return false;
   }
-  // The files can go only to a drive that is there and keeps them.
+  // The files can go only to a drive that is there and keeps them: a fixed
+  // drive whose root can be reached.
   const char root[4] = {folder[0], ':', '\\', '\0'};
-  return GetDriveTypeA(root) == DRIVE_FIXED;
+  const DWORD root_attributes = GetFileAttributesA(root);
+  return GetDriveTypeA(root) == DRIVE_FIXED && root_attributes != INVALID_FILE_ATTRIBUTES &&
+         (root_attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace kq_setup

@@ -25,9 +25,9 @@ int BrowseForInstallFolder(HWND owner, char* path);
 // becomes "<letter>:\".
 void PutDriveLetter(char* folder, size_t size, char letter);
 
-// A path "X:\..." on a fixed drive of the machine, of at most
-// kMaxInstallFolderLength characters, without the characters Windows
-// refuses in names.
+// A path "X:\..." on a fixed drive of the machine whose root is there, of
+// at most kMaxInstallFolderLength characters, without the characters
+// Windows refuses in names.
 bool IsAcceptableInstallFolder(const char* folder);
 
 }  // namespace kq_setup

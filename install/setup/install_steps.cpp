@@ -1,19 +1,14 @@
 #include "install/setup/install_steps.h"
 
-#include <string>
-
 #include "install/common/error_report.h"
-#include "install/common/printer_removal.h"
-#include "install/common/product_names.h"
-#include "install/common/writable_files.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
 #include "install/setup/partner_programs.h"
 #include "install/setup/printer_install.h"
 #include "install/setup/product_files.h"
 #include "install/setup/setup_state.h"
-#include "platform/spooler/spooler_admin.h"
 #include "platform/core/windows_errors.h"
+#include "platform/spooler/spooler_admin.h"
 #include "platform/user/dialog_box.h"
 
 namespace kq_setup {
@@ -37,19 +32,9 @@ void SaveDefaultPrinter() {
 // printer goes as after a failed printer step, and the default printer
 // that was replaced comes back.
 void UndoPrinter(InstallContext& context) {
-  // The prompts of the removal would replace the text of the failed copy.
-  const std::string failure = ProgramErrorText();
-  RollbackInstall(context);
-  // The spooler's own copies of the driver's files, made when it was added.
-  for (const char* name : {kDataFile, kConfigFile, kDriverFile}) {
-    PathBuffer copy;
-    if (FormatBounded(copy, sizeof copy, "%s\\3\\%s", context.driver_directory, name)) {
-      DeleteWritable(copy);
-    }
-  }
+  RollBackPrinterSteps(context);
   const char* saved = TheSetupState().saved_default_printer;
   if (saved[0] != '\0') SetDefaultPrinterDynA(saved);
-  SetErrorText(failure.c_str());
 }
 
 }  // namespace
@@ -84,11 +69,7 @@ int RunInstallSteps(InstallContext& context) {
   SetProgress(context, 7, "Status: Copying files to setup folder");
   switch (CopyProductFiles(context)) {
     case FilesCopied::kAll:
-      break;
     case FilesCopied::kDataMissing:
-      // A failed copy of data does not stop the installation, but its text
-      // is shown now.
-      ShowSetupMessage(context.owner, nullptr);
       break;
     case FilesCopied::kProgramMissing:
       UndoPrinter(context);

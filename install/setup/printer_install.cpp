@@ -1,6 +1,7 @@
 #include "install/setup/printer_install.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "install/common/error_report.h"
@@ -58,7 +59,25 @@ void ClearSpoolerCopies(const InstallContext& context) {
   }
 }
 
+// The copies that the spooler made in the folder "3" when the driver was
+// added; they are the driver's, and go with it.
+void DeleteSpoolerCopies(const InstallContext& context) {
+  for (const char* name : {kDataFile, kConfigFile, kDriverFile}) {
+    PathBuffer copy;
+    if (FormatBounded(copy, sizeof copy, "%s\\3\\%s", context.driver_directory, name)) {
+      DeleteWritable(copy);
+    }
+  }
+}
+
 }  // namespace
+
+void RollBackPrinterSteps(const InstallContext& context) {
+  const std::string cause = ProgramErrorText();
+  const bool driver_added = context.progress_state >= kDriverAdded;
+  if (RollbackInstall(context) && driver_added) DeleteSpoolerCopies(context);
+  SetErrorText(cause.c_str());
+}
 
 char* DriverEnvironment() {
   static char x86[sizeof kX86Environment];
@@ -134,7 +153,7 @@ int AddProductDriver(InstallContext& context) {
                       "CopyFile_1") ||
       !CopyDriverFile(context, wow64 ? "vpr_ui64.dll" : "vpr_ui.dll", kConfigFile, "CopyFile_2") ||
       !CopyDriverFile(context, "vpr_pnt.txt", kDataFile, "CopyFile_0")) {
-    RollbackInstall(context);
+    RollBackPrinterSteps(context);
     return 0;
   }
   char name[sizeof kDriverName];
@@ -158,7 +177,7 @@ int AddProductDriver(InstallContext& context) {
   Sleep(500);
   if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info))) {
     ReportError("AddPrinterDriver", 0);
-    RollbackInstall(context);
+    RollBackPrinterSteps(context);
     return 0;
   }
   context.progress_state = kDriverAdded;
@@ -187,7 +206,7 @@ int AddVirtualPrinter(InstallContext& context) {
   printer = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   if (!printer) {
     ReportError("AddPrinter", 0);
-    RollbackInstall(context);
+    RollBackPrinterSteps(context);
     return 0;
   }
   ClosePrinter(printer);

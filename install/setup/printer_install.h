@@ -16,4 +16,10 @@ int AddPrinterPort(kq_install::InstallContext& context);
 int AddProductDriver(kq_install::InstallContext& context);
 int AddVirtualPrinter(kq_install::InstallContext& context);
 
+// Undoes the printer steps after a failure by the context's progress
+// state; a driver that goes takes the spooler's copies of its files with
+// it, unless the user cancelled a prompt and kept the driver. The
+// failure's text stays the one to show, whatever the prompts formatted.
+void RollBackPrinterSteps(const kq_install::InstallContext& context);
+
 }  // namespace kq_setup

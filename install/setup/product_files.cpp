@@ -10,6 +10,7 @@
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
 #include "install/common/writable_files.h"
+#include "install/setup/setup_state.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
 #include "platform/user/dialog_box.h"
@@ -80,13 +81,19 @@ FilesCopied CopyProductFiles(const InstallContext& context) {
       {"kvdfcjk.bin", "%s\\3\\kvdfcjk.bin", true, "CopyFile_9", false},
       {"Mervane.exe", "%s\\Mervane.exe", false, "CopyFile_11", true},
   };
+  FilesCopied copied = FilesCopied::kAll;
   for (size_t index = 0; index < std::size(files); ++index) {
     if (CopyProductFile(context, files[index])) continue;
-    if (!files[index].essential) return FilesCopied::kDataMissing;
-    RemoveCopies(context, files, index);
-    return FilesCopied::kProgramMissing;
+    if (files[index].essential) {
+      RemoveCopies(context, files, index);
+      return FilesCopied::kProgramMissing;
+    }
+    // The product still works without it: the user is told, and the
+    // programs after it are copied all the same.
+    ShowSetupMessage(context.owner, nullptr);
+    copied = FilesCopied::kDataMissing;
   }
-  return FilesCopied::kAll;
+  return copied;
 }
 
 int WriteRegistration(const InstallContext& context) {

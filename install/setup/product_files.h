@@ -10,16 +10,18 @@ namespace kq_setup {
 // How the copies of the programs and data went.
 enum class FilesCopied {
   kAll,
-  // A data file or the proxy failed: the later copies were not tried.
+  // The proxy or a data file failed (each shown as it failed); the
+  // programs are there.
   kDataMissing,
   // The install folder, uninstall.exe or Mervane.exe failed: what this run
   // copied is taken back, since registering the product would name a
-  // program that is not there.
+  // program that is not there. Its text is formatted, not shown.
   kProgramMissing,
 };
 
-// Copies the programs and data, stopping at the first failure (its text
-// formatted). Every copy is left writable.
+// Copies the programs and data. A failed data copy is shown at once in a
+// box owned by the context's window, and the copies go on; a failed
+// program stops them. Every copy is left writable.
 FilesCopied CopyProductFiles(const kq_install::InstallContext& context);
 
 // The product's key and its removal entry under HKEY_LOCAL_MACHINE; always

@@ -33,8 +33,7 @@ constexpr char kNoRightsText[] =
     "aborted.";
 constexpr char kNoRightsCaption[] = "Kovra Quillet Uninstall";
 constexpr char kSuccessText[] = "You have successfully removed Kovra Quillet.";
-constexpr char kFilesLeftText[] =
-    "Kovra Quillet could not be removed completely. These files are left:";
+constexpr char kLeftText[] = "Kovra Quillet could not be removed completely. These are left:";
 constexpr int kDialogPolls = 20;
 constexpr DWORD kDialogPollPause = 1000;
 
@@ -126,6 +125,8 @@ bool InstallFolderOf(char* setup_path) {
   return true;
 }
 
+// Runs the removal and tells the user how it went: 1 only when nothing of
+// the product is left.
 int RemoveProduct(ProgressDialogThread& progress, const char* install_folder) {
   InstallContext context(kUninstallStepCount);
   CopyCut(context.install_folder, sizeof context.install_folder, install_folder);
@@ -140,16 +141,18 @@ int RemoveProduct(ProgressDialogThread& progress, const char* install_folder) {
     ShowErrorText();
     return result;
   }
-  // Success is said only of a removal that left nothing behind.
-  const std::vector<std::string> left = FilesLeft(context);
+  // Success is said only of a removal that left nothing behind: an entry
+  // left in the list of programs would name an uninstaller that is gone.
+  std::vector<std::string> left = FilesLeft(context);
+  for (std::string& key : RegistryKeysLeft()) left.push_back(std::move(key));
   if (left.empty()) {
     ShowMessage(nullptr, kSuccessText, kMessageCaption);
-  } else {
-    std::string text = kFilesLeftText;
-    for (const std::string& path : left) text += "\n" + path;
-    ShowMessage(nullptr, text.c_str(), kMessageCaption);
+    return result;
   }
-  return result;
+  std::string text = kLeftText;
+  for (const std::string& item : left) text += "\n" + item;
+  ShowMessage(nullptr, text.c_str(), kMessageCaption);
+  return 0;
 }
 
 }  // namespace
@@ -159,12 +162,12 @@ int UninstallMain(HINSTANCE instance) {
   if (mutex.already_taken()) {
     mutex.Release();
     BringFirstInstanceForward();
-    return kUninstallNotStarted;
+    return kUninstallFailed;
   }
   ProgramPaths paths;
   if (!ReadProgramPaths(&paths)) {
     ShowErrorText();
-    return kUninstallNotStarted;
+    return kUninstallFailed;
   }
   if (!RunsFromTemporaryFolder(paths)) {
     // The copy must find the mutex free, or it would take itself for a
@@ -172,7 +175,7 @@ int UninstallMain(HINSTANCE instance) {
     mutex.Release();
     if (StartTemporaryCopy(paths)) return kUninstallRelaunched;
     ShowErrorText();
-    return kUninstallNotStarted;
+    return kUninstallFailed;
   }
   if (MessageBoxA(nullptr, kConfirmText, kMessageCaption, MB_YESNO | MB_SETFOREGROUND) != IDYES) {
     SelfDelete();
@@ -190,18 +193,18 @@ int UninstallMain(HINSTANCE instance) {
                        sizeof setup_path, nullptr);
     if (setup_path[0] != '\0' && !administrator) {
       ShowMessage(progress.dialog(), kNoRightsText, kNoRightsCaption);
-      return kUninstallNotStarted;
+      return kUninstallFailed;
     }
   }
   if (!InstallFolderOf(setup_path)) {
     ShowMessage(nullptr, kNoInformationText, kMessageCaption);
     SelfDelete();
-    return kUninstallNotStarted;
+    return kUninstallFailed;
   }
   const int result = RemoveProduct(progress, setup_path);
   SelfDelete();
   mutex.Release();
-  return result ? kUninstallDone : kUninstallNotStarted;
+  return result ? kUninstallDone : kUninstallFailed;
 }
 
 }  // namespace kq_install

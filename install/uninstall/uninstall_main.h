@@ -7,8 +7,9 @@
 
 namespace kq_install {
 
-// Exit codes of the program.
-constexpr int kUninstallNotStarted = 0;
+// Exit codes of the program. Failed: the removal could not start, was
+// cancelled, or left something behind.
+constexpr int kUninstallFailed = 0;
 constexpr int kUninstallDone = 1;
 constexpr int kUninstallDeclined = 2;
 constexpr int kUninstallRelaunched = 3;

@@ -40,6 +40,19 @@ void NoteIfLeft(std::vector<std::string>& left, const char* format, const char* 
   }
 }
 
+struct RegistryKey {
+  HKEY root;
+  const char* root_name;
+  const char* subkey;
+};
+
+// What DeleteRegistration deletes, in its order.
+const RegistryKey kRemovedKeys[] = {
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kProductKey},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", kProductKey},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kUninstallKey},
+};
+
 // The driver directory of the x86 environment, or of the system's own
 // under WOW64.
 bool AskDriverDirectory(InstallContext& context) {
@@ -60,9 +73,7 @@ bool AskDriverDirectory(InstallContext& context) {
 }  // namespace
 
 void DeleteRegistration(const InstallContext&) {
-  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kProductKey);
-  DeleteRegistryTree(HKEY_CURRENT_USER, kProductKey);
-  DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+  for (const RegistryKey& key : kRemovedKeys) DeleteRegistryTree(key.root, key.subkey);
 }
 
 void UnregisterWordAddin(const InstallContext&, const char* install_folder) {
@@ -99,6 +110,20 @@ std::vector<std::string> FilesLeft(const InstallContext& context) {
     if (SpecialFolderFilePath(csidl, kUninstallLink, link) &&
         GetFileAttributesA(link) != INVALID_FILE_ATTRIBUTES) {
       left.emplace_back(link);
+    }
+  }
+  return left;
+}
+
+std::vector<std::string> RegistryKeysLeft() {
+  std::vector<std::string> left;
+  for (const RegistryKey& key : kRemovedKeys) {
+    HKEY opened = nullptr;
+    const LSTATUS status = RegOpenKeyExA(key.root, key.subkey, 0, KEY_QUERY_VALUE, &opened);
+    if (status == ERROR_SUCCESS) RegCloseKey(opened);
+    // A key that refuses to open may be there: only its absence is gone.
+    if (status != ERROR_FILE_NOT_FOUND) {
+      left.push_back(std::string(key.root_name) + "\\" + key.subkey);
     }
   }
   return left;

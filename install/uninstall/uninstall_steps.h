@@ -32,4 +32,8 @@ void DeleteProductFiles(const InstallContext& context);
 // the programs and the add-in, the spooler's copies and the links.
 std::vector<std::string> FilesLeft(const InstallContext& context);
 
+// The registry keys the removal deletes that may still be there: each one
+// that opens, or that refuses to be opened, as "HKEY_...\\<key>".
+std::vector<std::string> RegistryKeysLeft();
+
 }  // namespace kq_install

@@ -29,15 +29,25 @@ void FeedStandardInput(std::string script, std::string open_marker) {
   ::unlink(open_marker.c_str());
 }
 
+// The session of this run's programs.
+std::string RunSession() { return "run-" + std::to_string(::getpid()); }
+
 }  // namespace
 
 bool StartUserScript(const std::optional<std::string>& script_file, std::string* error) {
+  // The run's own script and stores: another run on the same machine,
+  // started meanwhile, must not replace its steps.
+  const std::string session = RunSession();
   std::string script;
+  std::string cursor;
   std::string failure;
-  if (!kq::MachineStorePath(kScriptStore, &script, error) ||
-      !kq::MachineStorePath(kq::kUserFailureStore, &failure, error)) {
+  if (!kq::MachineStorePath(std::string(kScriptStore) + "." + session, &script, error) ||
+      !kq::MachineStorePath(kq::UserCursorStore(session), &cursor, error) ||
+      !kq::MachineStorePath(kq::UserFailureStore(session), &failure, error)) {
     return false;
   }
+  // What an earlier run of the same process number left.
+  ::unlink(cursor.c_str());
   ::unlink(failure.c_str());
   const std::string open_marker = script + std::string(kq::kScriptOpenSuffix);
   std::string steps;
@@ -45,7 +55,7 @@ bool StartUserScript(const std::optional<std::string>& script_file, std::string*
   if (!kq::ReplaceFile(script, steps, error)) return false;
   if (!script_file && !kq::ReplaceFile(open_marker, "", error)) return false;
   ::setenv(kq::kUiScriptVariable, script.c_str(), 1);
-  ::setenv(kq::kUiSessionVariable, ("run-" + std::to_string(::getpid())).c_str(), 1);
+  ::setenv(kq::kUiSessionVariable, session.c_str(), 1);
   // A person at a terminal sees the foreground window after each step.
   ::setenv(kq::kUiReaderVariable, !script_file && ::isatty(STDIN_FILENO) ? "1" : "0", 1);
   if (!script_file) std::thread(FeedStandardInput, script, open_marker).detach();
@@ -56,7 +66,7 @@ std::optional<std::string> UserFailure() {
   std::string path;
   std::string text;
   std::string error;
-  if (!kq::MachineStorePath(kq::kUserFailureStore, &path, &error) ||
+  if (!kq::MachineStorePath(kq::UserFailureStore(RunSession()), &path, &error) ||
       !kq::ReadStore(path, 4096, &text, &error) || text.empty()) {
     return std::nullopt;
   }

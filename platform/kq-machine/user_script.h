@@ -1,6 +1,7 @@
 // The user of `kq-machine run`: the steps from --script FILE, or from
 // standard input as they arrive, go to the machine root's store
-// "user-script", which the programs' user reads (user_presence.h).
+// "user-script.run-PID" of this run, which the programs' user reads
+// (user_presence.h).
 #pragma once
 
 #include <optional>

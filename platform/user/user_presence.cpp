@@ -34,7 +34,7 @@ class FileScript : public StepScript {
   void Hold(const Holder& act) override {
     std::string cursor_path;
     std::string error;
-    if (!MachineStorePath("user-cursor." + session_, &cursor_path, &error)) return;
+    if (!MachineStorePath(UserCursorStore(session_), &cursor_path, &error)) return;
     StoreLock lock(cursor_path);
     if (!lock.held(&error)) return;
     bool known = false;
@@ -66,7 +66,7 @@ class FileScript : public StepScript {
     std::fprintf(stderr, "user: %s\n", message.c_str());
     std::string path;
     std::string error;
-    if (MachineStorePath(kUserFailureStore, &path, &error))
+    if (MachineStorePath(UserFailureStore(session_), &path, &error))
       ReplaceFile(path, message + "\n", &error);
     RecordWindowEvent("user-failed", {message});
     RecordWindowEvent("exit", {std::to_string(kUserFailureStatus)});
@@ -145,6 +145,14 @@ bool StartScriptUser() {
 }
 
 }  // namespace
+
+std::string UserCursorStore(std::string_view session) {
+  return "user-cursor." + std::string(session);
+}
+
+std::string UserFailureStore(std::string_view session) {
+  return "user-failure." + std::string(session);
+}
 
 bool HasUser() {
   if (in_process_users > 0) return true;

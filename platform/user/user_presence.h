@@ -7,6 +7,7 @@
 // instead (tests/support/scripted_user_driver.h).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kq {
@@ -16,8 +17,11 @@ inline constexpr char kUiSessionVariable[] = "KQ_UI_SESSION";
 // "1": print the foreground window after each step, for a person.
 inline constexpr char kUiReaderVariable[] = "KQ_UI_READER";
 inline constexpr std::string_view kScriptOpenSuffix = ".open";
-// The machine root's store where a failed step leaves its message.
-inline constexpr std::string_view kUserFailureStore = "user-failure";
+// The machine root's stores of one session: its place in the script, and
+// the message a failed step leaves. Each session has its own, so that runs
+// on one machine at once never move or end one another's steps.
+std::string UserCursorStore(std::string_view session);
+std::string UserFailureStore(std::string_view session);
 // A failed step ends the program with this status.
 inline constexpr int kUserFailureStatus = 99;
 

@@ -2,6 +2,7 @@
 // printers that use the product's driver.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "install/common/printer_removal.h"
 #include "install/setup/install_steps.h"
 #include "tests/install/install_fixture.h"
+#include "tests/install/support/line_difference.h"
 
 namespace {
 
@@ -31,9 +33,13 @@ class InstallRollback : public InstallTest {
     return AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
   }
 
+  // The driver's files as setup copied them, or as the spooler copied them
+  // into its folder "3" when the driver was added.
   bool AnyDriverFile() const {
-    for (const char* name : {"tbvpr_drv.dll", "tbvpr_ui.dll", "tbvpr_pnt.txt"}) {
-      if (Exists(std::string(kDriverDirectory) + "\\" + name)) return true;
+    for (const char* folder : {"\\", "\\3\\"}) {
+      for (const char* name : {"tbvpr_drv.dll", "tbvpr_ui.dll", "tbvpr_pnt.txt"}) {
+        if (Exists(std::string(kDriverDirectory) + folder + name)) return true;
+      }
     }
     return false;
   }
@@ -78,27 +84,32 @@ TEST_F(InstallRollback, AMissingDriverFileLeavesNoDriverAndNoFiles) {
 }
 
 TEST_F(InstallRollback, AFailedPrinterRemovesDriverAndFilesButKeepsThePort) {
-  Prepare({"fail.AddPrinterA=1 5"});
+  Prepare({"fail.AddPrinterA=always 5"});
+  const std::string before = Dump();
   EXPECT_EQ(InstallOnPage({"wait msgbox AddPrinter(5)", "answer ok"}), 0);
   EXPECT_FALSE(DriverInstalled("Windows x64"));
   EXPECT_FALSE(AnyDriverFile());
   EXPECT_TRUE(Printers().empty());
-  EXPECT_NE(KqMachine({"dump", "--spooler"}).find("KOVRA_QUILLET:"), std::string::npos);
+  EXPECT_EQ(kqtest::LineDifference(before, Dump()),
+            (std::multiset<std::string>{"+port \"KOVRA_QUILLET:\""}));
 }
 
+// The box at the end tells the cause, AddPrinter's, not the removal's.
 TEST_F(InstallRollback, ADriverInUseIsAskedForAgain) {
   Prepare({"fail.AddPrinterA=2 5", "fail.DeletePrinterDriverA=1 5"});
   EXPECT_EQ(InstallOnPage({"wait msgbox Can't delete Kovra PDF Driver", "answer ok",
-                           "wait msgbox Kovra Quillet can't be deleted(5)", "answer ok"}),
+                           "wait msgbox Error tag = AddPrinter(5)", "answer ok"}),
             0);
   EXPECT_FALSE(DriverInstalled("Windows x64")) << "the second try deleted it";
   EXPECT_FALSE(AnyDriverFile());
 
   Seed({"fail.DeletePrinterDriverA=always 5"});
   EXPECT_EQ(InstallOnPage({"wait msgbox Can't delete Kovra PDF Driver", "answer cancel",
-                           "wait msgbox Kovra Quillet can't be deleted(5)", "answer ok"}),
+                           "wait msgbox Error tag = AddPrinter(5)", "answer ok"}),
             0);
   EXPECT_TRUE(DriverInstalled("Windows x64")) << "cancelled: the driver stays";
+  EXPECT_TRUE(Exists(std::string(kDriverDirectory) + "\\3\\tbvpr_drv.dll"))
+      << "and the files it runs from";
 }
 
 TEST_F(InstallRollback, PrintersOnTheDriverGoWhateverTheirName) {

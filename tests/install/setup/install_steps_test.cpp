@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,39 +177,78 @@ TEST_F(InstallSteps, AnExistingPrinterIsKeptAndMadeDefault) {
   EXPECT_EQ(DefaultPrinter(), "Kovra Quillet Printer");
 }
 
-TEST_F(InstallSteps, AFailedCopyIsShownAtOnceAndTheInstallationGoesOn) {
-  Prepare({}, {"kvdfcjk.bin"});
-  EXPECT_EQ(InstallOnPage({"wait msgbox CopyFile_9", "answer ok"}), 1);
+TEST_F(InstallSteps, AFailedDataCopyIsShownAndTheProgramsAreStillInstalled) {
+  struct Case {
+    std::vector<std::string> missing;  // from the media folder
+    std::vector<std::string> tags;     // of the boxes shown, in order
+  };
+  const Case cases[] = {
+      {{"KVX_ProxyProcess64.exe"}, {"CopyFile_8(2)"}},
+      {{"kvdfcjk.bin"}, {"CopyFile_9(2)"}},
+      {{"KVX_ProxyProcess64.exe", "kvdfcjk.bin"}, {"CopyFile_8(2)", "CopyFile_9(2)"}},
+  };
   const std::string drivers = kDriverDirectory;
-  EXPECT_TRUE(Exists(drivers + "\\3\\KVX_ProxyProcess.exe"));
-  EXPECT_FALSE(Exists(std::string(kInstallFolder) + "\\Mervane.exe")) << "copies stop there";
-  const std::vector<std::string> boxes = Events("msgbox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("Error tag = CopyFile_9(2):"), std::string::npos) << boxes[0];
-  EXPECT_EQ(MachineValue(kProductKey, "SetupPath"), std::string(kInstallFolder) + "\\");
-  EXPECT_EQ(Events("progress").back(), "1018|100");
+  const std::string folder = kInstallFolder;
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.tags.back());
+    std::filesystem::remove_all(root());
+    Prepare({}, tried.missing);
+    std::vector<std::string> steps;
+    for (const std::string& tag : tried.tags) {
+      steps.push_back("wait msgbox " + tag);
+      steps.push_back("answer ok");
+    }
+    EXPECT_EQ(InstallOnPage(steps), 1) << ErrorText();
+    const std::vector<std::string> boxes = Events("msgbox");
+    ASSERT_EQ(boxes.size(), tried.tags.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_NE(boxes[i].find("Error tag = " + tried.tags[i] + ":"), std::string::npos) << boxes[i];
+    }
+    EXPECT_TRUE(Exists(folder + "\\uninstall.exe"));
+    EXPECT_TRUE(Exists(folder + "\\Mervane.exe"));
+    for (const auto& [source, installed] :
+         {std::pair<std::string, std::string>{"KVX_ProxyProcess64.exe", "KVX_ProxyProcess.exe"},
+          {"kvdfcjk.bin", "kvdfcjk.bin"}}) {
+      const bool left_out = std::count(tried.missing.begin(), tried.missing.end(), source) > 0;
+      EXPECT_NE(Exists(drivers + "\\3\\" + installed), left_out) << installed;
+    }
+    EXPECT_TRUE(DriverInstalled("Windows x64"));
+    EXPECT_EQ(MachineValue(kProductKey, "SetupPath"), folder + "\\");
+    EXPECT_EQ(MachineValue(kUninstallKey, "UninstallString"), "\"" + folder + "\\uninstall.exe\"");
+    EXPECT_EQ(Events("progress").back(), "1018|100");
+  }
 }
 
 TEST_F(InstallSteps, WithoutItsProgramsNothingStaysInstalled) {
   struct Case {
-    const char* missing;  // from the media folder
+    std::vector<std::string> missing;  // from the media folder
     const char* blocked;  // a file where the install folder's parent should be
     const char* tag;
+    std::vector<std::string> shown_first;  // the boxes of data copies that failed before
   };
   const Case cases[] = {
-      {"uninstall.exe", nullptr, "CopyFile_7(2)"},
-      {"Mervane.exe", nullptr, "CopyFile_11(2)"},
-      {nullptr, "C:\\Program Files\\Kovra Software", "CreateDir3("},
+      {{"uninstall.exe"}, nullptr, "CopyFile_7(2)", {}},
+      {{"Mervane.exe"}, nullptr, "CopyFile_11(2)", {}},
+      {{}, "C:\\Program Files\\Kovra Software", "CreateDir3(", {}},
+      // The data's box is shown and the copies go on, up to the program.
+      {{"kvdfcjk.bin", "Mervane.exe"}, nullptr, "CopyFile_11(2)", {"CopyFile_9(2)"}},
   };
   for (const Case& tried : cases) {
     SCOPED_TRACE(tried.tag);
     std::filesystem::remove_all(root());
-    Prepare({}, {tried.missing ? tried.missing : ""});
+    Prepare({}, tried.missing);
     KqMachine({"printer", "add", "Office Laser", "--driver", "Laser Driver"});
     KqMachine({"printer", "default", "Office Laser"});
     if (tried.blocked) WriteHostFile(Host(tried.blocked), "");
     const std::string before = Dump();
-    EXPECT_EQ(InstallOnPage({"wait msgbox " + std::string(tried.tag), "answer ok"}), 0);
+    std::vector<std::string> steps;
+    for (const std::string& tag : tried.shown_first) {
+      steps.push_back("wait msgbox " + tag);
+      steps.push_back("answer ok");
+    }
+    steps.push_back("wait msgbox " + std::string(tried.tag));
+    steps.push_back("answer ok");
+    EXPECT_EQ(InstallOnPage(steps), 0);
     EXPECT_NE(ErrorText().find(std::string("Error tag = ") + tried.tag), std::string::npos)
         << ErrorText();
     // Only the port stays, as after any failed printer step, and the

@@ -160,12 +160,17 @@ TEST_F(SetupRun, FolderPageRefusesWhatIsNoDrivePathThatFits) {
 }
 
 TEST_F(SetupRun, FolderPageRefusesDrivesAndNamesThatCannotHoldTheFiles) {
-  PrepareSetup();
+  PrepareSetup({"drives=C fixed 81920 40960; D fixed 40960 30720; E cdrom; F fixed 20480 10240"});
+  ASSERT_GT(std::filesystem::remove_all(Host("F:\\")), 0u);
   const char* refused[] = {
-      "Z:\\Quillet",                   // a drive that is not there
-      "E:\\Quillet",                   // the CD-ROM drive
-      "C:\\Program Files\\Kov|ra",     // characters Windows refuses in names
-      "C:\\Program Files:Quillet", "C:\\Quillet?", "C:\\Kovra<Quillet>", "C:\\\"Quillet\"",
+      "Z:\\Quillet",                // a drive that is not there
+      "E:\\Quillet",                // the CD-ROM drive
+      "F:\\Quillet",                // a fixed drive listed, but with nothing behind it
+      "C:\\Program Files\\Kov|ra",  // characters Windows refuses in names
+      "C:\\Program Files:Quillet",
+      "C:\\Quillet?",
+      "C:\\Kovra<Quillet>",
+      "C:\\\"Quillet\"",
       "C:\\Quillet*",
   };
   // Each is refused with the rule and the page stays; a second fixed
@@ -204,6 +209,21 @@ TEST_F(SetupRun, MissingProgramOnTheMediaEndsInterruptedWithNothingInstalled) {
   EXPECT_EQ(kqtest::LineDifference(before, Dump()),
             (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D",
                                         "+port \"KOVRA_QUILLET:\""}));
+}
+
+TEST_F(SetupRun, MissingDataOnTheMediaIsShownAndTheProgramsAreStillInstalled) {
+  PrepareSetup();
+  std::filesystem::remove(Host(std::string(kMedia) + "\\kvdfcjk.bin"));
+  const kqtest::ProcessResult run =
+      RunSetup(To(119) + On(119, "click 1009") + On(120, "click 1012") +
+               "wait msgbox CopyFile_9\nanswer ok\n" + On(123, "click 1005"));
+  EXPECT_TRUE(run.ExitedWith(0)) << run.out << run.err;
+  EXPECT_EQ(Pages(), (Strings{"116", "118", "125", "119", "120", "124", "123"}));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Contains(Boxes()[0], "Error tag = CopyFile_9(2):")) << Boxes()[0];
+  for (const char* program : {"\\Mervane.exe", "\\uninstall.exe"}) {
+    EXPECT_TRUE(Exists(kInstallFolder + std::string(program))) << program;
+  }
 }
 
 TEST_F(SetupRun, CancelAndEscAskBeforeQuitting) {

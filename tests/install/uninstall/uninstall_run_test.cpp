@@ -181,13 +181,47 @@ TEST_F(UninstallRun, FilesThatStayAreNamedInsteadOfSuccess) {
   const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
                                               "answer yes\nwait msgbox could not be removed\n"
                                               "answer ok\n");
-  EXPECT_TRUE(Contains(run.out, "cmd.exe 0\n")) << run.out << run.err;
+  EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
+            "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
+      << run.err;
   const std::vector<std::string> boxes = Events("msgbox");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
   EXPECT_TRUE(Contains(boxes[1], "C:\\\\Program Files\\\\Kovra Software\\\\Quillet\\\\Mervane.exe"))
       << boxes[1];
   EXPECT_FALSE(DriverInstalled());
+}
+
+// A key that refuses to be deleted is named as files are: an entry left in
+// the list of programs would name an uninstaller that is gone.
+TEST_F(UninstallRun, KeysThatStayAreNamedAndTheExitSaysFailure) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kovra Quillet",
+       "HKEY_LOCAL_MACHINE\\\\Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\"
+       "Kovra Quillet"},
+      {"HKCU\\Software\\Kovra Software\\Quillet",
+       "HKEY_CURRENT_USER\\\\Software\\\\Kovra Software\\\\Quillet"},
+  };
+  for (const auto& [denied, named] : cases) {
+    SCOPED_TRACE(denied);
+    Install({});
+    // The product's key of the user too, as an earlier version left it.
+    Machine(
+        {"reg", "set", "HKCU", "Software\\Kovra Software\\Quillet", "BtnShowWd", "REG_SZ", "1"});
+    Machine({"settings", "registry-denied-keys", denied});
+    const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
+                                                "answer yes\nwait msgbox could not be removed\n"
+                                                "answer ok\n");
+    EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
+              "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
+        << run.err;
+    const std::vector<std::string> boxes = Events("msgbox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
+    EXPECT_TRUE(Contains(boxes[1], named)) << boxes[1];
+    EXPECT_FALSE(Installed());
+    EXPECT_FALSE(DriverInstalled());
+  }
 }
 
 TEST_F(UninstallRun, RefusedRunsRemoveNothing) {

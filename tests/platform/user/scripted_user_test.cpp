@@ -251,6 +251,40 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
   EXPECT_TRUE(done);
 }
 
+// Two runs on one machine: the second brings the first one's window
+// forward, and the steps the first is given at once are taken, each
+// recorded, none lost to the other run's script.
+TEST_F(ScriptedUser, StepsRightAfterAnotherRunsForegroundRequestAreTaken) {
+  kqtest::ProcessOptions options;
+  options.environment = {{"KQ_MACHINE_ROOT", root()}};
+  options.timeout = kHangGuard;
+  kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"), {"run", "C:\\Tools\\demo.exe"},
+                              options);
+  first.Write("wait dialog 100\n");
+  bool waiting = false;
+  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+  while (!waiting && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waiting = Transcript().find("user \"wait dialog 100\"") != std::string::npos;
+  }
+  ASSERT_TRUE(waiting);
+  const kqtest::ProcessResult second =
+      Run({std::string("C:\\Tools\\demo.exe \"find=") + kqtest::kDemoTitle + "\""}, "");
+  EXPECT_TRUE(second.ExitedWith(0)) << second.out << second.err;
+  first.Write("type 10 brought forward\nclick 1\n");
+  const kqtest::ProcessResult& run = first.Finish();
+  EXPECT_TRUE(run.ExitedWith(1)) << run.out << run.err;
+  const std::string transcript = Transcript();
+  const size_t request = transcript.find(" foreground-request ");
+  ASSERT_NE(request, std::string::npos) << transcript;
+  size_t at = request;
+  for (const char* event : {"user \"type 10 brought forward\"", "text \"10\" \"brought forward\"",
+                            "user \"click 1\""}) {
+    at = transcript.find(event, at);
+    ASSERT_NE(at, std::string::npos) << event << "\n" << transcript;
+  }
+}
+
 // Reads the terminal until `token` appears, or the hang guard's time runs out.
 bool ReadUntil(int terminal, const std::string& token, std::string* seen) {
   const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
