@@ -257,9 +257,9 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
 TEST_F(ScriptedUser, StepsRightAfterAnotherRunsForegroundRequestAreTaken) {
   kqtest::ProcessOptions options;
   options.environment = {{"KQ_MACHINE_ROOT", root()}};
-  options.timeout = kHangGuard;
-  kqtest::BackgroundRun first(kqtest::BuiltProgram("kq-machine"), {"run", "C:\\Tools\\demo.exe"},
-                              options);
+  kqtest::BackgroundRun first(
+      kqtest::BuiltProgram("kq-machine"),
+      {"run", "--timeout", kqtest::HangGuardSeconds(), "C:\\Tools\\demo.exe"}, options);
   first.Write("wait dialog 100\n");
   bool waiting = false;
   const auto guard = std::chrono::steady_clock::now() + kHangGuard;
