@@ -4,6 +4,7 @@
 // Producer, qpdf, pixels at 96 dpi) are in image_route_fixtures.py, which
 // also writes the fixtures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -205,6 +206,23 @@ TEST_F(ImageRoute, DestinationThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(FilesIn(folder_.path()).empty());
 }
 
+// A destination that is a link to a file of mode 0640: the PDF goes to the
+// file, which keeps its mode, and the link stays.
+TEST_F(ImageRoute, LinkedDestinationIsReplacedWithItsMode) {
+  const std::string target = folder_.Join("target.pdf");
+  WriteFileBytes(target, "the old destination");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string link = folder_.Join("out.pdf");
+  std::filesystem::create_symlink("target.pdf", link);
+  ASSERT_EQ(Convert(Fixture("tiff-3.tif"), kTiffFile, link), kConversionSucceeded);
+  EXPECT_EQ(CheckWritten("tiff-3", target), "ok\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"out.pdf", "target.pdf"}));
+}
+
 TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
   CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
   FaxModule* fax = codecs->fax_module;
@@ -357,6 +375,18 @@ TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
     EXPECT_EQ(ReadFileBytes(destination), "the old destination");
     EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
   }
+}
+
+// As Windows refuses to overwrite a read-only file, the converter ends
+// with the result of a failed write and keeps the file.
+TEST_F(ImageRouteRun, ReadOnlyDestinationIsKept) {
+  const std::string destination = folder_.Join("old.pdf");
+  WriteFileBytes(destination, "the old destination");
+  ASSERT_EQ(chmod(destination.c_str(), 0444), 0);
+  const kqtest::ProcessResult run = RunMervane(Fixture("tiff-3.tif"), destination);
+  EXPECT_TRUE(run.ExitedWith(kDestinationNotWritten & 0xFF)) << run.exit_status << run.err;
+  EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
 }
 
 TEST_F(ImageRouteRun, BmpConvertsWithoutTheImagingLibrary) {
