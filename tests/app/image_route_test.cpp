@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -17,11 +18,14 @@
 #include "app/routes.h"
 #include "app/write_route_results.h"
 #include "codec/codec_module_manager.h"
+#include "codec/tiff_module.h"
+#include "graphics/raster_bitmap.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/largest_request_watcher.h"
+#include "tests/support/memory_guard.h"
 #include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -255,6 +259,58 @@ TEST_F(ImageRoute, ManyFramesCostTheSameWorkPerPage) {
   EXPECT_EQ(runs[0].work.nodes_visited * 8, runs[1].work.nodes_visited)
       << runs[0].work.nodes_visited << " nodes visited for 500 pages, "
       << runs[1].work.nodes_visited << " for 4,000";
+}
+
+// Sees, as each frame is decoded, how many bytes of its bitmap are 0.
+class ClearedBytesWatcher : public TiffModule {
+ public:
+  int Decode(TiffContext* context, RasterBitmap* bitmap) override {
+    const uint8_t* rows = bitmap->BufferPointer();
+    const size_t size = static_cast<size_t>(bitmap->GetPitch()) * bitmap->GetHeight();
+    if (rows) zero_bytes += std::count(rows, rows + size, 0);
+    ++frames;
+    return TiffModule::Decode(context, bitmap);
+  }
+  int64_t zero_bytes = 0;
+  int frames = 0;
+};
+
+// The frames of a long scan share one bitmap per frame size, and the rows
+// that the decoder writes whole are not cleared before it does: it finds in
+// them what the allocator put there or the frame before left (colours
+// without a 0 byte).
+TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
+  const std::string source = folder_.Join("two-sizes.tif");
+  const kqtest::ProcessResult made = kqtest::RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import sys; from PIL import Image\n"
+       "frames = [Image.new('RGB', (64, 48), (200, 30, 40)) for _ in range(5)]\n"
+       "frames += [Image.new('RGB', (40, 30), (90, 160, 220)) for _ in range(5)]\n"
+       "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:])\n",
+       source});
+  ASSERT_TRUE(made.ExitedWith(0)) << made.err;
+  const size_t first_bitmap = 64 * 48 * 4 + 4;  // with the spare bytes
+  const size_t second_bitmap = 40 * 30 * 4 + 4;
+
+  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
+  TiffModule* tiff = codecs->tiff_module;
+  ClearedBytesWatcher watcher;
+  codecs->tiff_module = &watcher;
+  kqtest::TestAllocator allocator;
+  allocator.fill = 0xA5;
+  int result = 0;
+  {
+    const kqtest::MemoryManagerGuard guard(allocator.table());
+    result = Convert(source, kTiffFile, folder_.Join("out.pdf"));
+  }
+  codecs->tiff_module = tiff;
+  ASSERT_EQ(result, kConversionSucceeded);
+  EXPECT_EQ(watcher.frames, 10);
+  EXPECT_EQ(watcher.zero_bytes, 0);
+  EXPECT_EQ(allocator.AllocationsOfSize(first_bitmap), 1);
+  EXPECT_EQ(allocator.AllocationsOfSize(second_bitmap), 1);
+  EXPECT_EQ(PdfPageCount(folder_.Join("out.pdf")), "10");
 }
 
 // The frame count holds 65,535 at most: a file with one frame more is refused
