@@ -313,6 +313,26 @@ TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
   EXPECT_EQ(PdfPageCount(folder_.Join("out.pdf")), "10");
 }
 
+// Until the file is written, a page keeps its objects and its data, not
+// the room of the buffers that built them: a one-pixel page adds less than
+// 5,000 bytes to the peak (the room of its content buffer alone was 10 KB).
+TEST_F(ImageRoute, OnePixelPagesKeepOnlyWhatTheFileNeeds) {
+  size_t peaks[2] = {};
+  const int frames[2] = {500, 1000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string source = ManyFrameTiff(folder_.path(), frames[i]);
+    kqtest::TestAllocator allocator;
+    {
+      const kqtest::MemoryManagerGuard guard(allocator.table());
+      ASSERT_EQ(Convert(source, kTiffFile, folder_.Join("out.pdf")), kConversionSucceeded);
+    }
+    peaks[i] = allocator.peak_bytes;
+  }
+  ASSERT_GT(peaks[1], peaks[0]);
+  EXPECT_LT((peaks[1] - peaks[0]) / (frames[1] - frames[0]), 5000u)
+      << peaks[0] << " bytes at the peak for 500 pages, " << peaks[1] << " for 1,000";
+}
+
 // The frame count holds 65,535 at most: a file with one frame more is refused
 // as a whole rather than converted without its last frame.
 TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
