@@ -48,14 +48,21 @@ int AddTiffFrames(PdfDocument* document, TiffModule* tiff, TiffContext* context)
       tiff->LoadFrameInfo(context, UINT16_MAX, &width, &height, &components)) {
     return kImageNotConverted;
   }
+  // A frame of the size of the one before decodes into its bitmap: a page
+  // of a long scan costs no new buffer. The decoder writes every pixel of a
+  // frame it decodes, so the rows are not cleared first either.
+  RasterBitmap bitmap;
   for (int frame = 0; frame < frame_count; ++frame) {
     if (!tiff->LoadFrameInfo(context, frame, &width, &height, &components)) {
       return kImageNotConverted;
     }
+    const bool reusable = bitmap.BufferPointer() && bitmap.GetFormat() == kFormatArgb32 &&
+                          bitmap.GetWidth() == width && bitmap.GetHeight() == height;
     // The header's size is untrusted: the allocation refuses a zero size
     // and anything above the bitmap limit.
-    RasterBitmap bitmap;
-    if (!bitmap.Allocate(width, height, kFormatArgb32)) return kImageNotConverted;
+    if (!reusable && !bitmap.AllocateUncleared(width, height, kFormatArgb32)) {
+      return kImageNotConverted;
+    }
     if (!tiff->Decode(context, &bitmap)) return kImageNotConverted;
     if (AddBitmapPage(document, &bitmap) != 0) return kImageNotConverted;
   }

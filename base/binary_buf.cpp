@@ -38,6 +38,21 @@ void BinaryBuf::InsertBlock(int32_t position, const void* data, int32_t count) {
 
 ByteString BinaryBuf::GetByteString() const { return ByteString(data_, size_); }
 
+void BinaryBuf::ShrinkToSize() {
+  if (size_ == capacity_) return;
+  if (size_ == 0) {
+    MemFree(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    return;
+  }
+  // A failed resize keeps the larger block, which is still correct.
+  if (void* data = MemReallocEx(data_, size_, kMemMayFail)) {
+    data_ = static_cast<uint8_t*>(data);
+    capacity_ = size_;
+  }
+}
+
 uint8_t* BinaryBuf::DetachBuffer() {
   uint8_t* data = data_;
   data_ = nullptr;

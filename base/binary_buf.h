@@ -31,6 +31,9 @@ class BinaryBuf : public ManagedObject {
   // Hands the data to the caller (who frees it with MemFree); the buffer is
   // left empty with its grow step.
   uint8_t* DetachBuffer();
+  // Gives back the room past the size, for data kept long after it is
+  // written; an empty buffer keeps no block.
+  void ShrinkToSize();
 
   uint8_t* GetBuffer() const { return data_; }
   int32_t GetSize() const { return size_; }

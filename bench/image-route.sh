@@ -10,9 +10,14 @@
 #    and page 1's mean difference from the source rendered by pdftoppm at
 #    300 dpi (A4's pixels). No target: every TIFF page becomes a colour
 #    JPEG, and this shows what that costs;
+#  - the same kind of TIFF with 200 pages against tiff2pdf: time and peak
+#    memory at most 3 times tiff2pdf's each (the route re-encodes every
+#    page as a colour JPEG where tiff2pdf copies Group 4, but it must not
+#    spend more than that on clearing and taking buffers);
 #  - a TIFF of 16,000 frames of 1 x 1 pixel (made by tiffcp) against
 #    tiff2pdf: each page must cost the same whatever its number, so the
-#    time (the least of three runs each) is at most 4 times tiff2pdf's.
+#    time (the least of three runs each) is at most 4 times tiff2pdf's,
+#    and the peak memory at most 5 times.
 # Mervane is a Release build without sanitizers, answered on standard input,
 # on a fresh machine root. Not run by ./test.sh.
 #   bench/image-route.sh
@@ -48,7 +53,7 @@ photo = Image.eval(photo, lambda v: min(255, max(0, v + r.randrange(-3, 4))))
 photo.save(f"{work}/photo.jpg", quality=90)
 # Text-like pages: lines of word-sized blocks on white.
 pages = []
-for page in range(20):
+for page in range(200):
     image = Image.new("1", (2480, 3508), 1)
     draw = ImageDraw.Draw(image)
     for line in range(60):
@@ -58,7 +63,9 @@ for page in range(20):
             draw.rectangle((x, y, x + w, y + 28), fill=0)
             x += w + r.randrange(20, 40)
     pages.append(image)
-pages[0].save(f"{work}/pages.tif", save_all=True, append_images=pages[1:],
+pages[0].save(f"{work}/pages.tif", save_all=True, append_images=pages[1:20],
+              compression="group4", dpi=(300, 300))
+pages[0].save(f"{work}/pages200.tif", save_all=True, append_images=pages[1:],
               compression="group4", dpi=(300, 300))
 PY
 
@@ -88,6 +95,16 @@ ratio() {  # ratio NAME OURS THEIRS
   awk -v n="$1" -v os="$os" -v ts="$ts" -v ok="$ok" -v tk="$tk" -v ob="$ob" -v tb="$tb" 'BEGIN {
     printf "  ratios (Mervane / %s): time %.2f, peak memory %.2f, size %.2f\n", n,
       (ts > 0 ? os / ts : 0), (tk > 0 ? ok / tk : 0), (tb > 0 ? ob / tb : 0) }'
+}
+
+# within OURS THEIRS FIELD LIMIT TEXT: says so when the ratio of the runs'
+# FIELD (1 time, 2 peak memory) is above LIMIT.
+within() {
+  local ours theirs
+  read -r -a ours <"$work/$1"
+  read -r -a theirs <"$work/$2"
+  awk -v o="${ours[$3 - 1]}" -v t="${theirs[$3 - 1]}" -v limit="$4" \
+    'BEGIN { exit !(t > 0 && o / t <= limit) }' || echo "  $5 is above the target of $4"
 }
 
 mervane_run() {  # mervane_run SOURCE DESTINATION-WITHOUT-.pdf
@@ -134,6 +151,18 @@ print(f"  page 1 at 300 dpi: mean difference from the source {mean:.2f} levels o
 PY
 
 echo
+echo "pages200.tif: 200 pages A4 at 300 dpi, Group 4, $(stat -c %s "$work/pages200.tif") bytes"
+mervane_run "$work/pages200.tif" "$work/pages200"
+report "$work/pages200.pdf" "Mervane" pages200-ours
+: >"$work/in"
+timed tiff2pdf -o "$work/pages200-tiff2pdf.pdf" "$work/pages200.tif"
+report "$work/pages200-tiff2pdf.pdf" "tiff2pdf (passes G4 through)" pages200-tiff2pdf
+ratio "tiff2pdf" pages200-ours pages200-tiff2pdf
+within pages200-ours pages200-tiff2pdf 1 3 "time ratio against tiff2pdf"
+within pages200-ours pages200-tiff2pdf 2 3 "peak memory ratio against tiff2pdf"
+rm -f "$work/pages200.pdf" "$work/pages200-tiff2pdf.pdf"
+
+echo
 # 100 frames from one, then those 160 times.
 /usr/bin/python3 -c 'from PIL import Image; Image.new("RGB", (1, 1), (200, 30, 40)).save("'"$work"'/one.tif")'
 tiffcp $(for _ in $(seq 100); do echo "$work/one.tif"; done) "$work/100.tif"
@@ -154,8 +183,6 @@ least frames-tiff2pdf
 pages="$(pdfinfo "$work/frames.pdf" | awk '/^Pages:/ { print $2 }')"
 echo "  pages written: $pages"
 ratio "tiff2pdf (least times)" frames-ours frames-tiff2pdf
-read -r os _ _ <"$work/frames-ours"
-read -r ts _ _ <"$work/frames-tiff2pdf"
-awk -v os="$os" -v ts="$ts" 'BEGIN { exit !(ts > 0 && os / ts < 4) }' ||
-  echo "  time ratio against tiff2pdf is not below the target of 4"
+within frames-ours frames-tiff2pdf 1 4 "time ratio against tiff2pdf"
+within frames-ours frames-tiff2pdf 2 5 "peak memory ratio against tiff2pdf"
 [[ "$pages" == 16000 ]] || echo "  not every frame became a page"

@@ -19,6 +19,19 @@ uint32_t DefaultPaletteEntry(int bits_per_pixel, int index) {
   return kOpaqueBlack | static_cast<uint32_t>(index) * 0x010101;
 }
 
+// Padding and spare bytes may reach an encoder: never leave them unset.
+void ClearPastPixels(uint8_t* buffer, int64_t pitch, int height, int bits_per_pixel, int width,
+                     uint64_t size) {
+  const int64_t whole_bytes = int64_t{bits_per_pixel} * width / 8;
+  if (whole_bytes < pitch) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = buffer + pitch * y;
+      std::memset(row + whole_bytes, 0, static_cast<size_t>(pitch - whole_bytes));
+    }
+  }
+  std::memset(buffer + size, 0, 4);
+}
+
 }  // namespace
 
 int64_t DefaultPitch(int bits_per_pixel, int width) {
@@ -73,6 +86,15 @@ void RasterBitmap::ReleaseBuffer() {
 
 uint8_t* RasterBitmap::Allocate(int width, int height, int format, uint8_t* external,
                                 int pitch) {
+  return AllocateRows(width, height, format, external, pitch, Rows::kCleared);
+}
+
+uint8_t* RasterBitmap::AllocateUncleared(int width, int height, int format) {
+  return AllocateRows(width, height, format, nullptr, 0, Rows::kUncleared);
+}
+
+uint8_t* RasterBitmap::AllocateRows(int width, int height, int format, uint8_t* external, int pitch,
+                                    Rows rows) {
   int bits_per_pixel = FormatBitsPerPixel(format);
   if (width < 0 || height < 0 || pitch < 0 || !IsSupportedDepth(bits_per_pixel)) return nullptr;
   int64_t row_bytes = pitch ? pitch : DefaultPitch(bits_per_pixel, width);
@@ -84,8 +106,11 @@ uint8_t* RasterBitmap::Allocate(int width, int height, int format, uint8_t* exte
   if (!buffer) {
     buffer = static_cast<uint8_t*>(MemAllocEx(size + 4, kMemMayFail));
     if (!buffer) return nullptr;
-    // Padding and spare bytes may reach an encoder: never leave them unset.
-    std::memset(buffer, 0, size + 4);
+    if (rows == Rows::kCleared) {
+      std::memset(buffer, 0, size + 4);
+    } else {
+      ClearPastPixels(buffer, row_bytes, height, bits_per_pixel, width, size);
+    }
   }
   ReleaseBuffer();
   TakePalette(nullptr);

@@ -88,6 +88,11 @@ class RasterBitmap : public RasterSource {
   // bitmap is then left as it was.
   uint8_t* Allocate(int width, int height, int format, uint8_t* external = nullptr,
                     int pitch = 0);
+  // As Allocate with a new buffer of the default pitch, for rows that the
+  // caller fills whole before anything reads them (a decoder's output): only
+  // the bits past each row's last pixel and the spare bytes are cleared, so
+  // a large frame is not written twice.
+  uint8_t* AllocateUncleared(int width, int height, int format);
 
   // Converts the pixels in place. False for a pair that ConvertRows does not
   // support or a buffer above the limit; the bitmap is then unchanged.
@@ -100,6 +105,8 @@ class RasterBitmap : public RasterSource {
   void ResampleRow(uint8_t* dest, int line, int dest_width) const override;
 
  private:
+  enum class Rows { kCleared, kUncleared };
+  uint8_t* AllocateRows(int width, int height, int format, uint8_t* external, int pitch, Rows rows);
   void ReleaseBuffer();
 
   uint8_t* buffer_ = nullptr;

@@ -132,6 +132,9 @@ void PdfContentGenerator::GenerateContent() {
   }
   if (!stream) return;
   const uint32_t size = static_cast<uint32_t>(buffer.GetSize());
+  // The stream keeps the content until the file is written: not the room
+  // left by the grow step, which would cost every page of a long document.
+  buffer.ShrinkToSize();
   stream->SetData(buffer.DetachBuffer(), size, false, true);
 }
 

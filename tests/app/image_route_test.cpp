@@ -4,7 +4,9 @@
 // Producer, qpdf, pixels at 96 dpi) are in image_route_fixtures.py, which
 // also writes the fixtures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -16,11 +18,14 @@
 #include "app/routes.h"
 #include "app/write_route_results.h"
 #include "codec/codec_module_manager.h"
+#include "codec/tiff_module.h"
+#include "graphics/raster_bitmap.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "tests/app/app_machine.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/largest_request_watcher.h"
+#include "tests/support/memory_guard.h"
 #include "tests/support/mutation.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -204,6 +209,23 @@ TEST_F(ImageRoute, DestinationThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(FilesIn(folder_.path()).empty());
 }
 
+// A destination that is a link to a file of mode 0640: the PDF goes to the
+// file, which keeps its mode, and the link stays.
+TEST_F(ImageRoute, LinkedDestinationIsReplacedWithItsMode) {
+  const std::string target = folder_.Join("target.pdf");
+  WriteFileBytes(target, "the old destination");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string link = folder_.Join("out.pdf");
+  std::filesystem::create_symlink("target.pdf", link);
+  ASSERT_EQ(Convert(Fixture("tiff-3.tif"), kTiffFile, link), kConversionSucceeded);
+  EXPECT_EQ(CheckWritten("tiff-3", target), "ok\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"out.pdf", "target.pdf"}));
+}
+
 TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
   CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
   FaxModule* fax = codecs->fax_module;
@@ -236,6 +258,78 @@ TEST_F(ImageRoute, ManyFramesCostTheSameWorkPerPage) {
   EXPECT_EQ(runs[0].work.nodes_visited * 8, runs[1].work.nodes_visited)
       << runs[0].work.nodes_visited << " nodes visited for 500 pages, "
       << runs[1].work.nodes_visited << " for 4,000";
+}
+
+// Sees, as each frame is decoded, how many bytes of its bitmap are 0.
+class ClearedBytesWatcher : public TiffModule {
+ public:
+  int Decode(TiffContext* context, RasterBitmap* bitmap) override {
+    const uint8_t* rows = bitmap->BufferPointer();
+    const size_t size = static_cast<size_t>(bitmap->GetPitch()) * bitmap->GetHeight();
+    if (rows) zero_bytes += std::count(rows, rows + size, 0);
+    ++frames;
+    return TiffModule::Decode(context, bitmap);
+  }
+  int64_t zero_bytes = 0;
+  int frames = 0;
+};
+
+// The frames of a long scan share one bitmap per frame size, and the rows
+// that the decoder writes whole are not cleared before it does: it finds in
+// them what the allocator put there or the frame before left (colours
+// without a 0 byte).
+TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
+  const std::string source = folder_.Join("two-sizes.tif");
+  const kqtest::ProcessResult made = kqtest::RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import sys; from PIL import Image\n"
+       "frames = [Image.new('RGB', (64, 48), (200, 30, 40)) for _ in range(5)]\n"
+       "frames += [Image.new('RGB', (40, 30), (90, 160, 220)) for _ in range(5)]\n"
+       "frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:])\n",
+       source});
+  ASSERT_TRUE(made.ExitedWith(0)) << made.err;
+  const size_t first_bitmap = 64 * 48 * 4 + 4;  // with the spare bytes
+  const size_t second_bitmap = 40 * 30 * 4 + 4;
+
+  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
+  TiffModule* tiff = codecs->tiff_module;
+  ClearedBytesWatcher watcher;
+  codecs->tiff_module = &watcher;
+  kqtest::TestAllocator allocator;
+  allocator.fill = 0xA5;
+  int result = 0;
+  {
+    const kqtest::MemoryManagerGuard guard(allocator.table());
+    result = Convert(source, kTiffFile, folder_.Join("out.pdf"));
+  }
+  codecs->tiff_module = tiff;
+  ASSERT_EQ(result, kConversionSucceeded);
+  EXPECT_EQ(watcher.frames, 10);
+  EXPECT_EQ(watcher.zero_bytes, 0);
+  EXPECT_EQ(allocator.AllocationsOfSize(first_bitmap), 1);
+  EXPECT_EQ(allocator.AllocationsOfSize(second_bitmap), 1);
+  EXPECT_EQ(PdfPageCount(folder_.Join("out.pdf")), "10");
+}
+
+// Until the file is written, a page keeps its objects and its data, not
+// the room of the buffers that built them: a one-pixel page adds less than
+// 5,000 bytes to the peak (the room of its content buffer alone was 10 KB).
+TEST_F(ImageRoute, OnePixelPagesKeepOnlyWhatTheFileNeeds) {
+  size_t peaks[2] = {};
+  const int frames[2] = {500, 1000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string source = ManyFrameTiff(folder_.path(), frames[i]);
+    kqtest::TestAllocator allocator;
+    {
+      const kqtest::MemoryManagerGuard guard(allocator.table());
+      ASSERT_EQ(Convert(source, kTiffFile, folder_.Join("out.pdf")), kConversionSucceeded);
+    }
+    peaks[i] = allocator.peak_bytes;
+  }
+  ASSERT_GT(peaks[1], peaks[0]);
+  EXPECT_LT((peaks[1] - peaks[0]) / (frames[1] - frames[0]), 5000u)
+      << peaks[0] << " bytes at the peak for 500 pages, " << peaks[1] << " for 1,000";
 }
 
 // The frame count holds 65,535 at most: a file with one frame more is refused
@@ -355,6 +449,18 @@ TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
     EXPECT_EQ(ReadFileBytes(destination), "the old destination");
     EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
   }
+}
+
+// As Windows refuses to overwrite a read-only file, the converter ends
+// with the result of a failed write and keeps the file.
+TEST_F(ImageRouteRun, ReadOnlyDestinationIsKept) {
+  const std::string destination = folder_.Join("old.pdf");
+  WriteFileBytes(destination, "the old destination");
+  ASSERT_EQ(chmod(destination.c_str(), 0444), 0);
+  const kqtest::ProcessResult run = RunMervane(Fixture("tiff-3.tif"), destination);
+  EXPECT_TRUE(run.ExitedWith(kDestinationNotWritten & 0xFF)) << run.exit_status << run.err;
+  EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+  EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
 }
 
 TEST_F(ImageRouteRun, BmpConvertsWithoutTheImagingLibrary) {

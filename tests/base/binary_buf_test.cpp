@@ -89,6 +89,26 @@ TEST(BinaryBuf, DetachBufferHandsOverTheBytes) {
   MemFree(data);
 }
 
+TEST(BinaryBuf, ShrinkToSizeGivesBackTheRoomPastTheBytes) {
+  kqtest::ContainerAllocationLog log;
+  BinaryBuf buffer;
+  buffer.EstimateSize(0, 10240);
+  buffer.AppendBlock("content", 7);
+  buffer.ShrinkToSize();
+  EXPECT_EQ(buffer.GetCapacity(), 7);
+  EXPECT_EQ(log.sizes.back(), 7u);
+  EXPECT_EQ(Contents(buffer), "content");
+  buffer.AppendBlock("!", 1);  // grows by its step again
+  EXPECT_EQ(buffer.GetCapacity(), 8 + 10240);
+
+  BinaryBuf empty;
+  empty.EstimateSize(0, 64);
+  empty.ShrinkToSize();
+  EXPECT_EQ(empty.GetBuffer(), nullptr);
+  EXPECT_EQ(empty.GetCapacity(), 0);
+  EXPECT_TRUE(log.live.size() == 1 && log.live.count(buffer.GetBuffer()) == 1);
+}
+
 TEST(BinaryBuf, GetByteStringCopiesTheBytes) {
   BinaryBuf buffer;
   EXPECT_TRUE(buffer.GetByteString().IsEmpty());

@@ -94,6 +94,37 @@ TEST(RasterBitmap, AllocateSetsPitchAndSpareBytes) {
   }
 }
 
+// Rows that a decoder fills whole are not cleared first; what lies past
+// each row's last pixel, and the spare bytes, may reach an encoder and are.
+TEST(RasterBitmap, AllocateUnclearedClearsOnlyPastThePixels) {
+  constexpr uint8_t kFill = 0xA5;
+  struct Case {
+    int width, height, format;
+    int left_bytes;  // of each row, as the allocator gave them
+  } const cases[] = {
+      {5, 3, 0x220, 20}, {3, 2, 24, 9}, {9, 2, 8, 9}, {10, 2, 1, 1}, {33, 2, 1, 4}, {32, 1, 1, 4},
+  };
+  kqtest::TestAllocator allocator;
+  allocator.fill = kFill;
+  const kqtest::MemoryManagerGuard guard(allocator.table());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format " +
+                 std::to_string(c.format));
+    RasterBitmap bitmap;
+    const uint8_t* buffer = bitmap.AllocateUncleared(c.width, c.height, c.format);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(bitmap.GetFormat(), c.format);
+    const int pitch = bitmap.GetPitch();
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        EXPECT_EQ(buffer[y * pitch + x], x < c.left_bytes ? kFill : 0)
+            << "row " << y << " byte " << x;
+      }
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[pitch * c.height + i], 0);
+  }
+}
+
 TEST(RasterBitmap, AllocateRefusesEmptyOddAndOversizedBitmaps) {
   uint8_t external[16] = {};
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace kqtest {
 
@@ -40,11 +41,19 @@ void TestAllocator::Track(void* block, size_t size) {
   peak_bytes = std::max(peak_bytes, live_bytes);
 }
 
+long TestAllocator::AllocationsOfSize(size_t size) const {
+  const auto found = allocations_by_size_.find(size);
+  return found == allocations_by_size_.end() ? 0 : found->second;
+}
+
 void* TestAllocator::Alloc(SystemAllocator* self, size_t size, uint32_t) {
   TestAllocator* owner = OwnerOf(self);
+  ++owner->allocations_by_size_[size];
   if (owner->ShouldFail(owner->live_bytes + size)) return nullptr;
   void* block = std::malloc(size ? size : 1);
-  if (block) owner->Track(block, size);
+  if (!block) return nullptr;
+  owner->Track(block, size);
+  if (owner->fill >= 0) std::memset(block, owner->fill, size);
   return block;
 }
 

@@ -27,7 +27,8 @@ class MemoryManagerGuard {
 class TestAllocator;
 TestAllocator* OwnerOf(SystemAllocator* table);
 
-// Over malloc, counting what is live, and failing on demand:
+// Over malloc, counting what is live and what was asked for, and failing on
+// demand:
 //  - every request whose index (0-based, allocations and resizes alike) is
 //    at least `fail_from`,
 //  - or only the request with index `fail_only`,
@@ -47,11 +48,18 @@ class TestAllocator {
   long fail_only = kNever;
   size_t byte_budget = SIZE_MAX;
 
+  // When 0 to 255, every new block is filled with it: a test sees which
+  // bytes the code wrote or cleared.
+  int fill = -1;
+
   long requests = 0;       // allocations and resizes asked for so far
   long failures = 0;
   long live_blocks = 0;
   size_t live_bytes = 0;
   size_t peak_bytes = 0;
+
+  // New blocks of `size` bytes asked for so far.
+  long AllocationsOfSize(size_t size) const;
 
  private:
   bool ShouldFail(size_t new_live_bytes);
@@ -68,6 +76,7 @@ class TestAllocator {
     TestAllocator* owner;
   } entries_;
   std::unordered_map<void*, size_t> sizes_;
+  std::unordered_map<size_t, long> allocations_by_size_;
 
   friend TestAllocator* OwnerOf(SystemAllocator* table);
 };
