@@ -69,10 +69,14 @@ std::vector<int> put_finest_first(j2k_codestream& codestream, j2k_channel_mappin
   return order;
 }
 
-std::vector<int> build_mapping(JpxDecoder& decoder, bool use_jp2_mapping,
+// With `raw_four_colours`, four colour channels (CMYK, whether the header
+// names it or an ICC profile describes it) keep the values the code-stream
+// holds instead of being turned towards RGB.
+std::vector<int> build_mapping(JpxDecoder& decoder, bool use_jp2_mapping, bool raw_four_colours,
                                j2k_channel_mapping& mapping) {
   if (use_jp2_mapping) {
     mapping.configure_from_source(decoder.jp2, true);
+    if (raw_four_colours && mapping.num_colour_channels == 4) mapping.converter.clear();
   } else {
     map_components(mapping, decoder.codestream.get_component_count());
   }
@@ -259,7 +263,10 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
             : decompressor.process(words.data(), int(channels), origin, int(row_samples),
                                    suggested, incomplete, written, precision);
     const int done = incomplete.pos.y - origin.y;
-    if (!went_on || (done > 0 && !sink.TakeRows(strip.data(), done))) {
+    // Once a tile has come up short the decode can only fail: nothing more
+    // is decoded, nor are rows from that tile handed on.
+    const bool short_of_data = decoder.codestream.get_short_tile_count() > 0;
+    if (!went_on || short_of_data || (done > 0 && !sink.TakeRows(strip.data(), done))) {
       all_rows = false;
     } else if (done > 0 && done < strip_rows) {
       // Rows begun by the tiles to the left move up with the strip.
@@ -346,7 +353,7 @@ int JpxModule::Decode(JpxDecoder* decoder, uint8_t* buffer, int pitch, bool use_
                       const uint8_t* channel_offsets) {
   try {
     j2k_channel_mapping mapping;
-    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, mapping);
+    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, false, mapping);
     return decode_region(*decoder, mapping, order, buffer, pitch, channel_offsets);
   } catch (...) {
     return 0;
@@ -357,7 +364,7 @@ int JpxModule::DecodeRows(JpxDecoder* decoder, bool use_jp2_mapping, bool eight_
                           JpxRowSink& sink) {
   try {
     j2k_channel_mapping mapping;
-    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, mapping);
+    const std::vector<int> order = build_mapping(*decoder, use_jp2_mapping, true, mapping);
     const int deepest = std::min(deepest_precision(*decoder, mapping, use_jp2_mapping), 16);
     return decode_strips(*decoder, mapping, order, eight_bits || deepest <= 8 ? 8 : deepest, sink);
   } catch (...) {

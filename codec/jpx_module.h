@@ -39,8 +39,10 @@ class JpxModule {
                      const uint8_t* channel_offsets);
   // Decodes into `sink` a strip at a time, so that no buffer of the whole
   // image is needed. Samples keep the image's own precision (the deepest
-  // channel's, 16 bits at most) unless `eight_bits` is set. Answers as
-  // Decode; rows already delivered stay delivered.
+  // channel's, 16 bits at most) unless `eight_bits` is set; four colour
+  // channels (CMYK) keep the code-stream's values. Answers as
+  // Decode; rows already delivered stay delivered. The decode stops at the
+  // first tile whose data the code-stream does not hold.
   virtual int DecodeRows(JpxDecoder* decoder, bool use_jp2_mapping, bool eight_bits,
                          JpxRowSink& sink);
   virtual void DestroyDecoder(JpxDecoder* decoder);

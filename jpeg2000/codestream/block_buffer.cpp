@@ -19,6 +19,9 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
   if (bytes.capacity() < uint64_t(state.total_bytes) + 2) {
     grow_bytes(uint64_t(state.total_bytes) + kByteGrowth, false);
   }
+  // The magnitude planes below the missing ones hold three passes each,
+  // less two in the first: segments that begin beyond them are skipped.
+  const int64_t most_passes = 3 * (int64_t(k_max_plus_roi) - missing_msbs) - 2;
   layer_records::reader records(state.records);
   uint32_t bytes_left = state.total_bytes;
   uint32_t bytes_used = 0;
@@ -26,7 +29,8 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
   // A packet holds at most 164 new passes, so as many segments.
   uint32_t lengths[kMostSegmentsPerPacket];
   uint8_t segment_passes[kMostSegmentsPerPacket];
-  while (records.get_u16(layer) && layer < apparent_layers) {
+  while (passes < most_passes && records.get_u16(layer) && layer < apparent_layers) {
+    const int layer_start = passes;
     int segments = 0;
     bool more = true;
     while (more && segments < kMostSegmentsPerPacket) {
@@ -48,6 +52,7 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
         return;
       }
       bytes_left -= length;
+      if (passes >= most_passes) continue;
       bytes_used += length;
       const uint64_t needed = uint64_t(passes) + segment_passes[s];
       if (pass_lengths.capacity() < needed) grow_pass_arrays(needed + kPassGrowth, true);
@@ -57,6 +62,6 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
       }
       passes += segment_passes[s];
     }
-    if (passes > 0) pass_slopes[uint64_t(passes - 1)] = uint16_t(65535 - layer);
+    if (passes > layer_start) pass_slopes[uint64_t(passes - 1)] = uint16_t(65535 - layer);
   }
 }

@@ -44,6 +44,8 @@ class block_buffer {
 
   // Gathers the block's passes and bytes of the layers below
   // `apparent_layers`. Passes whose bytes never arrived (a cut body) are
-  // left out; the arrays are sized from what the records hold.
+  // left out, and so are segments that begin beyond the magnitude planes
+  // that `k_max_plus_roi` and the missing MSBs leave; the arrays are sized
+  // from what the records hold.
   void unpack(const block_coding_state& state, int apparent_layers);
 };

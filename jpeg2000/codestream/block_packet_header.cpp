@@ -82,8 +82,7 @@ int segment_passes(uint8_t modes, int passes, int remaining) {
 }  // namespace
 
 uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in,
-                                    buffer_server* server, int layer, int magnitude_planes,
-                                    uint32_t byte_bound) {
+                                    buffer_server* server, int layer, uint32_t byte_bound) {
   if (block->lblock > 0) {
     if (!in.get_bit()) return 0;
   } else {
@@ -99,11 +98,9 @@ uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in
   const bool keep = !block->thrown_away;
   if (keep) block->records.append_u16(server, uint16_t(layer));
 
+  // Passes beyond the block's magnitude planes are legal: the block buffer
+  // leaves them out.
   int remaining = decode_new_passes(in);
-  // The planes below the missing ones, then three passes a plane less the
-  // two that the first plane has not.
-  const int64_t max_passes = 3 * (int64_t(magnitude_planes) + block->missing_msbs.value) - 2;
-  if (block->passes_so_far + remaining > max_passes) throw unreasonable_header_value{};
   while (in.get_bit()) {
     if (block->lblock >= 255) throw unreasonable_header_value{};
     ++block->lblock;

@@ -24,14 +24,11 @@ constexpr uint8_t kModeBypass = 0x01;
 constexpr uint8_t kModeTerminateEachPass = 0x04;
 
 // Decodes the block's header bits for `layer` and returns its body bytes in
-// this packet (0 when not included). `magnitude_planes` is K_max plus the
-// ROI shift: with the missing MSBs above them they bound the passes a block
-// may code, three a plane less two. `byte_bound` is what is left of the
+// this packet (0 when not included). `byte_bound` is what is left of the
 // tile-part for the packet's body: no segment, nor the block's packet
 // total, may exceed it.
 uint32_t decode_block_packet_header(block_coding_state* block, j2k_header_in& in,
-                                    buffer_server* server, int layer, int magnitude_planes,
-                                    uint32_t byte_bound);
+                                    buffer_server* server, int layer, uint32_t byte_bound);
 
 // Reads the block's `count` body bytes of this packet from `input` and
 // appends them to its layer records (a thrown-away block drops them). A

@@ -43,6 +43,10 @@ void link_cluster(siz_params* root, int64_t tiles, int64_t components) {
 }  // namespace
 
 codestream_state::~codestream_state() {
+  if (short_tiles > 1) {
+    report_core_warning("In all, ", short_tiles,
+                        " tiles ended before all their packets that are needed could be read.");
+  }
   for (int n = 0; tile_refs && n < tile_count(); ++n) {
     tile_state* tile = tile_refs[n].tile;
     if (tile && tile != kDiscardedTile) delete tile;

@@ -60,5 +60,8 @@ void tile_state::read_at_address(precinct* record) {
   while (record->packets_read >= 0 && record->packets_read < record->layers_needed) {
     if (!read_precinct_packet(*this, *record)) record->packets_read = -1;
   }
+  // The length that PLT gave holds every packet: one that could not be read
+  // there (a marker or the data's end in its way) is damage.
+  if (record->packets_read < 0) note_short();
   in.return_to(back);
 }

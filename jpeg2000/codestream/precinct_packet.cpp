@@ -24,7 +24,7 @@ namespace {
   error.end();
 }
 
-// Calls `visit(block, band)` on every block of the precinct, band by band,
+// Calls `visit(block)` on every block of the precinct, band by band,
 // each in raster order.
 template <typename Visit>
 void for_each_block(precinct& record, Visit visit) {
@@ -32,7 +32,7 @@ void for_each_block(precinct& record, Visit visit) {
   for (int b = resolution.first_band; b <= resolution.last_band; ++b) {
     const precinct_band& band = record.bands[b];
     const int64_t count = int64_t(band.blocks.size.y) * band.blocks.size.x;
-    for (int64_t n = 0; n < count; ++n) visit(band.nodes[n], resolution.bands[b]);
+    for (int64_t n = 0; n < count; ++n) visit(band.nodes[n]);
   }
 }
 
@@ -90,6 +90,14 @@ uint16_t peek_marker(codestream_input& in) {
   return second >= 0x90 ? uint16_t(0xFF00 | second) : 0;
 }
 
+// True when another byte waits in the input.
+bool holds_more(codestream_input& in) {
+  uint8_t byte = 0;
+  if (!in.get(byte)) return false;
+  in.putback(byte);
+  return true;
+}
+
 // The data ran out: the tile-part ended at its bound, or the code-stream
 // ended and so did the tile. A precinct read at its address ends alone.
 bool data_ended(tile_state& tile, precinct& record) {
@@ -120,8 +128,19 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     state.current_tile = nullptr;
     return false;
   }
-  if (marker && !read_packet_marker(tile, addressed)) return data_ended(tile, record);
-  if (in.exhausted()) return data_ended(tile, record);
+  // Packed headers of empty packets may outlast the bodies: the data's end
+  // matters only once a header asks for body bytes.
+  const bool headers_left = tile.packed_headers && holds_more(*tile.packed_headers);
+  bool data_left = true;
+  if (marker == kMarkerEOC && headers_left) {
+    data_left = false;
+  } else if (marker && !read_packet_marker(tile, addressed)) {
+    return data_ended(tile, record);
+  }
+  if (in.exhausted()) {
+    if (!headers_left) return data_ended(tile, record);
+    data_left = false;
+  }
 
   codestream_input* header_source = tile.packed_headers;
   if (!header_source) header_source = &in;
@@ -138,9 +157,9 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
   try {
     if (header.get_bit()) {
       int64_t n = 0;
-      for_each_block(record, [&](block_coding_state& block, const subband_state& band) {
+      for_each_block(record, [&](block_coding_state& block) {
         bytes[n] = decode_block_packet_header(&block, header, state.buffers, record.packets_read,
-                                              band.quantisation.k_max_plus_roi, byte_bound);
+                                              byte_bound);
         total += bytes[n++];
         if (total > byte_bound) throw unreasonable_header_value{};
       });
@@ -191,11 +210,16 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
   } catch (uint16_t code) {
     report_marker_in_packet(code, "header");
   }
+  if (total > 0 && !data_left) {
+    in.disable_exclusion();
+    tile.body_cut = true;
+    return data_ended(tile, record);
+  }
   if (total > 0) {
     in.enable_exclusion(false);
     try {
       int64_t n = 0;
-      for_each_block(record, [&](block_coding_state& block, const subband_state&) {
+      for_each_block(record, [&](block_coding_state& block) {
         if (!read_block_body(&block, in, state.buffers, bytes[n++])) tile.body_cut = true;
       });
     } catch (uint16_t code) {

@@ -195,19 +195,26 @@ void tile_state::close() {
 
 void tile_state::finish() {
   if (state->current_tile == this) state->current_tile = nullptr;
-  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) {
-    // The data ended (or a tile-part went missing) before the packets that
-    // the decode needs: what follows is decoded from less than was coded.
-    ++state->short_tiles;
-    report_core_warning("The code-stream ends before all packets of tile number ", number,
-                        " that are needed could be read; it is truncated or damaged.");
-  }
+  // The data ended (or a tile-part went missing) before the packets that
+  // the decode needs: what follows is decoded from less than was coded.
+  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) note_short();
   finished = true;
   buffer_server* server = state->buffers;
   for_each_live_precinct(*this, [&](precinct* record) {
     record->complete = true;
     if (record->blocks_to_open == 0) release_precinct(record, server);
   });
+}
+
+void tile_state::note_short() {
+  if (counted_short) return;
+  counted_short = true;
+  // A stream that holds few of its tiles would repeat this for every tile:
+  // the count is told once, when the code-stream closes.
+  if (state->short_tiles++ == 0) {
+    report_core_warning("The code-stream ends before all packets of tile number ", number,
+                        " that are needed could be read; it is truncated or damaged.");
+  }
 }
 
 void tile_state::retire_if_done(precinct* record) {

@@ -62,6 +62,8 @@ struct tile_state : ManagedObject {
   // Reads the packets of a precinct passed by address there, and leaves
   // the input where it stood.
   void read_at_address(precinct* record);
+  // Counts the tile, once, among those decoded from less than was coded.
+  void note_short();
 
   codestream_state* state;
   int number;
@@ -92,6 +94,7 @@ struct tile_state : ManagedObject {
   bool initialised = false;
   bool finished = false;
   bool body_cut = false;  // a packet body ended before its declared bytes
+  bool counted_short = false;
 
   int announced_parts = 0;
   int parts_read = 0;

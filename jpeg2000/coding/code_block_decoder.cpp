@@ -66,8 +66,9 @@ void code_block_decoder::decode(block_buffer& block) {
   const int64_t most_passes = 3 * (int64_t(block.k_max_plus_roi) - block.missing_msbs) - 2;
   if (most_passes < 1) return;
   const int64_t top_plane = 30 - int64_t(block.missing_msbs);
-  // No plane below bit 1 is ever decoded, and no pass beyond what arrived.
-  const int64_t passes = std::min({int64_t(block.passes), 3 * top_plane - 2,
+  // No plane below bit 1 or the block's last magnitude plane is ever
+  // decoded, and no pass beyond what arrived.
+  const int64_t passes = std::min({int64_t(block.passes), most_passes, 3 * top_plane - 2,
                                    int64_t(block.pass_lengths.capacity())});
   if (passes < 1) return;
 

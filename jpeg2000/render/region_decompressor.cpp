@@ -99,7 +99,9 @@ j2k_region_decompressor::~j2k_region_decompressor() {
 RegionDims j2k_region_decompressor::rendered_dims(RegionDims region, RegionCoords numerator,
                                                   RegionCoords denominator) {
   auto axis = [](int64_t p, int64_t s, int64_t n, int64_t d, int32_t& pos, int32_t& size) {
-    const int64_t offset = (n - 1) >> 1;
+    // A whole expansion repeats each sample over the cells of its own grid;
+    // a fractional one centres the blend.
+    const int64_t offset = d == 1 ? 0 : (n - 1) >> 1;
     const int64_t first = ceil_div(p * n - offset, d);
     const int64_t end = ceil_div((p + s) * n - offset, d);
     pos = to_int32(first);
@@ -342,7 +344,7 @@ void j2k_region_decompressor::set_up_engines() {
     codestream_.get_component_registration(record.index, record.denominator, own);
     auto phase = [](int64_t n, int64_t d, int64_t position, int64_t tile_position,
                     int64_t reference_offset, int64_t own_offset) {
-      const int64_t offset = d == 1 ? (n - 1) >> 1 : n - ((n + 4) >> 3);
+      const int64_t offset = d == 1 ? 0 : n - ((n + 4) >> 3);
       return to_int32((position + 1) * n - tile_position * d - offset - reference_offset +
                       own_offset);
     };

@@ -46,8 +46,8 @@ struct HeaderFixture {
     in.start();
   }
   ~HeaderFixture() { block.records.release(server); }
-  uint32_t Decode(int layer, int magnitude_planes = 40, uint32_t byte_bound = kManyBytes) {
-    return decode_block_packet_header(&block, in, server, layer, magnitude_planes, byte_bound);
+  uint32_t Decode(int layer, uint32_t byte_bound = kManyBytes) {
+    return decode_block_packet_header(&block, in, server, layer, byte_bound);
   }
   // The first `count` bytes of the block's layer records.
   std::vector<uint8_t> Records(size_t count) const {
@@ -117,7 +117,7 @@ TEST(J2kPacketHeader, HeaderErrors) {
       f.block.modes = kModeTerminateEachPass;
     std::string error = "none";
     try {
-      f.Decode(c.layer, 40, c.byte_bound);
+      f.Decode(c.layer, c.byte_bound);
     } catch (illegal_inclusion_value&) {
       error = "21";
     } catch (too_many_missing_msbs&) {
@@ -134,24 +134,14 @@ TEST(J2kPacketHeader, HeaderErrors) {
 TEST(J2kPacketHeader, PassCountsAndLengthFields) {
   {
     SCOPED_TRACE("164 passes, twice");
-    // 164 passes in one segment: 3 + floor(log2 164) = 10 length bits.
-    HeaderFixture f("1 1 1111 11111 1111111 0 0000001000 1 1111 11111 1111111 0");
-    EXPECT_EQ(f.Decode(0, 60), 8u);
+    // 164 passes in one segment: 3 + floor(log2 164) = 10 length bits. No
+    // count of passes is refused: planes decide what is decoded.
+    HeaderFixture f("1 1 1111 11111 1111111 0 0000001000 1 1111 11111 1111111 0 0000000100");
+    EXPECT_EQ(f.Decode(0), 8u);
     EXPECT_EQ(f.block.passes_so_far, 164);
     EXPECT_EQ(f.Records(7), (std::vector<uint8_t>{0, 0, 0, 0, 0, 8, 164}));
-    EXPECT_THROW(f.Decode(1, 60), unreasonable_header_value) << "328 passes";
-  }
-  {
-    // Two magnitude planes below two missing MSBs: up to 3 × 4 − 2 = 10
-    // passes, 9 then 1 more, and the 11th is one too many.
-    SCOPED_TRACE("passes bounded with the missing MSBs");
-    HeaderFixture f("1 001 1111 00011 0 000001  1 0 0 001  1 0 0 001");
-    EXPECT_EQ(f.Decode(0, 2), 1u);
-    EXPECT_EQ(f.block.missing_msbs.value, 2);
-    EXPECT_EQ(f.block.passes_so_far, 9);
-    EXPECT_EQ(f.Decode(1, 2), 1u);
-    EXPECT_EQ(f.block.passes_so_far, 10);
-    EXPECT_THROW(f.Decode(2, 2), unreasonable_header_value);
+    EXPECT_EQ(f.Decode(1), 4u);
+    EXPECT_EQ(f.block.passes_so_far, 328);
   }
   {
     SCOPED_TRACE("74 missing MSBs, a length of 32767");
@@ -218,11 +208,11 @@ TEST(J2kPacketHeader, TagTreesShareTheirParents) {
   // starts from the root's value and needs one inclusion bit of its own,
   // like its missing-MSB leaf under a root coded once.
   HeaderFixture f("1 0  1 1 1 0 0 000");
-  EXPECT_EQ(decode_block_packet_header(&nodes[0], f.in, f.server, 0, 34, kManyBytes), 0u);
+  EXPECT_EQ(decode_block_packet_header(&nodes[0], f.in, f.server, 0, kManyBytes), 0u);
   EXPECT_TRUE(root->inclusion.known);
   EXPECT_EQ(root->inclusion.value, 0);
   EXPECT_EQ(nodes[0].inclusion.value, 1);
-  EXPECT_EQ(decode_block_packet_header(&nodes[1], f.in, f.server, 0, 34, kManyBytes), 0u);
+  EXPECT_EQ(decode_block_packet_header(&nodes[1], f.in, f.server, 0, kManyBytes), 0u);
   EXPECT_EQ(nodes[1].missing_msbs.value, 0);
   EXPECT_EQ(nodes[1].passes_so_far, 1);
   nodes[1].records.release(f.server);
@@ -273,6 +263,7 @@ TEST(J2kPacketHeader, BlockBuffersGatherCompletePasses) {
     f.block.modes = c.modes;
     ReadLayers(f, c.layers, c.body);
     block_buffer buffer;
+    buffer.k_max_plus_roi = 20;
     buffer.unpack(f.block, c.apparent_layers);
     ASSERT_EQ(buffer.passes, c.passes);
     for (int p = 0; p < c.passes; ++p) {
@@ -284,6 +275,43 @@ TEST(J2kPacketHeader, BlockBuffersGatherCompletePasses) {
   }
 }
 
+TEST(J2kPacketHeader, SegmentsBeyondTheMagnitudePlanesAreLeftOut) {
+  // Two missing MSBs; layer 0 codes 9 passes in 1 byte, layers 1 and 2 one
+  // pass and one byte each.
+  const std::string bits = "1 001 1111 00011 0 000001  1 0 0 001  1 0 0 001";
+  struct Case {
+    const char* name;
+    int k_max_plus_roi;
+    int passes;
+    std::string bytes;
+    int last_layer;  // of the last pass kept
+  };
+  const Case cases[] = {
+      {"all planes", 8, 11, "abc", 2},
+      // 3 × (6 - 2) - 2 = 10 passes: layer 2 begins beyond them.
+      {"the bound at a layer's end", 6, 10, "ab", 1},
+      // 7 passes: the segment that crosses the bound stays whole, for the
+      // block decoder to stop inside.
+      {"the bound inside a segment", 5, 9, "a", 0},
+      {"no plane below the missing ones", 2, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeaderFixture f(bits);
+    ReadLayers(f, 3, "abc");
+    EXPECT_EQ(f.block.passes_so_far, 11);
+    block_buffer buffer;
+    buffer.k_max_plus_roi = c.k_max_plus_roi;
+    buffer.unpack(f.block, 3);
+    ASSERT_EQ(buffer.passes, c.passes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.bytes.data()), c.bytes.size()),
+              c.bytes);
+    if (c.passes > 0) {
+      EXPECT_EQ(buffer.pass_slopes[uint64_t(c.passes - 1)], 65535 - c.last_layer);
+    }
+  }
+}
+
 TEST(J2kPacketHeader, BlockBuffersGrowWithTheRecords) {
   // 100 layers of one pass and one byte each.
   std::string bits = "1 1 0 0 001";
@@ -292,6 +320,7 @@ TEST(J2kPacketHeader, BlockBuffersGrowWithTheRecords) {
   ReadLayers(f, 100, std::string(100, 'x'));
   EXPECT_EQ(f.block.total_bytes, 100u);
   block_buffer buffer;
+  buffer.k_max_plus_roi = 40;
   buffer.grow_pass_arrays(4, false);
   buffer.unpack(f.block, 100);
   ASSERT_EQ(buffer.passes, 100);
@@ -322,8 +351,7 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
     try {
       for (int layer = 0; layer < 3; ++layer) {
         for (int b = 0; b < 4; ++b) {
-          EXPECT_LE(decode_block_packet_header(&nodes[size_t(b)], in, &server, layer,
-                                               magnitude_planes, byte_bound),
+          EXPECT_LE(decode_block_packet_header(&nodes[size_t(b)], in, &server, layer, byte_bound),
                     byte_bound);
         }
       }
@@ -333,10 +361,12 @@ TEST(J2kPacketHostile, HeaderBitsOfMutants) {
     } catch (unreasonable_header_value&) {
     }
     block_buffer buffer;
+    buffer.k_max_plus_roi = magnitude_planes;
     for (block_coding_state& node : nodes) {
-      EXPECT_LE(node.passes_so_far, 3 * (magnitude_planes + node.missing_msbs.value) - 2);
       buffer.unpack(node, 3);
       EXPECT_LE(buffer.passes, node.passes_so_far) << "no bytes, no passes";
+      // Up to the planes' passes, and the rest of a segment that crosses them.
+      EXPECT_LT(buffer.passes, 3 * magnitude_planes - 2 + 164);
       EXPECT_LE(node.missing_msbs.value, kMaxMissingMsbs + 1);
       node.records.release(&server);
     }

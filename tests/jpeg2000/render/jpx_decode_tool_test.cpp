@@ -4,12 +4,17 @@
 // message and no output file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "codec/jpx_module.h"
+#include "jpeg2000/codestream/marker_codes.h"
+#include "tests/jpeg2000/codestream/packed_header_streams.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/j2k_codestream_tools.h"
 #include "tests/support/jp2_box_builder.h"
 #include "tests/support/process_runner.h"
 
@@ -87,6 +92,117 @@ TEST(JpxDecodeTool, DeepImagesMatchTheReference) {
   }
 }
 
+// Runs jpx-decode on `file` in `dir` and answers its output, failing the
+// test when it does not exit 0.
+Pnm DecodeWithTool(const TempDir& dir, const std::string& file) {
+  const ProcessResult run = RunJpxDecode({dir.Join(file), dir.Join("ours.pnm")});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  return run.ExitedWith(0) ? ReadPnm(dir.Join("ours.pnm")) : Pnm{};
+}
+
+// The stream with the exponent of its lowest band (the first of QCD)
+// lowered by `by`: its blocks then code more passes than the band's
+// magnitude planes hold.
+std::string LowerFirstExponent(const std::string& codestream, int by) {
+  J2kHeaders headers = SplitJ2kHeaders(codestream);
+  for (J2kSegment& segment : headers.segments) {
+    if (segment.code == kMarkerQCD) segment.body[1] = char(uint8_t(segment.body[1]) - (by << 3));
+  }
+  return JoinJ2kHeaders(headers, codestream);
+}
+
+TEST(JpxDecodeTool, PassesBeyondTheMagnitudePlanesAreSkipped) {
+  TempDir dir;
+  const std::string lossless =
+      CompressTo(dir, WriteGrey12Pgm(dir, 256), "deep.j2k", {"-b", "64,64"});
+  WriteFileBytes(dir.Join("lowered.j2k"), LowerFirstExponent(lossless, 4));
+  const Pnm ours = DecodeWithTool(dir, "lowered.j2k");
+  const Pnm reference = ReferencePnm(dir, dir.Join("lowered.j2k"), {"-threads", "1"});
+  EXPECT_TRUE(std::isinf(Psnr(ours, reference)));
+}
+
+TEST(JpxDecodeTool, PackedHeadersOfEmptyPacketsOutlastTheData) {
+  TempDir dir;
+  // Lossless by the second layer: the third layer's packets are empty, and
+  // their headers still wait in the packed segments when the data ends.
+  const std::string source =
+      CompressTo(dir, WriteGrayPgm(dir), "source.j2k", {"-SOP", "-EPH", "-n", "3", "-r", "20,1,1"});
+  for (Packed where : {Packed::ppm, Packed::ppt}) {
+    SCOPED_TRACE(where == Packed::ppm ? "PPM" : "PPT");
+    // The tile-part bounded by its length, and running to EOC (Psot 0).
+    const std::string bounded = MovePacketHeaders(source, where, false);
+    const J2kHeaders headers = SplitJ2kHeaders(bounded);
+    const size_t sot = headers.segments[headers.TilePartStart()].offset;
+    const std::string to_end = ChangeJ2kField(bounded, sot + 6, 0, 4);
+    for (const std::string& stream : {bounded, to_end}) {
+      WriteFileBytes(dir.Join("packed.j2k"), stream);
+      const Pnm ours = DecodeWithTool(dir, "packed.j2k");
+      const Pnm reference = ReferencePnm(dir, dir.Join("packed.j2k"), {"-threads", "1"});
+      EXPECT_TRUE(std::isinf(Psnr(ours, reference)));
+    }
+  }
+}
+
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+TEST(JpxDecodeTool, SubSampledComponentsKeepTheirOwnGrid) {
+  TempDir dir;
+  // Three components of 64 × 16 samples at full resolution; the first is
+  // sub-sampled, its sample n covering canvas columns n × dx to
+  // (n + 1) × dx - 1, and likewise down.
+  struct Case {
+    const char* name;
+    int dx, dy;
+    int x0, y0;  // the image's offset on the canvas
+  };
+  const Case cases[] = {
+      {"by 4 across, 4 in", 4, 1, 4, 0},
+      {"by 4 across, 5 in", 4, 1, 5, 0},
+      {"by 2 down, 3 down", 1, 2, 0, 3},
+      {"by 3 and 2, 6 in and 1 down", 3, 2, 6, 1},
+  };
+  const int width = 64, height = 16;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const int first_row = CeilDiv(test.y0, test.dy), first_column = CeilDiv(test.x0, test.dx);
+    const int rows = CeilDiv(test.y0 + height, test.dy) - first_row;
+    const int columns = CeilDiv(test.x0 + width, test.dx) - first_column;
+    std::string raw;
+    for (int i = 0; i < rows * columns; ++i) raw.push_back(char(i * 37 % 256));
+    for (int c = 0; c < 2; ++c) {
+      for (int i = 0; i < width * height; ++i) raw.push_back(char((i * 5 + c * 50) % 256));
+    }
+    WriteFileBytes(dir.Join("image.raw"), raw);
+    const std::string format = std::to_string(width) + "," + std::to_string(height) + ",3,8,u@" +
+                               std::to_string(test.dx) + "x" + std::to_string(test.dy) + ":1x1:1x1";
+    const std::string offset = std::to_string(test.x0) + "," + std::to_string(test.y0);
+    CompressTo(dir, dir.Join("image.raw"), "sub.j2k", {"-F", format, "-d", offset, "-n", "2"});
+    const Pnm ours = DecodeWithTool(dir, "sub.j2k");
+    const std::vector<Pnm> reference = ReferenceComponents(dir, dir.Join("sub.j2k"));
+    ASSERT_EQ(reference.size(), 3u);
+    ASSERT_EQ(reference[0].width, columns);
+    ASSERT_EQ(reference[0].height, rows);
+    ASSERT_EQ(ours.width, width);
+    ASSERT_EQ(ours.height, height);
+    // Every pixel shows the sample whose cell holds it; the pixels before
+    // the first whole cell show the first sample.
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int row = std::clamp((y + test.y0) / test.dy - first_row, 0, rows - 1);
+        const int column = std::clamp((x + test.x0) / test.dx - first_column, 0, columns - 1);
+        const size_t pixel = size_t(y * width + x) * 3;
+        wrong += ours.samples[pixel] != reference[0].samples[size_t(row * columns + column)];
+        for (int c = 1; c < 3; ++c) {
+          wrong += ours.samples[pixel + size_t(c)] !=
+                   reference[size_t(c)].samples[size_t(y * width + x)];
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(JpxDecodeTool, WritesTheFormatTheImageNeeds) {
   TempDir dir;
   CompressTo(dir, WriteGrey12Pgm(dir, 64), "deep.j2k", {});
@@ -133,6 +249,142 @@ TEST(JpxDecodeTool, WritesTheFormatTheImageNeeds) {
   EXPECT_EQ(far, 0);
 }
 
+TEST(JpxDecodeTool, FourColoursKeepTheValuesOfTheCodestream) {
+  TempDir dir;
+  // Constant C, M, Y and K planes, and a gradient in each; opj_compress
+  // takes four channels of a PAM only under the RGB_ALPHA label.
+  std::string pam = "P7\nWIDTH 40\nHEIGHT 30\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  const int constants[4] = {200, 50, 0, 30};
+  std::string gradient = pam;
+  for (int i = 0; i < 40 * 30 * 4; ++i) {
+    pam.push_back(char(constants[i % 4]));
+    gradient.push_back(char((i / 4 + 60 * (i % 4)) % 256));
+  }
+  IhdrFields ihdr;
+  ihdr.width = 40;
+  ihdr.height = 30;
+  ihdr.components = 4;
+  IccProfileFields cmyk;
+  cmyk.device_class = "prtr";
+  cmyk.colour_space = "CMYK";
+  cmyk.pcs = "Lab ";
+  for (const std::string& source : {pam, gradient}) {
+    WriteFileBytes(dir.Join("cmyk.pam"), source);
+    const std::string codestream = CompressTo(dir, dir.Join("cmyk.pam"), "cmyk.j2k", {"-n", "3"});
+    const std::string expected = source.substr(source.find("ENDHDR\n") + 7);
+    struct Case {
+      const char* name;
+      std::string colour_box;
+    };
+    const Case cases[] = {
+        {"enumerated CMYK", ColrEnumeratedBox(12)},
+        {"CMYK of an ICC profile", ColrProfileBox(3, IccProfile(cmyk))},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      WriteFileBytes(dir.Join("cmyk.jp2"), Jp2File(IhdrBox(ihdr) + test.colour_box, codestream));
+      const ProcessResult run = RunJpxDecode({dir.Join("cmyk.jp2"), dir.Join("out.pam")});
+      ASSERT_TRUE(run.ExitedWith(0)) << run.err;
+      const std::string out = ReadFileBytes(dir.Join("out.pam"));
+      EXPECT_NE(out.find("TUPLTYPE CMYK\n"), std::string::npos);
+      EXPECT_EQ(out.substr(out.find("ENDHDR\n") + 7), expected);
+    }
+  }
+}
+
+// The stream with a run of `count` 0xFF bytes from the start of packet
+// `packet` of its first tile-part, found through its PLT segment.
+std::string MarkerRunAtPacket(const std::string& codestream, int packet, size_t count) {
+  const J2kHeaders headers = SplitJ2kHeaders(codestream);
+  size_t at = headers.data_offset;
+  for (const J2kSegment& segment : headers.segments) {
+    if (segment.code != kMarkerPLT) continue;
+    uint32_t length = 0;
+    for (size_t i = 1; i < segment.body.size() && packet > 0; ++i) {
+      const uint8_t byte = uint8_t(segment.body[i]);
+      length = (length << 7) | (byte & 0x7F);
+      if (byte & 0x80) continue;
+      at += length;
+      length = 0;
+      --packet;
+    }
+  }
+  std::string changed = codestream;
+  changed.replace(at, count, std::string(count, '\xFF'));
+  return changed;
+}
+
+// Counts what a decode delivers.
+class CountingSink : public JpxRowSink {
+ public:
+  bool Begin(uint32_t width, uint32_t, int channels, int) override {
+    row_bytes = uint64_t(width) * uint64_t(channels);
+    return true;
+  }
+  bool TakeRows(const void*, int count) override {
+    bytes += row_bytes * uint64_t(count);
+    return true;
+  }
+  uint64_t row_bytes = 0, bytes = 0;
+};
+
+TEST(JpxDecodeTool, ADecodeStopsAtTheFirstTileWithoutData) {
+  TempDir dir;
+  const std::string one_tile = CompressTo(dir, WriteGrayPgm(dir), "tile.j2k", {"-t", "200,150"});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint64_t most_bytes;  // what the present tile holds
+  };
+  const Case cases[] = {
+      {"13,000 tiles down", DeclareJ2kSize(one_tile, 200, 150 * 13000), 200 * 150},
+      // The first row of tiles is never whole.
+      {"200 tiles across, 267 down", DeclareJ2kSize(one_tile, 40000, 40000), 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    JpxModule module;
+    JpxDecoder* decoder = module.CreateDecoder(reinterpret_cast<const uint8_t*>(test.bytes.data()),
+                                               uint32_t(test.bytes.size()));
+    ASSERT_NE(decoder, nullptr);
+    CountingSink sink;
+    EXPECT_EQ(module.DecodeRows(decoder, false, false, sink), 0);
+    module.DestroyDecoder(decoder);
+    EXPECT_LE(sink.bytes, test.most_bytes);
+  }
+}
+
+TEST(JpxDecodeTool, AnEndingSignalLeavesNoTemporaryFile) {
+  TempDir dir;
+  // Large enough to be still decoding when the signal comes: it is sent as
+  // soon as the temporary output appears.
+  const int size = 2048;
+  std::string pgm = "P5\n" + std::to_string(size) + " " + std::to_string(size) + "\n255\n";
+  for (int i = 0; i < size * size; ++i) pgm.push_back(char((i * 7 + i / size * 3) % 251));
+  WriteFileBytes(dir.Join("big.pgm"), pgm);
+  CompressTo(dir, dir.Join("big.pgm"), "big.j2k", {});
+  const std::string script =
+      "\"$0\" \"$1\" \"$2/out.pgm\" & pid=$!\n"
+      "while kill -0 $pid 2>/dev/null && [ -z \"$(ls -A \"$2\")\" ]; do sleep 0.01; done\n"
+      "kill -$3 $pid\n"
+      "wait $pid\n"
+      "echo $?\n";
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"TERM", 15}, {"HUP", 1}};
+  for (const auto& signal : signals) {
+    SCOPED_TRACE(signal.name);
+    const std::string folder = dir.Join(std::string("run-") + signal.name);
+    std::filesystem::create_directory(folder);
+    const ProcessResult run = RunProgram("/bin/sh", {"-c", script, BuiltProgram("jpx-decode"),
+                                                     dir.Join("big.j2k"), folder, signal.name});
+    ASSERT_TRUE(run.ExitedWith(0)) << run.err;
+    EXPECT_EQ(run.out, std::to_string(128 + signal.number) + "\n") << "not ended by the signal";
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file was left";
+  }
+}
+
 TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   TempDir dir;
   const std::string grey12 = WriteGrey12Pgm(dir, 128);
@@ -145,6 +397,10 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   IhdrFields taller;
   taller.height = 2098808;
   taller.components = 1;
+  const std::string one_tile = CompressTo(dir, WriteGrayPgm(dir), "tile.j2k", {"-t", "200,150"});
+  const std::string addressed =
+      CompressTo(dir, WriteGrayPgm(dir), "plt.j2k",
+                 {"-PLT", "-p", "RPCL", "-n", "3", "-r", "8,2", "-c", "[32,32]"});
   struct Case {
     const char* name;
     std::string bytes;
@@ -156,6 +412,12 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
       {"an SOP out of sequence", bad_sop, "Out-of-sequence SOP marker"},
       {"a JP2 header taller than its code-stream",
        Jp2File(IhdrBox(taller) + ColrEnumeratedBox(17), bad_sop), "disagree"},
+      {"13,000 tiles down, only the first present", DeclareJ2kSize(one_tile, 200, 150 * 13000),
+       "truncated"},
+      {"40000 x 40000 in tiles, only the first present", DeclareJ2kSize(one_tile, 40000, 40000),
+       "truncated"},
+      {"a marker-like run where a precinct's packets start", MarkerRunAtPacket(addressed, 5, 5),
+       "Unrecognized/unimplemented marker code, 0xffff"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -166,6 +428,8 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
     const ProcessResult run = RunJpxDecode({dir.Join("bad.j2k"), folder + "/out.pgm"});
     EXPECT_TRUE(run.ExitedWith(1));
     EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+    // A fault repeated in many tiles is told once.
+    EXPECT_EQ(run.err.find(test.message), run.err.rfind(test.message)) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
   }
 }

@@ -9,7 +9,10 @@
 #include <stdexcept>
 
 #include "codec/jpx_module.h"
+#include "jpeg2000/codestream/marker_codes.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/j2k_codestream_tools.h"
+#include "tests/support/jp2_box_builder.h"
 #include "tests/support/process_runner.h"
 
 namespace kqtest {
@@ -108,9 +111,33 @@ Pnm ReferencePnm(const TempDir& dir, const std::string& path,
   return ReadPnm(pnm);
 }
 
+std::vector<Pnm> ReferenceComponents(const TempDir& dir, const std::string& path) {
+  RunTool("opj_decompress",
+          {"-i", path, "-o", dir.Join("components.pnm"), "-threads", "1", "-split-pnm"});
+  std::vector<Pnm> components;
+  for (int c = 0;; ++c) {
+    const std::string name = dir.Join("components_" + std::to_string(c) + ".pgm");
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file) break;
+    std::fclose(file);
+    components.push_back(ReadPnm(name));
+    std::remove(name.c_str());
+  }
+  return components;
+}
+
 Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
                        const std::vector<std::string>& options) {
   return ToImage8(ReferencePnm(dir, path, options));
+}
+
+std::string DeclareJ2kSize(const std::string& codestream, uint32_t width, uint32_t height) {
+  J2kHeaders headers = SplitJ2kHeaders(codestream);
+  for (J2kSegment& segment : headers.segments) {
+    if (segment.code != kMarkerSIZ) continue;
+    segment.body.replace(2, 8, Be32(width) + Be32(height));
+  }
+  return JoinJ2kHeaders(headers, codestream);
 }
 
 Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping) {

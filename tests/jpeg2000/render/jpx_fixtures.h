@@ -32,6 +32,8 @@ Pnm ReadPnm(const std::string& path);
 // opj_decompress's PGM or PPM of the file at `path`.
 Pnm ReferencePnm(const TempDir& dir, const std::string& path,
                  const std::vector<std::string>& options = {});
+// opj_decompress's decode of every component at its own resolution.
+std::vector<Pnm> ReferenceComponents(const TempDir& dir, const std::string& path);
 // The same with samples of more than 8 bits brought to 8 as
 // (x + 2^(P-9)) >> (P - 8), clamped.
 Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
@@ -39,6 +41,10 @@ Image8 ReferenceDecode(const TempDir& dir, const std::string& path,
 // The module's decode: channel i at byte i of each pixel. Fails the
 // current test (and answers an empty image) when the module refuses.
 Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping);
+
+// The code-stream with SIZ declaring an image of `width` × `height`, its
+// tiles left as they were: only the tiles of the original image have data.
+std::string DeclareJ2kSize(const std::string& codestream, uint32_t width, uint32_t height);
 
 struct Difference {
   int peak = 0;

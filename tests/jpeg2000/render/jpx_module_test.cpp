@@ -145,11 +145,8 @@ TEST(JpxModule, SubsampledComponentsAreReplicated) {
 }
 
 // The sample a grid position takes from a component expanded `factor`
-// times: each sample is centred on its run, which starts (factor - 1) / 2
-// positions early.
-int Replicated(int position, int factor, int last) {
-  return std::min((position + (factor - 1) / 2) / factor, last);
-}
+// times: each sample covers the `factor` positions of its own cell.
+int Replicated(int position, int factor, int last) { return std::min(position / factor, last); }
 
 // Components sub-sampled differently, the first one included: the image
 // comes out at the resolution of the finest component on each axis, every
