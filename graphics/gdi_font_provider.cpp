@@ -71,13 +71,16 @@ bool GdiFontProvider::EnumerateInstalledFonts(FontMapper* mapper) {
   return true;
 }
 
-int GdiFontProvider::OnEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD font_type,
-                                      LPARAM provider) {
-  reinterpret_cast<GdiFontProvider*>(provider)->AddEnumeratedFace(*font, font_type);
+int GdiFontProvider::OnEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* metrics,
+                                      DWORD font_type, LPARAM provider) {
+  // The enumeration's metrics are a NEWTEXTMETRICA.
+  reinterpret_cast<GdiFontProvider*>(provider)->AddEnumeratedFace(
+      *font, *static_cast<const NEWTEXTMETRICA*>(metrics), font_type);
   return 1;
 }
 
-void GdiFontProvider::AddEnumeratedFace(const LOGFONTA& font, DWORD font_type) {
+void GdiFontProvider::AddEnumeratedFace(const LOGFONTA& font, const NEWTEXTMETRICA& metrics,
+                                        DWORD font_type) {
   const ByteString name(font.lfFaceName);
   if (!name.IsEmpty() && name[0] == '@') return;  // a vertical variant
   if (name == last_name_) {
@@ -85,10 +88,17 @@ void GdiFontProvider::AddEnumeratedFace(const LOGFONTA& font, DWORD font_type) {
     return;
   }
   const bool usable = (font_type & TRUETYPE_FONTTYPE) ||
-                      ((font_type & DEVICE_FONTTYPE) && IsOpenTypeFontData(font));
+                      ((font_type & DEVICE_FONTTYPE) && IsOpenTypeFace(font, metrics));
   if (!usable) return;
   mapper_->AddInstalledFont(name, font.lfCharSet);
   last_name_ = name;
+}
+
+bool GdiFontProvider::IsOpenTypeFace(const LOGFONTA& font, const NEWTEXTMETRICA& metrics) {
+  // Opening every face's file to learn it would cost the first substitution
+  // a read of each installed OpenType font.
+  if (metrics.ntmFlags & (NTM_PS_OPENTYPE | NTM_TT_OPENTYPE)) return true;
+  return IsOpenTypeFontData(font);
 }
 
 bool GdiFontProvider::IsOpenTypeFontData(const LOGFONTA& font) {

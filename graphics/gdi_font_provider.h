@@ -32,7 +32,10 @@ class GdiFontProvider final : public SystemFontProvider {
 
   static int OnEnumeratedFace(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD font_type,
                               LPARAM provider);
-  void AddEnumeratedFace(const LOGFONTA& font, DWORD font_type);
+  void AddEnumeratedFace(const LOGFONTA& font, const NEWTEXTMETRICA& metrics, DWORD font_type);
+  // A device face is taken when it is OpenType: as its listing says, or
+  // else as the first bytes of its data say.
+  bool IsOpenTypeFace(const LOGFONTA& font, const NEWTEXTMETRICA& metrics);
   bool IsOpenTypeFontData(const LOGFONTA& font);
   HFONT MakeFont(ByteStringView face_name, int32_t weight, bool italic, int32_t charset,
                  int32_t pitch_and_family);

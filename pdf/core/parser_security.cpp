@@ -24,16 +24,37 @@ int RefusalResult(const ByteString& filter) {
 
 }  // namespace
 
+bool PdfParser::ListsObject(uint32_t objnum) const {
+  if (!entries_.Has(objnum)) return false;
+  switch (entries_.GetType(objnum)) {
+    case kPdfXrefInFile:
+      // Offset 0 is how some writers list objects they never wrote.
+      return entries_.GetOffset(objnum) != 0;
+    case kPdfXrefCompressed:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int PdfParser::SetUpEncryption() {
   PdfObject* encrypt = trailer_->GetElement("Encrypt");
   if (!encrypt) return kPdfParseSuccess;
+  const PdfObject* target = encrypt;
   if (const PdfReference* reference = encrypt->AsReference()) {
-    PdfObject* target = document_->GetTable()->GetIndirectObject(reference->GetRefObjNum());
-    encrypt_dict_ = target ? target->GetDict() : nullptr;
+    const uint32_t objnum = reference->GetRefObjNum();
+    target = document_->GetTable()->GetIndirectObject(objnum);
+    // A reference to no object is null, as if the key were absent; an
+    // object that is there but does not parse is a damaged dictionary.
+    if (!target) return ListsObject(objnum) ? kPdfParseHandlerError : kPdfParseSuccess;
+    encrypt_dict_ = target->GetDict();
   } else {
     encrypt_dict_ = encrypt->AsDictionary();
   }
-  if (!encrypt_dict_) return kPdfParseSuccess;
+  if (target->type() == kPdfNull) return kPdfParseSuccess;
+  // Streams written under an encryption dictionary that cannot be read
+  // cannot be read either; written without it, they could never be again.
+  if (!encrypt_dict_) return kPdfParseHandlerError;
 
   const ByteString filter = encrypt_dict_->GetString("Filter");
   security_handler_ = CreateSecurityHandler(filter);

@@ -166,6 +166,8 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
 
   // Encryption (parser_security.cpp).
   int SetUpEncryption();
+  // Whether the cross-reference data places object `objnum` somewhere.
+  bool ListsObject(uint32_t objnum) const;
   PdfSecurityHandler* CreateSecurityHandler(const ByteString& filter);
   void ExemptMetadata();
 

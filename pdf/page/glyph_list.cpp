@@ -46,20 +46,40 @@ bool NameLess(ByteStringView a, ByteStringView b) {
   return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
 }
 
+// The name without its suffix (the part from the first "."), empty for
+// none.
+ByteStringView BaseName(ByteStringView name) {
+  const void* dot = std::memchr(name.GetPtr(), '.', name.GetLength());
+  const int32_t length =
+      dot ? static_cast<int32_t>(static_cast<const uint8_t*>(dot) - name.GetPtr())
+          : name.GetLength();
+  return ByteStringView(name.GetPtr(), length);
+}
+
+uint32_t FindInList(const GlyphListEntry* list, uint32_t count, ByteStringView base) {
+  const GlyphListEntry* end = list + count;
+  const GlyphListEntry* found = std::lower_bound(
+      list, end, base,
+      [](const GlyphListEntry& entry, ByteStringView key) { return NameLess(entry.name, key); });
+  return found != end && ByteStringView(found->name) == base ? found->unicode : 0;
+}
+
 }  // namespace
 
 uint32_t UnicodeFromGlyphName(ByteStringView name) {
   if (name.IsEmpty()) return 0;
-  const void* dot = std::memchr(name.GetPtr(), '.', name.GetLength());
-  const int32_t base_length =
-      dot ? static_cast<int32_t>(static_cast<const uint8_t*>(dot) - name.GetPtr())
-          : name.GetLength();
-  const ByteStringView base(name.GetPtr(), base_length);
+  const ByteStringView base = BaseName(name);
   if (base.IsEmpty()) return 0;
   if (const uint32_t code = UnicodeFromCodeForm(base)) return code;
-  const GlyphListEntry* end = kGlyphList + kGlyphListCount;
-  const GlyphListEntry* found = std::lower_bound(
-      kGlyphList, end, base,
-      [](const GlyphListEntry& entry, ByteStringView key) { return NameLess(entry.name, key); });
-  return found != end && ByteStringView(found->name) == base ? found->unicode : 0;
+  return FindInList(kGlyphList, kGlyphListCount, base);
+}
+
+uint32_t UnicodeFromDingbatsGlyphName(ByteStringView name) {
+  if (name.IsEmpty()) return 0;
+  const ByteStringView base = BaseName(name);
+  if (base.IsEmpty()) return 0;
+  if (const uint32_t dingbat = FindInList(kDingbatsGlyphList, kDingbatsGlyphListCount, base)) {
+    return dingbat;
+  }
+  return UnicodeFromGlyphName(name);
 }

@@ -1,6 +1,7 @@
 #include "pdf/page/simple_font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "graphics/graphics_module.h"
@@ -102,11 +103,34 @@ const char* PdfSimpleFont::GetGlyphName(uint32_t code) const {
   return name && *name ? name : nullptr;
 }
 
+bool PdfSimpleFont::NamesDingbats() const {
+  if (base_encoding_ == kEncodingZapfDingbats) return true;
+  ByteString name = base_font_;
+  name.MakeLower();
+  return name.Find("dingbats") >= 0;
+}
+
+uint32_t PdfSimpleFont::UnicodeOfName(const char* name) const {
+  return dingbats_ ? UnicodeFromDingbatsGlyphName(name) : UnicodeFromGlyphName(name);
+}
+
 void PdfSimpleFont::FillUnicodesFromNames() {
   for (uint32_t code = 0; code < 256; ++code) {
     if (const char* name = GetGlyphName(code)) {
-      unicodes_[code] = static_cast<char16_t>(UnicodeFromGlyphName(name));
+      unicodes_[code] = static_cast<char16_t>(UnicodeOfName(name));
     }
+  }
+}
+
+void PdfSimpleFont::ReadUnknownNamesByCode() {
+  const uint16_t* by_code = GetEncodingUnicodeTable(
+      base_encoding_ == kEncodingBuiltin ? kEncodingStandard : base_encoding_);
+  if (!by_code) return;
+  for (uint32_t code = 0; code < 256; ++code) {
+    if (unicodes_[code] != 0) continue;
+    const char* name = GetGlyphName(code);
+    if (!name || std::strcmp(name, ".notdef") == 0 || UnicodeOfName(name) != 0) continue;
+    unicodes_[code] = by_code[code];
   }
 }
 
@@ -148,6 +172,7 @@ bool PdfSimpleFont::LoadCommon() {
   const bool own_encoding = IsEmbedded() && font_type_ == kType1;
   if (!(flags_ & kSymbolic) && !own_encoding) base_encoding_ = kEncodingStandard;
   ApplyEncoding(font_dict_->GetElementValue("Encoding"), IsEmbedded(), font_type_ == kTrueType);
+  dingbats_ = NamesDingbats();
   if (IsEmbedded()) {
     // A subset tag of six letters and "+" at the eighth place is dropped.
     if (base_font_.GetLength() > 8 && base_font_.GetCStr()[7] == '+') {
@@ -158,6 +183,7 @@ bool PdfSimpleFont::LoadCommon() {
   }
   FillUnicodesFromNames();
   LoadGlyphMap();
+  ReadUnknownNamesByCode();
   FreeDifferences();
   if (!engine_font_.GetFace()) return true;
   if (flags_ & kAllCap) ApplyAllCap();

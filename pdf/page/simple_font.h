@@ -57,8 +57,18 @@ class PdfSimpleFont : public PdfFont {
   void LoadCharMetrics(uint32_t code);
   // Font box, ascent and descent where the descriptor gave none.
   void ComputeFontMetrics();
+  // Whether the font's glyph names are the ZapfDingbats font's: by its
+  // encoding or its name. Decided once the encoding is applied.
+  bool NamesDingbats() const;
+  // A glyph name's Unicode value: through the dingbats' list in a dingbats
+  // font, through the standard list alone in any other.
+  uint32_t UnicodeOfName(const char* name) const;
   // Every named code's Unicode value through the glyph list.
   void FillUnicodesFromNames();
+  // A code whose glyph name no list knows reads as the code's character
+  // in the base encoding (StandardEncoding without one), as other readers
+  // take it.
+  void ReadUnknownNamesByCode();
   // Glyphs of a symbol charmap, already selected: each code through its
   // symbol pages; true when any code found one.
   bool MapSymbolCodes(FT_Face face);
@@ -75,6 +85,7 @@ class PdfSimpleFont : public PdfFont {
   uint16_t widths_[256];
   CharBox boxes_[256];
   bool widths_from_font_ = true;
+  bool dingbats_ = false;  // glyph names read as the ZapfDingbats font's
 
  private:
   void LoadWidths(const PdfDictionary* descriptor);

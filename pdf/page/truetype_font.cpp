@@ -4,7 +4,6 @@
 
 #include "graphics/graphics_module.h"
 #include "pdf/page/font_charmaps.h"
-#include "pdf/page/glyph_list.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
       uint32_t unicode = code;
       if (!IsEmbedded()) {
         const bool named = differences_ && !differences_[code].IsEmpty();
-        unicode = named ? UnicodeFromGlyphName(differences_[code].GetCStr())
+        unicode = named ? UnicodeOfName(differences_[code].GetCStr())
                         : (base ? base[code] : 0);
       }
       unicodes_[code] = static_cast<char16_t>(unicode);
@@ -92,7 +91,7 @@ void PdfTrueTypeFont::MapByNames(FT_Face face) {
       glyphs_[code] = IsEmbedded() ? 0 : kUnknown;
       continue;
     }
-    const uint32_t unicode = UnicodeFromGlyphName(name);
+    const uint32_t unicode = UnicodeOfName(name);
     unicodes_[code] = static_cast<char16_t>(unicode);
     uint32_t glyph = 0;
     switch (mode) {

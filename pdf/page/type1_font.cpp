@@ -7,7 +7,6 @@
 #include "graphics/standard_fonts.h"
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/page/font_charmaps.h"
-#include "pdf/page/glyph_list.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ void PdfType1Font::MapByName(FT_Face face) {
       unicodes_[code] = standard[code];
       continue;
     }
-    unicodes_[code] = static_cast<char16_t>(UnicodeFromGlyphName(name));
+    unicodes_[code] = static_cast<char16_t>(UnicodeOfName(name));
     uint32_t glyph = GlyphOfName(face, name);
     if (glyph == 0 && !symbolic) {
       if (IsSpaceName(name)) {
@@ -109,7 +108,7 @@ void PdfType1Font::MapSubstitute(FT_Face face) {
   for (uint32_t code = 0; code < 256; ++code) {
     const char* name = GetGlyphName(code);
     if (!name) continue;
-    uint32_t unicode = UnicodeFromGlyphName(name);
+    uint32_t unicode = UnicodeOfName(name);
     uint32_t glyph = FT_Get_Char_Index(face, unicode);
     if (glyph == 0 && std::strcmp(name, ".notdef") == 0) {
       unicode = 0x20;

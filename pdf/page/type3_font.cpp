@@ -7,7 +7,6 @@
 #include "pdf/core/pdf_stream.h"
 #include "pdf/page/content_parse_task.h"
 #include "pdf/page/form.h"
-#include "pdf/page/glyph_list.h"
 #include "pdf/page/map_release.h"
 #include "pdf/page/page_object.h"
 
@@ -63,9 +62,10 @@ bool PdfType3Font::Load() {
   char_procs_ = font_dict_->GetDict("CharProcs");
   font_resources_ = font_dict_->GetDict("Resources");
   ApplyEncoding(font_dict_->GetElementValue("Encoding"), false, false);
+  dingbats_ = NamesDingbats();
   for (uint32_t code = 0; code < 256; ++code) {
     const char* name = GetGlyphName(code);
-    const uint32_t unicode = name ? UnicodeFromGlyphName(name) : 0;
+    const uint32_t unicode = name ? UnicodeOfName(name) : 0;
     unicodes_[code] = static_cast<char16_t>(unicode ? unicode : code);
   }
   ComputeFontMetrics();

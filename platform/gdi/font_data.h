@@ -23,7 +23,21 @@ struct ENUMLOGFONTEXA {
   BYTE elfScript[LF_FACESIZE];
 };
 
-// The enumeration hands the callback an ENUMLOGFONTEXA and a TEXTMETRICA.
+// The metrics the enumeration hands its callback, a TEXTMETRICA followed by
+// the face's kind: an OpenType face with PostScript outlines (reported as a
+// device face) says so here, so that its data need not be read to know it.
+constexpr DWORD NTM_PS_OPENTYPE = 0x00020000;
+constexpr DWORD NTM_TT_OPENTYPE = 0x00040000;
+constexpr DWORD NTM_TYPE1 = 0x00100000;
+struct NEWTEXTMETRICA : TEXTMETRICA {
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+
+// The enumeration hands the callback an ENUMLOGFONTEXA and a NEWTEXTMETRICA
+// through their first members.
 using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD font_type,
                               LPARAM data);
 

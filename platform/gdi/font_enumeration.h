@@ -1,6 +1,7 @@
 // What EnumFontFamiliesExA reports of the installed faces: one listing per
 // family and charset, families (with the "@" twins of East Asian faces) in
-// byte order.
+// byte order. Listings are made of what the table knows of each face
+// without reading its file (SystemFace::listed_style).
 #pragma once
 
 #include <vector>
@@ -12,7 +13,7 @@ namespace kq {
 
 struct FamilyListing {
   ENUMLOGFONTEXA font;
-  TEXTMETRICA metrics;
+  NEWTEXTMETRICA metrics;
   DWORD font_type;
 };
 
@@ -23,7 +24,8 @@ std::vector<FamilyListing> ListFamilies(const SystemFaceList& faces, const char*
 
 // The pitch and family bits of a face as a LOGFONT and as a TEXTMETRIC
 // state them (a TEXTMETRIC's bit 0 means variable pitch, bit 2 TrueType).
-BYTE LogFontPitchAndFamily(const SystemFace& face);
+// Of a style that does not know the family, FF_DONTCARE.
+BYTE LogFontPitchAndFamily(const FaceStyle& style);
 BYTE TextMetricPitchAndFamily(const SystemFace& face);
 
 }  // namespace kq

@@ -38,12 +38,9 @@ constexpr FT_UShort kEnglishUnitedStates = 0x0409;
 struct FontFile {
   std::string path;
   FT_Long face_index;
-  // A face described by fontconfig's cache: FreeType does not open it.
+  // A face described by fontconfig's cache: FreeType does not open it. The
+  // table is sorted by the weight and italic style the cache gives.
   std::optional<SystemFace> described = std::nullopt;
-  // The weight and italic style the cache gives, by which the table is
-  // sorted before the face's own style is read.
-  int32_t cached_weight = 400;
-  bool cached_italic = false;
 };
 
 // The language whose names the ANSI code page can show, as a Windows
@@ -181,6 +178,49 @@ std::u16string FromUtf8(const std::string& text) {
   return result;
 }
 
+// The Windows charsets of the languages fontconfig finds a face covers, in
+// the order of their code-page bits, and the symbol charset of a symbol
+// font; {0} for none. The code-page bits themselves are not in the cache.
+std::vector<uint8_t> CachedCharsets(FcPattern* font) {
+  static constexpr std::pair<uint8_t, const char*> kLanguages[] = {
+      {0, "fr"},   {238, "pl"},    {204, "ru"}, {161, "el"},   {162, "tr"},
+      {177, "he"}, {178, "ar"},    {186, "lt"}, {163, "vi"},   {222, "th"},
+      {128, "ja"}, {134, "zh-cn"}, {129, "ko"}, {136, "zh-tw"}};
+  std::vector<uint8_t> charsets;
+  FcLangSet* languages = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch) {
+    for (const auto& [charset, language] : kLanguages) {
+      if (FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual) {
+        charsets.push_back(charset);
+      }
+    }
+  }
+  FcBool symbol = FcFalse;
+  if (FcPatternGetBool(font, FC_SYMBOL, 0, &symbol) == FcResultMatch && symbol) {
+    charsets.push_back(SYMBOL_CHARSET);
+  }
+  if (charsets.empty()) charsets.push_back(ANSI_CHARSET);
+  return charsets;
+}
+
+// What fontconfig's cache says of a face's style; whether it is a serif
+// face it does not know.
+FaceStyle CachedStyle(FcPattern* font) {
+  double weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  FaceStyle style;
+  style.weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(weight)));
+  style.italic = slant != FC_SLANT_ROMAN;
+  style.fixed_pitch = spacing == FC_MONO;
+  style.family_known = false;
+  style.charsets = CachedCharsets(font);
+  return style;
+}
+
 // A TrueType or OpenType face as fontconfig's cache names it; its style is
 // read from its tables when first asked for.
 std::optional<SystemFace> DescribedSfnt(FcPattern* font, const std::string& path, int index,
@@ -197,7 +237,7 @@ std::optional<SystemFace> DescribedSfnt(FcPattern* font, const std::string& path
   described.data_readable = true;
   described.file = path;
   described.face_index = index;
-  described.ReadStyleOnFirstUse();
+  described.ReadStyleOnFirstUse(CachedStyle(font));
   return described;
 }
 
@@ -239,23 +279,6 @@ std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& p
   return described;
 }
 
-FontFile ListedByCache(FcPattern* font, std::string path, int index) {
-  FontFile listed{path, index, DescribedByCache(font, path, index)};
-  if (!listed.described) return listed;
-  if (!listed.described->StyleIsLate()) {
-    listed.cached_weight = listed.described->weight();
-    listed.cached_italic = listed.described->italic();
-    return listed;
-  }
-  double weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
-  FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
-  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-  listed.cached_weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(weight)));
-  listed.cached_italic = slant != FC_SLANT_ROMAN;
-  return listed;
-}
-
 std::vector<FontFile> FontconfigFiles() {
   std::vector<FontFile> files;
   FcConfig* config = FcInitLoadConfigAndFonts();
@@ -263,7 +286,7 @@ std::vector<FontFile> FontconfigFiles() {
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects =
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_FAMILY, FC_FAMILYLANG,
-                       FC_WEIGHT, FC_SLANT, FC_SPACING, nullptr);
+                       FC_WEIGHT, FC_SLANT, FC_SPACING, FC_LANG, FC_SYMBOL, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
   std::set<std::pair<std::string, int>> seen;
   std::set<std::string> collections;
@@ -278,7 +301,8 @@ std::vector<FontFile> FontconfigFiles() {
     std::string path(reinterpret_cast<const char*>(file));
     if (!seen.emplace(path, index).second) continue;
     if (index > 0) collections.insert(path);
-    files.push_back(ListedByCache(font, std::move(path), index));
+    std::optional<SystemFace> described = DescribedByCache(font, path, index);
+    files.push_back({std::move(path), index, std::move(described)});
   }
   // A collection is known by its faces past the first.
   for (FontFile& listed : files) {
@@ -340,7 +364,10 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
   size_t opened = 0;
   for (FontFile& file : files) {
     if (file.described) {
-      listed.push_back({std::move(*file.described), file.cached_weight, file.cached_italic});
+      const FaceStyle& cached = file.described->listed_style();
+      const int32_t weight = cached.weight;
+      const bool italic = cached.italic;
+      listed.push_back({std::move(*file.described), weight, italic});
       continue;
     }
     ++opened;
@@ -390,6 +417,7 @@ bool IsValidFontFolders(std::string_view value) {
 struct SystemFace::LateStyle {
   std::once_flag read;
   FaceStyle style;
+  FaceStyle listed;
 };
 
 void SystemFace::SetStyle(FaceStyle style) {
@@ -397,7 +425,14 @@ void SystemFace::SetStyle(FaceStyle style) {
   late_style_.reset();
 }
 
-void SystemFace::ReadStyleOnFirstUse() { late_style_ = std::make_shared<LateStyle>(); }
+void SystemFace::ReadStyleOnFirstUse(FaceStyle listed) {
+  late_style_ = std::make_shared<LateStyle>();
+  late_style_->listed = std::move(listed);
+}
+
+const FaceStyle& SystemFace::listed_style() const {
+  return late_style_ ? late_style_->listed : style_;
+}
 
 const FaceStyle& SystemFace::style() const {
   if (!late_style_) return style_;
@@ -414,10 +449,10 @@ bool SystemFace::HasCharset(uint8_t charset) const {
   return std::find(all.begin(), all.end(), charset) != all.end();
 }
 
-bool SystemFace::HasVerticalTwin() const {
+bool HasVerticalCharset(const std::vector<uint8_t>& charsets) {
   for (uint8_t charset : {SHIFTJIS_CHARSET, HANGUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET,
                           uint8_t{130}}) {
-    if (HasCharset(charset)) return true;
+    if (std::find(charsets.begin(), charsets.end(), charset) != charsets.end()) return true;
   }
   return false;
 }

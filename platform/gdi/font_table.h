@@ -3,7 +3,8 @@
 // folders, with FreeType from the font files in those folders only.
 // Fontconfig's fonts are not opened: their names, formats and files come
 // from its cache, Type 1 faces' style too; a TrueType or OpenType face's
-// style is read from its own tables when it is first asked for. FreeType
+// style is read from its own tables when it is first asked for, and until
+// then the cache's weight, slant, spacing and languages list it. FreeType
 // reads only the other formats.
 #pragma once
 
@@ -21,13 +22,16 @@ inline constexpr std::string_view kFontFoldersSetting = "font-folders";
 bool IsValidFontFolders(std::string_view value);
 
 // What a face's style tables (OS/2, post) say of it, or FreeType's reading
-// of a face without them.
+// of a face without them; or, for a face not read yet, what fontconfig's
+// cache says of it.
 struct FaceStyle {
   int32_t weight = 400;
   bool italic = false;
   bool serif = false;
+  bool family_known = true;  // false: serif or not is not known
   bool fixed_pitch = false;
   // From the code-page bits in the order of the bits; {0} when none is set.
+  // From the cache, the charsets of the languages it finds the face covers.
   std::vector<uint8_t> charsets = {0};
 };
 
@@ -45,11 +49,16 @@ class SystemFace {
   // A face whose style is known now.
   void SetStyle(FaceStyle style);
   // A TrueType or OpenType face whose style is read from its file's tables
-  // when it is first asked for, so that building the table opens no file.
-  void ReadStyleOnFirstUse();
+  // when it is first asked for, so that building the table opens no file;
+  // `listed` is what fontconfig's cache says of it.
+  void ReadStyleOnFirstUse(FaceStyle listed);
   bool StyleIsLate() const { return late_style_ != nullptr; }
 
   const FaceStyle& style() const;
+  // What the table knows of the face without reading its file: its style,
+  // or for a face whose style is read late what fontconfig's cache says.
+  // Listing families takes this, so that it opens no file.
+  const FaceStyle& listed_style() const;
   int32_t weight() const { return style().weight; }
   bool italic() const { return style().italic; }
   bool serif() const { return style().serif; }
@@ -57,8 +66,6 @@ class SystemFace {
   const std::vector<uint8_t>& charsets() const { return style().charsets; }
 
   bool HasCharset(uint8_t charset) const;
-  // A charset of the East Asian code pages, whose faces have "@" twins.
-  bool HasVerticalTwin() const;
 
  private:
   struct LateStyle;
@@ -84,6 +91,10 @@ size_t FacesOpenedByLastBuild();
 // a face's style read on first use, GetFontData and the fonts drawn.
 size_t FontFilesOpened();
 void CountFontFileOpened();
+
+// Whether the charsets hold one of the East Asian code pages, whose faces
+// have "@" twins.
+bool HasVerticalCharset(const std::vector<uint8_t>& charsets);
 
 // The Windows charset of each OS/2 code-page bit (bits 0 to 31 of the first
 // range), 0 (unused) for the bits that have none other than bit 0.

@@ -178,6 +178,47 @@ TEST(EncryptedResave, MervaneGivesOpenFailureForFilesNeedingAPassword) {
   }
 }
 
+// The file with the object its newest /Encrypt names turned into a word
+// of garbage in place, every offset kept.
+std::string WithGarbledEncryptionDictionary(std::string bytes) {
+  const std::regex encrypt("/Encrypt ?(\\d+) 0 R");
+  std::string objnum;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), encrypt);
+       it != std::sregex_iterator(); ++it) {
+    objnum = (*it)[1].str();
+  }
+  EXPECT_FALSE(objnum.empty()) << "no /Encrypt reference";
+  const std::string header = "\n" + objnum + " 0 obj";
+  const size_t body = bytes.find(header);
+  EXPECT_NE(body, std::string::npos) << header;
+  if (objnum.empty() || body == std::string::npos) return bytes;
+  const size_t start = body + header.size();
+  const size_t end = bytes.find("endobj", start);
+  EXPECT_TRUE(end != std::string::npos && end - start > 8) << "no dictionary body";
+  if (end == std::string::npos || end - start <= 8) return bytes;
+  std::string garbage(end - start, ' ');
+  garbage.replace(1, 7, "garbage");
+  bytes.replace(start, end - start, garbage);
+  return bytes;
+}
+
+// A copy written without the encryption dictionary would keep its strings
+// and streams encrypted for a key no one can find again.
+TEST(EncryptedResave, MervaneGivesOpenFailureForAGarbledEncryptionDictionary) {
+  kqtest::TempDir folder;
+  for (const EncryptedPdfFixture& fixture : kqtest::EncryptedPdfFixtures()) {
+    if (NeedsPassword(fixture)) continue;
+    SCOPED_TRACE(fixture.name);
+    const std::string garbled = folder.Join("garbled.pdf");
+    kqtest::WriteFileBytes(garbled,
+                           WithGarbledEncryptionDictionary(kqtest::ReadFileBytes(fixture.path)));
+    EXPECT_NE(kqtest::RunQpdf({"--check", garbled}).status, 0) << "qpdf refuses it too";
+    const std::string copy = folder.Join("copy.pdf");
+    EXPECT_TRUE(RunMervane(garbled, copy).ExitedWith(kOpenFailedStatus));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+  }
+}
+
 TEST(EncryptedResave, LibraryResavesWithTheUserPasswordGiven) {
   ASSERT_EQ(StartLibrary(), 1);
   kqtest::TempDir folder;

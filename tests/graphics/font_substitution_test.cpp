@@ -2,7 +2,9 @@
 // font manager's cache, the mapper and GDI's stand-in together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "graphics/engine_font.h"
@@ -120,6 +122,60 @@ TEST_F(FontSubstitution, EngineFontsOfOneFaceCountItTwice) {
   EXPECT_TRUE(CollectionCached(file, offset));
   second.reset();
   EXPECT_FALSE(CollectionCached(file, offset));
+}
+
+// Listing the installed families for the mapper takes what fontconfig's
+// cache holds; only the faces of the family a request names are read to
+// compare them, and the picked face's data. Nothing else is opened, however
+// many fonts the machine has.
+TEST_F(FontSubstitution, FirstSubstitutionOpensOnlyTheFacesItCompares) {
+  struct Case {
+    const char* name;
+    bool truetype;
+    int code_page;       // the machine's; a Chinese one is asked for too
+    const char* family;  // the family whose faces it compares
+    const char* picked;
+  };
+  // Helvetica asks for Arial, for which fontconfig names Liberation Sans;
+  // not being Arial, it leaves the built-in sans to stand in.
+  const Case cases[] = {
+      {"Helvetica", false, 65001, "Liberation Sans", "Kovra Sans"},
+      {"Helvetica-Bold", false, 65001, "Liberation Sans", "Kovra Sans"},
+      {kMicroHei, true, 65001, kMicroHei, kMicroHei},
+      {"WenQuanYiMicroHei", true, 936, kMicroHeiGbk, kMicroHeiGbk},
+  };
+  // The data of the face picked: the sizes of its collection and its font,
+  // then a collection's first 1024 bytes, and the whole font.
+  constexpr size_t kDataReads = 4;
+  // A family named in the ANSI code page's own script is listed with its
+  // PostScript name too, read from its name table: its size, then the table.
+  constexpr size_t kAliasReads = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<FontMapper> mapper = MachineMapper(c.code_page);
+    const auto faces = kq::CurrentSystemFaces();
+    size_t sfnt_faces = 0;
+    size_t faces_of_family = 0;
+    std::set<std::string> local_families;
+    for (const kq::SystemFace& face : *faces) {
+      sfnt_faces += face.data_readable;
+      faces_of_family += face.name == c.family;
+      const bool local = std::any_of(face.name.begin(), face.name.end(),
+                                     [](char byte) { return static_cast<uint8_t>(byte) > 128; });
+      if (local && face.data_readable) local_families.insert(face.name);
+    }
+    const size_t allowed = faces_of_family + kDataReads + kAliasReads * local_families.size();
+    ASSERT_GT(faces_of_family, 0u) << c.family << " is installed";
+    ASSERT_GT(sfnt_faces, allowed) << "more fonts than one family";
+    const size_t opened_before = kq::FontFilesOpened();
+    SubstFontRecord record;
+    const int asked = c.code_page == 936 ? 936 : 0;
+    FT_Face face = mapper->ResolveSubstituteFace(c.name, c.truetype, 0, 0, 0, asked, &record);
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(record.face_name.GetCStr(), c.picked);
+    EXPECT_LE(kq::FontFilesOpened() - opened_before, allowed);
+    manager()->ReleaseFace(face);
+  }
 }
 
 TEST_F(FontSubstitution, ChineseNamedFaceFoundByItsPostScriptName) {

@@ -3,39 +3,51 @@
 #         -DNAMES=encoding_names.txt
 #         -DGLYPH_LIST_OUTPUT=glyph_list_data.cpp -DTABLES_OUTPUT=encoding_tables_data.cpp
 #         -P make_encoding_tables.cmake
-# The glyph lists ("name;XXXX[ XXXX...]" lines, "#" comments) become one
-# table sorted by name for a binary search; a name with several code points
-# keeps the first. The dingbats' list (a1 ...) names no glyph of the other.
-# Each encoding's Unicode table is its glyph names through that table.
+# The glyph lists ("name;XXXX[ XXXX...]" lines, "#" comments) become two
+# tables sorted by name for a binary search, the standard list and the
+# dingbats' list (a1 ...), which only dingbats fonts read; a name with
+# several code points keeps the first. Each encoding's Unicode table is its
+# glyph names through the standard list, the ZapfDingbats font's encoding
+# through the dingbats' list first.
 
-# --- glyph list ---
-set(glyph_names "")
-foreach(list_file IN ITEMS "${GLYPH_LIST}" "${DINGBATS_LIST}")
+# --- glyph lists ---
+# Each list ("name;XXXX[ XXXX...]" lines, "#" comments) becomes the C++
+# array `symbol` sorted by name, whose entries define "<prefix>_<name>".
+function(read_glyph_list list_file prefix symbol out_entries out_count)
   file(STRINGS "${list_file}" glyph_lines REGEX "^[^#]")
+  set(names "")
   foreach(line IN LISTS glyph_lines)
     if(NOT line MATCHES "^([A-Za-z0-9_.]+);([0-9A-F]+)")
       message(FATAL_ERROR "Unreadable glyph list line: ${line}")
     endif()
     set(name "${CMAKE_MATCH_1}")
-    if(DEFINED "unicode_of_${name}")
+    if(DEFINED "${prefix}_${name}")
       message(FATAL_ERROR "${list_file} names ${name} again")
     endif()
-    set("unicode_of_${name}" "0x${CMAKE_MATCH_2}")
-    list(APPEND glyph_names "${name}")
+    set("${prefix}_${name}" "0x${CMAKE_MATCH_2}" PARENT_SCOPE)
+    set("${prefix}_${name}" "0x${CMAKE_MATCH_2}")
+    list(APPEND names "${name}")
   endforeach()
-endforeach()
-# The lookup compares bytes, as a string sort does.
-list(SORT glyph_names COMPARE STRING)
-set(glyph_entries "")
-foreach(name IN LISTS glyph_names)
-  string(APPEND glyph_entries "    {\"${name}\", ${unicode_of_${name}}},\n")
-endforeach()
-list(LENGTH glyph_names glyph_count)
+  # The lookup compares bytes, as a string sort does.
+  list(SORT names COMPARE STRING)
+  set(entries "")
+  foreach(name IN LISTS names)
+    string(APPEND entries "    {\"${name}\", ${${prefix}_${name}}},\n")
+  endforeach()
+  list(LENGTH names count)
+  set(${out_entries} "${entries}" PARENT_SCOPE)
+  set(${out_count} ${count} PARENT_SCOPE)
+endfunction()
+
+read_glyph_list("${GLYPH_LIST}" unicode_of glyph_list glyph_entries glyph_count)
+read_glyph_list("${DINGBATS_LIST}" dingbat_of dingbats_list dingbat_entries dingbat_count)
 file(WRITE "${GLYPH_LIST_OUTPUT}.new"
   "// Generated from ${GLYPH_LIST} and ${DINGBATS_LIST} at build time; do not edit.\n"
   "#include \"pdf/page/glyph_list.h\"\n\n"
   "extern const GlyphListEntry kGlyphList[] = {\n${glyph_entries}};\n"
-  "extern const uint32_t kGlyphListCount = ${glyph_count};\n")
+  "extern const uint32_t kGlyphListCount = ${glyph_count};\n\n"
+  "extern const GlyphListEntry kDingbatsGlyphList[] = {\n${dingbat_entries}};\n"
+  "extern const uint32_t kDingbatsGlyphListCount = ${dingbat_count};\n")
 file(RENAME "${GLYPH_LIST_OUTPUT}.new" "${GLYPH_LIST_OUTPUT}")
 
 # --- encodings ---
@@ -66,7 +78,10 @@ foreach(encoding RANGE 1 8)
     set(name "${name_${source}_${code}}")
     set(unicode 0)
     if(NOT name STREQUAL "")
-      if(DEFINED "unicode_of_${name}")
+      # The ZapfDingbats font's own names are read by its list first.
+      if(encoding EQUAL 6 AND DEFINED "dingbat_of_${name}")
+        set(unicode "${dingbat_of_${name}}")
+      elseif(DEFINED "unicode_of_${name}")
         set(unicode "${unicode_of_${name}}")
       endif()
       string(APPEND names_row "\"${name}\", ")

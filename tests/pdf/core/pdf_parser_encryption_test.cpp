@@ -148,6 +148,47 @@ TEST(PdfParser, HandlerFailuresGiveFour) {
   }
 }
 
+// An encryption dictionary that cannot be read gives no handler: written
+// without it, the still encrypted strings and streams could never be read
+// again. A reference to no object is null, as if the key were absent.
+TEST(PdfParser, UnreadableEncryptionDictionaryGivesFour) {
+  WithTestHandler handler;
+  struct Case {
+    const char* what;
+    const char* encrypt;
+    const char* object20;  // the body of object 20; null for none
+    int result;
+  };
+  const Case cases[] = {
+      {"an object of garbage", "20 0 R", "<<< ]] ) garbage \x01", kPdfParseHandlerError},
+      {"an object of an unknown word", "20 0 R", "garbage", kPdfParseHandlerError},
+      {"an object cut short", "20 0 R", "<< /Filter /", kPdfParseHandlerError},
+      {"a string object", "20 0 R", "(a string)", kPdfParseHandlerError},
+      {"a number", "5", nullptr, kPdfParseHandlerError},
+      {"an array", "[20 0 R]", "<< /Filter /Standard >>", kPdfParseHandlerError},
+      {"a null object", "20 0 R", "null", kPdfParseSuccess},
+      {"null", "null", nullptr, kPdfParseSuccess},
+      {"an object no section lists", "30 0 R", nullptr, kPdfParseSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PdfFileBuilder builder("1.6");
+    builder.SetTrailer("Root", "1 0 R");
+    builder.SetTrailer("Encrypt", c.encrypt);
+    builder.SetTrailer("ID", "[<00112233FEFF> <00112233FEFF>]");
+    builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.AddObject(3, "<< /Type /Page /Parent 2 0 R >>");
+    if (c.object20) builder.AddObject(20, c.object20);
+    SectionOptions classic;
+    classic.kind = XrefKind::kClassic;
+    builder.EndSection(classic);
+    OpenedFile file(builder.Finish());
+    EXPECT_EQ(file.result(), c.result);
+    EXPECT_EQ(file.parser().GetCryptoHandler(), nullptr);
+  }
+}
+
 std::vector<std::string> missing_filters;
 bool install_when_missing = false;
 

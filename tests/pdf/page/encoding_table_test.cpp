@@ -80,7 +80,12 @@ TEST(EncodingTable, UnicodeTablesAreTheNamesThroughTheGlyphList) {
       if (encoding == kEncodingTrueTypeSymbol && (code == 0xA0 || code == 0xA4)) continue;
       SCOPED_TRACE(testing::Message() << encoding << " " << code);
       const char* name = GetEncodingGlyphName(names, code);
-      EXPECT_EQ(GetEncodingUnicodeTable(encoding)[code], name ? UnicodeFromGlyphName(name) : 0);
+      uint32_t unicode = 0;
+      if (name) {
+        unicode = encoding == kEncodingZapfDingbats ? UnicodeFromDingbatsGlyphName(name)
+                                                    : UnicodeFromGlyphName(name);
+      }
+      EXPECT_EQ(GetEncodingUnicodeTable(encoding)[code], unicode);
     }
   }
   // The dingbats' names (a1 ...) come from their own list: every named
@@ -165,32 +170,68 @@ TEST(EncodingTable, UnicodeTablesAgreeWithIndependentCodecs) {
   }
 }
 
-TEST(GlyphList, EqualsTheInstalledLists) {
-  // Both lists by name; the table holds them in byte order of the names.
+// An installed list by name, which the table holds in byte order.
+std::map<std::string, uint32_t> InstalledList(const char* path) {
   std::map<std::string, uint32_t> installed;
-  for (const char* path :
-       {"/usr/share/aglfn/glyphlist.txt", "/usr/share/aglfn/zapfdingbats.txt"}) {
-    std::ifstream file(path);
-    ASSERT_TRUE(file) << "aglfn is not installed";
-    std::string line;
-    while (std::getline(file, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      const size_t semicolon = line.find(';');
-      ASSERT_NE(semicolon, std::string::npos) << line;
-      const std::string name = line.substr(0, semicolon);
-      const uint32_t first = std::stoul(line.substr(semicolon + 1, 4), nullptr, 16);
-      EXPECT_TRUE(installed.emplace(name, first).second) << name;
+  std::ifstream file(path);
+  EXPECT_TRUE(file) << "aglfn is not installed";
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t semicolon = line.find(';');
+    EXPECT_NE(semicolon, std::string::npos) << line;
+    if (semicolon == std::string::npos) continue;
+    const std::string name = line.substr(0, semicolon);
+    const uint32_t first = std::stoul(line.substr(semicolon + 1, 4), nullptr, 16);
+    EXPECT_TRUE(installed.emplace(name, first).second) << name;
+  }
+  return installed;
+}
+
+TEST(GlyphList, EqualsTheInstalledLists) {
+  struct Case {
+    const char* path;
+    const GlyphListEntry* table;
+    uint32_t count;
+    uint32_t (*lookup)(ByteStringView);
+  };
+  const Case cases[] = {
+      {"/usr/share/aglfn/glyphlist.txt", kGlyphList, kGlyphListCount, UnicodeFromGlyphName},
+      {"/usr/share/aglfn/zapfdingbats.txt", kDingbatsGlyphList, kDingbatsGlyphListCount,
+       UnicodeFromDingbatsGlyphName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::map<std::string, uint32_t> installed = InstalledList(c.path);
+    ASSERT_EQ(installed.size(), c.count);
+    uint32_t index = 0;
+    for (const auto& [name, first] : installed) {
+      EXPECT_EQ(c.table[index].name, name);
+      EXPECT_EQ(c.table[index].unicode, first) << name;
+      EXPECT_EQ(c.lookup(name.c_str()), first) << name;
+      ++index;
     }
   }
-  ASSERT_EQ(installed.size(), kGlyphListCount);
-  uint32_t index = 0;
-  for (const auto& [name, first] : installed) {
-    EXPECT_EQ(kGlyphList[index].name, name);
-    EXPECT_EQ(kGlyphList[index].unicode, first) << name;
-    EXPECT_EQ(UnicodeFromGlyphName(name.c_str()), first) << name;
-    ++index;
+}
+
+// The dingbats' names are read only for dingbats fonts; their other names
+// are the standard list's.
+TEST(GlyphList, DingbatsNamesOnlyForDingbatsFonts) {
+  struct Case {
+    const char* name;
+    uint32_t unicode;
+    uint32_t dingbats_unicode;
+  };
+  const Case cases[] = {
+      {"a1", 0, 0x2701},        {"a72", 0, 0x274D},      {"a105", 0, 0x2710},
+      {"a191", 0, 0x27BE},      {"a72.alt", 0, 0x274D},  {"a0", 0, 0},
+      {"space", 0x20, 0x20},    {"A", 0x41, 0x41},       {"uni0048", 0x48, 0x48},
+      {"nosuchglyph", 0, 0},    {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnicodeFromGlyphName(c.name), c.unicode) << c.name;
+    EXPECT_EQ(UnicodeFromDingbatsGlyphName(c.name), c.dingbats_unicode) << c.name;
   }
-  EXPECT_EQ(UnicodeFromGlyphName("a191"), 0x27BEu);
 }
 
 TEST(GlyphList, CodeFormsAndSuffixes) {
@@ -206,7 +247,7 @@ TEST(GlyphList, CodeFormsAndSuffixes) {
       {"uni20A", 0},            {"uni20ACX", 0},            {"uni2", 0},
       {"u110000", 0},           {"uD800", 0},               {"u123", 0},
       {"u1234567", 0},          {".notdef", 0},             {"", 0},
-      {"nosuchglyph", 0},       {"a1", 0x2701},             {"AE", 0xC6},
+      {"nosuchglyph", 0},       {"a1", 0},             {"AE", 0xC6},
       {"zukatakana", 0x30BA},   {"A", 0x41},                {"a", 0x61},
   };
   for (const Case& c : cases) {

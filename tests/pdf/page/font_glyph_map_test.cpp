@@ -108,10 +108,11 @@ TEST(FontGlyphMap, Type1Branches) {
   CheckRows({
       {"standard encoding by glyph name", "bars.cff", "Type1", kNonsymbolic, "",
        {{'A', kA, u'A'}, {'C', kC, u'C'}, {0x80, kNone, 0}}},
+      // zzz names no glyph of the list: its code reads as itself.
       {"Differences by glyph name; .notdef and space without glyph become spaces", "bars.cff",
        "Type1", kNonsymbolic, "<< /Differences [65 /B /.notdef 68 /space /Euro /zzz] >>",
        {{'A', kB, u'B'}, {'B', kNone, u' '}, {'D', kSpace, u' '}, {'E', kEuro, 0x20AC},
-        {'F', 0, 0}}},
+        {'F', 0, u'F'}}},
       {"symbolic: the program's own encoding", "bars.cff", "Type1", kSymbolic, "",
        {{'A', kA, u'A'}, {'B', kB, u'B'}, {0x80, kNone, 0}}},
       {"symbolic with names", "bars.cff", "Type1", kSymbolic,

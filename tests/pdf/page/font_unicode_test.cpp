@@ -113,6 +113,20 @@ std::vector<FileObject> CompositeFont(const std::string& to_unicode) {
           fonttest::FontProgram(20, fonttest::BarFont("bars-unicode.ttf"), 2)};
 }
 
+// Codes 0x48 and 0x69 ("Hi") named by the dingbats' list.
+const std::string kDingbatsNames = "<< /Differences [72 /a72 105 /a105] >>";
+
+// A Type 3 font whose procedures draw a box for the codes `encoding` names.
+std::vector<FileObject> Type3Font(const std::string& entries, const std::string& encoding) {
+  std::string widths;
+  for (int code = 72; code <= 105; ++code) widths += " 600";
+  return {{10, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0]"
+               " /FontBBox [0 0 600 700] /FirstChar 72 /LastChar 105 /Widths [" + widths +
+               "] /CharProcs << /a72 11 0 R /a105 11 0 R >> /Encoding " + encoding + " " +
+               entries + " >>"},
+          {11, "", "600 0 d0 0 0 500 700 re f", true}};
+}
+
 struct Row {
   const char* what;
   std::string path;  // a file written by others, or empty
@@ -160,6 +174,24 @@ TEST(FontUnicode, FontsGiveTheTextPdftotextReads) {
       {"ToUnicode Identity-H", "", CompositeFont("/Identity-H"), "00E400DF", "äßend"},
       {"dingbats by their glyph names", "", SimpleFont("Type1", "ZapfDingbats", ""), "2122",
        "✁✂end"},
+      // Names of the dingbats' list are dingbats only in a dingbats font;
+      // elsewhere they are unknown names, read as the codes they stand at.
+      {"dingbats' names in a Type 3 font", "", Type3Font("", kDingbatsNames), "4869", "Hiend"},
+      {"dingbats' names in a subset named like dingbats", "",
+       SimpleFont("TrueType", "ABCDEF+ITCZapfDingbats", "/Encoding " + kDingbatsNames,
+                  "bars-unicode.ttf"),
+       "4869", "\u274D\u2710end"},
+      {"dingbats' names in a TrueType font", "",
+       SimpleFont("TrueType", "Bars", "/Encoding " + kDingbatsNames, "bars-unicode.ttf"), "4869",
+       "Hiend"},
+      {"dingbats' names in a symbolic TrueType font", "",
+       SimpleFont("TrueType", "Bars", "/Encoding " + kDingbatsNames, "bars-unicode-symbol.ttf", 4),
+       "4869", "Hiend"},
+      {"dingbats' names in Helvetica", "",
+       SimpleFont("Type1", "Helvetica", "/Encoding " + kDingbatsNames), "4869", "Hiend"},
+      {"dingbats' names in ZapfDingbats", "",
+       SimpleFont("Type1", "ZapfDingbats", "/Encoding " + kDingbatsNames), "4869",
+       "\u274D\u2710end"},
       {"WinAnsiEncoding's unused codes", "",
        SimpleFont("Type1", "Helvetica", "/Encoding /WinAnsiEncoding"), "61819D62", "a••bend"},
   };

@@ -2,6 +2,7 @@
 // and fontconfig's reading of the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -352,6 +353,58 @@ TEST_F(SystemFontTable, EnumerationByFamilyAndCharset) {
     EXPECT_EQ(lines, c.lines) << c.face_name;
   }
   DeleteDC(dc);
+}
+
+struct Listed {
+  std::string family;
+  int charset;
+  DWORD type;
+  DWORD kind;  // the NTM_ flags
+};
+
+int Collect(const LOGFONTA* font, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+  const DWORD kind = static_cast<const NEWTEXTMETRICA*>(metrics)->ntmFlags;
+  reinterpret_cast<std::vector<Listed>*>(data)->push_back(
+      {font->lfFaceName, font->lfCharSet, type, kind});
+  return 1;
+}
+
+// Listing every family of the machine takes what fontconfig's cache holds
+// of each face: no font file is opened. OpenType faces with PostScript
+// outlines say so, their data unread.
+TEST_F(SystemFontTable, ListingFontconfigFamiliesOpensNoFile) {
+  UseFonts("");
+  ASSERT_GT(kq::CurrentSystemFaces()->size(), 100u);
+  const size_t opened_before = kq::FontFilesOpened();
+  HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+  LOGFONTA all = {};
+  all.lfCharSet = DEFAULT_CHARSET;
+  std::vector<Listed> listed;
+  EnumFontFamiliesExA(dc, &all, Collect, reinterpret_cast<LPARAM>(&listed), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(kq::FontFilesOpened(), opened_before);
+  struct Expected {
+    const char* family;
+    int charset;
+    DWORD type;
+    DWORD kind;
+  };
+  const Expected expected[] = {
+      {"Liberation Sans", ANSI_CHARSET, TRUETYPE_FONTTYPE, NTM_TT_OPENTYPE},
+      {"Liberation Sans", 204, TRUETYPE_FONTTYPE, NTM_TT_OPENTYPE},
+      {"Nimbus Sans", ANSI_CHARSET, DEVICE_FONTTYPE, NTM_PS_OPENTYPE},
+      {"WenQuanYi Micro Hei", GB2312_CHARSET, TRUETYPE_FONTTYPE, NTM_TT_OPENTYPE},
+      {"@WenQuanYi Micro Hei", SHIFTJIS_CHARSET, TRUETYPE_FONTTYPE, NTM_TT_OPENTYPE},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::string(e.family) + " " + std::to_string(e.charset));
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) {
+      return l.family == e.family && l.charset == e.charset;
+    });
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->type, e.type);
+    EXPECT_EQ(found->kind, e.kind);
+  }
 }
 
 TEST_F(SystemFontTable, FontsChooseTheNearestFace) {
