@@ -377,16 +377,6 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
 
 }  // namespace
 
-bool IsValidFontFolders(std::string_view value) {
-  size_t start = 0;
-  while (start < value.size()) {
-    const size_t end = std::min(value.find(';', start), value.size());
-    if (end == start || value[start] != '/') return false;
-    start = end + 1;
-  }
-  return value.empty() || value.back() != ';';
-}
-
 struct SystemFace::LateStyle {
   std::once_flag read;
   FaceStyle style;
