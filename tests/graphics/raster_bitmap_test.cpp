@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_order.h"
 #include "base/codec_limits.h"
+#include "platform/core/byte_order.h"
 #include "tests/support/memory_guard.h"
 
 namespace {
