@@ -19,6 +19,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_FONT_FORMATS_H
 
+#include "platform/core/byte_order.h"
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/sfnt_face_facts.h"
 #include "platform/machine/machine_settings.h"
@@ -88,7 +89,7 @@ std::u16string WindowsFamilyName(FT_Face face, FT_UShort language) {
     }
     std::u16string text;
     for (FT_UInt at = 0; at + 1 < name.string_len; at += 2) {
-      text.push_back(static_cast<char16_t>(name.string[at] << 8 | name.string[at + 1]));
+      text.push_back(static_cast<char16_t>(LoadBigEndian16(name.string + at)));
     }
     if (!text.empty()) return text;
   }
