@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files/file_system.h"
 #include "platform/machine/machine_settings.h"
 
 HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*flags*/,
