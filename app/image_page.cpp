@@ -25,9 +25,6 @@ namespace {
 constexpr int kJpegQuality = 40;
 constexpr char kImageName[] = "KVX1";
 
-struct MemFreeDeleter {
-  void operator()(uint8_t* block) const { MemFree(block); }
-};
 using CodecOutput = std::unique_ptr<uint8_t, MemFreeDeleter>;
 
 struct ScreenDpi {

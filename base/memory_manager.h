@@ -72,6 +72,12 @@ void* MemAllocArray(size_t size);
 void MemFree(void* block);
 void MemFreeArray(void* block);
 
+// Gives a block back through MemFree when its owner lets it go, as in
+// std::unique_ptr<uint8_t, MemFreeDeleter>.
+struct MemFreeDeleter {
+  void operator()(void* block) const { MemFree(block); }
+};
+
 // For callers that use their blocks without testing them (strings, arrays,
 // maps): ends the program with a clear message instead of writing through
 // null or into a short block.

@@ -1,6 +1,5 @@
 #include "codec/basic_encoders.h"
-
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "base/codec_limits.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the RLE8 and RLE4 codes.
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "codec/bmp_decoder.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 class FaxBitReader {
  public:

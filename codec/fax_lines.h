@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 // The 64 pixels from byte `index` of a row of `row_bytes` bytes on; bytes
 // past the row read as 0.

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "codec/gif_lzw_decoder.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <lcms2.h>
 
-#include "base/byte_order.h"
 #include "base/memory_manager.h"
 #include "codec/icc_context.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

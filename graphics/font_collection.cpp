@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

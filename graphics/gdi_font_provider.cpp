@@ -1,8 +1,8 @@
 #include "graphics/gdi_font_provider.h"
 
-#include "base/byte_order.h"
 #include "graphics/font_mapper.h"
 #include "graphics/standard_fonts.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "base/byte_order.h"
 #include "base/crypto/aes_tables.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 struct AesTables {
   uint8_t sbox[256];

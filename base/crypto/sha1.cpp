@@ -1,7 +1,7 @@
 #include "base/crypto/sha1.h"
 
-#include "base/byte_order.h"
 #include "base/crypto/digest_blocks.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "base/crypto/sha256.h"
 
-#include "base/byte_order.h"
 #include "base/crypto/digest_blocks.h"
 #include "base/crypto/sha2_rounds.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

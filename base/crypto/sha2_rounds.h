@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 // {rotate, rotate, shift} for the small sigma functions, {rotate, rotate,
 // rotate} for the big ones.

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
 #include "codec/jbig2/jbig2_bitmap.h"
+#include "platform/core/byte_order.h"
 
 // The 32 pixels of `row` (`width` pixels) from x, a multiple of 32, on, as
 // a big-endian word. Pixels left of 0 or at or past the width, and all of a

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 class Jbig2Allocator;
 

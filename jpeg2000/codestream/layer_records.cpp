@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/byte_order.h"
+
 void layer_records::append(buffer_server* server, const uint8_t* data, int count) {
   while (count > 0) {
     if (write_offset_ == kJ2kBufferBytes) {
@@ -49,6 +51,6 @@ bool layer_records::reader::get(uint8_t& byte) { return read(&byte, 1) == 1; }
 bool layer_records::reader::get_u16(uint16_t& value) {
   uint8_t bytes[2];
   if (read(bytes, 2) != 2) return false;
-  value = uint16_t((bytes[0] << 8) | bytes[1]);
+  value = LoadBigEndian16(bytes);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/codestream/packed_header_input.h"
 #include "jpeg2000/jp2/j2k_compressed_source.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ uint32_t packed_header_segments::tpart_amount(bool may_straddle) {
           "Encountered malformed PPM marker: 4-byte Nppm values may not straddle multiple PPM "
           "marker segments.  Problem is most likely due to a previously incorrect Nppm value.");
     }
-    const uint8_t* bytes = record->marker.body() + record->read_position;
-    amount = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
-             bytes[3];
+    amount = LoadBigEndian32(record->marker.body() + record->read_position);
     record->read_position += 4;
     return amount;
   }

@@ -12,6 +12,7 @@
 #include "jpeg2000/codestream/precinct.h"
 #include "jpeg2000/codestream/resolution_partition.h"
 #include "jpeg2000/codestream/source_input.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ bool read_packet_marker(tile_state& tile, bool addressed) {
   const uint16_t code = marker.code();
   if (code == kMarkerSOP && tile.use_sop) {
     if (addressed) return true;
-    const uint8_t* body = marker.body();
-    const int found = (body[0] << 8) | body[1];
+    const int found = LoadBigEndian16(marker.body());
     const int expected = int(tile.packets_read % 65536);
     if (found != expected) {
       report_core_error(
@@ -166,9 +166,9 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
     }
     header.finish();
     if (tile.use_eph) {
-      uint8_t high = 0, low = 0;
-      if (!header_source->get(high) || !header_source->get(low)) throw header_source_dry{};
-      const uint16_t code = uint16_t((high << 8) | low);
+      uint8_t pair[2] = {};
+      if (!header_source->get(pair[0]) || !header_source->get(pair[1])) throw header_source_dry{};
+      const uint16_t code = LoadBigEndian16(pair);
       if (code != kMarkerEPH) {
         core_error error;
         error << "Expected to find EPH marker following packet header.  Found ";

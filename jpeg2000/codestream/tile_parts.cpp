@@ -2,7 +2,6 @@
 // records, and finding the SOT of each tile-part in turn.
 #include <algorithm>
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/codestream_state.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/marker_codes.h"
@@ -11,6 +10,7 @@
 #include "jpeg2000/codestream/packed_header_segments.h"
 #include "jpeg2000/codestream/source_input.h"
 #include "jpeg2000/jp2/j2k_compressed_source.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

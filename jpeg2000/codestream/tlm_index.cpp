@@ -1,9 +1,9 @@
 #include "jpeg2000/codestream/tlm_index.h"
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/heap.h"
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/j2k_compressed_source.h"
+#include "platform/core/byte_order.h"
 
 struct tlm_index::node_block {
   static constexpr int kNodes = 32;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // placeholder boxes.
 #include <algorithm>
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_box_codes.h"
 #include "jpeg2000/jp2/jp2_input_box.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

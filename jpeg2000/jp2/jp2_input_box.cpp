@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/messages.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

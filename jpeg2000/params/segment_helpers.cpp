@@ -2,6 +2,7 @@
 
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/params/siz_params.h"
+#include "platform/core/byte_order.h"
 
 int exact_log2(int value) {
   int exponent = 0;
@@ -17,7 +18,7 @@ int code_stream_profile(j2k_params* object) {
 }
 
 int read_component_field(const uint8_t* body, int num_components) {
-  return num_components > 256 ? (body[0] << 8) | body[1] : body[0];
+  return num_components > 256 ? LoadBigEndian16(body) : body[0];
 }
 
 bool accepts_general_or_component(j2k_params* cluster, uint16_t code, int length,

@@ -1,7 +1,7 @@
 #include "jpeg2000/params/segment_reader.h"
 
-#include "base/byte_order.h"
 #include "jpeg2000/codestream/messages.h"
+#include "platform/core/byte_order.h"
 
 uint32_t segment_reader::read(int bytes) {
   if (remaining() < bytes) report_too_small();

@@ -8,6 +8,7 @@
 #include "pdf/core/crypt_filter_info.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_rc4_aes_crypto_handler.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ bool PdfPubKeySecurityHandler::Init(PdfParser*, PdfDictionary* encrypt_dict) {
         content_size != kEnvelopeContentSize) {
       continue;
     }
-    permissions_ = static_cast<uint32_t>(content[20]) << 24 |
-                   static_cast<uint32_t>(content[21]) << 16 |
-                   static_cast<uint32_t>(content[22]) << 8 | content[23];
+    permissions_ = LoadBigEndian32(content + 20);
     ComputeKey(content, *recipients);
     return true;
   }

@@ -4,11 +4,11 @@
 // AES-256, and the permissions block checked.
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "base/crypto/aes.h"
 #include "pdf/core/password_hash_r6.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_standard_security_handler.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

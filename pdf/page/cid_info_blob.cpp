@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "pdf/page/cjk_data_format.h"
+#include "platform/core/byte_order.h"
 
 bool CidInfoBlob::Load(CjkEntryData entry) {
   Clear();

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "base/byte_string.h"
 #include "base/file_stream.h"
 #include "pdf/core/stream_filters.h"
 #include "pdf/page/cjk_data_format.h"
+#include "platform/core/byte_order.h"
 
 CjkDataFile* CjkDataFile::Open(FileRead* file) {
   CjkDataFile* data_file = new CjkDataFile(file);

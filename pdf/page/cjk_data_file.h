@@ -11,10 +11,6 @@
 
 class FileRead;
 
-struct MemFreeDeleter {
-  void operator()(uint8_t* block) const { MemFree(block); }
-};
-
 // An entry's bytes.
 struct CjkEntryData {
   std::unique_ptr<uint8_t, MemFreeDeleter> bytes;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/codec_limits.h"
+#include "base/memory_manager.h"
 #include "codec/jpeg_module.h"
 #include "graphics/raster_bitmap.h"
 #include "pdf/core/module_manager.h"
@@ -18,10 +19,7 @@ namespace {
 
 constexpr int kJpegQuality = 75;
 
-struct FreeBlock {
-  void operator()(uint8_t* block) const { MemFree(block); }
-};
-using Block = std::unique_ptr<uint8_t, FreeBlock>;
+using Block = std::unique_ptr<uint8_t, MemFreeDeleter>;
 using DictPtr = std::unique_ptr<PdfDictionary, PdfObjectRelease>;
 
 // Image data: a block from MemAlloc and its size.

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/byte_order.h"
 #include "pdf/page/builtin_cjk_data.h"
 #include "pdf/page/cjk_caches.h"
 #include "pdf/page/cjk_data_format.h"
+#include "platform/core/byte_order.h"
 
 namespace {
 

@@ -57,10 +57,6 @@ class PdfCMap : public ManagedObject {
   bool HasCodeTable() const { return code_to_cid_ != nullptr; }
 
  private:
-  struct FreeCodeTable {
-    void operator()(uint16_t* table) const { MemFree(table); }
-  };
-
   void Reset();
   bool AllocateCodeTable();
   void SetLeadBytes(const PredefinedCMap& row);
@@ -75,7 +71,7 @@ class PdfCMap : public ManagedObject {
   int32_t coding_scheme_ = kOneByte;
   bool lead_bytes_[256] = {};
   CMapCodeSpace code_space_;  // scheme 3
-  std::unique_ptr<uint16_t, FreeCodeTable> code_to_cid_;
+  std::unique_ptr<uint16_t, MemFreeDeleter> code_to_cid_;
   std::vector<WideMapping, ManagedAllocator<WideMapping>> wide_mappings_;
   bool loaded_ = false;
   const BuiltinCMap* builtin_ = nullptr;

@@ -4,11 +4,11 @@
 // module table) answer from it.
 #pragma once
 
+#include "platform/core/windows_errors.h"
 #include "platform/core/windows_types.h"
 
 using NET_API_STATUS = DWORD;
 constexpr NET_API_STATUS NERR_Success = 0;
-constexpr NET_API_STATUS NERR_UserNotFound = 2221;
 
 constexpr DWORD USER_PRIV_GUEST = 0;
 constexpr DWORD USER_PRIV_USER = 1;

@@ -6,11 +6,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/accounts/user_accounts.h"
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
-#include "platform/crypt/crypt32.h"
-#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/core/windows_errors.h"
 #include "platform/core/windows_types.h"
 
 using ULONG_PTR = uintptr_t;
@@ -68,18 +69,8 @@ constexpr DWORD CMSG_CTRL_DECRYPT = 2;
 
 constexpr DWORD AT_KEYEXCHANGE = 1;
 
-// The errors of these calls, as GetLastError reports them.
-constexpr DWORD CRYPT_E_MSG_ERROR = 0x80091001;
-constexpr DWORD CRYPT_E_INVALID_MSG_TYPE = 0x80091004;
-constexpr DWORD CRYPT_E_INVALID_INDEX = 0x80091008;
-constexpr DWORD CRYPT_E_ALREADY_DECRYPTED = 0x80091009;
-constexpr DWORD CRYPT_E_NOT_DECRYPTED = 0x8009100A;
-constexpr DWORD CRYPT_E_CONTROL_TYPE = 0x8009100C;
-constexpr DWORD CRYPT_E_STREAM_MSG_NOT_READY = 0x80091010;
-constexpr DWORD CRYPT_E_NOT_FOUND = 0x80092004;
-constexpr DWORD CRYPT_E_NO_KEY_PROPERTY = 0x8009200B;
-constexpr DWORD CRYPT_E_ASN1_BADTAG = 0x8009310B;
-constexpr DWORD NTE_BAD_DATA = 0x80090005;
+// The errors of these calls, as GetLastError reports them, are in
+// core/windows_errors.h beside the others that FormatMessageA names.
 
 // Decoding enveloped messages. Encoding must include PKCS_7_ASN_ENCODING;
 // flags, provider, recipient info and stream info must be 0 or null.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/byte_order.h"
 #include "platform/core/file_descriptor.h"
-#include "platform/gdi/big_endian.h"
 #include "platform/gdi/font_data.h"
 
 namespace kq {

@@ -19,6 +19,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_FONT_FORMATS_H
 
+#include "platform/core/byte_order.h"
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/sfnt_face_facts.h"
 #include "platform/machine/machine_settings.h"
@@ -85,7 +86,7 @@ std::u16string WindowsFamilyName(FT_Face face, FT_UShort language) {
     }
     std::u16string text;
     for (FT_UInt at = 0; at + 1 < name.string_len; at += 2) {
-      text.push_back(static_cast<char16_t>(name.string[at] << 8 | name.string[at + 1]));
+      text.push_back(static_cast<char16_t>(LoadBigEndian16(name.string + at)));
     }
     if (!text.empty()) return text;
   }
@@ -403,16 +404,6 @@ std::shared_ptr<SystemFaceList> BuildTable(std::string_view folders) {
 }
 
 }  // namespace
-
-bool IsValidFontFolders(std::string_view value) {
-  size_t start = 0;
-  while (start < value.size()) {
-    const size_t end = std::min(value.find(';', start), value.size());
-    if (end == start || value[start] != '/') return false;
-    start = end + 1;
-  }
-  return value.empty() || value.back() != ';';
-}
 
 struct SystemFace::LateStyle {
   std::once_flag read;

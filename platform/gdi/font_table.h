@@ -14,12 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/setting_forms.h"
+
 namespace kq {
-
-inline constexpr std::string_view kFontFoldersSetting = "font-folders";
-
-// An empty value, or host folders ("/...") separated by ';'.
-bool IsValidFontFolders(std::string_view value);
 
 // What a face's style tables (OS/2, post) say of it, or FreeType's reading
 // of a face without them; or, for a face not read yet, what fontconfig's

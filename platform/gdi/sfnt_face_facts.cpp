@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gdi/big_endian.h"
+#include "platform/core/byte_order.h"
 #include "platform/gdi/font_data.h"
 #include "platform/gdi/font_file_data.h"
 

@@ -127,21 +127,6 @@ GpStatus CreateFromInput(std::unique_ptr<kq::ImageInput> input, GpBitmap** bitma
 
 }  // namespace
 
-namespace kq {
-
-bool IsValidGdiplusFail(std::string_view value) {
-  for (std::string_view item : SplitSettingList(value)) {
-    const size_t equals = item.find('=');
-    if (equals == 0 || equals == std::string_view::npos ||
-        !ParseWholeNumber(item.substr(equals + 1), 1, 21)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace kq
-
 GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                         GdiplusStartupOutput* output) {
   if (auto forced = ForcedFailure("GdiplusStartup")) return *forced;

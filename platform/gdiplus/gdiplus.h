@@ -15,6 +15,7 @@
 
 #include "platform/com/com_interfaces.h"
 #include "platform/core/windows_types.h"
+#include "platform/machine/setting_forms.h"
 
 enum class GpStatus : int {
   Ok = 0,
@@ -139,12 +140,3 @@ GpStatus GdipDisposeImage(GpImage* image);
 
 // The entry every export without an implementation shares.
 GpStatus GdipNotImplemented();
-
-namespace kq {
-
-inline constexpr std::string_view kGdiplusFailSetting = "gdiplus-fail";
-
-// Entries separated by ";", each EXPORT=STATUS with a status from 1 to 21.
-bool IsValidGdiplusFail(std::string_view value);
-
-}  // namespace kq

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/byte_order.h"
 #include "platform/gdi/bitmap_info.h"
 #include "platform/imaging/image_layout.h"
 
@@ -13,11 +14,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kCoreHeaderSize = 12;
 constexpr size_t kLargestHeaderSize = 124;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // One colour channel under a bit-field mask, widened to 8 bits by repeating
 // its bits, so that the largest value becomes 255.
@@ -85,8 +81,8 @@ GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
   const size_t got = input.Read(bytes, kFileHeaderSize + 4);
   if (got < 2 || bytes[0] != 'B' || bytes[1] != 'M') return GpStatus::UnknownImageFormat;
   if (got < kFileHeaderSize + 4) return GpStatus::InvalidParameter;
-  header->data_offset = U32(bytes + 10);
-  header->header_size = U32(bytes + kFileHeaderSize);
+  header->data_offset = LoadLittleEndian32(bytes + 10);
+  header->header_size = LoadLittleEndian32(bytes + kFileHeaderSize);
   if (!IsKnownHeaderSize(header->header_size)) return GpStatus::InvalidParameter;
   uint8_t* info = bytes + kFileHeaderSize;
   if (!input.ReadExactly(info + 4, header->header_size - 4)) return GpStatus::InvalidParameter;
@@ -94,15 +90,15 @@ GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
 
   int64_t height = 0;
   if (header->header_size == kCoreHeaderSize) {
-    header->width = U16(info + 4);
-    height = U16(info + 6);
-    header->bits = U16(info + 10);
+    header->width = LoadLittleEndian16(info + 4);
+    height = LoadLittleEndian16(info + 6);
+    header->bits = LoadLittleEndian16(info + 10);
   } else {
-    header->width = U32(info + 4);
-    height = static_cast<int32_t>(U32(info + 8));
-    header->bits = U16(info + 14);
-    header->compression = U32(info + 16);
-    header->colors_used = U32(info + 32);
+    header->width = LoadLittleEndian32(info + 4);
+    height = static_cast<int32_t>(LoadLittleEndian32(info + 8));
+    header->bits = LoadLittleEndian16(info + 14);
+    header->compression = LoadLittleEndian32(info + 16);
+    header->colors_used = LoadLittleEndian32(info + 32);
   }
   if (static_cast<int32_t>(header->width) <= 0) return GpStatus::InvalidParameter;
   header->top_down = height < 0;
@@ -115,10 +111,10 @@ GpStatus ReadHeaders(ImageInput& input, BmpHeader* header, uint64_t* consumed) {
       if (!input.ReadExactly(info + 40, 12)) return GpStatus::InvalidParameter;
       *consumed += 12;
     }
-    header->red = MaskChannel(U32(info + 40));
-    header->green = MaskChannel(U32(info + 44));
-    header->blue = MaskChannel(U32(info + 48));
-    if (header->header_size >= 56) header->alpha = MaskChannel(U32(info + 52));
+    header->red = MaskChannel(LoadLittleEndian32(info + 40));
+    header->green = MaskChannel(LoadLittleEndian32(info + 44));
+    header->blue = MaskChannel(LoadLittleEndian32(info + 48));
+    if (header->header_size >= 56) header->alpha = MaskChannel(LoadLittleEndian32(info + 52));
   } else if (header->bits == 16) {
     header->red = MaskChannel(0x7C00);
     header->green = MaskChannel(0x03E0);
@@ -249,7 +245,8 @@ void ConvertFileRow(const BmpHeader& header, const uint8_t* file_row, uint8_t* r
       // 16-bit pixels with an alpha mask still decode without alpha.
       const bool alpha = FormatOf(header) == PixelFormat32bppARGB;
       for (uint32_t x = 0; x < header.width; ++x) {
-        const uint32_t pixel = header.bits == 16 ? U16(file_row + 2 * x) : U32(file_row + 4 * x);
+        const uint32_t pixel = header.bits == 16 ? LoadLittleEndian16(file_row + 2 * x)
+                                                 : LoadLittleEndian32(file_row + 4 * x);
         uint8_t* out = row + (alpha ? 4 : 3) * static_cast<size_t>(x);
         out[0] = header.blue.Extract(pixel);
         out[1] = header.green.Extract(pixel);

@@ -3,17 +3,12 @@
 #include "platform/core/tick_count.h"
 #include "platform/core/windows_version.h"
 #include "platform/files/drives.h"
-#include "platform/gdi/font_table.h"
-#include "platform/gdiplus/gdiplus.h"
+#include "platform/machine/setting_forms.h"
 #include "platform/machine/setting_values.h"
-#include "platform/modules/module_table.h"
 #include "platform/processes/environment.h"
 #include "platform/processes/sleep.h"
 #include "platform/registry/registry.h"
-#include "platform/shell/special_folders.h"
-#include "platform/spooler/spooler_faults.h"
 #include "platform/text/code_page.h"
-#include "platform/user/screen.h"
 
 namespace kq {
 namespace {

@@ -171,21 +171,6 @@ std::u16string ModuleFileName(std::u16string_view path) {
 
 }  // namespace
 
-namespace kq {
-
-bool IsValidHiddenModules(std::string_view value) {
-  for (std::string_view item : SplitSettingList(value)) {
-    const size_t bang = item.find('!');
-    if (bang == 0 || bang + 1 == item.size() || !WideFromUtf8(item) ||
-        (bang != std::string_view::npos && item.find('!', bang + 1) != std::string_view::npos)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace kq
-
 HMODULE LoadLibraryW(LPCWSTR file_name) {
   if (!file_name || file_name[0] == u'\0') {
     SetLastError(ERROR_INVALID_PARAMETER);

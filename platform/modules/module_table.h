@@ -19,6 +19,7 @@
 #include "platform/core/last_error.h"
 #include "platform/core/windows_errors.h"
 #include "platform/core/windows_types.h"
+#include "platform/machine/setting_forms.h"
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
@@ -41,16 +42,11 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace kq {
 
-inline constexpr std::string_view kHiddenModulesSetting = "hidden-modules";
-
 // An export as the caller's function type, through void (*)(), the type
 // that stands for any function; null stays null.
 template <typename Function>
 Function ExportAs(FARPROC entry) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(entry));
 }
-
-// Entries separated by ";", each MODULE or MODULE!EXPORT.
-bool IsValidHiddenModules(std::string_view value);
 
 }  // namespace kq

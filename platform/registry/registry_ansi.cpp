@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/byte_order.h"
 #include "platform/registry/registry.h"
 #include "platform/text/ansi_text.h"
 
@@ -38,7 +39,7 @@ std::vector<BYTE> WideBytes(const std::u16string& text) {
 std::u16string WideFromBytes(const std::vector<BYTE>& bytes) {
   std::u16string text(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    text[i] = static_cast<char16_t>(LoadLittleEndian16(&bytes[2 * i]));
   }
   return text;
 }

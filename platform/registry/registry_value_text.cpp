@@ -1,5 +1,6 @@
 #include "platform/registry/registry_value_text.h"
 
+#include "platform/core/byte_order.h"
 #include "platform/core/hex_digit.h"
 #include "platform/machine/setting_values.h"
 #include "platform/registry/registry.h"
@@ -28,15 +29,14 @@ std::optional<std::u16string> TerminatedText(const std::vector<BYTE>& data) {
   if (data[data.size() - 2] != 0 || data[data.size() - 1] != 0) return std::nullopt;
   std::u16string text(data.size() / 2 - 1, u'\0');
   for (size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    text[i] = static_cast<char16_t>(LoadLittleEndian16(&data[2 * i]));
   }
   return text;
 }
 
 std::optional<DWORD> DwordOf(const std::vector<BYTE>& data) {
   if (data.size() != 4) return std::nullopt;
-  return static_cast<DWORD>(data[0]) | static_cast<DWORD>(data[1]) << 8 |
-         static_cast<DWORD>(data[2]) << 16 | static_cast<DWORD>(data[3]) << 24;
+  return LoadLittleEndian32(data.data());
 }
 
 std::string HexText(const std::vector<BYTE>& data) {

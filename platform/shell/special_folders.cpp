@@ -3,22 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files/file_system.h"
 #include "platform/machine/machine_settings.h"
-
-namespace kq {
-
-// Checked by its form alone: the drives are settings too.
-bool IsValidSpecialFolder(std::string_view value) {
-  if (value.empty()) return true;
-  const bool drive = value.size() >= 3 &&
-                     ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
-  return drive && value.size() < MAX_PATH && value[1] == ':' && value[2] == '\\' &&
-         value.find_first_of("/:*?\"<>|", 2) == std::string_view::npos &&
-         value.find("\\\\") == std::string_view::npos;
-}
-
-}  // namespace kq
 
 HRESULT SHGetFolderPathA(HWND /*owner*/, int folder, HANDLE /*token*/, DWORD /*flags*/,
                          LPSTR path) {

@@ -8,6 +8,7 @@
 
 #include "platform/com/com_base.h"
 #include "platform/core/windows_types.h"
+#include "platform/machine/setting_forms.h"
 
 struct HWND__;
 using HWND = HWND__*;
@@ -20,14 +21,3 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // `path`. E_FAIL when its setting is empty, E_INVALIDARG for another
 // folder.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
-
-namespace kq {
-
-inline constexpr std::string_view kProgramsFolderSetting = "programs-folder";
-inline constexpr std::string_view kCommonProgramsFolderSetting = "common-programs-folder";
-inline constexpr std::string_view kSpecialFolderExpected =
-    "a folder such as C:\\ProgramData\\Programs, at most 259 characters, or empty (none)";
-
-bool IsValidSpecialFolder(std::string_view value);
-
-}  // namespace kq

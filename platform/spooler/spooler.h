@@ -13,8 +13,6 @@
 #include "platform/core/windows_errors.h"
 #include "platform/core/windows_types.h"
 
-constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
-
 // Never filled in by this platform; pDevMode is always null.
 struct DEVMODEW;
 using LPDEVMODEW = DEVMODEW*;

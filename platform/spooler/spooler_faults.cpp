@@ -15,33 +15,6 @@ constexpr std::string_view kFailureCountsStore = "fail-counts";
 // A handful of lines at most; bounds a damaged file.
 constexpr size_t kMaxFailureCountsSize = 64 << 10;
 
-struct InjectedFailure {
-  std::optional<DWORD> count;  // nullopt: always
-  DWORD error;
-};
-
-bool IsFunctionName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (const char c : name) {
-    const bool alphanumeric =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alphanumeric) return false;
-  }
-  return true;
-}
-
-std::optional<InjectedFailure> ParseFailure(std::string_view value) {
-  const size_t blank = value.find(' ');
-  if (blank == std::string_view::npos) return std::nullopt;
-  const std::string_view how_often = value.substr(0, blank);
-  const std::optional<uint64_t> error = ParseWholeNumber(value.substr(blank + 1), 1, 0xFFFFFFFF);
-  if (!error) return std::nullopt;
-  if (how_often == "always") return InjectedFailure{std::nullopt, static_cast<DWORD>(*error)};
-  const std::optional<uint64_t> count = ParseWholeNumber(how_often, 1, 0xFFFFFFFF);
-  if (!count) return std::nullopt;
-  return InjectedFailure{static_cast<DWORD>(*count), static_cast<DWORD>(*error)};
-}
-
 const SpoolerFailurePoint kFailurePoints[] = {
     {"AddPrinterA", "no printer is added"},
     {"AddPrinterDriverA", "no printer driver is added"},
@@ -65,15 +38,6 @@ const SpoolerFailurePoint kFailurePoints[] = {
 const SpoolerFailurePoint* SpoolerFailurePoints() { return kFailurePoints; }
 size_t SpoolerFailurePointCount() { return sizeof kFailurePoints / sizeof kFailurePoints[0]; }
 
-bool IsSpoolerFailureKey(std::string_view key) {
-  return key.substr(0, kSpoolerFailurePrefix.size()) == kSpoolerFailurePrefix &&
-         IsFunctionName(key.substr(kSpoolerFailurePrefix.size()));
-}
-
-bool IsValidSpoolerFailure(std::string_view value) {
-  return value.empty() || ParseFailure(value).has_value();
-}
-
 bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* counts,
                         std::string* error) {
   std::map<std::string, DWORD> parsed;
@@ -85,7 +49,7 @@ bool ParseFailureCounts(std::string_view text, std::map<std::string, DWORD>* cou
     const std::optional<uint64_t> used =
         blank == std::string_view::npos ? std::nullopt
                                         : ParseWholeNumber(line.substr(blank + 1), 0, 0xFFFFFFFF);
-    if (!IsFunctionName(name) || !used ||
+    if (!IsSpoolerFunctionName(name) || !used ||
         !parsed.emplace(std::string(name), static_cast<DWORD>(*used)).second) {
       *error = "line " + std::to_string(lines.line_number()) +
                ": expected FUNCTION USED, each function once";
@@ -104,7 +68,8 @@ std::string FailureCountsText(const std::map<std::string, DWORD>& counts) {
 
 DWORD InjectedSpoolerFailure(std::string_view function) {
   const std::string key = std::string(kSpoolerFailurePrefix) + std::string(function);
-  const std::optional<InjectedFailure> failure = ParseFailure(CurrentMachineSettings()->Value(key));
+  const std::optional<SpoolerFailureSetting> failure =
+      ParseSpoolerFailure(CurrentMachineSettings()->Value(key));
   if (!failure) return ERROR_SUCCESS;
   if (!failure->count) return failure->error;
 

@@ -12,13 +12,9 @@
 #include <string_view>
 
 #include "platform/core/windows_types.h"
+#include "platform/machine/setting_forms.h"
 
 namespace kq {
-
-inline constexpr std::string_view kSpoolerFailurePrefix = "fail.";
-inline constexpr std::string_view kSpoolerFailureExpected =
-    "COUNT ERROR or always ERROR, such as '2 5' (the next two calls fail with error 5), or "
-    "empty for none";
 
 // A call that a fail.FUNCTION setting makes fail, and what it then does not
 // do.
@@ -28,11 +24,6 @@ struct SpoolerFailurePoint {
 };
 const SpoolerFailurePoint* SpoolerFailurePoints();
 size_t SpoolerFailurePointCount();
-
-// fail.FUNCTION with a function name of letters and digits.
-bool IsSpoolerFailureKey(std::string_view key);
-// A failure as above, or empty for none.
-bool IsValidSpoolerFailure(std::string_view value);
 
 // The failure-count store's text and its reading; false with a message
 // naming the line for anything else.

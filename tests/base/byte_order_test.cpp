@@ -1,4 +1,4 @@
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 
 #include <gtest/gtest.h>
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_order.h"
 #include "base/crypto/aes.h"
 #include "base/crypto/md5.h"
 #include "base/crypto/rc4.h"
 #include "base/crypto/sha1.h"
 #include "base/crypto/sha256.h"
 #include "base/crypto/sha512.h"
+#include "platform/core/byte_order.h"
 #include "tests/base/crypto_test_support.h"
 #include "tests/support/process_runner.h"
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/byte_order.h"
 #include "codec/flate_module.h"
 #include "codec/scanline_decoder.h"
+#include "platform/core/byte_order.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/codec/oracle.h"
 #include "tests/codec/zlib_fixtures.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "base/byte_order.h"
 #include "graphics/load_bitmap_file.h"
+#include "platform/core/byte_order.h"
 #include "platform/text/wide_text.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/own_machine_root.h"

@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_order.h"
 #include "base/codec_limits.h"
+#include "base/memory_manager.h"
+#include "platform/core/byte_order.h"
 #include "tests/support/memory_guard.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-
-struct FreeBlock {
-  void operator()(void* block) const { MemFree(block); }
-};
 
 // A bitmap of `format` whose pixel (x, y) is set from a fixed pattern: bit
 // (x + y) % 3 == 0 at 1 bit, byte 23·x + 61·y at 8, and channel bytes derived
@@ -237,7 +234,7 @@ TEST(RasterBitmap, ConvertRowsCoversEveryPair) {
     uint32_t* palette_block = nullptr;
     ASSERT_EQ(ConvertRows(c.target, target.data(), pitch, 9, 2, *source, 0, 0, &palette_block),
               c.supported);
-    std::unique_ptr<uint32_t, FreeBlock> palette(palette_block);
+    std::unique_ptr<uint32_t, MemFreeDeleter> palette(palette_block);
     if (!c.supported) {
       EXPECT_EQ(target, std::vector<uint8_t>(pitch * 2, 0xCD));
       EXPECT_EQ(palette, nullptr);
@@ -402,7 +399,7 @@ TEST(RasterBitmap, MakeBitmapInfoDescribesTopDownRowsAndColours) {
     auto bitmap = PatternBitmap(5, 3, c.format);
     if (c.format == 8) bitmap->SetPaletteEntry(7, 0x80102030);
     size_t size = 0;
-    std::unique_ptr<BITMAPINFO, FreeBlock> info(MakeBitmapInfo(*bitmap, &size));
+    std::unique_ptr<BITMAPINFO, MemFreeDeleter> info(MakeBitmapInfo(*bitmap, &size));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(size, c.size) << c.format;
     const BITMAPINFOHEADER& header = info->bmiHeader;
@@ -445,7 +442,7 @@ TEST(RasterBitmap, BitmapFromInfoTurnsBottomUpRowsTopDown) {
 
   // Top-down rows come back as they are, and survive the round trip.
   auto original = PatternBitmap(5, 3, 24);
-  std::unique_ptr<BITMAPINFO, FreeBlock> top_down(MakeBitmapInfo(*original));
+  std::unique_ptr<BITMAPINFO, MemFreeDeleter> top_down(MakeBitmapInfo(*original));
   std::unique_ptr<RasterBitmap> copy(BitmapFromInfo(top_down.get(), original->BufferPointer()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(0, std::memcmp(copy->BufferPointer(), original->BufferPointer(), 16 * 3));

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_order.h"
 #include "jpeg2000/params/cod_params.h"
 #include "jpeg2000/params/siz_params.h"
+#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/header_reader.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/support/largest_request_watcher.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "base/byte_order.h"
+#include "platform/core/byte_order.h"
 #include "tests/codec/jbig2/halftone_encoder.h"
 #include "tests/codec/jbig2/huffman_symbol_encoder.h"
 #include "tests/codec/jbig2/jbig2_fixtures.h"

@@ -1,6 +1,8 @@
 // Loads and stores of 16-, 32- and 64-bit words in big- and little-endian
 // byte order on bytes of any alignment. They go byte by byte rather than
-// through cast pointers; compilers fold them into single moves.
+// through cast pointers; compilers fold them into single moves. They sit in
+// the lowest library so that the platform and every library above it share
+// them.
 #pragma once
 
 #include <cstdint>
