@@ -67,12 +67,12 @@ inline void StoreLittleEndian64(uint8_t* bytes, uint64_t word) {
   StoreLittleEndian32(bytes + 4, static_cast<uint32_t>(word >> 32));
 }
 
-// Word rotations, for the digests and ciphers.
+// Word rotations for the digests and ciphers, by 0 to width - 1 bits; the
+// mask keeps a rotation by 0 defined.
 inline uint32_t RotateLeft32(uint32_t word, int count) {
-  return word << count | word >> (32 - count);
+  return word << count | word >> ((32 - count) & 31);
 }
 
-// Rotations by 0 to width - 1 bits; the mask keeps a rotation by 0 defined.
 constexpr uint32_t RotateRight32(uint32_t word, int count) {
   return word >> count | word << ((32 - count) & 31);
 }

@@ -64,4 +64,22 @@ TEST(SaturateToInt32, TruncatesSaturatesAndMapsNanToZero) {
   EXPECT_EQ(SaturateToInt32(std::nanf("")), 0);
 }
 
+TEST(Rotations, EveryCountFromZeroToTheWidthLessOne) {
+  const struct {
+    int count;
+    uint32_t left32, right32;
+    uint64_t right64;
+  } kCases[] = {
+      {0, 0x80000001u, 0x80000001u, 0x8000000000000001ull},
+      {1, 0x00000003u, 0xC0000000u, 0xC000000000000000ull},
+      {31, 0xC0000000u, 0x00000003u, 0x0000000300000000ull},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RotateLeft32(0x80000001u, c.count), c.left32) << c.count;
+    EXPECT_EQ(RotateRight32(0x80000001u, c.count), c.right32) << c.count;
+    EXPECT_EQ(RotateRight64(0x8000000000000001ull, c.count), c.right64) << c.count;
+  }
+  EXPECT_EQ(RotateRight64(0x8000000000000001ull, 63), 0x0000000000000003ull);
+}
+
 }  // namespace
