@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/pending_removal.h"
+
 // A new, empty file with a unique hidden name in a folder, removed when
 // this object goes, unless it was renamed, and also when SIGINT, SIGTERM or
 // SIGHUP ends the program or the program exits while it is still there.
@@ -14,7 +16,6 @@ class TemporaryFile {
   // `folder` is "" for the current folder or ends with "/". path() is empty
   // when no file could be created there.
   explicit TemporaryFile(const std::string& folder);
-  ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
@@ -26,4 +27,7 @@ class TemporaryFile {
 
  private:
   std::string path_;
+  // After the path, so that it goes first and removes the file while its
+  // name is still there.
+  PendingRemoval removal_;
 };

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pending_removal.h"
 #include "codec/jpx_module.h"
 #include "jpeg2000/codestream/messages.h"
 
@@ -24,50 +24,6 @@ int Fail(const std::string& reason) {
   std::fprintf(stderr, "jpx-decode: %s\n", reason.c_str());
   return 1;
 }
-
-// The temporary output while it exists, for the signal handler to remove.
-const char* volatile g_temp_path = nullptr;
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void RemoveTempAndEnd(int signal) {
-  const char* path = g_temp_path;
-  if (path) unlink(path);
-  // The handler was reset on entry: the signal now ends the program as usual.
-  raise(signal);
-}
-
-// A signal ignored from the start (nohup, a background job's SIGINT) stays
-// ignored.
-void InstallSignalHandlers() {
-  struct sigaction action = {};
-  action.sa_handler = RemoveTempAndEnd;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) {
-    struct sigaction current = {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-      sigaction(signal, &action, nullptr);
-    }
-  }
-}
-
-// Holds the ending signals back while it lives, so that the temporary
-// file's name and its existence change together.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kEndingSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Passes the decoder's errors and warnings to standard error.
 class StderrMessages : public message_sink {
@@ -172,12 +128,12 @@ int main(int argc, char** argv) {
   const int shown = channels >= 4 && (use_jp2 || channels == 4) ? 4 : channels >= 3 ? 3 : 1;
 
   std::string temp_path = out_path + ".XXXXXX";
-  InstallSignalHandlers();
+  PendingRemoval removal;
   int fd = -1;
   {
-    SignalsHeld held;
+    const EndingSignalsHeld held;
     fd = mkstemp(temp_path.data());
-    if (fd >= 0) g_temp_path = temp_path.c_str();
+    if (fd >= 0) removal.Set(temp_path.c_str());
   }
   if (fd >= 0) {
     // The output gets the permissions of any new file, not mkstemp's.
@@ -189,9 +145,7 @@ int main(int argc, char** argv) {
   if (!file) {
     if (fd >= 0) {
       close(fd);
-      SignalsHeld held;
-      std::remove(temp_path.c_str());
-      g_temp_path = nullptr;
+      removal.RemoveNow();
     }
     module.DestroyDecoder(decoder);
     return Fail("cannot write " + out_path);
@@ -201,11 +155,14 @@ int main(int argc, char** argv) {
   module.DestroyDecoder(decoder);
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
   const bool closed = std::fclose(file) == 0;
-  SignalsHeld held;
+  const EndingSignalsHeld held;
   const bool renamed =
       decoded == 1 && written && closed && std::rename(temp_path.c_str(), out_path.c_str()) == 0;
-  if (!renamed) std::remove(temp_path.c_str());
-  g_temp_path = nullptr;
+  if (renamed) {
+    removal.Forget();
+  } else {
+    removal.RemoveNow();
+  }
   if (decoded != 1) return Fail("the image cannot be decoded");
   if (!renamed) return Fail("cannot write " + out_path);
   return 0;
