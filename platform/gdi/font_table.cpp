@@ -204,19 +204,34 @@ std::vector<uint8_t> CachedCharsets(FcPattern* font) {
   return charsets;
 }
 
+// The style fontconfig's cache holds of any face: its weight on
+// fontconfig's scale, italic and fixed pitch.
+struct CachedAxes {
+  double weight = FC_WEIGHT_REGULAR;
+  bool italic = false;
+  bool fixed_pitch = false;
+};
+
+CachedAxes ReadCachedAxes(FcPattern* font) {
+  CachedAxes axes;
+  int slant = FC_SLANT_ROMAN;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetDouble(font, FC_WEIGHT, 0, &axes.weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  axes.italic = slant != FC_SLANT_ROMAN;
+  axes.fixed_pitch = spacing == FC_MONO;
+  return axes;
+}
+
 // What fontconfig's cache says of a face's style; whether it is a serif
 // face it does not know.
 FaceStyle CachedStyle(FcPattern* font) {
-  double weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetDouble(font, FC_WEIGHT, 0, &weight);
-  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  const CachedAxes axes = ReadCachedAxes(font);
   FaceStyle style;
-  style.weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(weight)));
-  style.italic = slant != FC_SLANT_ROMAN;
-  style.fixed_pitch = spacing == FC_MONO;
+  style.weight = static_cast<int32_t>(std::lround(FcWeightToOpenTypeDouble(axes.weight)));
+  style.italic = axes.italic;
+  style.fixed_pitch = axes.fixed_pitch;
   style.family_known = false;
   style.charsets = CachedCharsets(font);
   return style;
@@ -262,18 +277,13 @@ std::optional<SystemFace> DescribedByCache(FcPattern* font, const std::string& p
   FcChar8* family = nullptr;
   for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch;) ++i;
   if (!family) return std::nullopt;
-  int weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  const CachedAxes axes = ReadCachedAxes(font);
   SystemFace described;
   described.name = Truncated(reinterpret_cast<const char*>(family));
   FaceStyle style;
-  style.weight = weight >= FC_WEIGHT_BOLD ? 700 : 400;
-  style.italic = slant != FC_SLANT_ROMAN;
-  style.fixed_pitch = spacing == FC_MONO;
+  style.weight = axes.weight >= FC_WEIGHT_BOLD ? 700 : 400;
+  style.italic = axes.italic;
+  style.fixed_pitch = axes.fixed_pitch;
   described.SetStyle(std::move(style));
   described.font_type = DEVICE_FONTTYPE;
   described.file = path;
