@@ -116,21 +116,12 @@ bool BuildFaxImageXObject(PdfDocument* document, PdfDictionary* page_dict,
   return true;
 }
 
-// Quality 40, from 24 or 32 bits: an 8-bit bitmap is made RGB first, and
-// alpha is not kept.
-bool AddJpegImage(PdfDocument* document, PdfDictionary* page_dict, RasterBitmap* bitmap,
-                  int width_pt, int height_pt) {
-  if (bitmap->GetBitsPerPixel() < kFormat24 && !bitmap->ChangeFormat(kFormat24)) return false;
-  ModuleManager* modules = ModuleManager::Get();
-  JpegModule* jpeg = modules ? modules->GetJpegModule() : nullptr;
-  if (!jpeg) return false;
-  uint8_t* out = nullptr;
-  uint32_t size = 0;
-  if (!jpeg->Encode(bitmap, &out, &size, kJpegQuality)) return false;
-  const CodecOutput data(out);
-
+// Builds the JPEG image's page in the page dictionary, drawn by generated
+// content over the whole page.
+bool BuildJpegImagePage(PdfDocument* document, PdfDictionary* page_dict, const JpegPageImage& jpeg,
+                        int width_pt, int height_pt) {
   std::unique_ptr<PdfImage> image(new PdfImage(document));
-  if (!image->SetJpegData(data.get(), size)) return false;
+  if (!image->SetJpegData(jpeg.data.get(), jpeg.size)) return false;
   PdfPage page;
   page.Load(document, page_dict, false);
   auto* object = new PdfImageObject();
@@ -142,34 +133,80 @@ bool AddJpegImage(PdfDocument* document, PdfDictionary* page_dict, RasterBitmap*
   return true;
 }
 
+struct PageSize {
+  int width_pt = 0;
+  int height_pt = 0;
+};
+
+// A new last page of the document, its MediaBox set for an image of the
+// pixel size; null when the screen's resolution or the page tree fails.
+PdfDictionary* AppendImagePage(PdfDocument* document, int width, int height, PageSize* size) {
+  const ScreenDpi dpi = GetScreenDpi();
+  if (dpi.x <= 0 || dpi.y <= 0) return nullptr;
+  size->width_pt = PointsOf(width, dpi.x);
+  size->height_pt = PointsOf(height, dpi.y);
+  PdfDictionary* page_dict = document->InsertPage(document->GetPageCount());
+  if (!page_dict) return nullptr;
+  page_dict->SetAtRect("MediaBox", FloatRect(0, static_cast<float>(size->width_pt), 0,
+                                             static_cast<float>(size->height_pt)));
+  return page_dict;
+}
+
+// Quality 40: an 8-bit bitmap is made RGB first.
+bool AddJpegImage(PdfDocument* document, PdfDictionary* page_dict, RasterBitmap* bitmap,
+                  const PageSize& size) {
+  if (bitmap->GetBitsPerPixel() == kFormat8 && !bitmap->ChangeFormat(kFormat24)) return false;
+  JpegPageImage jpeg;
+  return EncodeJpegPageImage(*bitmap, &jpeg) &&
+         BuildJpegImagePage(document, page_dict, jpeg, size.width_pt, size.height_pt);
+}
+
 }  // namespace
+
+bool EncodeJpegPageImage(const RasterBitmap& bitmap, JpegPageImage* image) {
+  ModuleManager* modules = ModuleManager::Get();
+  JpegModule* jpeg = modules ? modules->GetJpegModule() : nullptr;
+  if (!jpeg) return false;
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  if (!jpeg->Encode(&bitmap, &out, &size, kJpegQuality)) return false;
+  image->data.reset(out);
+  image->size = size;
+  image->width = bitmap.GetWidth();
+  image->height = bitmap.GetHeight();
+  return true;
+}
+
+int AddJpegPage(PdfDocument* document, const JpegPageImage& image) {
+  PageSize size;
+  PdfDictionary* page_dict = AppendImagePage(document, image.width, image.height, &size);
+  if (!page_dict) return kImageNotConverted;
+  return BuildJpegImagePage(document, page_dict, image, size.width_pt, size.height_pt)
+             ? 0
+             : kImageNotConverted;
+}
 
 int AddBitmapPage(PdfDocument* document, RasterBitmap* bitmap) {
   if (!bitmap) return kImageNotConverted;
-  const ScreenDpi dpi = GetScreenDpi();
-  if (dpi.x <= 0 || dpi.y <= 0) return kImageNotConverted;
-  const int width_pt = PointsOf(bitmap->GetWidth(), dpi.x);
-  const int height_pt = PointsOf(bitmap->GetHeight(), dpi.y);
-
-  PdfDictionary* page_dict = document->InsertPage(document->GetPageCount());
+  PageSize size;
+  PdfDictionary* page_dict =
+      AppendImagePage(document, bitmap->GetWidth(), bitmap->GetHeight(), &size);
   if (!page_dict) return kImageNotConverted;
-  page_dict->SetAtRect("MediaBox", FloatRect(0, static_cast<float>(width_pt), 0,
-                                             static_cast<float>(height_pt)));
   bool built = false;
   switch (bitmap->GetBitsPerPixel()) {
     case kFormatBilevel: {
       const BilevelPalette palette = ClassifyBilevelPalette(*bitmap);
       built = palette == BilevelPalette::kColoured
-                  ? AddJpegImage(document, page_dict, bitmap, width_pt, height_pt)
+                  ? AddJpegImage(document, page_dict, bitmap, size)
                   : BuildFaxImageXObject(document, page_dict, *bitmap,
-                                         palette == BilevelPalette::kWhiteIsZero, width_pt,
-                                         height_pt);
+                                         palette == BilevelPalette::kWhiteIsZero, size.width_pt,
+                                         size.height_pt);
       break;
     }
     case kFormat8:
     case kFormat24:
     case kFormat32:
-      built = AddJpegImage(document, page_dict, bitmap, width_pt, height_pt);
+      built = AddJpegImage(document, page_dict, bitmap, size);
       break;
     default:
       break;

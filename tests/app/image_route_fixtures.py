@@ -131,6 +131,17 @@ def make(folder):
     add("tiff-3", "tif", TIFF, saved(frames[0], "TIFF", save_all=True, append_images=frames[1:]),
         frames, ["jpeg"] * 3)
     broken(folder, saved(frames[0], "TIFF", save_all=True, append_images=frames[1:]))
+    # Fax pages, large enough to be encoded side by side: Group 4 from PIL,
+    # then Group 3 2-D in strips of 16 rows and the other fill order from
+    # tiffcp. Every page is a colour JPEG all the same.
+    fax = [blocks(f"fax-{index}", "1", (640, 480), [0, 1]) for index in range(6)]
+    fax_g4 = saved(fax[0], "TIFF", compression="group4", save_all=True, append_images=fax[1:])
+    add("tiff-fax-g4", "tif", TIFF, fax_g4, fax, ["jpeg"] * len(fax))
+    run("tiffcp", "-c", "g3:2d", "-f", "lsb2msb", "-r", "16", f"{folder}/tiff-fax-g4.tif",
+        f"{folder}/tiff-fax-g3.tif")
+    with open(f"{folder}/tiff-fax-g3.tif", "rb") as made:
+        add("tiff-fax-g3", "tif", TIFF, made.read(), fax, ["jpeg"] * len(fax))
+    write_files(folder, {"fax-fifth-frame-cut.tif": frame_cut(fax_g4, 4)})
     tiny(folder)
     cut_jpegs(folder)
     with open(f"{folder}/manifest.txt", "w") as out:
@@ -143,19 +154,21 @@ def write_files(folder, files):
             out.write(data)
 
 
-def second_frame_cut(data):
-    """The TIFF with its second frame's strip pointing past the file's end."""
+def frame_cut(data, frame):
+    """The TIFF with the strips of frame `frame` (from 0) pointing past the
+    file's end."""
     order = "<" if data[:2] == b"II" else ">"
 
     def number(fmt, at):
         return struct.unpack_from(order + fmt, data, at)[0]
 
-    first = number("I", 4)
-    second = number("I", first + 2 + 12 * number("H", first))
+    directory = number("I", 4)
+    for _ in range(frame):
+        directory = number("I", directory + 2 + 12 * number("H", directory))
     out = bytearray(data)
-    for entry in range(number("H", second)):
-        at = second + 2 + 12 * entry
-        if number("H", at) == 273:  # StripOffsets, one strip: the value itself
+    for entry in range(number("H", directory)):
+        at = directory + 2 + 12 * entry
+        if number("H", at) == 273:  # StripOffsets: one strip's, or where the list is
             struct.pack_into(order + "I", out, at + 8, len(data) + 4096)
     return bytes(out)
 
@@ -169,7 +182,7 @@ def broken(folder, tiff):
     header claiming 100000 x 100000 pixels."""
     side = 100000
     files = {
-        "second-frame-cut.tif": second_frame_cut(tiff),
+        "second-frame-cut.tif": frame_cut(tiff, 1),
         "empty.png": b"",
         "text.png": b"This is not a picture.\n",
         "huge.png": b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side,

@@ -312,9 +312,43 @@ TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
   EXPECT_EQ(PdfPageCount(folder_.Join("out.pdf")), "10");
 }
 
-// Until the file is written, a page keeps its objects and its data, not
-// the room of the buffers that built them: a one-pixel page adds less than
-// 5,000 bytes to the peak (the room of its content buffer alone was 10 KB).
+// Fax pages decode to 1 bit per pixel, never to a 32-bit frame, and are
+// encoded a few at a time from bitmaps that the next frames reuse; the
+// pages come out in frame order all the same.
+TEST_F(ImageRoute, FaxFramesDecodeToOneBitIntoFewBitmaps) {
+  const size_t colour_frame = 640 * 480 * 4 + 4;  // with the spare bytes
+  const size_t bilevel_frame = 640 / 8 * 480 + 4;
+  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
+  TiffModule* tiff = codecs->tiff_module;
+  ClearedBytesWatcher watcher;
+  codecs->tiff_module = &watcher;
+  kqtest::TestAllocator allocator;
+  allocator.fill = 0xA5;
+  int result = 0;
+  const std::string destination = folder_.Join("out.pdf");
+  {
+    const kqtest::MemoryManagerGuard guard(allocator.table());
+    result = Convert(Fixture("tiff-fax-g4.tif"), kTiffFile, destination);
+  }
+  codecs->tiff_module = tiff;
+  ASSERT_EQ(result, kConversionSucceeded);
+  EXPECT_EQ(watcher.frames, 6);
+  EXPECT_EQ(watcher.zero_bytes, 0);
+  EXPECT_EQ(allocator.AllocationsOfSize(colour_frame), 0);
+  EXPECT_GE(allocator.AllocationsOfSize(bilevel_frame), 1);
+  EXPECT_LE(allocator.AllocationsOfSize(bilevel_frame), 4);  // the frames encoded at once
+  EXPECT_EQ(CheckWritten("tiff-fax-g4", destination), "ok\n");
+}
+
+// A frame that does not decode while the frames before it are still being
+// encoded: the route waits for them and leaves nothing behind.
+TEST_F(ImageRoute, DamagedFaxFrameAmongFramesInFlightWritesNothing) {
+  ExpectRefused(Fixture("fax-fifth-frame-cut.tif"), kTiffFile, kImageNotConverted);
+}
+
+// A page leaves memory once it is written: a one-pixel page adds no more
+// than its place in the page tree and in the cross-reference table to the
+// peak (kept in memory until the end, a page took 3 KB).
 TEST_F(ImageRoute, OnePixelPagesKeepOnlyWhatTheFileNeeds) {
   size_t peaks[2] = {};
   const int frames[2] = {500, 1000};
@@ -328,7 +362,7 @@ TEST_F(ImageRoute, OnePixelPagesKeepOnlyWhatTheFileNeeds) {
     peaks[i] = allocator.peak_bytes;
   }
   ASSERT_GT(peaks[1], peaks[0]);
-  EXPECT_LT((peaks[1] - peaks[0]) / (frames[1] - frames[0]), 5000u)
+  EXPECT_LT((peaks[1] - peaks[0]) / (frames[1] - frames[0]), 250u)
       << peaks[0] << " bytes at the peak for 500 pages, " << peaks[1] << " for 1,000";
 }
 
@@ -437,6 +471,8 @@ TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
       {"second-frame-cut.tif", "", "", kImageNotConverted & 0xFF},
       // 8 KiB at most per file; past it writes fail as on a full disk.
       {"tiff-3.tif", "trap '' XFSZ; ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
+      // The limit reached after the first pages were written.
+      {"tiff-fax-g4.tif", "trap '' XFSZ; ulimit -f 64; ", "", kDestinationNotWritten & 0xFF},
       // Without the imaging library only BMP files still load.
       {"png-rgb.png", "", "hidden-modules = GDIPLUS.DLL\n", kImageNotConverted & 0xFF},
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace kqtest {
 
@@ -42,12 +43,14 @@ void TestAllocator::Track(void* block, size_t size) {
 }
 
 long TestAllocator::AllocationsOfSize(size_t size) const {
+  const std::lock_guard<std::mutex> hold(lock_);
   const auto found = allocations_by_size_.find(size);
   return found == allocations_by_size_.end() ? 0 : found->second;
 }
 
 void* TestAllocator::Alloc(SystemAllocator* self, size_t size, uint32_t) {
   TestAllocator* owner = OwnerOf(self);
+  const std::lock_guard<std::mutex> hold(owner->lock_);
   ++owner->allocations_by_size_[size];
   if (owner->ShouldFail(owner->live_bytes + size)) return nullptr;
   void* block = std::malloc(size ? size : 1);
@@ -64,6 +67,7 @@ void* TestAllocator::AllocTagged(SystemAllocator* self, size_t size, uint32_t fl
 
 void* TestAllocator::Realloc(SystemAllocator* self, void* block, size_t size, uint32_t) {
   TestAllocator* owner = OwnerOf(self);
+  const std::lock_guard<std::mutex> hold(owner->lock_);
   auto known = owner->sizes_.find(block);
   const size_t old_size = known == owner->sizes_.end() ? 0 : known->second;
   if (owner->ShouldFail(owner->live_bytes - old_size + size)) return nullptr;
@@ -80,6 +84,7 @@ void* TestAllocator::Realloc(SystemAllocator* self, void* block, size_t size, ui
 
 void TestAllocator::Free(SystemAllocator* self, void* block, uint32_t) {
   TestAllocator* owner = OwnerOf(self);
+  const std::lock_guard<std::mutex> hold(owner->lock_);
   auto known = owner->sizes_.find(block);
   if (known != owner->sizes_.end()) {
     --owner->live_blocks;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 #include "base/memory_manager.h"
@@ -34,6 +35,8 @@ TestAllocator* OwnerOf(SystemAllocator* table);
 //  - or only the request with index `fail_only`,
 //  - or any request that would take the live bytes above `byte_budget`.
 // Blocks it did not hand out (allocated before the guard) are passed through.
+// Threads may allocate through it at once; the counters are read once they
+// are done.
 class TestAllocator {
  public:
   TestAllocator();
@@ -75,6 +78,7 @@ class TestAllocator {
     SystemAllocator table;
     TestAllocator* owner;
   } entries_;
+  mutable std::mutex lock_;
   std::unordered_map<void*, size_t> sizes_;
   std::unordered_map<size_t, long> allocations_by_size_;
 
