@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codec/icc_module.h"
+#include "codec/tiff_bilevel_frame.h"
 #include "codec/tiff_context.h"
 #include "codec/tiff_frame_writer.h"
 #include "codec/tiff_separated_frame.h"
@@ -110,13 +111,26 @@ int TiffModule::LoadFrameInfo(TiffContext* context, int frame, int* width, int* 
   return 1;
 }
 
+int TiffModule::IsBilevelFrame(TiffContext* context) {
+  return context && IsBilevelTiffFrame(context->tiff);
+}
+
 int TiffModule::Decode(TiffContext* context, RasterBitmap* bitmap) {
   uint32_t width = 0, height = 0;
   TIFFGetField(context->tiff, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(context->tiff, TIFFTAG_IMAGELENGTH, &height);
-  if (!bitmap || bitmap->GetBitsPerPixel() != 32 || !bitmap->BufferPointer() || width == 0 ||
-      uint32_t(bitmap->GetWidth()) != width || uint32_t(bitmap->GetHeight()) != height ||
-      int64_t(bitmap->GetPitch()) != int64_t(width) * 4 ||
+  if (!bitmap || !bitmap->BufferPointer() || width == 0 || uint32_t(bitmap->GetWidth()) != width ||
+      uint32_t(bitmap->GetHeight()) != height) {
+    return 0;
+  }
+  if (bitmap->GetFormat() == kFormatBilevel) {
+    if (bitmap->GetPalette() || bitmap->GetPitch() != DefaultPitch(1, int(width)) ||
+        !IsBilevelFrame(context)) {
+      return 0;
+    }
+    return DecodeBilevelTiffFrame(context->tiff, bitmap);
+  }
+  if (bitmap->GetBitsPerPixel() != 32 || int64_t(bitmap->GetPitch()) != int64_t(width) * 4 ||
       TileOutgrowsFrame(context->tiff, height)) {
     return 0;
   }

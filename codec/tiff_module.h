@@ -1,5 +1,6 @@
 // TIFF files frame by frame: every frame decodes into a 32-bit bitmap with
-// alpha, and bitmaps are written as the frames of a new file.
+// alpha, and a bilevel frame also into a 1-bit bitmap; bitmaps are written
+// as the frames of a new file.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,19 @@ class TiffModule {
   // pixel; 0 when the frame cannot be selected.
   virtual int LoadFrameInfo(TiffContext* context, int frame, int* width, int* height, int* n_comps);
 
-  // Decodes the selected frame into `bitmap`, which must have 32 bits per
-  // pixel, the frame's size and rows of width × 4 bytes: B, G, R, A, top row
-  // first. 0 when the bitmap does not fit or the frame does not decode.
+  // 1 when the selected frame is black and white at one bit per pixel in a
+  // form that Decode reads into a 1-bit bitmap: one unsigned sample of 1 bit,
+  // min-is-white or min-is-black, in strips, top-left, contiguous, without
+  // colour map or extra samples, in any compression the TIFF library
+  // decodes. 0 otherwise: such a frame takes a 32-bit bitmap.
+  virtual int IsBilevelFrame(TiffContext* context);
+
+  // Decodes the selected frame into `bitmap`, top row first, which must have
+  // the frame's size and either 32 bits per pixel with rows of width × 4
+  // bytes (B, G, R, A), or, for a bilevel frame, the 1-bit format with the
+  // default palette and pitch: bit 1 white, the bits past the width 0, the
+  // same pixels as the 32-bit decode. 0 when the bitmap does not fit or the
+  // frame does not decode.
   virtual int Decode(TiffContext* context, RasterBitmap* bitmap);
 
   // Null is ignored.

@@ -159,7 +159,7 @@ bool PdfCreator::WriteLoadedObject(uint32_t objnum) {
   return true;
 }
 
-void PdfCreator::WriteObjects(bool modified_only) {
+void PdfCreator::WriteObjects(bool modified_only, uint32_t first_objnum) {
   const PdfXrefEntries* entries = parser_ ? &parser_->GetXrefEntries() : nullptr;
   PdfObjectTable* table = document_->GetTable();
   // An update over rebuilt cross-reference data lists only what the rebuilt
@@ -167,7 +167,7 @@ void PdfCreator::WriteObjects(bool modified_only) {
   // (an object stream, which no scan reads) exists only if it is written.
   const bool rebuilt_update = modified_only && parser_->GetLastXrefOffset() == 0;
   const uint32_t last = table->GetLastObjNum();
-  for (uint32_t objnum = 1; objnum <= last && !failed_; ++objnum) {
+  for (uint32_t objnum = first_objnum; objnum <= last && !failed_; ++objnum) {
     const PdfObject* object = table->GetLoadedObject(objnum);
     if (!object) continue;
     if (modified_only) {

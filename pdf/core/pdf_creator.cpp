@@ -19,19 +19,34 @@ PdfCreator::PdfCreator(PdfDocument* document) : document_(document) {
   }
 }
 
-bool PdfCreator::Create(const char* path, uint32_t flags) {
+PdfCreator::~PdfCreator() {
+  if (part_file_) CloseFile(part_file_);
+}
+
+PdfStdioFileWrite* PdfCreator::OpenFile(const char* path) {
   auto* file = new PdfStdioFileWrite(path);
-  if (!file) return false;
+  if (!file) return nullptr;
   if (!file->IsOpen()) {
     file->Release();
-    return false;
+    return nullptr;
   }
-  file_ = file;
-  const bool written = WriteDocument(flags & kIncremental, flags & kSourcePresent);
-  file_ = nullptr;
+  return file;
+}
+
+bool PdfCreator::CloseFile(PdfStdioFileWrite* file) {
   // A full disk often shows only when the last buffered bytes go out.
   const bool closed = file->Close();
   file->Release();
+  return closed;
+}
+
+bool PdfCreator::Create(const char* path, uint32_t flags) {
+  PdfStdioFileWrite* file = OpenFile(path);
+  if (!file) return false;
+  file_ = file;
+  const bool written = WriteDocument(flags & kIncremental, flags & kSourcePresent);
+  file_ = nullptr;
+  const bool closed = CloseFile(file);
   return written && closed;
 }
 
@@ -43,18 +58,21 @@ bool PdfCreator::CreateOnFile(FileWrite* file, uint32_t flags) {
   return written;
 }
 
-bool PdfCreator::WriteDocument(bool incremental, bool source_present) {
+void PdfCreator::BeginWrite() {
   offset_ = 0;
   failed_ = false;
-  if (!parser_ || reserialize_) incremental = false;
   source_trailer_ = parser_ ? parser_->GetTrailer() : nullptr;
-
   metadata_ = nullptr;
   if (crypto_) {
     const PdfDictionary* root = document_->GetRoot();
     metadata_ = root ? root->GetStream("Metadata") : nullptr;
   }
   object_offsets_.assign(EntryCount(), 0);
+}
+
+bool PdfCreator::WriteDocument(bool incremental, bool source_present) {
+  if (!parser_ || reserialize_) incremental = false;
+  BeginWrite();
 
   if (incremental) {
     if (source_present) {

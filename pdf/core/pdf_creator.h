@@ -17,6 +17,7 @@ class PdfDictionary;
 class PdfDocument;
 class PdfObject;
 class PdfParser;
+class PdfStdioFileWrite;
 class PdfStream;
 class PdfString;
 class TextBuf;
@@ -32,6 +33,8 @@ class PdfCreator : public ManagedObject {
   // Takes the parser, its encryption dictionary and crypto handler from the
   // document's object source (none for a new document).
   explicit PdfCreator(PdfDocument* document);
+  // Closes a file begun with StartFile and never finished, as it stands.
+  ~PdfCreator();
   PdfCreator(const PdfCreator&) = delete;
   PdfCreator& operator=(const PdfCreator&) = delete;
 
@@ -45,10 +48,37 @@ class PdfCreator : public ManagedObject {
   // Writes to `file` and releases it. False when any block write fails.
   bool CreateOnFile(FileWrite* file, uint32_t flags);
 
+  // A new document written part by part, so that finished pages need not
+  // stay in memory: StartFile, WriteHeldObjectsFrom after each part, then
+  // FinishFile. A document read from a file is refused (false). After the
+  // first failure every later call is false.
+  //
+  // Creates (or empties) the file and writes the header; false when the
+  // file cannot be opened.
+  bool StartFile(const char* path);
+  // Writes every object the table holds numbered `first_objnum` to the last
+  // number in use, in number order, and drops them from the table. Objects
+  // left held may name them by reference only (as the page tree and the
+  // page model do), never hold them as members. Refused, with nothing
+  // written, when the range takes the Catalog, the Pages node or Info:
+  // the document keeps those and changes them as pages are added.
+  bool WriteHeldObjectsFrom(uint32_t first_objnum);
+  // Writes the objects still held, one cross-reference table over every
+  // object of the file, the trailer, and closes the file; false when any
+  // write or the closing flush failed.
+  bool FinishFile();
+
  private:
   template <typename T>
   using Array = std::vector<T, ManagedAllocator<T>>;
 
+  // Null when the file cannot be opened.
+  static PdfStdioFileWrite* OpenFile(const char* path);
+  // Closes and releases the file; false when buffered bytes did not reach it.
+  static bool CloseFile(PdfStdioFileWrite* file);
+  // Output from offset 0: what the write takes from the document, one
+  // offset per object number.
+  void BeginWrite();
   bool WriteDocument(bool incremental, bool source_present);
 
   // Output (pdf_creator.cpp). Every write goes through Write: the first
@@ -70,7 +100,8 @@ class PdfCreator : public ManagedObject {
   // Loads (when needed), serialises and, when it was loaded only for this,
   // unloads the object; false when it cannot be loaded.
   bool WriteLoadedObject(uint32_t objnum);
-  void WriteObjects(bool modified_only);
+  // Objects held under `first_objnum` and above.
+  void WriteObjects(bool modified_only, uint32_t first_objnum = 1);
   // An update over rebuilt cross-reference data lists every object in one
   // classic table, which cannot point into object streams: the members the
   // rebuild found are written into the update.
@@ -95,6 +126,12 @@ class PdfCreator : public ManagedObject {
   // false, and the write failed, when the crypto handler fails.
   bool Encrypt(uint32_t objnum, const uint8_t* data, uint32_t size, uint8_t*& out,
                uint32_t& out_size);
+
+  // Part by part (creator_parts.cpp).
+  bool RangeTakesDocumentObjects(uint32_t first_objnum) const;
+  // One offset for every number in use, however many were added since the
+  // write began.
+  void GrowObjectOffsets();
 
   // Cross-reference data and trailer (creator_xref.cpp).
   // The bytes of the parsed file, copied to the output.
@@ -130,4 +167,11 @@ class PdfCreator : public ManagedObject {
   bool failed_ = false;
   // Where each object number was written; 0 for none (a free entry).
   Array<uint32_t> object_offsets_;
+  // The file of StartFile until FinishFile.
+  PdfStdioFileWrite* part_file_ = nullptr;
+  // The last run of numbers dropped from the table. They stay empty (new
+  // objects take new numbers), so a part named from inside the run starts
+  // past its end instead of looking at every number again.
+  uint32_t dropped_first_ = 1;
+  uint32_t dropped_last_ = 0;
 };

@@ -123,6 +123,21 @@ void PdfObjectTable::DeleteIndirectObject(uint32_t objnum) {
   object->Destroy();
 }
 
+void PdfObjectTable::DeleteIndirectObjects(uint32_t first, uint32_t last) {
+  CriticalSectionGuard guard(&lock_);
+  // Two passes, as on destruction: an object may sit in a container of the
+  // range too, which must not look at it once it is freed.
+  for (uint64_t objnum = first; objnum <= last; ++objnum) {
+    if (PdfObject* object = Lookup(static_cast<uint32_t>(objnum))) object->ReleaseMembers();
+  }
+  for (uint64_t objnum = first; objnum <= last; ++objnum) {
+    PdfObject* object = Lookup(static_cast<uint32_t>(objnum));
+    if (!object) continue;
+    objects_.RemoveKey(Key(static_cast<uint32_t>(objnum)));
+    object->Destroy();
+  }
+}
+
 void PdfObjectTable::ReloadFileStreams() {
   CriticalSectionGuard guard(&lock_);
   if (!source_) return;

@@ -40,6 +40,10 @@ class PdfObjectTable : public ManagedObject {
   uint32_t AddIndirectObject(PdfObject* object);
   // Destroys and forgets a held object.
   void DeleteIndirectObject(uint32_t objnum);
+  // Destroys and forgets every object held under the numbers `first` to
+  // `last`, which may hold each other as members. The last number in use
+  // stays: dropped numbers are not given out again.
+  void DeleteIndirectObjects(uint32_t first, uint32_t last);
   // Copies an object of another document (a reference is followed) into this
   // table, and with it every object it refers to that is not in
   // `number_map` yet. The map, kept by the caller across calls, takes each

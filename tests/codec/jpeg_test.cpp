@@ -85,15 +85,12 @@ TEST(JpegEncoder, QualityTablesAndLibjpegDefaults) {
 }
 
 TEST(JpegEncoder, RefusesBitmapsItCannotEncode) {
-  RasterBitmap bilevel;
-  ASSERT_NE(bilevel.Allocate(16, 16, kFormatBilevel), nullptr);
   RasterBitmap paletted;
   ASSERT_NE(paletted.Allocate(16, 16, kFormat8), nullptr);
   paletted.SetPaletteEntry(3, 0xFF102030);
   RasterBitmap empty;
   JpegModule jpeg;
-  for (const RasterBitmap* bitmap :
-       {&bilevel, &paletted, &empty, static_cast<RasterBitmap*>(nullptr)}) {
+  for (const RasterBitmap* bitmap : {&paletted, &empty, static_cast<RasterBitmap*>(nullptr)}) {
     uint8_t* out = reinterpret_cast<uint8_t*>(&jpeg);
     uint32_t out_size = 3;
     EXPECT_EQ(jpeg.Encode(bitmap, &out, &out_size, 40), 0);

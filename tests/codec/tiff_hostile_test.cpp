@@ -11,6 +11,7 @@
 #include "base/pdf_memory_file_read.h"
 #include "codec/tiff_module.h"
 #include "graphics/raster_bitmap.h"
+#include "tests/codec/bilevel_fixtures.h"
 #include "tests/codec/tiff_test_files.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/mutation.h"
@@ -62,6 +63,46 @@ TEST(TiffHostile, MutantsOfEveryKindOfFile) {
     for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, ++seed, 400)) {
       ExpectSurvives(Bytes(mutant.bytes.begin(), mutant.bytes.end()),
                      std::string(name) + ": " + mutant.description, watcher);
+    }
+  }
+}
+
+// Mutants of bilevel frames through 1-bit bitmaps: never a crash or a huge
+// request, and a frame that the 1-bit decode takes fails where the 32-bit
+// decode fails.
+TEST(TiffHostile, MutantsOfBilevelFramesThrough1BitBitmaps) {
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (uint16_t compression : {COMPRESSION_CCITTFAX4, COMPRESSION_CCITTFAX3, COMPRESSION_LZW,
+                               COMPRESSION_PACKBITS, COMPRESSION_NONE}) {
+    TiffFrame white = TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE);
+    white.compression = compression;
+    white.rows_per_strip = 5;
+    white.pixels = kqtest::TextLikeInk(int(white.width), int(white.height), compression);
+    TiffFrame black = white;
+    black.photometric = PHOTOMETRIC_MINISBLACK;
+    black.rows_per_strip = 1000;
+    cases.emplace_back("compression " + std::to_string(compression),
+                       kqtest::WriteTiff({white, black}));
+  }
+  kqtest::LargestRequestWatcher watcher;
+  uint64_t seed = 6400;
+  for (const auto& [name, file] : cases) {
+    for (const auto& frame : kqtest::DecodeBilevelWithModule(file).frames) {
+      ASSERT_FALSE(frame.rows.empty()) << name;
+    }
+    const std::string original(file.begin(), file.end());
+    for (const kqtest::Mutant& mutant : kqtest::MakeMutants(original, ++seed, 400)) {
+      const std::string what = name + ": " + mutant.description;
+      const Bytes bytes(mutant.bytes.begin(), mutant.bytes.end());
+      watcher.Reset();
+      const kqtest::BilevelDecoded bilevel = kqtest::DecodeBilevelWithModule(bytes);
+      EXPECT_LE(watcher.largest(), kqtest::LargestRequestWatcher::kHugeRequest) << what;
+      const kqtest::ModuleDecoded full = kqtest::DecodeWithModule(bytes);
+      ASSERT_EQ(bilevel.frames.size(), full.frames.size()) << what;
+      for (size_t i = 0; i < full.frames.size(); ++i) {
+        if (!bilevel.frames[i].bilevel) continue;
+        EXPECT_EQ(bilevel.frames[i].rows.empty(), full.frames[i].pixels.empty()) << what;
+      }
     }
   }
 }

@@ -214,6 +214,50 @@ ModuleDecoded DecodeWithModule(const Bytes& file, uint64_t max_pixels) {
   return result;
 }
 
+BilevelDecoded DecodeBilevelWithModule(const Bytes& file, uint64_t max_pixels) {
+  BilevelDecoded result;
+  TiffModule module;
+  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
+  TiffContext* context = module.CreateDecoder(read);
+  result.opened = context != nullptr;
+  if (context) {
+    uint16_t count = 0;
+    module.GetFrameCount(context, &count);
+    for (int i = 0; i < count; ++i) {
+      BilevelDecoded::Frame frame;
+      int n_comps = 0;
+      if (module.LoadFrameInfo(context, i, &frame.width, &frame.height, &n_comps)) {
+        frame.bilevel = module.IsBilevelFrame(context) == 1;
+        RasterBitmap bitmap;
+        if (frame.bilevel && uint64_t(frame.width) * uint64_t(frame.height) <= max_pixels &&
+            bitmap.AllocateUncleared(frame.width, frame.height, kFormatBilevel) &&
+            module.Decode(context, &bitmap)) {
+          const uint8_t* rows = bitmap.BufferPointer();
+          frame.rows.assign(rows, rows + size_t(bitmap.GetPitch()) * frame.height);
+        }
+      }
+      result.frames.push_back(std::move(frame));
+    }
+    module.DestroyDecoder(context);
+  }
+  read->Release();
+  return result;
+}
+
+Bytes BilevelRowsAsBgra(const Bytes& rows, int width, int height) {
+  const size_t pitch = size_t(DefaultPitch(1, width));
+  Bytes pixels;
+  pixels.reserve(size_t(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool white = (rows[pitch * y + x / 8] >> (7 - x % 8)) & 1;
+      const uint8_t value = white ? 0xFF : 0x00;
+      pixels.insert(pixels.end(), {value, value, value, 0xFF});
+    }
+  }
+  return pixels;
+}
+
 bool MemoryTiffStream::ReadBlock(void* buffer, uint32_t offset, uint32_t size) {
   if (uint64_t(offset) + size > bytes.size()) return false;
   std::memcpy(buffer, bytes.data() + offset, size);

@@ -89,6 +89,27 @@ struct ModuleDecoded {
 // Frames larger than `max_pixels` are selected but not decoded.
 ModuleDecoded DecodeWithModule(const Bytes& file, uint64_t max_pixels = uint64_t(1) << 24);
 
+// What the module makes of a file through 1-bit bitmaps: for each frame in
+// order whether the module takes it as bilevel, and then the rows of its
+// 1-bit bitmap, padding included (empty when it did not decode).
+struct BilevelDecoded {
+  bool opened = false;
+  struct Frame {
+    int width = 0;
+    int height = 0;
+    bool bilevel = false;
+    Bytes rows;
+  };
+  std::vector<Frame> frames;
+};
+
+// Bilevel frames larger than `max_pixels` are selected but not decoded.
+BilevelDecoded DecodeBilevelWithModule(const Bytes& file, uint64_t max_pixels = uint64_t(1) << 24);
+
+// 1-bit rows of the default pitch as the 32-bit decode gives them: bit 1
+// opaque white, bit 0 opaque black.
+Bytes BilevelRowsAsBgra(const Bytes& rows, int width, int height);
+
 // The module's write stream over memory.
 class MemoryTiffStream : public TiffWriteStream {
  public:

@@ -150,6 +150,33 @@ TEST(PdfObjectTable, AddingAndDeleting) {
   first->SetAtReference("Ref", &table, 1);
 }
 
+// A run of objects that hold each other as members goes at once (the
+// sanitizer watches that none is looked at once freed); its numbers are
+// not given out again.
+TEST(PdfObjectTable, DeletingARunOfObjects) {
+  PdfObjectTable table(nullptr);
+  auto* kept = new PdfDictionary();
+  table.AddIndirectObject(kept);
+  auto* member = new PdfDictionary();
+  auto* holder = new PdfArray();
+  holder->Add(member);
+  holder->Add(new PdfArray());
+  ASSERT_EQ(table.AddIndirectObject(member), 2u);  // numbered before its holder
+  ASSERT_EQ(table.AddIndirectObject(holder), 3u);
+  member->SetAt("Back", holder);
+  kept->SetAtReference("Gone", &table, 2);
+  ASSERT_EQ(table.AddIndirectObject(new PdfNumber(int32_t{4})), 4u);
+
+  table.DeleteIndirectObjects(2, 9);
+  EXPECT_EQ(table.GetLoadedObject(1), kept);
+  for (uint32_t objnum = 2; objnum <= 4; ++objnum) {
+    EXPECT_EQ(table.GetLoadedObject(objnum), nullptr) << objnum;
+  }
+  EXPECT_EQ(kept->GetElementValue("Gone"), nullptr);
+  EXPECT_EQ(table.GetLastObjNum(), 4u);
+  EXPECT_EQ(table.AddIndirectObject(new PdfNull()), 5u);
+}
+
 // A table far larger than its first bucket array keeps every object under
 // its number, and every deletion, while its map is moved into larger ones.
 TEST(PdfObjectTable, ManyObjectsStayFound) {
