@@ -82,7 +82,8 @@ bool DecodeBilevelTiffFrame(TIFF* tiff, RasterBitmap* bitmap) {
     const uint32_t rows = std::min(rows_per_strip, height - row);
     uint8_t* base = bitmap->RowPointer(int(row));
     // A fax strip that ends early is taken as it is and leaves its last rows
-    // unwritten: they come out as stored zeros, not as what the bitmap held.
+    // unwritten: they come out as stored zeros, not as what the bitmap held
+    // (the frame before, when the caller reuses it).
     std::memset(base, 0, row_bytes * rows);
     if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, row, 0), base,
                              tmsize_t(row_bytes * rows)) < 0) {

@@ -124,8 +124,10 @@ int TiffModule::Decode(TiffContext* context, RasterBitmap* bitmap) {
     return 0;
   }
   if (bitmap->GetFormat() == kFormatBilevel) {
+    // Tested here rather than through the overridable IsBilevelFrame: rows are
+    // read as bilevel only from a frame that is.
     if (bitmap->GetPalette() || bitmap->GetPitch() != DefaultPitch(1, int(width)) ||
-        !IsBilevelFrame(context)) {
+        !IsBilevelTiffFrame(context->tiff)) {
       return 0;
     }
     return DecodeBilevelTiffFrame(context->tiff, bitmap);

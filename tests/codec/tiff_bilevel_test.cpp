@@ -341,6 +341,53 @@ TEST(TiffBilevel, StripsThatDoNotDecodeGiveZeroAsInThe32BitDecode) {
   EXPECT_GT(failed, 2);
 }
 
+// A fax strip cut short at a later row decodes, in the 32-bit decode too;
+// the rows past its end are stored zeros (white), never what a reused
+// bitmap held before.
+TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
+  const int width = 203, height = 60;
+  TiffFrame frame = TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE);
+  frame.width = width;
+  frame.height = height;
+  frame.compression = COMPRESSION_CCITTFAX4;
+  frame.rows_per_strip = height;
+  frame.pixels = kqtest::TextLikeInk(width, height, 5);
+  Bytes file = kqtest::WriteTiff({frame});
+  // Halve the strip's byte count in the directory.
+  uint32_t directory = 0;
+  std::memcpy(&directory, &file[4], 4);
+  const uint16_t entries = uint16_t(file[directory] | file[directory + 1] << 8);
+  bool cut = false;
+  for (uint32_t at = directory + 2; at < directory + 2 + 12u * entries; at += 12) {
+    if ((file[at] | file[at + 1] << 8) != TIFFTAG_STRIPBYTECOUNTS) continue;
+    uint32_t count = 0;
+    std::memcpy(&count, &file[at + 8], 4);
+    count = file[at + 2] == TIFF_SHORT ? (count & 0xFFFF) / 2 : count / 2;
+    std::memcpy(&file[at + 8], &count, 4);
+    cut = true;
+  }
+  ASSERT_TRUE(cut);
+  ASSERT_FALSE(kqtest::DecodeWithModule(file).frames[0].pixels.empty());
+
+  TiffModule module;
+  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
+  TiffContext* context = module.CreateDecoder(read);
+  ASSERT_NE(context, nullptr);
+  int frame_width = 0, frame_height = 0, n_comps = 0;
+  ASSERT_EQ(module.LoadFrameInfo(context, 0, &frame_width, &frame_height, &n_comps), 1);
+  RasterBitmap bitmap;
+  ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
+  const size_t size = size_t(bitmap.GetPitch()) * height;
+  std::memset(bitmap.BufferPointer(), 0x5A, size);
+  ASSERT_EQ(module.Decode(context, &bitmap), 1);
+  module.DestroyDecoder(context);
+  read->Release();
+  // The last row lies past the cut: white to the width, 0 beyond.
+  const Bytes white = kqtest::BilevelRowsOf(Bytes((width + 7) / 8, 0x00), width, 1);
+  const uint8_t* last = bitmap.RowPointer(height - 1);
+  EXPECT_TRUE(Bytes(last, last + bitmap.GetPitch()) == white);
+}
+
 // An A4 fax page at 300 dpi, decoded and encoded as the image route does,
 // never asks for a block near the 35 MB of its 32-bit frame.
 TEST(TiffBilevel, AFaxPageNeverTakesA32BitFrame) {
