@@ -89,9 +89,8 @@ class FramePages {
       if (!EncodeJpegPageImage(frame->bitmap, &frame->jpeg)) return kImageNotConverted;
       return AddPage(frame);
     }
-    frame->encoded = std::async(std::launch::async, [frame] {
-      return EncodeJpegPageImage(frame->bitmap, &frame->jpeg);
-    });
+    frame->encoded = std::async(
+        std::launch::async, [frame] { return EncodeJpegPageImage(frame->bitmap, &frame->jpeg); });
     in_flight_.push_back(frame);
     return 0;
   }
@@ -109,8 +108,8 @@ class FramePages {
 
   static bool Fits(const Frame& frame, int width, int height, int format) {
     const RasterBitmap& bitmap = frame.bitmap;
-    return bitmap.BufferPointer() && bitmap.GetFormat() == format &&
-           bitmap.GetWidth() == width && bitmap.GetHeight() == height;
+    return bitmap.BufferPointer() && bitmap.GetFormat() == format && bitmap.GetWidth() == width &&
+           bitmap.GetHeight() == height;
   }
 
   // A frame not in flight, one whose bitmap fits when there is one: the

@@ -65,13 +65,14 @@ int32_t FlateModule::FlateOrLzwDecode(bool is_lzw, const uint8_t* src, uint32_t 
 int FlateModule::Encode(const uint8_t* src, uint32_t size, uint8_t** out, uint32_t* out_size) {
   *out = nullptr;
   *out_size = 0;
-  const uint64_t bound = compressBound(size);
-  if (bound > kMaxCodecBufferSize) return 0;
-  auto* buffer = static_cast<uint8_t*>(MemAlloc(bound));
-  if (!buffer) return 0;
-  z_stream* stream = OpenDeflateStream();
-  if (!stream) {
-    MemFree(buffer);
+  z_stream* stream = OpenDeflateStream(size);
+  if (!stream) return 0;
+  // The bound of the stream's own window and tables: a small window splits
+  // data that does not compress into more stored blocks.
+  const uint64_t bound = deflateBound(stream, size);
+  auto* buffer = bound > kMaxCodecBufferSize ? nullptr : static_cast<uint8_t*>(MemAlloc(bound));
+  if (!buffer) {
+    CloseDeflateStream(stream);
     return 0;
   }
   stream->next_in = const_cast<Bytef*>(src);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/memory_manager.h"
@@ -45,10 +46,22 @@ void CloseInflateStream(z_stream_s* stream) {
   MemFree(stream);
 }
 
-z_stream_s* OpenDeflateStream() {
+z_stream_s* OpenDeflateStream(uint64_t input_size) {
+  // The smallest window that holds the whole input with zlib's lookahead
+  // finds every match the largest would, and takes a few kilobytes where
+  // the largest takes 256: a page's short content stream should not cost
+  // that much memory to compress.
+  constexpr uint64_t kLookahead = 262;
+  constexpr int kDefaultMemoryLevel = 8;  // deflateInit's
+  int window_bits = 9;
+  while (window_bits < MAX_WBITS && (uint64_t{1} << window_bits) < input_size + kLookahead) {
+    ++window_bits;
+  }
+  const int memory_level = std::clamp(window_bits - 7, 1, kDefaultMemoryLevel);
   z_stream* stream = NewStreamRecord();
   if (!stream) return nullptr;
-  if (deflateInit(stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, memory_level,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     MemFree(stream);
     return nullptr;
   }

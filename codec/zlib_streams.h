@@ -17,8 +17,9 @@ void FreeBlockCallback(void* opaque, void* block);
 z_stream_s* OpenInflateStream(const uint8_t* src, uint32_t size);
 void CloseInflateStream(z_stream_s* stream);  // null is ignored
 
-// A deflate stream at zlib's default level; null when it cannot be set up.
-z_stream_s* OpenDeflateStream();
+// A deflate stream at zlib's default level for `input_size` bytes, its
+// window no larger than they need; null when it cannot be set up.
+z_stream_s* OpenDeflateStream(uint64_t input_size);
 void CloseDeflateStream(z_stream_s* stream);  // null is ignored
 
 // Inflates up to `size` bytes into `dest` and returns how many it wrote.

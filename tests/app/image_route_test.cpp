@@ -266,11 +266,16 @@ class ClearedBytesWatcher : public TiffModule {
   int Decode(TiffContext* context, RasterBitmap* bitmap) override {
     const uint8_t* rows = bitmap->BufferPointer();
     const size_t size = static_cast<size_t>(bitmap->GetPitch()) * bitmap->GetHeight();
-    if (rows) zero_bytes += std::count(rows, rows + size, 0);
+    if (rows) {
+      const int64_t zeros = std::count(rows, rows + size, 0);
+      zero_bytes += zeros;
+      cleared_frames += zeros == static_cast<int64_t>(size);
+    }
     ++frames;
     return TiffModule::Decode(context, bitmap);
   }
   int64_t zero_bytes = 0;
+  int cleared_frames = 0;  // bitmaps all 0 when the decoder got them
   int frames = 0;
 };
 
@@ -333,7 +338,8 @@ TEST_F(ImageRoute, FaxFramesDecodeToOneBitIntoFewBitmaps) {
   codecs->tiff_module = tiff;
   ASSERT_EQ(result, kConversionSucceeded);
   EXPECT_EQ(watcher.frames, 6);
-  EXPECT_EQ(watcher.zero_bytes, 0);
+  // A reused bitmap holds an earlier page, black bytes and all.
+  EXPECT_EQ(watcher.cleared_frames, 0);
   EXPECT_EQ(allocator.AllocationsOfSize(colour_frame), 0);
   EXPECT_GE(allocator.AllocationsOfSize(bilevel_frame), 1);
   EXPECT_LE(allocator.AllocationsOfSize(bilevel_frame), 4);  // the frames encoded at once

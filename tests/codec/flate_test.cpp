@@ -31,7 +31,9 @@ Bytes Compressible(size_t size) {
 }
 
 TEST(Flate, EncodedDataDecodesWithZlibFlate) {
-  const size_t sizes[] = {0, 1, 1000, 65536, 1 << 20};
+  // Windows fitted to the input: the smallest, both sides of each step up,
+  // and the largest.
+  const size_t sizes[] = {0, 1, 250, 251, 1000, 3834, 3835, 32506, 32507, 65536, 1 << 20};
   FlateModule flate;
   for (size_t size : sizes) {
     SCOPED_TRACE("size " + std::to_string(size));
@@ -41,6 +43,25 @@ TEST(Flate, EncodedDataDecodesWithZlibFlate) {
       ASSERT_EQ(flate.Encode(input.data(), uint32_t(input.size()), &out.data, &out.size), 1);
       EXPECT_EQ(kqtest::ZlibFlateUncompress(out.ToBytes()), input);
     }
+  }
+}
+
+// A short stream gets a compressor of its size: a page's content stream
+// does not take zlib's 256 KB of windows and tables.
+TEST(Flate, ShortInputTakesASmallCompressor) {
+  FlateModule flate;
+  const struct {
+    size_t input;
+    size_t most_bytes;
+  } cases[] = {{40, 12 * 1024}, {3000, 64 * 1024}, {1 << 20, 2 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Bytes input = Compressible(c.input);
+    kqtest::InstalledTestAllocator allocator;
+    OutBuffer out;
+    ASSERT_EQ(flate.Encode(input.data(), uint32_t(input.size()), &out.data, &out.size), 1);
+    EXPECT_LT(allocator.peak_bytes, c.most_bytes);
+    EXPECT_EQ(kqtest::ZlibFlateUncompress(out.ToBytes()), input);
   }
 }
 
