@@ -196,9 +196,8 @@ TEST_F(ImageRoute, UnreadableImagesAndUnsupportedCodesWriteNothing) {
     const char* file;
     FileTypeCode code;
   } cases[] = {
-      {"second-frame-cut.tif", kTiffFile}, {"empty.png", kPngFile},
-      {"text.png", kPngFile},              {"missing.png", kPngFile},
-      {"missing.tif", kTiffFile},          {"png-rgb.png", kPdfFile},
+      {"second-frame-cut.tif", kTiffFile}, {"empty.png", kPngFile},    {"text.png", kPngFile},
+      {"missing.png", kPngFile},           {"missing.tif", kTiffFile}, {"png-rgb.png", kPdfFile},
   };
   for (const auto& c : cases) ExpectRefused(Fixture(c.file), c.code, kImageNotConverted);
 }
@@ -279,6 +278,23 @@ class ClearedBytesWatcher : public TiffModule {
   int frames = 0;
 };
 
+// A TIFF converted with the watcher in place of the TIFF module and every
+// new block filled with 0xA5 by `allocator`.
+int ConvertWatched(const std::string& source, const std::string& destination,
+                   ClearedBytesWatcher* watcher, kqtest::TestAllocator* allocator) {
+  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
+  TiffModule* tiff = codecs->tiff_module;
+  codecs->tiff_module = watcher;
+  allocator->fill = 0xA5;
+  int result = 0;
+  {
+    const kqtest::MemoryManagerGuard guard(allocator->table());
+    result = ImageToPdf(Wide(source).c_str(), Wide(destination).c_str(), kTiffFile);
+  }
+  codecs->tiff_module = tiff;
+  return result;
+}
+
 // The frames of a long scan share one bitmap per frame size, and the rows
 // that the decoder writes whole are not cleared before it does: it finds in
 // them what the allocator put there or the frame before left (colours
@@ -297,19 +313,10 @@ TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
   const size_t first_bitmap = 64 * 48 * 4 + 4;  // with the spare bytes
   const size_t second_bitmap = 40 * 30 * 4 + 4;
 
-  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
-  TiffModule* tiff = codecs->tiff_module;
   ClearedBytesWatcher watcher;
-  codecs->tiff_module = &watcher;
   kqtest::TestAllocator allocator;
-  allocator.fill = 0xA5;
-  int result = 0;
-  {
-    const kqtest::MemoryManagerGuard guard(allocator.table());
-    result = Convert(source, kTiffFile, folder_.Join("out.pdf"));
-  }
-  codecs->tiff_module = tiff;
-  ASSERT_EQ(result, kConversionSucceeded);
+  ASSERT_EQ(ConvertWatched(source, folder_.Join("out.pdf"), &watcher, &allocator),
+            kConversionSucceeded);
   EXPECT_EQ(watcher.frames, 10);
   EXPECT_EQ(watcher.zero_bytes, 0);
   EXPECT_EQ(allocator.AllocationsOfSize(first_bitmap), 1);
@@ -323,20 +330,11 @@ TEST_F(ImageRoute, FramesOfOneSizeShareABitmapThatIsNotClearedFirst) {
 TEST_F(ImageRoute, FaxFramesDecodeToOneBitIntoFewBitmaps) {
   const size_t colour_frame = 640 * 480 * 4 + 4;  // with the spare bytes
   const size_t bilevel_frame = 640 / 8 * 480 + 4;
-  CodecModuleManager* codecs = ModuleManager::Get()->GetCodecModuleManager();
-  TiffModule* tiff = codecs->tiff_module;
   ClearedBytesWatcher watcher;
-  codecs->tiff_module = &watcher;
   kqtest::TestAllocator allocator;
-  allocator.fill = 0xA5;
-  int result = 0;
   const std::string destination = folder_.Join("out.pdf");
-  {
-    const kqtest::MemoryManagerGuard guard(allocator.table());
-    result = Convert(Fixture("tiff-fax-g4.tif"), kTiffFile, destination);
-  }
-  codecs->tiff_module = tiff;
-  ASSERT_EQ(result, kConversionSucceeded);
+  ASSERT_EQ(ConvertWatched(Fixture("tiff-fax-g4.tif"), destination, &watcher, &allocator),
+            kConversionSucceeded);
   EXPECT_EQ(watcher.frames, 6);
   // A reused bitmap holds an earlier page, black bytes and all.
   EXPECT_EQ(watcher.cleared_frames, 0);
@@ -376,8 +374,8 @@ TEST_F(ImageRoute, OnePixelPagesKeepOnlyWhatTheFileNeeds) {
 // as a whole rather than converted without its last frame.
 TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
   const std::string source = Fixture("65536-frames.tif");
-  const kqtest::ProcessResult made = kqtest::RunProgram(
-      "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "frames", source, "65536"});
+  const kqtest::ProcessResult made =
+      kqtest::RunProgram("/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "frames", source, "65536"});
   ASSERT_TRUE(made.ExitedWith(0)) << made.err;
   ExpectRefused(source, kTiffFile, kImageNotConverted);
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/pdf_memory_file_read.h"
 #include "codec/jpeg_module.h"
 #include "codec/tiff_module.h"
 #include "graphics/raster_bitmap.h"
@@ -248,31 +248,23 @@ TEST(TiffBilevel, OnlyBilevelFramesTakeA1BitBitmap) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TiffModule module;
-    FileRead* read = new PdfMemoryFileRead(c.file.data(), uint32_t(c.file.size()));
-    TiffContext* context = module.CreateDecoder(read);
-    ASSERT_NE(context, nullptr);
-    int width = 0, height = 0, n_comps = 0;
-    ASSERT_EQ(module.LoadFrameInfo(context, 0, &width, &height, &n_comps), 1);
-    EXPECT_EQ(module.IsBilevelFrame(context), c.bilevel);
+    kqtest::OpenedTiff tiff(c.file);
+    int width = 0, height = 0;
+    ASSERT_TRUE(tiff.Select(0, &width, &height));
+    EXPECT_EQ(tiff.module.IsBilevelFrame(tiff.context), c.bilevel);
     RasterBitmap bitmap;
     ASSERT_NE(bitmap.Allocate(width, height, kFormatBilevel), nullptr);
-    EXPECT_EQ(module.Decode(context, &bitmap), c.bilevel);
-    module.DestroyDecoder(context);
-    read->Release();
+    EXPECT_EQ(tiff.module.Decode(tiff.context, &bitmap), c.bilevel);
   }
   EXPECT_EQ(TiffModule().IsBilevelFrame(nullptr), 0);
 }
 
 TEST(TiffBilevel, BitmapsThatDoNotFitAreRefused) {
   const Bytes file = kqtest::WriteTiff({TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE).WithNoise(3)});
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  ASSERT_NE(context, nullptr);
-  int width = 0, height = 0, n_comps = 0;
-  ASSERT_EQ(module.LoadFrameInfo(context, 0, &width, &height, &n_comps), 1);
-  ASSERT_EQ(module.IsBilevelFrame(context), 1);
+  kqtest::OpenedTiff tiff(file);
+  int width = 0, height = 0;
+  ASSERT_TRUE(tiff.Select(0, &width, &height));
+  ASSERT_EQ(tiff.module.IsBilevelFrame(tiff.context), 1);
   struct Case {
     const char* name;
     int width, height, format, pitch;
@@ -289,13 +281,11 @@ TEST(TiffBilevel, BitmapsThatDoNotFitAreRefused) {
     RasterBitmap bitmap;
     ASSERT_NE(bitmap.Allocate(c.width, c.height, c.format, nullptr, c.pitch), nullptr) << c.name;
     if (c.palette_entry) bitmap.SetPaletteEntry(1, c.palette_entry);
-    EXPECT_EQ(module.Decode(context, &bitmap), 0) << c.name;
+    EXPECT_EQ(tiff.module.Decode(tiff.context, &bitmap), 0) << c.name;
   }
   RasterBitmap fitting;
   ASSERT_NE(fitting.AllocateUncleared(37, 23, kFormatBilevel), nullptr);
-  EXPECT_EQ(module.Decode(context, &fitting), 1);
-  module.DestroyDecoder(context);
-  read->Release();
+  EXPECT_EQ(tiff.module.Decode(tiff.context, &fitting), 1);
 }
 
 // Data cut short or damaged fails the 1-bit decode where it fails the
@@ -341,18 +331,23 @@ TEST(TiffBilevel, StripsThatDoNotDecodeGiveZeroAsInThe32BitDecode) {
   EXPECT_GT(failed, 2);
 }
 
-// A fax strip cut short at a later row decodes, in the 32-bit decode too;
-// the rows past its end are stored zeros (white), never what a reused
-// bitmap held before.
-TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
-  const int width = 203, height = 60;
+// A Group 4 frame in one strip, min-is-white as fax files are.
+TiffFrame FaxFrame(int width, int height, Bytes ink) {
   TiffFrame frame = TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE);
   frame.width = width;
   frame.height = height;
   frame.compression = COMPRESSION_CCITTFAX4;
   frame.rows_per_strip = height;
-  frame.pixels = kqtest::TextLikeInk(width, height, 5);
-  Bytes file = kqtest::WriteTiff({frame});
+  frame.pixels = std::move(ink);
+  return frame;
+}
+
+// A fax strip cut short at a later row decodes, in the 32-bit decode too;
+// the rows past its end are stored zeros (white), never what a reused
+// bitmap held before.
+TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
+  const int width = 203, height = 60;
+  Bytes file = kqtest::WriteTiff({FaxFrame(width, height, kqtest::TextLikeInk(width, height, 5))});
   // Halve the strip's byte count in the directory.
   uint32_t directory = 0;
   std::memcpy(&directory, &file[4], 4);
@@ -369,19 +364,16 @@ TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
   ASSERT_TRUE(cut);
   ASSERT_FALSE(kqtest::DecodeWithModule(file).frames[0].pixels.empty());
 
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  ASSERT_NE(context, nullptr);
-  int frame_width = 0, frame_height = 0, n_comps = 0;
-  ASSERT_EQ(module.LoadFrameInfo(context, 0, &frame_width, &frame_height, &n_comps), 1);
   RasterBitmap bitmap;
-  ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
-  const size_t size = size_t(bitmap.GetPitch()) * height;
-  std::memset(bitmap.BufferPointer(), 0x5A, size);
-  ASSERT_EQ(module.Decode(context, &bitmap), 1);
-  module.DestroyDecoder(context);
-  read->Release();
+  {
+    kqtest::OpenedTiff tiff(file);
+    int frame_width = 0, frame_height = 0;
+    ASSERT_TRUE(tiff.Select(0, &frame_width, &frame_height));
+    ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
+    const size_t size = size_t(bitmap.GetPitch()) * height;
+    std::memset(bitmap.BufferPointer(), 0x5A, size);
+    ASSERT_EQ(tiff.module.Decode(tiff.context, &bitmap), 1);
+  }
   // The last row lies past the cut: white to the width, 0 beyond.
   const Bytes white = kqtest::BilevelRowsOf(Bytes((width + 7) / 8, 0x00), width, 1);
   const uint8_t* last = bitmap.RowPointer(height - 1);
@@ -392,26 +384,18 @@ TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
 // never asks for a block near the 35 MB of its 32-bit frame.
 TEST(TiffBilevel, AFaxPageNeverTakesA32BitFrame) {
   const int width = 2480, height = 3508;
-  TiffFrame frame = TiffFrame::Of(1, 1, PHOTOMETRIC_MINISWHITE);
-  frame.width = width;
-  frame.height = height;
-  frame.compression = COMPRESSION_CCITTFAX4;
-  frame.rows_per_strip = height;
-  frame.pixels = kqtest::TextLikeInk(width, height, 300, 3);
+  const TiffFrame frame = FaxFrame(width, height, kqtest::TextLikeInk(width, height, 300, 3));
   const Bytes file = kqtest::WriteTiff({frame});
   kqtest::LargestRequestWatcher watcher;
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  ASSERT_NE(context, nullptr);
-  int frame_width = 0, frame_height = 0, n_comps = 0;
-  ASSERT_EQ(module.LoadFrameInfo(context, 0, &frame_width, &frame_height, &n_comps), 1);
-  ASSERT_EQ(module.IsBilevelFrame(context), 1);
   RasterBitmap bitmap;
-  ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
-  ASSERT_EQ(module.Decode(context, &bitmap), 1);
-  module.DestroyDecoder(context);
-  read->Release();
+  {
+    kqtest::OpenedTiff tiff(file);
+    int frame_width = 0, frame_height = 0;
+    ASSERT_TRUE(tiff.Select(0, &frame_width, &frame_height));
+    ASSERT_EQ(tiff.module.IsBilevelFrame(tiff.context), 1);
+    ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
+    ASSERT_EQ(tiff.module.Decode(tiff.context, &bitmap), 1);
+  }
   JpegModule jpeg;
   kqtest::OutBuffer out;
   ASSERT_EQ(jpeg.Encode(&bitmap, &out.data, &out.size, 40), 1);

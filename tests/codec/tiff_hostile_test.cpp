@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/pdf_memory_file_read.h"
 #include "codec/tiff_module.h"
 #include "graphics/raster_bitmap.h"
 #include "tests/codec/bilevel_fixtures.h"
@@ -155,19 +154,13 @@ TEST(TiffHostile, CraftedDirectories) {
   EXPECT_EQ(looped.frame_count, 1);
 
   // A huge frame is still refused by a bitmap that does not fit it.
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(cases[3].file.data(), uint32_t(cases[3].file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  if (context) {
-    int width = 0, height = 0, n_comps = 0;
-    if (module.LoadFrameInfo(context, 0, &width, &height, &n_comps)) {
-      RasterBitmap small;
-      ASSERT_NE(small.Allocate(16, 16, kFormatArgb32), nullptr);
-      EXPECT_EQ(module.Decode(context, &small), 0);
-    }
-    module.DestroyDecoder(context);
+  kqtest::OpenedTiff tiff(cases[3].file);
+  int width = 0, height = 0;
+  if (tiff.Select(0, &width, &height)) {
+    RasterBitmap small;
+    ASSERT_NE(small.Allocate(16, 16, kFormatArgb32), nullptr);
+    EXPECT_EQ(tiff.module.Decode(tiff.context, &small), 0);
   }
-  read->Release();
 }
 
 // A BigTIFF whose first directory lies 2^32 bytes past a real one: the

@@ -185,62 +185,67 @@ TempTiffFile::TempTiffFile(const Bytes& bytes) : path_(dir_.Join("file.tif")) {
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+OpenedTiff::OpenedTiff(const Bytes& file)
+    : read_(new PdfMemoryFileRead(file.data(), uint32_t(file.size()))) {
+  context = module.CreateDecoder(read_);
+}
+
+OpenedTiff::~OpenedTiff() {
+  module.DestroyDecoder(context);
+  read_->Release();
+}
+
+bool OpenedTiff::Select(int frame, int* width, int* height, int* n_comps) {
+  int components = 0;
+  return context &&
+         module.LoadFrameInfo(context, frame, width, height, n_comps ? n_comps : &components);
+}
+
 ModuleDecoded DecodeWithModule(const Bytes& file, uint64_t max_pixels) {
   ModuleDecoded result;
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  result.opened = context != nullptr;
-  if (context) {
-    uint16_t count = 0;
-    module.GetFrameCount(context, &count);
-    result.frame_count = count;
-    for (int i = 0; i < count; ++i) {
-      ModuleDecoded::Frame frame;
-      if (module.LoadFrameInfo(context, i, &frame.width, &frame.height, &frame.n_comps) &&
-          uint64_t(frame.width) * uint64_t(frame.height) <= max_pixels) {
-        RasterBitmap bitmap;
-        if (bitmap.Allocate(frame.width, frame.height, kFormatArgb32) &&
-            module.Decode(context, &bitmap)) {
-          const uint8_t* pixels = bitmap.BufferPointer();
-          frame.pixels.assign(pixels, pixels + size_t(frame.width) * frame.height * 4);
-        }
+  OpenedTiff tiff(file);
+  result.opened = tiff.context != nullptr;
+  if (!result.opened) return result;
+  uint16_t count = 0;
+  tiff.module.GetFrameCount(tiff.context, &count);
+  result.frame_count = count;
+  for (int i = 0; i < count; ++i) {
+    ModuleDecoded::Frame frame;
+    if (tiff.Select(i, &frame.width, &frame.height, &frame.n_comps) &&
+        uint64_t(frame.width) * uint64_t(frame.height) <= max_pixels) {
+      RasterBitmap bitmap;
+      if (bitmap.Allocate(frame.width, frame.height, kFormatArgb32) &&
+          tiff.module.Decode(tiff.context, &bitmap)) {
+        const uint8_t* pixels = bitmap.BufferPointer();
+        frame.pixels.assign(pixels, pixels + size_t(frame.width) * frame.height * 4);
       }
-      result.frames.push_back(std::move(frame));
     }
-    module.DestroyDecoder(context);
+    result.frames.push_back(std::move(frame));
   }
-  read->Release();
   return result;
 }
 
 BilevelDecoded DecodeBilevelWithModule(const Bytes& file, uint64_t max_pixels) {
   BilevelDecoded result;
-  TiffModule module;
-  FileRead* read = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
-  TiffContext* context = module.CreateDecoder(read);
-  result.opened = context != nullptr;
-  if (context) {
-    uint16_t count = 0;
-    module.GetFrameCount(context, &count);
-    for (int i = 0; i < count; ++i) {
-      BilevelDecoded::Frame frame;
-      int n_comps = 0;
-      if (module.LoadFrameInfo(context, i, &frame.width, &frame.height, &n_comps)) {
-        frame.bilevel = module.IsBilevelFrame(context) == 1;
-        RasterBitmap bitmap;
-        if (frame.bilevel && uint64_t(frame.width) * uint64_t(frame.height) <= max_pixels &&
-            bitmap.AllocateUncleared(frame.width, frame.height, kFormatBilevel) &&
-            module.Decode(context, &bitmap)) {
-          const uint8_t* rows = bitmap.BufferPointer();
-          frame.rows.assign(rows, rows + size_t(bitmap.GetPitch()) * frame.height);
-        }
+  OpenedTiff tiff(file);
+  result.opened = tiff.context != nullptr;
+  if (!result.opened) return result;
+  uint16_t count = 0;
+  tiff.module.GetFrameCount(tiff.context, &count);
+  for (int i = 0; i < count; ++i) {
+    BilevelDecoded::Frame frame;
+    if (tiff.Select(i, &frame.width, &frame.height)) {
+      frame.bilevel = tiff.module.IsBilevelFrame(tiff.context) == 1;
+      RasterBitmap bitmap;
+      if (frame.bilevel && uint64_t(frame.width) * uint64_t(frame.height) <= max_pixels &&
+          bitmap.AllocateUncleared(frame.width, frame.height, kFormatBilevel) &&
+          tiff.module.Decode(tiff.context, &bitmap)) {
+        const uint8_t* rows = bitmap.BufferPointer();
+        frame.rows.assign(rows, rows + size_t(bitmap.GetPitch()) * frame.height);
       }
-      result.frames.push_back(std::move(frame));
     }
-    module.DestroyDecoder(context);
+    result.frames.push_back(std::move(frame));
   }
-  read->Release();
   return result;
 }
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "codec/tiff_module.h"
 #include "codec/tiff_write_stream.h"
 #include "tests/codec/codec_test_util.h"
 #include "tests/support/temp_dir.h"
+
+class FileRead;
 
 namespace kqtest {
 
@@ -70,6 +73,25 @@ class TempTiffFile {
  private:
   TempDir dir_;
   std::string path_;
+};
+
+// A file in memory, open in a TIFF module of its own while the object
+// lives; `context` is null when the module refuses the file.
+class OpenedTiff {
+ public:
+  explicit OpenedTiff(const Bytes& file);
+  ~OpenedTiff();
+  OpenedTiff(const OpenedTiff&) = delete;
+  OpenedTiff& operator=(const OpenedTiff&) = delete;
+
+  // Selects the frame; false when the module cannot.
+  bool Select(int frame, int* width, int* height, int* n_comps = nullptr);
+
+  TiffModule module;
+  TiffContext* context = nullptr;
+
+ private:
+  FileRead* read_;
 };
 
 // What the module makes of a file: whether it opened, its frame count, and
