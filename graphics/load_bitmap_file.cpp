@@ -112,11 +112,12 @@ RasterBitmap* GdiplusDecode::Run(int mode, const uint8_t* data, size_t size, con
   }
   bitmap_ = new RasterBitmap;
   if (!bitmap_) return nullptr;
-  uint8_t* rows = bitmap_->Allocate(static_cast<int>(width), static_cast<int>(height),
-                                    bitmap_format);
+  // The library writes every pixel of the rows straight into the bitmap:
+  // they are not cleared first, and no second copy of the pixels exists at
+  // any time.
+  uint8_t* rows =
+      bitmap_->AllocateUncleared(static_cast<int>(width), static_cast<int>(height), bitmap_format);
   if (!rows) return nullptr;
-  // The library writes the rows straight into the bitmap: no second copy
-  // of the pixels exists at any time.
   lock_.Scan0 = rows;
   lock_.Stride = bitmap_->GetPitch();
   const GpRect whole = {0, 0, static_cast<INT>(width), static_cast<INT>(height)};

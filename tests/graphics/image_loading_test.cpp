@@ -1,6 +1,6 @@
 // Image files into bitmaps: through the imaging library from files and from
 // memory, and through the Windows loader when the library is missing.
-#include "graphics/load_bitmap_file.h"
+#include "tests/graphics/image_loading_test.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 
 #include "graphics/graphics_module.h"
-#include "tests/graphics/image_loading_test.h"
+#include "graphics/load_bitmap_file.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/memory_guard.h"
 
 namespace image_loading_test {
 
@@ -51,6 +52,29 @@ TEST_F(ImageLoading, MemoryGivesWhatTheFileGives) {
   EXPECT_EQ(DecodeWithGdiplus(binding, 1, nullptr, 10, nullptr), nullptr);
   EXPECT_EQ(DecodeWithGdiplus(binding, 1, reinterpret_cast<const uint8_t*>("x"), 0, nullptr),
             nullptr);
+}
+
+// The library writes every byte of the rows it is given, so they are not
+// cleared first: loaded into memory filled with 0x00 or with 0x5A, every
+// fixture's bitmap holds the same bytes, row padding included.
+TEST_F(ImageLoading, EveryByteOfTheRowsIsWrittenWithoutClearingFirst) {
+  const GdiplusBinding binding = Bound();
+  for (const kqtest::ImageFixture& fixture : kqtest::SharedImageFixtures()) {
+    SCOPED_TRACE(fixture.name);
+    std::string rows[2];
+    const int fills[2] = {0x00, 0x5A};
+    for (int i = 0; i < 2; ++i) {
+      kqtest::TestAllocator allocator;
+      allocator.fill = fills[i];
+      const kqtest::MemoryManagerGuard guard(allocator.table());
+      const std::unique_ptr<RasterBitmap> bitmap(
+          LoadBitmapFile(Wide(fixture.path).c_str(), binding));
+      ASSERT_NE(bitmap, nullptr);
+      const auto* bytes = reinterpret_cast<const char*>(bitmap->BufferPointer());
+      rows[i].assign(bytes, size_t(bitmap->GetPitch()) * size_t(bitmap->GetHeight()));
+    }
+    EXPECT_TRUE(rows[0] == rows[1]);
+  }
 }
 
 TEST_F(ImageLoading, ASixteenColourPaletteLeavesTheOtherEntriesOpaqueBlack) {
