@@ -112,17 +112,16 @@ class FramePages {
            bitmap.GetHeight() == height;
   }
 
-  // A frame not in flight, one whose bitmap fits when there is one: the
-  // pages of a long scan cost no new buffers.
+  // A frame not in flight (no encoding pending), one whose bitmap fits when
+  // there is one: the pages of a long scan cost no new buffers.
   Frame* FreeFrame(int width, int height, int format) {
-    std::vector<Frame*> free;
+    Frame* spare = nullptr;
     for (const std::unique_ptr<Frame>& frame : frames_) {
-      if (std::find(in_flight_.begin(), in_flight_.end(), frame.get()) == in_flight_.end()) {
-        if (Fits(*frame, width, height, format)) return frame.get();
-        free.push_back(frame.get());
-      }
+      if (frame->encoded.valid()) continue;
+      if (Fits(*frame, width, height, format)) return frame.get();
+      if (!spare) spare = frame.get();
     }
-    if (!free.empty()) return free.front();
+    if (spare) return spare;
     frames_.push_back(std::make_unique<Frame>());
     return frames_.back().get();
   }
