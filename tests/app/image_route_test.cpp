@@ -23,6 +23,7 @@
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
 #include "tests/app/app_machine.h"
+#include "tests/app/files_in.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/largest_request_watcher.h"
 #include "tests/support/memory_guard.h"
@@ -32,6 +33,7 @@
 
 namespace {
 
+using apptest::FilesIn;
 using apptest::Wide;
 using kqtest::ReadFileBytes;
 using kqtest::WriteFileBytes;
@@ -122,14 +124,6 @@ std::string SameRows(const std::string& pdf, const std::string& other, int rows)
   const kqtest::ProcessResult result = kqtest::RunProgram(
       "/usr/bin/python3", {KQ_IMAGE_ROUTE_SCRIPT, "rows", pdf, other, std::to_string(rows)});
   return result.ExitedWith(0) ? result.out : result.err;
-}
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 class ImageRoute : public apptest::LibraryMachineTest {

@@ -24,6 +24,7 @@
 #include "pdf/core/pdf_parser.h"
 #include "pdf/core/stream_filters.h"
 #include "tests/app/app_machine.h"
+#include "tests/app/files_in.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/other_writer_fixtures.h"
 #include "tests/support/pdf_file_builder.h"
@@ -34,17 +35,10 @@ namespace {
 
 constexpr char kProducer[] = "Kovra Quillet Version 3.0.0.1221";
 
+using apptest::FilesIn;
 using apptest::Wide;
 using kqtest::ReadFileBytes;
 using kqtest::WriteFileBytes;
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 kqtest::ProcessResult RunTool(const std::string& name, const std::vector<std::string>& arguments,
                               const kqtest::ProcessOptions& options = {}) {

@@ -15,24 +15,18 @@
 #include <set>
 #include <string>
 
+#include "tests/app/files_in.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using apptest::FilesIn;
 using kqtest::ReadFileBytes;
 using kqtest::WriteFileBytes;
 
 constexpr char kOld[] = "the old destination";
 constexpr char kNew[] = "%PDF-1.7 the new file";
-
-std::set<std::string> FilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 bool WriteNew(const std::string& destination) {
   return WriteViaTemporaryFile(destination.c_str(), [](const char* path) {
