@@ -102,9 +102,11 @@ TEST_F(WriteViaTemporaryFileTest, ReadOnlyFileIsKept) {
     WriteFileBytes(destination, kOld);
     ASSERT_EQ(chmod(destination.c_str(), mode), 0);
     EXPECT_FALSE(WriteNew(destination));
-    EXPECT_EQ(ReadFileBytes(destination), kOld);
     EXPECT_EQ(ModeOf(destination), mode);
     EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"out.pdf"});
+    // Readable again for a test run by a user other than root.
+    ASSERT_EQ(chmod(destination.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFileBytes(destination), kOld);
     std::filesystem::remove(destination);
   }
 }
