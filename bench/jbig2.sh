@@ -7,12 +7,13 @@
 # template-2 one with AT (3,-1), and the template-0 page refined as a whole
 # by a refinement that refers to no segment; an MMR generic page; a halftone
 # picture, and one whose grid reaches past the page with skipping; at 200
-# dpi (1700 × 2200) a generic page and an MMR page. Each file is decoded three times by our jbig2-decode (a Release
-# build without sanitizers, over Jbig2Module::DecodeFile) and by jbig2dec
-# -q -t pbm, in turn, under GNU time; the minimum of each decoder's times
-# and of its peak memories counts. Fails when a decoder fails or the pixels
-# differ from jbig2dec's or the source's; else prints seconds, peak memory
-# and the ratios (ours / jbig2dec). Not run by ./test.sh.
+# dpi (1700 × 2200) a generic page and an MMR page. Each file is decoded
+# three times by our jbig2-decode (a Release build without sanitizers, over
+# Jbig2Module::DecodeFile) and by jbig2dec -q -t pbm, in turn, under GNU
+# time; the minimum of each decoder's times and of its peak memories
+# counts. Fails when a decoder fails or the pixels differ from jbig2dec's or
+# the source's; else prints seconds, peak memory and the ratios (ours /
+# jbig2dec). Not run by ./test.sh.
 #   bench/jbig2.sh
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
