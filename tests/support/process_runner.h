@@ -22,6 +22,19 @@ inline constexpr std::chrono::minutes kHangGuard{15};
 // The same guard as `kq-machine run --timeout`'s operand, in seconds.
 std::string HangGuardSeconds();
 
+// Polls `condition`, pausing `pause` between tries, until it holds: false
+// only when the hang guard runs out first.
+template <typename Condition>
+bool PollUntil(Condition condition,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
+  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
+
 struct ProcessOptions {
   // Added to (or replacing in) the test's own environment.
   std::vector<std::pair<std::string, std::string>> environment;

@@ -309,14 +309,9 @@ TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
                               {"run", "--timeout", kqtest::HangGuardSeconds(), kUninstallLine},
                               options);
   first.Write(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n");
-  bool waiting = false;
-  // Only a hang lets the guard run out.
-  const auto guard = std::chrono::steady_clock::now() + kqtest::kHangGuard;
-  while (!waiting && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    waiting = Contains(Transcript(), "user \"wait msgbox Can't delete\"");
-  }
-  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(
+      kqtest::PollUntil([&] { return Contains(Transcript(), "user \"wait msgbox Can't delete\""); },
+                        std::chrono::milliseconds(20)));
   const kqtest::ProcessResult second =
       kqtest::RunProgram(kqtest::BuiltProgram("uninstall"), {}, Environment(""));
   const kqtest::ProcessResult& run = first.Finish();

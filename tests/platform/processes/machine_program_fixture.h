@@ -12,6 +12,7 @@
 #include "platform/files/file_system.h"
 #include "platform/processes/create_process.h"
 #include "platform/processes/process.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/seeded_machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,14 +59,11 @@ class MachineProgramTest : public SeededMachineTest {
     return code;
   }
 
-  // Polls `condition` for up to ten seconds.
+  // Polls `condition` until it holds; only a hang makes it give up, never a
+  // busy machine.
   template <typename Condition>
   static bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return kqtest::PollUntil(condition, std::chrono::milliseconds(5));
   }
 
  private:

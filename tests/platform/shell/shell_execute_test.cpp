@@ -37,14 +37,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Polls for a file that a program writes when nobody waits for it.
-// Only a hang lets the guard run out.
 bool Appears(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + kqtest::kHangGuard;
-  while (!Exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return kqtest::PollUntil([&] { return Exists(path); });
 }
 
 class ShellExecute : public OwnMachineRootTest {
