@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,6 +19,9 @@ namespace kqtest {
 // machine. A test that expects a program to hang sets its own shorter
 // bound and asserts the kill.
 inline constexpr std::chrono::minutes kHangGuard{15};
+// The same guard for the machine's waits, which count milliseconds.
+inline constexpr uint32_t kHangGuardMilliseconds =
+    static_cast<uint32_t>(std::chrono::milliseconds(kHangGuard).count());
 
 // The same guard as `kq-machine run --timeout`'s operand, in seconds.
 std::string HangGuardSeconds();

@@ -51,7 +51,8 @@ class MachineProgramTest : public SeededMachineTest {
 
   // Waits for a started program and returns its exit code.
   static DWORD Finish(PROCESS_INFORMATION* started) {
-    EXPECT_EQ(WaitForSingleObject(started->hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(started->hProcess, kqtest::kHangGuardMilliseconds),
+              WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(started->hProcess, &code));
     CloseHandle(started->hProcess);
