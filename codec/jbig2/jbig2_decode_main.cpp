@@ -36,17 +36,19 @@ long SizeOf(std::FILE* in) {
   return size >= 0 && std::fseek(in, 0, SEEK_SET) == 0 ? size : -1;
 }
 
-bool ReadWhole(std::FILE* in, std::vector<uint8_t>* bytes) {
+// Appends the whole of an open file to `bytes`, straight into place.
+bool AppendWhole(std::FILE* in, std::vector<uint8_t>* bytes) {
   const long size = SizeOf(in);
   if (size < 0) return false;
-  bytes->resize(size_t(size));
-  return std::fread(bytes->data(), 1, bytes->size(), in) == bytes->size();
+  const size_t start = bytes->size();
+  bytes->resize(start + size_t(size));
+  return std::fread(bytes->data() + start, 1, size_t(size), in) == size_t(size);
 }
 
-bool ReadWhole(const char* path, std::vector<uint8_t>* bytes) {
+bool AppendWhole(const char* path, std::vector<uint8_t>* bytes) {
   std::FILE* in = std::fopen(path, "rb");
   if (!in) return false;
-  const bool read = ReadWhole(in, bytes);
+  const bool read = AppendWhole(in, bytes);
   std::fclose(in);
   return read;
 }
@@ -121,20 +123,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && size >= 0 && size <= long(UINT32_MAX) && HasFileHeader(input)) {
     stream = new DiskFileRead(input, uint32_t(size));
   } else {
-    std::vector<uint8_t> page_data, globals;
-    const bool read =
-        input && ReadWhole(input, &page_data) && (argc == 3 || ReadWhole(argv[3], &globals));
+    // An embedded stream becomes a sequential file of unknown page count:
+    // its global segments first, then its own, each read into its place.
+    file.assign(kFileId, kFileId + 8);
+    file.push_back(0x03);
+    const bool read = input && (argc == 3 || AppendWhole(argv[3], &file)) &&
+                      AppendWhole(input, &file) && file.size() <= UINT32_MAX;
     if (input) std::fclose(input);
     if (!read) {
       std::fprintf(stderr, "jbig2-decode: cannot read the input\n");
       return 1;
     }
-    // An embedded stream becomes a sequential file of unknown page count:
-    // its global segments first, then its own.
-    file.assign(kFileId, kFileId + 8);
-    file.push_back(0x03);
-    file.insert(file.end(), globals.begin(), globals.end());
-    file.insert(file.end(), page_data.begin(), page_data.end());
     stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
   }
   ReportingAllocator allocator;

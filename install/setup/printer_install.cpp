@@ -48,26 +48,25 @@ bool CopyDriverFile(const InstallContext& context, const char* source_name, cons
   return false;
 }
 
-// The spooler replaces its own copies in the folder "3" when the driver is
-// added; a copy left read-only by an earlier installation would refuse it.
-void ClearSpoolerCopies(const InstallContext& context) {
+// Calls `act` with the path of each copy of the driver's files that the
+// spooler makes in the folder "3" when the driver is added.
+template <typename Action>
+void ForEachSpoolerCopy(const InstallContext& context, Action act) {
   for (const char* name : {kDriverFile, kConfigFile, kDataFile}) {
     PathBuffer path;
-    if (FormatBounded(path, sizeof path, "%s\\3\\%s", context.driver_directory, name)) {
-      ClearReadOnly(path);
-    }
+    if (FormatBounded(path, sizeof path, "%s\\3\\%s", context.driver_directory, name)) act(path);
   }
 }
 
-// The copies that the spooler made in the folder "3" when the driver was
-// added; they are the driver's, and go with it.
+// The spooler replaces its own copies when the driver is added; a copy left
+// read-only by an earlier installation would refuse it.
+void ClearSpoolerCopies(const InstallContext& context) {
+  ForEachSpoolerCopy(context, [](const char* path) { ClearReadOnly(path); });
+}
+
+// The spooler's copies are the driver's, and go with it.
 void DeleteSpoolerCopies(const InstallContext& context) {
-  for (const char* name : {kDataFile, kConfigFile, kDriverFile}) {
-    PathBuffer copy;
-    if (FormatBounded(copy, sizeof copy, "%s\\3\\%s", context.driver_directory, name)) {
-      DeleteWritable(copy);
-    }
-  }
+  ForEachSpoolerCopy(context, [](const char* path) { DeleteWritable(path); });
 }
 
 }  // namespace

@@ -19,9 +19,8 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
   if (bytes.capacity() < uint64_t(state.total_bytes) + 2) {
     grow_bytes(uint64_t(state.total_bytes) + kByteGrowth, false);
   }
-  // The magnitude planes below the missing ones hold three passes each,
-  // less two in the first: segments that begin beyond them are skipped.
-  const int64_t most_passes = 3 * (int64_t(k_max_plus_roi) - missing_msbs) - 2;
+  // Segments that begin beyond the magnitude planes are skipped.
+  const int64_t planes_hold = most_passes();
   layer_records::reader records(state.records);
   uint32_t bytes_left = state.total_bytes;
   uint32_t bytes_used = 0;
@@ -29,7 +28,7 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
   // A packet holds at most 164 new passes, so as many segments.
   uint32_t lengths[kMostSegmentsPerPacket];
   uint8_t segment_passes[kMostSegmentsPerPacket];
-  while (passes < most_passes && records.get_u16(layer) && layer < apparent_layers) {
+  while (passes < planes_hold && records.get_u16(layer) && layer < apparent_layers) {
     const int layer_start = passes;
     int segments = 0;
     bool more = true;
@@ -52,7 +51,7 @@ void block_buffer::unpack(const block_coding_state& state, int apparent_layers) 
         return;
       }
       bytes_left -= length;
-      if (passes >= most_passes) continue;
+      if (passes >= planes_hold) continue;
       bytes_used += length;
       const uint64_t needed = uint64_t(passes) + segment_passes[s];
       if (pass_lengths.capacity() < needed) grow_pass_arrays(needed + kPassGrowth, true);

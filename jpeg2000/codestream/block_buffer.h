@@ -32,6 +32,10 @@ class block_buffer {
   block_coding_state* block = nullptr;
   struct precinct* precinct_record = nullptr;  // of the open block
 
+  // The passes the block's magnitude planes hold: three a plane below the
+  // missing ones, less two in the first.
+  int64_t most_passes() const { return 3 * (int64_t(k_max_plus_roi) - missing_msbs) - 2; }
+
   void grow_pass_arrays(uint64_t count, bool keep) {
     pass_lengths.grow(count, keep);
     pass_slopes.grow(count, keep);

@@ -63,7 +63,7 @@ void code_block_decoder::decode(block_buffer& block) {
   frame.causal = (block.modes & kModeCausal) != 0;
 
   if (block.missing_msbs < 0) return;
-  const int64_t most_passes = 3 * (int64_t(block.k_max_plus_roi) - block.missing_msbs) - 2;
+  const int64_t most_passes = block.most_passes();
   if (most_passes < 1) return;
   const int64_t top_plane = 30 - int64_t(block.missing_msbs);
   // No plane below bit 1 or the block's last magnitude plane is ever

@@ -1,6 +1,5 @@
 // The header and the objects of a write: copied raw from the parsed file
 // where that is safe, serialised from memory otherwise.
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +108,7 @@ void PdfCreator::WriteParserObjects() {
       // rebuilt entries, which may know more objects and other generations.
       rebuilt = true;
       copy_raw = copy_raw && !HasOtherGenerations(entries);
-      object_offsets_.resize(std::max<size_t>(object_offsets_.size(), EntryCount()), 0);
+      GrowObjectOffsets();
     }
     const uint8_t type = entries.GetType(objnum);
     if (type == kPdfXrefFree) continue;

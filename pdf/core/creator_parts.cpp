@@ -58,8 +58,3 @@ bool PdfCreator::RangeTakesDocumentObjects(uint32_t first_objnum) const {
   }
   return false;
 }
-
-void PdfCreator::GrowObjectOffsets() {
-  // The last number only grows: offsets recorded so far stay where they are.
-  if (EntryCount() > object_offsets_.size()) object_offsets_.resize(EntryCount(), 0);
-}

@@ -28,6 +28,7 @@ bool PdfParser::ListsObject(uint32_t objnum) const {
   if (!entries_.Has(objnum)) return false;
   switch (entries_.GetType(objnum)) {
     case kPdfXrefInFile:
+    case kPdfXrefObjectStream:
       // Offset 0 is how some writers list objects they never wrote.
       return entries_.GetOffset(objnum) != 0;
     case kPdfXrefCompressed:

@@ -110,6 +110,11 @@ uint32_t PdfCreator::EntryCount() const {
   return parser_ ? std::max(table_count, parser_->GetXrefEntries().GetCount()) : table_count;
 }
 
+void PdfCreator::GrowObjectOffsets() {
+  // The last number only grows: offsets recorded so far stay where they are.
+  if (EntryCount() > object_offsets_.size()) object_offsets_.resize(EntryCount(), 0);
+}
+
 void PdfCreator::RecordOffset(uint32_t objnum, uint32_t offset) {
   if (objnum < object_offsets_.size()) object_offsets_[objnum] = offset;
 }

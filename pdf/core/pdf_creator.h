@@ -87,6 +87,9 @@ class PdfCreator : public ManagedObject {
   bool Write(const void* data, uint32_t size);
   bool Write(const TextBuf& buffer);
   uint32_t EntryCount() const;
+  // One offset for every number in use, however many were added since the
+  // write began.
+  void GrowObjectOffsets();
   void RecordOffset(uint32_t objnum, uint32_t offset);
 
   // Objects (creator_objects.cpp).
@@ -129,9 +132,6 @@ class PdfCreator : public ManagedObject {
 
   // Part by part (creator_parts.cpp).
   bool RangeTakesDocumentObjects(uint32_t first_objnum) const;
-  // One offset for every number in use, however many were added since the
-  // write began.
-  void GrowObjectOffsets();
 
   // Cross-reference data and trailer (creator_xref.cpp).
   // The bytes of the parsed file, copied to the output.

@@ -46,9 +46,10 @@ bool NameLess(ByteStringView a, ByteStringView b) {
   return order != 0 ? order < 0 : a.GetLength() < b.GetLength();
 }
 
-// The name without its suffix (the part from the first "."), empty for
-// none.
+// The name without its suffix (the part from the first "."); empty for an
+// empty name or one that starts with ".".
 ByteStringView BaseName(ByteStringView name) {
+  if (name.IsEmpty()) return name;
   const void* dot = std::memchr(name.GetPtr(), '.', name.GetLength());
   const int32_t length =
       dot ? static_cast<int32_t>(static_cast<const uint8_t*>(dot) - name.GetPtr())
@@ -64,22 +65,24 @@ uint32_t FindInList(const GlyphListEntry* list, uint32_t count, ByteStringView b
   return found != end && ByteStringView(found->name) == base ? found->unicode : 0;
 }
 
-}  // namespace
-
-uint32_t UnicodeFromGlyphName(ByteStringView name) {
-  if (name.IsEmpty()) return 0;
-  const ByteStringView base = BaseName(name);
-  if (base.IsEmpty()) return 0;
+// A base name (not empty) by its code form or the standard list.
+uint32_t UnicodeFromBaseName(ByteStringView base) {
   if (const uint32_t code = UnicodeFromCodeForm(base)) return code;
   return FindInList(kGlyphList, kGlyphListCount, base);
 }
 
+}  // namespace
+
+uint32_t UnicodeFromGlyphName(ByteStringView name) {
+  const ByteStringView base = BaseName(name);
+  return base.IsEmpty() ? 0 : UnicodeFromBaseName(base);
+}
+
 uint32_t UnicodeFromDingbatsGlyphName(ByteStringView name) {
-  if (name.IsEmpty()) return 0;
   const ByteStringView base = BaseName(name);
   if (base.IsEmpty()) return 0;
   if (const uint32_t dingbat = FindInList(kDingbatsGlyphList, kDingbatsGlyphListCount, base)) {
     return dingbat;
   }
-  return UnicodeFromGlyphName(name);
+  return UnicodeFromBaseName(base);
 }

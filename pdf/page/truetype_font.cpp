@@ -56,8 +56,7 @@ bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
       uint32_t unicode = code;
       if (!IsEmbedded()) {
         const bool named = differences_ && !differences_[code].IsEmpty();
-        unicode = named ? UnicodeOfName(differences_[code].GetCStr())
-                        : (base ? base[code] : 0);
+        unicode = named ? UnicodeOfName(differences_[code].GetCStr()) : (base ? base[code] : 0);
       }
       unicodes_[code] = static_cast<char16_t>(unicode);
       const uint32_t glyph = FT_Get_Char_Index(face, unicode);

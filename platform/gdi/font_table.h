@@ -49,7 +49,6 @@ class SystemFace {
   // when it is first asked for, so that building the table opens no file;
   // `listed` is what fontconfig's cache says of it.
   void ReadStyleOnFirstUse(FaceStyle listed);
-  bool StyleIsLate() const { return late_style_ != nullptr; }
 
   const FaceStyle& style() const;
   // What the table knows of the face without reading its file: its style,

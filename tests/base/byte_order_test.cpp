@@ -65,6 +65,16 @@ TEST(SaturateToInt32, TruncatesSaturatesAndMapsNanToZero) {
 }
 
 TEST(Rotations, EveryCountFromZeroToTheWidthLessOne) {
+  // One bit goes round to each place in turn.
+  for (int count = 0; count < 64; ++count) {
+    SCOPED_TRACE(count);
+    if (count < 32) {
+      EXPECT_EQ(RotateLeft32(1u, count), 1u << count);
+      EXPECT_EQ(RotateRight32(1u << count, count), 1u);
+    }
+    EXPECT_EQ(RotateRight64(1ull << count, count), 1ull);
+  }
+
   const struct {
     int count;
     uint32_t left32, right32;

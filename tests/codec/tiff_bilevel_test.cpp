@@ -6,8 +6,6 @@
 #include <tiffio.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,16 +22,6 @@ namespace {
 
 using kqtest::Bytes;
 using kqtest::TiffFrame;
-
-Bytes ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 uint16_t TagOf(const Bytes& file, ttag_t tag) {
   kqtest::TempTiffFile temp(file);
@@ -69,7 +57,7 @@ TEST(TiffBilevel, FramesOfIndependentProducersGiveTheirSourceAndThe32BitPixels) 
   const Bytes ink = kqtest::TextLikeInk(width, height, 64);
   kqtest::TempDir dir;
   const std::string source = dir.Join("source.pbm");
-  WriteWhole(source, kqtest::PbmOf(ink, width, height));
+  kqtest::WriteFileFromBytes(source, kqtest::PbmOf(ink, width, height));
   static const char kPilSave[] = R"(
 import sys
 from PIL import Image
@@ -117,7 +105,7 @@ for compression in ['group4', 'group3', 'packbits', 'tiff_lzw', 'tiff_adobe_defl
   int min_is_white = 0, min_is_black = 0, lsb_first = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    const Bytes file = ReadWhole(dir.Join(name + ".tif"));
+    const Bytes file = kqtest::ReadFileAsBytes(dir.Join(name + ".tif"));
     ASSERT_FALSE(file.empty());
     ExpectPagesOfInk(file, {ink}, width, height);
     const uint16_t photometric = TagOf(file, TIFFTAG_PHOTOMETRIC);
@@ -140,19 +128,20 @@ TEST(TiffBilevel, PagesOfAMultiPageFileAmongOtherFrames) {
   std::vector<std::string> arguments;
   for (size_t i = 0; i < pages.size(); ++i) {
     arguments.push_back(dir.Join("page" + std::to_string(i) + ".pbm"));
-    WriteWhole(arguments.back(), kqtest::PbmOf(pages[i], width, height));
+    kqtest::WriteFileFromBytes(arguments.back(), kqtest::PbmOf(pages[i], width, height));
   }
   const std::string fax = dir.Join("fax.tif");
   arguments.insert(arguments.end(), {"-monochrome", "-compress", "Group4", fax});
   kqtest::Run("/usr/bin/convert", arguments);
-  ExpectPagesOfInk(ReadWhole(fax), pages, width, height);
+  ExpectPagesOfInk(kqtest::ReadFileAsBytes(fax), pages, width, height);
 
   // A colour frame between two fax pages keeps its 32-bit decode.
   const std::string colour = dir.Join("colour.tif");
-  WriteWhole(colour, kqtest::WriteTiff({TiffFrame::Of(3, 8, PHOTOMETRIC_RGB).WithNoise(4)}));
+  kqtest::WriteFileFromBytes(
+      colour, kqtest::WriteTiff({TiffFrame::Of(3, 8, PHOTOMETRIC_RGB).WithNoise(4)}));
   const std::string mixed = dir.Join("mixed.tif");
   kqtest::Run("/usr/bin/tiffcp", {fax + ",0", colour, fax + ",2", mixed});
-  const Bytes file = ReadWhole(mixed);
+  const Bytes file = kqtest::ReadFileAsBytes(mixed);
   const kqtest::BilevelDecoded bilevel = kqtest::DecodeBilevelWithModule(file);
   ASSERT_EQ(bilevel.frames.size(), 3u);
   EXPECT_TRUE(bilevel.frames[0].rows == kqtest::BilevelRowsOf(pages[0], width, height));

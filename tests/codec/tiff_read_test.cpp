@@ -4,8 +4,6 @@
 #include <tiffio.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,14 +98,11 @@ TEST(TiffRead, FrameInfoAndDirectoriesJoinedByTiffcp) {
     if (frame.samples == 4) frame.extra_samples = {EXTRASAMPLE_ASSOCALPHA};
     const Bytes file = kqtest::WriteTiff({frame.WithNoise(uint32_t(40 + i))});
     arguments.push_back(dir.Join("part" + std::to_string(i) + ".tif"));
-    std::ofstream(arguments.back(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    kqtest::WriteFileFromBytes(arguments.back(), file);
   }
   arguments.push_back(dir.Join("joined.tif"));
   ASSERT_TRUE(kqtest::RunProgram(tiffcp, arguments).ExitedWith(0));
-  std::ifstream joined_file(arguments.back(), std::ios::binary);
-  const Bytes joined((std::istreambuf_iterator<char>(joined_file)),
-                     std::istreambuf_iterator<char>());
+  const Bytes joined = kqtest::ReadFileAsBytes(arguments.back());
 
   ExpectLikeLibtiff(joined, 3);
   const kqtest::ModuleDecoded decoded = kqtest::DecodeWithModule(joined);

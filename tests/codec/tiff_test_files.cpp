@@ -16,11 +16,6 @@
 namespace kqtest {
 namespace {
 
-Bytes ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 void Require(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("libtiff could not ") + what);
 }
@@ -137,7 +132,7 @@ Bytes WriteTiff(const std::vector<TiffFrame>& frames, const char* mode) {
     Require(TIFFWriteDirectory(tiff), "write a directory");
   }
   TIFFClose(tiff);
-  return ReadWhole(path);
+  return ReadFileAsBytes(path);
 }
 
 Bytes LibtiffRgba(const Bytes& file, int directory) {
@@ -180,9 +175,18 @@ Bytes CraftedTiff(const std::vector<IfdEntry>& entries, const Bytes& data,
   return file;
 }
 
-TempTiffFile::TempTiffFile(const Bytes& bytes) : path_(dir_.Join("file.tif")) {
-  std::ofstream(path_, std::ios::binary)
+Bytes ReadFileAsBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFileFromBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TempTiffFile::TempTiffFile(const Bytes& bytes) : path_(dir_.Join("file.tif")) {
+  WriteFileFromBytes(path_, bytes);
 }
 
 OpenedTiff::OpenedTiff(const Bytes& file)

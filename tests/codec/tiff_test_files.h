@@ -62,6 +62,11 @@ uint32_t CraftedDataOffset(size_t entry_count);
 Bytes CraftedTiff(const std::vector<IfdEntry>& entries, const Bytes& data,
                   uint32_t next_directory = 0);
 
+// A whole file's bytes (empty when it cannot be read), and bytes written
+// as a file.
+Bytes ReadFileAsBytes(const std::string& path);
+void WriteFileFromBytes(const std::string& path, const Bytes& bytes);
+
 // A file system path for bytes, kept while the object lives.
 class TempTiffFile {
  public:

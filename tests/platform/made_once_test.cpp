@@ -72,6 +72,20 @@ TEST(MadeOnce, AChangedRecipeMakesThemAgainAndDropsTheOldOnes) {
   EXPECT_TRUE(std::filesystem::exists(second + "/file"));
 }
 
+// Only the versions of the same name go: a fixture whose name merely
+// starts with it stays for the processes that read it.
+TEST(MadeOnce, AChangedRecipeKeepsOtherFixturesWhoseNameStartsTheSame) {
+  kqtest::TempDir scratch;
+  const CountingMaker maker{scratch.Join("log")};
+  const std::string longer = kqtest::MadeOnce("prefix-probe-more", scratch.Join("one"), maker);
+  const std::string first = kqtest::MadeOnce("prefix-probe", scratch.Join("one"), maker);
+  const std::string second = kqtest::MadeOnce("prefix-probe", scratch.Join("two"), maker);
+  EXPECT_EQ(Runs(maker.log), 3u);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(longer + "/file"));
+  EXPECT_TRUE(std::filesystem::exists(second + "/file"));
+}
+
 TEST(MadeOnce, AFailedMakerPublishesNothing) {
   kqtest::TempDir scratch;
   CountingMaker maker{scratch.Join("log"), false};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -58,12 +59,25 @@ class FileLock {
   int fd_;
 };
 
+// Whether `entry` is a folder of `name`'s files, "<name>-<hash>" whole or
+// being made; another fixture whose name starts with "<name>-" is not one.
+bool IsVersionOf(const std::string& entry, const std::string& name) {
+  constexpr size_t kHashLength = 16;
+  if (entry.rfind(name + "-", 0) != 0) return false;
+  const std::string rest = entry.substr(name.size() + 1);
+  if (rest.size() < kHashLength) return false;
+  for (size_t i = 0; i < kHashLength; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(rest[i]))) return false;
+  }
+  const std::string suffix = rest.substr(kHashLength);
+  return suffix.empty() || suffix == ".making";
+}
+
 // Earlier versions of the same fixture, left by an older build or recipe.
 void RemoveOtherVersions(const std::filesystem::path& kept, const std::string& name) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(kept.parent_path(), error)) {
-    const std::string other = entry.path().filename().string();
-    if (entry.path() != kept && other.rfind(name + "-", 0) == 0) {
+    if (entry.path() != kept && IsVersionOf(entry.path().filename().string(), name)) {
       RemoveTree(entry.path().string());
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,9 +19,25 @@ namespace kqtest {
 // machine. A test that expects a program to hang sets its own shorter
 // bound and asserts the kill.
 inline constexpr std::chrono::minutes kHangGuard{15};
+// The same guard for the machine's waits, which count milliseconds.
+inline constexpr uint32_t kHangGuardMilliseconds =
+    static_cast<uint32_t>(std::chrono::milliseconds(kHangGuard).count());
 
 // The same guard as `kq-machine run --timeout`'s operand, in seconds.
 std::string HangGuardSeconds();
+
+// Polls `condition`, pausing `pause` between tries, until it holds: false
+// only when the hang guard runs out first.
+template <typename Condition>
+bool PollUntil(Condition condition,
+               std::chrono::milliseconds pause = std::chrono::milliseconds(10)) {
+  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > guard) return false;
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
 
 struct ProcessOptions {
   // Added to (or replacing in) the test's own environment.

@@ -11,9 +11,10 @@
 # through the dingbats' list first.
 
 # --- glyph lists ---
-# Each list ("name;XXXX[ XXXX...]" lines, "#" comments) becomes the C++
-# array `symbol` sorted by name, whose entries define "<prefix>_<name>".
-function(read_glyph_list list_file prefix symbol out_entries out_count)
+# Reads one list: the array entries sorted by name into `out_entries`,
+# their number into `out_count`, and each name's value as
+# "<prefix>_<name>" in the caller's scope.
+function(read_glyph_list list_file prefix out_entries out_count)
   file(STRINGS "${list_file}" glyph_lines REGEX "^[^#]")
   set(names "")
   foreach(line IN LISTS glyph_lines)
@@ -39,8 +40,8 @@ function(read_glyph_list list_file prefix symbol out_entries out_count)
   set(${out_count} ${count} PARENT_SCOPE)
 endfunction()
 
-read_glyph_list("${GLYPH_LIST}" unicode_of glyph_list glyph_entries glyph_count)
-read_glyph_list("${DINGBATS_LIST}" dingbat_of dingbats_list dingbat_entries dingbat_count)
+read_glyph_list("${GLYPH_LIST}" unicode_of glyph_entries glyph_count)
+read_glyph_list("${DINGBATS_LIST}" dingbat_of dingbat_entries dingbat_count)
 file(WRITE "${GLYPH_LIST_OUTPUT}.new"
   "// Generated from ${GLYPH_LIST} and ${DINGBATS_LIST} at build time; do not edit.\n"
   "#include \"pdf/page/glyph_list.h\"\n\n"

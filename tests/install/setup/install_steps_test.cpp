@@ -19,6 +19,16 @@ namespace {
 
 using kq_install::InstallContext;
 
+// The user's steps that wait for each box in turn and answer it with OK.
+std::vector<std::string> OkToEachBox(const std::vector<std::string>& tags) {
+  std::vector<std::string> steps;
+  for (const std::string& tag : tags) {
+    steps.push_back("wait msgbox " + tag);
+    steps.push_back("answer ok");
+  }
+  return steps;
+}
+
 class InstallSteps : public InstallTest {
  protected:
   static std::string MachineValue(const char* key, const char* name) {
@@ -193,12 +203,7 @@ TEST_F(InstallSteps, AFailedDataCopyIsShownAndTheProgramsAreStillInstalled) {
     SCOPED_TRACE(tried.tags.back());
     std::filesystem::remove_all(root());
     Prepare({}, tried.missing);
-    std::vector<std::string> steps;
-    for (const std::string& tag : tried.tags) {
-      steps.push_back("wait msgbox " + tag);
-      steps.push_back("answer ok");
-    }
-    EXPECT_EQ(InstallOnPage(steps), 1) << ErrorText();
+    EXPECT_EQ(InstallOnPage(OkToEachBox(tried.tags)), 1) << ErrorText();
     const std::vector<std::string> boxes = Events("msgbox");
     ASSERT_EQ(boxes.size(), tried.tags.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -241,14 +246,9 @@ TEST_F(InstallSteps, WithoutItsProgramsNothingStaysInstalled) {
     KqMachine({"printer", "default", "Office Laser"});
     if (tried.blocked) WriteHostFile(Host(tried.blocked), "");
     const std::string before = Dump();
-    std::vector<std::string> steps;
-    for (const std::string& tag : tried.shown_first) {
-      steps.push_back("wait msgbox " + tag);
-      steps.push_back("answer ok");
-    }
-    steps.push_back("wait msgbox " + std::string(tried.tag));
-    steps.push_back("answer ok");
-    EXPECT_EQ(InstallOnPage(steps), 0);
+    std::vector<std::string> boxes = tried.shown_first;
+    boxes.push_back(tried.tag);
+    EXPECT_EQ(InstallOnPage(OkToEachBox(boxes)), 0);
     EXPECT_NE(ErrorText().find(std::string("Error tag = ") + tried.tag), std::string::npos)
         << ErrorText();
     // Only the port stays, as after any failed printer step, and the

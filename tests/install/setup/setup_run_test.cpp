@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "install/setup/setup_texts.h"
@@ -373,14 +372,9 @@ TEST_F(SetupRun, SecondSetupBringsTheFirstForward) {
                               {"run", "--timeout", kqtest::HangGuardSeconds(), kSetupLine},
                               options);
   first.Write("wait dialog 116\n");
-  bool waiting = false;
-  // Only a hang lets the guard run out.
-  const auto guard = std::chrono::steady_clock::now() + kqtest::kHangGuard;
-  while (!waiting && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    waiting = Contains(KqMachine({"transcript"}), "user \"wait dialog 116\"");
-  }
-  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(kqtest::PollUntil(
+      [&] { return Contains(KqMachine({"transcript"}), "user \"wait dialog 116\""); },
+      std::chrono::milliseconds(20)));
   kqtest::ProcessOptions second_options;
   second_options.environment = {{"KQ_MACHINE_ROOT", root()}};
   const kqtest::ProcessResult second =

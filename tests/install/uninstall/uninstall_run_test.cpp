@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/install/support/line_difference.h"
@@ -34,6 +33,16 @@ std::multiset<std::string> LeftByRemoval() {
           "+[SOFTWARE\\Kovra Software]",
           "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
           "+port \"KOVRA_QUILLET:\""};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The programs' exits that kq-machine prints, the temporary copy's random
+// name shortened to "Kov".
+std::string WithCopyAsKov(const std::string& out) {
+  return std::regex_replace(out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov");
 }
 
 class UninstallRun : public SeededMachineTest {
@@ -88,6 +97,19 @@ class UninstallRun : public SeededMachineTest {
                               Environment(steps));
   }
 
+  // Runs a removal that cannot take everything: the copy ends in failure,
+  // and its last box names `left` instead of success.
+  void RemoveExpectingLeft(const std::string& left) {
+    const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
+                                                "answer yes\nwait msgbox could not be removed\n"
+                                                "answer ok\n");
+    EXPECT_EQ(WithCopyAsKov(run.out), "uninstall.exe 3\nKov 0\ncmd.exe 0\n") << run.err;
+    const std::vector<std::string> boxes = Events("msgbox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
+    EXPECT_TRUE(Contains(boxes[1], left)) << boxes[1];
+  }
+
   std::string Dump() const {
     const kqtest::ProcessResult dump = kqtest::RunKqMachine(root(), {"dump"});
     EXPECT_TRUE(dump.ExitedWith(0)) << dump.err;
@@ -135,11 +157,6 @@ class UninstallRun : public SeededMachineTest {
   std::string before_;
 };
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-
 TEST_F(UninstallRun, RoundTripRemovesWhatSetupInstalled) {
   Install({});
   const kqtest::ProcessResult run =
@@ -178,17 +195,8 @@ TEST_F(UninstallRun, FilesThatStayAreNamedInsteadOfSuccess) {
   const std::string left = std::string(kInstallFolder) + "\\Mervane.exe";
   ASSERT_TRUE(fs::remove(Host(left)));
   fs::create_directory(Host(left));  // a folder of that name is no file to delete
-  const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
-                                              "answer yes\nwait msgbox could not be removed\n"
-                                              "answer ok\n");
-  EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
-            "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
-      << run.err;
-  const std::vector<std::string> boxes = Events("msgbox");
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
-  EXPECT_TRUE(Contains(boxes[1], "C:\\\\Program Files\\\\Kovra Software\\\\Quillet\\\\Mervane.exe"))
-      << boxes[1];
+  ASSERT_NO_FATAL_FAILURE(
+      RemoveExpectingLeft("C:\\\\Program Files\\\\Kovra Software\\\\Quillet\\\\Mervane.exe"));
   EXPECT_FALSE(DriverInstalled());
 }
 
@@ -209,16 +217,7 @@ TEST_F(UninstallRun, KeysThatStayAreNamedAndTheExitSaysFailure) {
     Machine(
         {"reg", "set", "HKCU", "Software\\Kovra Software\\Quillet", "BtnShowWd", "REG_SZ", "1"});
     Machine({"settings", "registry-denied-keys", denied});
-    const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
-                                                "answer yes\nwait msgbox could not be removed\n"
-                                                "answer ok\n");
-    EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
-              "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
-        << run.err;
-    const std::vector<std::string> boxes = Events("msgbox");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_FALSE(Contains(boxes[1], "successfully")) << boxes[1];
-    EXPECT_TRUE(Contains(boxes[1], named)) << boxes[1];
+    ASSERT_NO_FATAL_FAILURE(RemoveExpectingLeft(named));
     EXPECT_FALSE(Installed());
     EXPECT_FALSE(DriverInstalled());
   }
@@ -258,9 +257,7 @@ TEST_F(UninstallRun, RefusedRunsRemoveNothing) {
     Install({});
     for (const std::vector<std::string>& command : c.machine) Machine(command);
     const kqtest::ProcessResult run = Uninstall(c.steps);
-    EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
-              c.expected_out)
-        << run.err;
+    EXPECT_EQ(WithCopyAsKov(run.out), c.expected_out) << run.err;
     const std::vector<std::string> boxes = Events("msgbox");
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(Contains(boxes.back(), c.message)) << boxes.back();
@@ -276,9 +273,7 @@ TEST_F(UninstallRun, CancelledRemovalShowsTheErrorAndKeepsTheDriver) {
   const kqtest::ProcessResult run = Uninstall(std::string(kConfirm) +
                                               "answer yes\nwait msgbox Can't delete\nanswer cancel\n"
                                               "wait msgbox Error happened\nanswer ok\n");
-  EXPECT_EQ(std::regex_replace(run.out, std::regex("Kov[0-9A-F]+\\.exe"), "Kov"),
-            "uninstall.exe 3\nKov 0\ncmd.exe 0\n")
-      << run.err;
+  EXPECT_EQ(WithCopyAsKov(run.out), "uninstall.exe 3\nKov 0\ncmd.exe 0\n") << run.err;
   const std::string transcript = Transcript();
   EXPECT_FALSE(Contains(transcript, "You have successfully"));
   EXPECT_TRUE(Contains(transcript, "Error tag = Kovra Quillet Printer can not be deleted(5)"))
@@ -313,14 +308,9 @@ TEST_F(UninstallRun, SecondInstanceBringsTheFirstForward) {
                               {"run", "--timeout", kqtest::HangGuardSeconds(), kUninstallLine},
                               options);
   first.Write(std::string(kConfirm) + "answer yes\nwait msgbox Can't delete\n");
-  bool waiting = false;
-  // Only a hang lets the guard run out.
-  const auto guard = std::chrono::steady_clock::now() + kqtest::kHangGuard;
-  while (!waiting && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    waiting = Contains(Transcript(), "user \"wait msgbox Can't delete\"");
-  }
-  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(
+      kqtest::PollUntil([&] { return Contains(Transcript(), "user \"wait msgbox Can't delete\""); },
+                        std::chrono::milliseconds(20)));
   const kqtest::ProcessResult second =
       kqtest::RunProgram(kqtest::BuiltProgram("uninstall"), {}, Environment(""));
   const kqtest::ProcessResult& run = first.Finish();

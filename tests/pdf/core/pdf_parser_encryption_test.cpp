@@ -158,11 +158,15 @@ TEST(PdfParser, UnreadableEncryptionDictionaryGivesFour) {
     const char* encrypt;
     const char* object20;  // the body of object 20; null for none
     int result;
+    // Object 21 is listed inside object 20, which makes 20 an object
+    // stream to the cross-reference data.
+    bool holds_21 = false;
   };
   const Case cases[] = {
       {"an object of garbage", "20 0 R", "<<< ]] ) garbage \x01", kPdfParseHandlerError},
       {"an object of an unknown word", "20 0 R", "garbage", kPdfParseHandlerError},
       {"an object cut short", "20 0 R", "<< /Filter /", kPdfParseHandlerError},
+      {"an object stream of garbage", "20 0 R", "garbage", kPdfParseHandlerError, true},
       {"a string object", "20 0 R", "(a string)", kPdfParseHandlerError},
       {"a number", "5", nullptr, kPdfParseHandlerError},
       {"an array", "[20 0 R]", "<< /Filter /Standard >>", kPdfParseHandlerError},
@@ -180,9 +184,14 @@ TEST(PdfParser, UnreadableEncryptionDictionaryGivesFour) {
     builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     builder.AddObject(3, "<< /Type /Page /Parent 2 0 R >>");
     if (c.object20) builder.AddObject(20, c.object20);
-    SectionOptions classic;
-    classic.kind = XrefKind::kClassic;
-    builder.EndSection(classic);
+    SectionOptions section;
+    section.kind = XrefKind::kClassic;
+    if (c.holds_21) {
+      builder.AddObject(21, "null");
+      section.kind = XrefKind::kStream;
+      section.rows[21] = {kPdfXrefCompressed, 20};
+    }
+    builder.EndSection(section);
     OpenedFile file(builder.Finish());
     EXPECT_EQ(file.result(), c.result);
     EXPECT_EQ(file.parser().GetCryptoHandler(), nullptr);

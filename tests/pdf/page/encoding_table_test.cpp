@@ -247,7 +247,7 @@ TEST(GlyphList, CodeFormsAndSuffixes) {
       {"uni20A", 0},            {"uni20ACX", 0},            {"uni2", 0},
       {"u110000", 0},           {"uD800", 0},               {"u123", 0},
       {"u1234567", 0},          {".notdef", 0},             {"", 0},
-      {"nosuchglyph", 0},       {"a1", 0},             {"AE", 0xC6},
+      {"nosuchglyph", 0},       {"a1", 0},                  {"AE", 0xC6},
       {"zukatakana", 0x30BA},   {"A", 0x41},                {"a", 0x61},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/mutex_holder.h"
 #include "tests/support/own_machine_root.h"
+#include "tests/support/process_runner.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(NamedMutex, AnOwnerThatDiesLeavesItAbandoned) {
     ASSERT_EQ(holder.AwaitOwnership(), "acquired");
     holder.Kill();
   }
-  EXPECT_EQ(WaitForSingleObject(mutex, 5000), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(mutex, kqtest::kHangGuardMilliseconds), WAIT_ABANDONED);
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "owned, so taken again at once";
   EXPECT_TRUE(ReleaseMutex(mutex));
   EXPECT_TRUE(ReleaseMutex(mutex));

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/handle_table.h"
@@ -12,6 +11,7 @@
 #include "platform/files/file_system.h"
 #include "platform/processes/create_process.h"
 #include "platform/processes/process.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/seeded_machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,7 +50,8 @@ class MachineProgramTest : public SeededMachineTest {
 
   // Waits for a started program and returns its exit code.
   static DWORD Finish(PROCESS_INFORMATION* started) {
-    EXPECT_EQ(WaitForSingleObject(started->hProcess, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(started->hProcess, kqtest::kHangGuardMilliseconds),
+              WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(started->hProcess, &code));
     CloseHandle(started->hProcess);
@@ -58,14 +59,11 @@ class MachineProgramTest : public SeededMachineTest {
     return code;
   }
 
-  // Polls `condition` for up to ten seconds.
+  // Polls `condition` until it holds; only a hang makes it give up, never a
+  // busy machine.
   template <typename Condition>
   static bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return kqtest::PollUntil(condition, std::chrono::milliseconds(5));
   }
 
  private:

@@ -52,7 +52,7 @@ TEST_F(ShellExecuteExe, ProgramsStartWithTheirParametersAsGiven) {
   info.nShow = SW_SHOW;
   ASSERT_TRUE(ShellExecuteExA(&info)) << GetLastError();
   ASSERT_NE(info.hProcess, nullptr);
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, kqtest::kHangGuardMilliseconds), WAIT_OBJECT_0);
   DWORD status = 0;
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &status));
   EXPECT_EQ(status, 4u);

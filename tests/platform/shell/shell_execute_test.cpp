@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/last_error.h"
@@ -37,14 +35,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Polls for a file that a program writes when nobody waits for it.
-// Only a hang lets the guard run out.
 bool Appears(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + kqtest::kHangGuard;
-  while (!Exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return kqtest::PollUntil([&] { return Exists(path); });
 }
 
 class ShellExecute : public OwnMachineRootTest {

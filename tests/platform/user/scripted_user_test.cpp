@@ -225,15 +225,12 @@ TEST_F(ScriptedUser, FindsAndBringsForwardAnotherProcesssWindow) {
       found = kqtest::RunProgram(kqtest::BuiltProgram("dialog-demo"),
                                  {std::string("find=") + kqtest::kDemoTitle}, options);
       // The owner does it in its loop: wait until it is recorded.
-      const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-      while (std::chrono::steady_clock::now() < deadline) {
-        bool done = false;
+      kqtest::PollUntil([&] {
         for (const kq::TranscriptEvent& event : kq::ReadTranscript(first)) {
-          done = done || (event.event == "foreground" && event.pid == ::getpid());
+          if (event.event == "foreground" && event.pid == ::getpid()) return true;
         }
-        if (done) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+        return false;
+      });
       EndDialog(dialog, 6);
     });
   };
@@ -261,13 +258,9 @@ TEST_F(ScriptedUser, StepsRightAfterAnotherRunsForegroundRequestAreTaken) {
       kqtest::BuiltProgram("kq-machine"),
       {"run", "--timeout", kqtest::HangGuardSeconds(), "C:\\Tools\\demo.exe"}, options);
   first.Write("wait dialog 100\n");
-  bool waiting = false;
-  const auto guard = std::chrono::steady_clock::now() + kHangGuard;
-  while (!waiting && std::chrono::steady_clock::now() < guard) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    waiting = Transcript().find("user \"wait dialog 100\"") != std::string::npos;
-  }
-  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(kqtest::PollUntil(
+      [&] { return Transcript().find("user \"wait dialog 100\"") != std::string::npos; },
+      std::chrono::milliseconds(20)));
   const kqtest::ProcessResult second =
       Run({std::string("C:\\Tools\\demo.exe \"find=") + kqtest::kDemoTitle + "\""}, "");
   EXPECT_TRUE(second.ExitedWith(0)) << second.out << second.err;
