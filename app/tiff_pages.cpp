@@ -13,6 +13,7 @@
 #include "app/write_route_results.h"
 #include "base/stdio_file_read.h"
 #include "codec/codec_module_manager.h"
+#include "codec/jpeg_encoder.h"
 #include "codec/tiff_module.h"
 #include "graphics/raster_bitmap.h"
 #include "pdf/core/module_manager.h"
@@ -65,7 +66,10 @@ class FramePages {
     int width = 0;
     int height = 0;
     int components = 0;
-    if (!tiff_->LoadFrameInfo(context_, index, &width, &height, &components)) {
+    // Every frame becomes a JPEG page: a side past what JPEG holds fails
+    // before the frame takes a bitmap (up to 2 GB at 1 bit) and is decoded.
+    if (!tiff_->LoadFrameInfo(context_, index, &width, &height, &components) ||
+        width > kJpegMaxSide || height > kJpegMaxSide) {
       return kImageNotConverted;
     }
     // A black-and-white frame decodes to 1 bit per pixel and is encoded

@@ -9,6 +9,8 @@
 #include "codec/jpeg_library.h"
 #include "graphics/raster_bitmap.h"
 
+static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION, "libjpeg's side limit");
+
 namespace {
 
 constexpr int kDefaultQuality = 75;

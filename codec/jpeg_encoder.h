@@ -6,6 +6,9 @@
 
 class RasterBitmap;
 
+// The longest side libjpeg writes: a larger bitmap is refused.
+constexpr int kJpegMaxSide = 65500;
+
 // 1 with the JPEG in *out (freed with MemFree); 0 with no buffer when the
 // bitmap is not of 1, 8, 24 or 32 bits per pixel, has a palette at 8 bits
 // or more, libjpeg fails, or the output cannot grow within the codec size

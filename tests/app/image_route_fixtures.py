@@ -177,9 +177,20 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
+def huge_fax():
+    """A Group 4 frame claiming 70000 x 30000 pixels: 1 bit each would fit a
+    bitmap, but no JPEG page holds a side past 65500."""
+    entries = [(256, 4, 70000), (257, 4, 30000), (258, 3, 1), (259, 3, 4), (262, 3, 0),
+               (273, 4, 128), (277, 3, 1), (278, 4, 30000), (279, 4, 4096)]
+    ifd = struct.pack("<H", len(entries)) + b"".join(
+        struct.pack("<HHII", tag, kind, 1, value) for tag, kind, value in entries) + bytes(4)
+    header = b"II*\x00" + struct.pack("<I", 8) + ifd
+    return header + bytes(128 - len(header)) + bytes(4096)
+
+
 def broken(folder, tiff):
     """Files the route must refuse: damaged, empty, mislabelled, or with a
-    header claiming 100000 x 100000 pixels."""
+    header claiming 100000 x 100000 pixels (70000 x 30000 for the fax)."""
     side = 100000
     files = {
         "second-frame-cut.tif": frame_cut(tiff, 1),
@@ -196,6 +207,7 @@ def broken(folder, tiff):
         "huge.tif": b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", 4) + b"".join(
                     struct.pack("<HHII", tag, 4, 1, value) for tag, value in
                     [(256, side), (257, side), (273, 64), (279, 4096)]) + bytes(4) + bytes(4096),
+        "huge-fax.tif": huge_fax(),
     }
     # A JPEG header's size fields, rewritten in a real file.
     jpeg = bytearray(saved(Image.new("RGB", (8, 8)), "JPEG"))

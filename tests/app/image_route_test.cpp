@@ -428,7 +428,8 @@ TEST_F(ImageRouteHostile, HugeHeadersAreRefusedWithoutAskingForTheMemory) {
                {"huge.bmp", kBmpFile},
                {"huge.gif", kGifFile},
                {"huge.jpg", kJpegFile},
-               {"huge.tif", kTiffFile}};
+               {"huge.tif", kTiffFile},
+               {"huge-fax.tif", kTiffFile}};
   kqtest::LargestRequestWatcher watcher;
   for (const auto& c : cases) {
     watcher.Reset();
