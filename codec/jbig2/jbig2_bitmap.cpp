@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/codec_limits.h"
+#include "platform/core/byte_order.h"
 
 int Jbig2Bitmap::DataSize(uint64_t width, uint64_t height, uint64_t* bytes) {
   if (width > kMaxSide || height > kMaxSide) return kJbig2TooLarge;
@@ -112,22 +113,6 @@ int Jbig2Bitmap::GrowHeight(uint64_t new_height, int value) {
 namespace {
 
 // Rows are handled as big-endian words: the first pixel in the top bit.
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-inline void StoreBigEndian64(uint8_t* p, uint64_t word) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  std::memcpy(p, &word, 8);
-}
-
 // `count` (1 to 8) bytes in the top of a word.
 inline uint64_t LoadBytes(const uint8_t* p, int64_t count) {
   if (count == 8) return LoadBigEndian64(p);
@@ -186,8 +171,8 @@ inline uint64_t Combine(uint64_t target, uint64_t source) {
 // Target bytes go 8 at a time from the byte of `left`, never past the byte
 // of pixel right - 1; pixels outside the span keep their bits.
 template <Jbig2ComposeOp op>
-void ComposeRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
-                 int64_t left, int64_t right, int64_t top, int64_t bottom) {
+void ComposeRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y, int64_t left,
+                 int64_t right, int64_t top, int64_t bottom) {
   const int64_t first_byte = left >> 3;
   const int64_t last_byte = (right - 1) >> 3;
   const int64_t source_bytes = (int64_t{source.width} + 7) >> 3;
@@ -211,14 +196,7 @@ void ComposeRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int6
 // row's stride holds them, so bits past the width may be padding.
 inline uint64_t LoadRowStart(const uint8_t* row, int32_t stride, int64_t row_bytes) {
   if (stride >= 8) return LoadBigEndian64(row);
-  if (stride >= 4) {
-    uint32_t word;
-    std::memcpy(&word, row, 4);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    word = __builtin_bswap32(word);
-#endif
-    return uint64_t{word} << 32;
-  }
+  if (stride >= 4) return uint64_t{LoadBigEndian32(row)} << 32;
   return LoadBytes(row, std::min<int64_t>(row_bytes, 8));
 }
 
@@ -240,7 +218,8 @@ void ComposeNarrowRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x
     const uint64_t bits =
         LoadRowStart(source.Row(int32_t(ty - y)), source.stride, source_bytes) >> source_shift;
     uint8_t* out = target->Row(int32_t(ty)) + first_byte;
-    const uint64_t old_word = whole_target_word ? LoadBigEndian64(out) : LoadBytes(out, target_bytes);
+    const uint64_t old_word =
+        whole_target_word ? LoadBigEndian64(out) : LoadBytes(out, target_bytes);
     const uint64_t result = (old_word & ~mask) | (Combine<op>(old_word, bits) & mask);
     if (whole_target_word) {
       StoreBigEndian64(out, result);
@@ -251,8 +230,8 @@ void ComposeNarrowRows(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x
 }
 
 template <Jbig2ComposeOp op>
-void ComposeSpan(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y,
-                 int64_t left, int64_t right, int64_t top, int64_t bottom) {
+void ComposeSpan(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, int64_t y, int64_t left,
+                 int64_t right, int64_t top, int64_t bottom) {
   const int64_t word_x = (left >> 3) * 8;
   if (x >= word_x && right - word_x <= 64) {
     ComposeNarrowRows<op>(source, target, x, y, left, right, top, bottom);
@@ -280,8 +259,7 @@ void ComposeClipped(const Jbig2Bitmap& source, Jbig2Bitmap* target, int64_t x, i
     case Jbig2ComposeOp::kXnor:
       return ComposeSpan<Jbig2ComposeOp::kXnor>(source, target, x, y, left, right, top, bottom);
     case Jbig2ComposeOp::kReplace:
-      return ComposeSpan<Jbig2ComposeOp::kReplace>(source, target, x, y, left, right, top,
-                                                   bottom);
+      return ComposeSpan<Jbig2ComposeOp::kReplace>(source, target, x, y, left, right, top, bottom);
   }
 }
 

@@ -1,11 +1,19 @@
 // jbig2-decode IN OUT.pbm [GLOBALS]: decodes the first page of a JBIG2 file,
 // or of an embedded stream with its global segments, into a PBM file. Exit
-// 0, or 1 with the decoder's messages and no output file.
+// 0, or 1 with a message (the decoder's own where it gave one) and no output
+// file. An input that is no regular file, is empty or is larger than the
+// decoder can take is refused before any of it is read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/memory_manager.h"
@@ -29,28 +37,50 @@ class ReportingAllocator final : public Jbig2MemoryAllocator {
   bool reported = false;
 };
 
-// The size of an open file, which is left at its start; -1 when it cannot
-// be measured.
-long SizeOf(std::FILE* in) {
-  const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
-  return size >= 0 && std::fseek(in, 0, SEEK_SET) == 0 ? size : -1;
+// Closes a stdio file when its owner lets it go.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The decoder measures its data with 32-bit sizes and offsets, so it takes
+// at most 4 GiB - 1 bytes: a stand-alone file, or for an embedded stream the
+// header put before it, its globals and itself together. More is refused
+// before a byte of it is read.
+constexpr uint64_t kMaxDecoderBytes = UINT32_MAX;
+
+// Opens the input `path` when it is a regular file and gives its size;
+// else says why it cannot be read and gives null. The open does not block,
+// so that a FIFO is refused rather than waited on.
+File OpenInput(const char* path, uint64_t* size) {
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    std::fprintf(stderr, "jbig2-decode: cannot open %s: %s\n", path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat status;
+  const char* problem = nullptr;
+  if (fstat(descriptor, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    problem = "it is a folder, not a file";
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "it is not a regular file";
+  }
+  File file(problem ? nullptr : fdopen(descriptor, "rb"));
+  if (!file) {
+    if (!problem) problem = std::strerror(errno);
+    close(descriptor);
+    std::fprintf(stderr, "jbig2-decode: cannot read %s: %s\n", path, problem);
+    return nullptr;
+  }
+  *size = uint64_t(status.st_size);
+  return file;
 }
 
-// Appends the whole of an open file to `bytes`, straight into place.
-bool AppendWhole(std::FILE* in, std::vector<uint8_t>* bytes) {
-  const long size = SizeOf(in);
-  if (size < 0) return false;
-  const size_t start = bytes->size();
-  bytes->resize(start + size_t(size));
-  return std::fread(bytes->data() + start, 1, size_t(size), in) == size_t(size);
-}
-
-bool AppendWhole(const char* path, std::vector<uint8_t>* bytes) {
-  std::FILE* in = std::fopen(path, "rb");
-  if (!in) return false;
-  const bool read = AppendWhole(in, bytes);
-  std::fclose(in);
-  return read;
+// Reads `size` bytes of an open file from its start into `bytes`.
+bool ReadWhole(std::FILE* in, uint64_t size, uint8_t* bytes) {
+  return std::fseek(in, 0, SEEK_SET) == 0 && std::fread(bytes, 1, size_t(size), in) == size;
 }
 
 constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -61,33 +91,53 @@ bool HasFileHeader(std::FILE* in) {
   return std::fseek(in, 0, SEEK_SET) == 0 && has;
 }
 
+// How far the module got with reading a stand-alone file: it asks for a
+// block of the file's size first and reads only when it has one.
+enum class ModuleRead { kNotAsked, kRead, kFailed };
+
 // A stand-alone file read by the module straight from the disk into its
 // own copy of the data: one here as well would only add to the peak.
 class DiskFileRead final : public FileRead {
  public:
-  DiskFileRead(std::FILE* file, uint32_t size) : file_(file), size_(size) {}
+  DiskFileRead(std::FILE* file, uint32_t size, ModuleRead* outcome)
+      : file_(file), size_(size), outcome_(outcome) {}
 
   uint32_t GetSize() override { return size_; }
   bool ReadBlock(void* buffer, int64_t offset, uint32_t size) override {
-    return offset >= 0 && uint64_t(offset) + size <= size_ &&
-           std::fseek(file_, long(offset), SEEK_SET) == 0 &&
-           std::fread(buffer, 1, size, file_) == size;
+    const bool read = offset >= 0 && uint64_t(offset) + size <= size_ &&
+                      std::fseek(file_, long(offset), SEEK_SET) == 0 &&
+                      std::fread(buffer, 1, size, file_) == size;
+    *outcome_ = read ? ModuleRead::kRead : ModuleRead::kFailed;
+    return read;
   }
   void Release() override { delete this; }
 
  private:
-  ~DiskFileRead() { std::fclose(file_); }
+  ~DiskFileRead() = default;
 
   std::FILE* file_;
   uint32_t size_;
+  ModuleRead* outcome_;
 };
+
+bool IsFolder(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 // The PBM rows: whole bytes of the width, the bits past it cleared in the
 // page itself, so that rows go out as they lie (a page without padding
-// bytes in a single write).
+// bytes in a single write). On failure says why; a regular file that was
+// begun is removed, anything else (a file that could not be opened, a
+// device) is left alone.
 bool WritePbm(const char* path, uint8_t* page, int32_t width, int32_t height, int32_t pitch) {
   std::FILE* out = std::fopen(path, "wb");
-  if (!out) return false;
+  if (!out) {
+    std::fprintf(stderr, "jbig2-decode: cannot write %s: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  struct stat status;
+  const bool regular = fstat(fileno(out), &status) == 0 && S_ISREG(status.st_mode);
   // Blocks of 64 KiB: a page is megabytes, and a write per few kilobytes
   // costs more than decoding a text page, while a bigger buffer only adds
   // to the peak memory. The buffer outlives the fclose below.
@@ -106,7 +156,15 @@ bool WritePbm(const char* path, uint8_t* page, int32_t width, int32_t height, in
     for (int32_t y = 0; y < height && written; y++)
       written = std::fwrite(page + size_t(y) * size_t(pitch), 1, row_bytes, out) == row_bytes;
   }
-  return std::fclose(out) == 0 && written;
+  int error = written ? 0 : errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  if (regular) std::remove(path);
+  std::fprintf(stderr, "jbig2-decode: cannot write %s: %s\n", path, std::strerror(error));
+  return false;
 }
 
 }  // namespace
@@ -116,25 +174,66 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jbig2-decode IN OUT.pbm [GLOBALS]\n");
     return 1;
   }
-  std::FILE* input = std::fopen(argv[1], "rb");
-  const long size = input ? SizeOf(input) : -1;
+  const char* const input_path = argv[1];
+  const char* const output_path = argv[2];
+  const char* const globals_path = argc == 4 ? argv[3] : nullptr;
+
+  // Every input and the output are checked before anything is read, so
+  // that a wrong argument fails at once.
+  uint64_t size = 0, globals_size = 0;
+  const File input = OpenInput(input_path, &size);
+  if (!input) return 1;
+  const File globals = globals_path ? OpenInput(globals_path, &globals_size) : nullptr;
+  if (globals_path && !globals) return 1;
+  if (size == 0) {
+    std::fprintf(stderr, "jbig2-decode: %s is empty\n", input_path);
+    return 1;
+  }
+  if (IsFolder(output_path)) {
+    std::fprintf(stderr, "jbig2-decode: cannot write %s: it is a folder\n", output_path);
+    return 1;
+  }
+  if (size > kMaxDecoderBytes) {
+    std::fprintf(stderr, "jbig2-decode: %s is %llu bytes, more than the %llu the decoder reads\n",
+                 input_path, (unsigned long long)size, (unsigned long long)kMaxDecoderBytes);
+    return 1;
+  }
+  // An embedded stream becomes a sequential file of unknown page count:
+  // a file header, the global segments, then its own.
+  constexpr uint8_t kEmbeddedFlags = 0x03;
+  const bool embedded = globals || !HasFileHeader(input.get());
+  const uint64_t total = embedded ? sizeof kFileId + 1 + globals_size + size : size;
+  if (total > kMaxDecoderBytes) {
+    std::fprintf(stderr,
+                 "jbig2-decode: %s as an embedded stream with its header and globals is %llu "
+                 "bytes, more than the %llu the decoder reads\n",
+                 input_path, (unsigned long long)total, (unsigned long long)kMaxDecoderBytes);
+    return 1;
+  }
+
+  ModuleRead module_read = ModuleRead::kNotAsked;
+  std::unique_ptr<uint8_t, MemFreeDeleter> file;
   FileRead* stream = nullptr;
-  std::vector<uint8_t> file;
-  if (argc == 3 && size >= 0 && size <= long(UINT32_MAX) && HasFileHeader(input)) {
-    stream = new DiskFileRead(input, uint32_t(size));
+  if (!embedded) {
+    stream = new DiskFileRead(input.get(), uint32_t(size), &module_read);
   } else {
-    // An embedded stream becomes a sequential file of unknown page count:
-    // its global segments first, then its own, each read into its place.
-    file.assign(kFileId, kFileId + 8);
-    file.push_back(0x03);
-    const bool read = input && (argc == 3 || AppendWhole(argv[3], &file)) &&
-                      AppendWhole(input, &file) && file.size() <= UINT32_MAX;
-    if (input) std::fclose(input);
-    if (!read) {
-      std::fprintf(stderr, "jbig2-decode: cannot read the input\n");
+    file.reset(static_cast<uint8_t*>(MemAllocEx(size_t(total), kMemMayFail)));
+    if (!file) {
+      std::fprintf(stderr, "jbig2-decode: not enough memory for the %llu bytes to decode\n",
+                   (unsigned long long)total);
       return 1;
     }
-    stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
+    uint8_t* bytes = std::copy(kFileId, kFileId + sizeof kFileId, file.get());
+    *bytes++ = kEmbeddedFlags;
+    if (globals && !ReadWhole(globals.get(), globals_size, bytes)) {
+      std::fprintf(stderr, "jbig2-decode: cannot read %s\n", globals_path);
+      return 1;
+    }
+    if (!ReadWhole(input.get(), size, bytes + globals_size)) {
+      std::fprintf(stderr, "jbig2-decode: cannot read %s\n", input_path);
+      return 1;
+    }
+    stream = new PdfMemoryFileRead(file.get(), uint32_t(total));
   }
   ReportingAllocator allocator;
   Jbig2Module module(&allocator);
@@ -143,15 +242,17 @@ int main(int argc, char** argv) {
   const uint32_t decoded = module.DecodeFile(stream, &width, &height, &pitch, &page);
   stream->Release();
   if (!decoded) {
-    if (!allocator.reported) std::fprintf(stderr, "jbig2-decode: the data does not decode\n");
+    if (!embedded && module_read == ModuleRead::kNotAsked) {
+      std::fprintf(stderr, "jbig2-decode: not enough memory for the %llu bytes of %s\n",
+                   (unsigned long long)size, input_path);
+    } else if (module_read == ModuleRead::kFailed) {
+      std::fprintf(stderr, "jbig2-decode: cannot read %s\n", input_path);
+    } else if (!allocator.reported) {
+      std::fprintf(stderr, "jbig2-decode: the data does not decode\n");
+    }
     return 1;
   }
-  const bool written = WritePbm(argv[2], page, width, height, pitch);
+  const bool written = WritePbm(output_path, page, width, height, pitch);
   MemFreeEx(page, 0);
-  if (!written) {
-    std::remove(argv[2]);
-    std::fprintf(stderr, "jbig2-decode: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return written ? 0 : 1;
 }

@@ -1,70 +1,84 @@
 // Loads and stores of 16-, 32- and 64-bit words in big- and little-endian
-// byte order on bytes of any alignment. They go byte by byte rather than
-// through cast pointers; compilers fold them into single moves. They sit in
-// the lowest library so that the platform and every library above it share
-// them.
+// byte order on bytes of any alignment. The bytes are copied into a word
+// (memcpy, which compilers turn into one move at any alignment) and swapped
+// with the compiler's byte swap where the machine's order differs: a single
+// move and swap also in the loops where a byte-by-byte form is not always
+// recognised. They sit in the lowest library so that the platform and every
+// library above it share them.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+namespace byte_order_internal {
+
+constexpr bool kHostIsBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+
+inline uint16_t Swap(uint16_t word) { return __builtin_bswap16(word); }
+inline uint32_t Swap(uint32_t word) { return __builtin_bswap32(word); }
+inline uint64_t Swap(uint64_t word) { return __builtin_bswap64(word); }
+
+template <typename Word>
+inline Word Load(const uint8_t* bytes, bool big_endian) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return big_endian == kHostIsBigEndian ? word : Swap(word);
+}
+
+template <typename Word>
+inline void Store(uint8_t* bytes, Word word, bool big_endian) {
+  if (big_endian != kHostIsBigEndian) word = Swap(word);
+  std::memcpy(bytes, &word, sizeof word);
+}
+
+}  // namespace byte_order_internal
 
 inline uint16_t LoadBigEndian16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+  return byte_order_internal::Load<uint16_t>(bytes, true);
 }
 
 inline uint32_t LoadBigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
+  return byte_order_internal::Load<uint32_t>(bytes, true);
 }
 
 inline uint64_t LoadBigEndian64(const uint8_t* bytes) {
-  return uint64_t{LoadBigEndian32(bytes)} << 32 | LoadBigEndian32(bytes + 4);
+  return byte_order_internal::Load<uint64_t>(bytes, true);
 }
 
 inline void StoreBigEndian16(uint8_t* bytes, uint16_t word) {
-  bytes[0] = static_cast<uint8_t>(word >> 8);
-  bytes[1] = static_cast<uint8_t>(word);
+  byte_order_internal::Store(bytes, word, true);
 }
 
 inline void StoreBigEndian32(uint8_t* bytes, uint32_t word) {
-  bytes[0] = static_cast<uint8_t>(word >> 24);
-  bytes[1] = static_cast<uint8_t>(word >> 16);
-  bytes[2] = static_cast<uint8_t>(word >> 8);
-  bytes[3] = static_cast<uint8_t>(word);
+  byte_order_internal::Store(bytes, word, true);
 }
 
 inline void StoreBigEndian64(uint8_t* bytes, uint64_t word) {
-  StoreBigEndian32(bytes, static_cast<uint32_t>(word >> 32));
-  StoreBigEndian32(bytes + 4, static_cast<uint32_t>(word));
+  byte_order_internal::Store(bytes, word, true);
 }
 
 inline uint16_t LoadLittleEndian16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  return byte_order_internal::Load<uint16_t>(bytes, false);
 }
 
 inline uint32_t LoadLittleEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
+  return byte_order_internal::Load<uint32_t>(bytes, false);
 }
 
 inline uint64_t LoadLittleEndian64(const uint8_t* bytes) {
-  return LoadLittleEndian32(bytes) | uint64_t{LoadLittleEndian32(bytes + 4)} << 32;
+  return byte_order_internal::Load<uint64_t>(bytes, false);
 }
 
 inline void StoreLittleEndian16(uint8_t* bytes, uint16_t word) {
-  bytes[0] = static_cast<uint8_t>(word);
-  bytes[1] = static_cast<uint8_t>(word >> 8);
+  byte_order_internal::Store(bytes, word, false);
 }
 
 inline void StoreLittleEndian32(uint8_t* bytes, uint32_t word) {
-  bytes[0] = static_cast<uint8_t>(word);
-  bytes[1] = static_cast<uint8_t>(word >> 8);
-  bytes[2] = static_cast<uint8_t>(word >> 16);
-  bytes[3] = static_cast<uint8_t>(word >> 24);
+  byte_order_internal::Store(bytes, word, false);
 }
 
 inline void StoreLittleEndian64(uint8_t* bytes, uint64_t word) {
-  StoreLittleEndian32(bytes, static_cast<uint32_t>(word));
-  StoreLittleEndian32(bytes + 4, static_cast<uint32_t>(word >> 32));
+  byte_order_internal::Store(bytes, word, false);
 }
 
 // Word rotations for the digests and ciphers, by 0 to width - 1 bits; the

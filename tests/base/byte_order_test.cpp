@@ -28,6 +28,8 @@ TEST(ByteOrder, StoresWriteWhatTheLoadsRead) {
     EXPECT_EQ(big[i + 1], kBytes[i]) << i;
     EXPECT_EQ(little[i + 1], kBytes[i]) << i;
   }
+  EXPECT_EQ(LoadBigEndian64(big + 1), 0x0123456789ABCDEFull);
+  EXPECT_EQ(LoadLittleEndian64(little + 1), 0xEFCDAB8967452301ull);
   StoreBigEndian32(big, 0xA1B2C3D4u);
   StoreBigEndian16(big + 4, 0xE5F6u);
   EXPECT_EQ(LoadBigEndian32(big), 0xA1B2C3D4u);
