@@ -134,16 +134,31 @@ TEST_F(Reinstall, AnUnreadableMediaFileStopsItBeforeTheEarlierInstallIsTouched) 
 }
 
 TEST_F(Reinstall, AFailureAfterTheReplacingBeganLeavesNoEntryThatNamesNothing) {
+  enum class Outcome { kInstalled, kNothingLeft, kEarlierKept };
   struct Case {
     const char* name;
-    std::string setting;
-    bool printer_deleted;  // by the user before the reinstall
-    const char* box;       // the failure's, or none when the reinstall succeeds
+    std::vector<std::string> settings;
+    bool printer_deleted;            // by the user before the reinstall
+    std::vector<std::string> boxes;  // the user's steps after "already installed"
+    Outcome outcome;
   };
+  const std::vector<std::string> driver_box = {"wait msgbox AddPrinterDriver(5)", "answer ok"};
   const Case cases[] = {
-      {"printer kept", "fail.AddPrinterA=always 5", false, nullptr},
-      {"printer to add again", "fail.AddPrinterA=always 5", true, "AddPrinter(5)"},
-      {"driver", "fail.AddPrinterDriverA=always 5", false, "AddPrinterDriver(5)"},
+      {"printer kept", {"fail.AddPrinterA=always 5"}, false, {}, Outcome::kInstalled},
+      {"printer to add again",
+       {"fail.AddPrinterA=always 5"},
+       true,
+       {"wait msgbox AddPrinter(5)", "answer ok"},
+       Outcome::kNothingLeft},
+      {"driver", {"fail.AddPrinterDriverA=always 5"}, false, driver_box, Outcome::kNothingLeft},
+      // The user stops the removal at the printer: the earlier programs
+      // and their entry stay, to be removed later.
+      {"removal cancelled",
+       {"fail.AddPrinterDriverA=always 5", "fail.DeletePrinter=always 5"},
+       false,
+       {"wait msgbox Can't delete Kovra Quillet Printer", "answer cancel", driver_box[0],
+        driver_box[1]},
+       Outcome::kEarlierKept},
   };
   for (const Case& tried : cases) {
     SCOPED_TRACE(tried.name);
@@ -151,20 +166,24 @@ TEST_F(Reinstall, AFailureAfterTheReplacingBeganLeavesNoEntryThatNamesNothing) {
     Prepare({kSleepScale});
     InstallInto(kInstallFolder);
     if (tried.printer_deleted) KqMachine({"printer", "delete", "Kovra Quillet Printer"});
-    Seed({kSleepScale, tried.setting});
+    std::vector<std::string> settings = tried.settings;
+    settings.push_back(kSleepScale);
+    Seed(settings);
     std::vector<std::string> steps = {"wait msgbox already installed", "answer yes"};
-    if (tried.box) {
-      steps.push_back("wait msgbox " + std::string(tried.box));
-      steps.push_back("answer ok");
-    }
-    InstallInto(kInstallFolder, steps, tried.box ? 0 : 1);
-    if (tried.box) {
+    steps.insert(steps.end(), tried.boxes.begin(), tried.boxes.end());
+    InstallInto(kInstallFolder, steps, tried.outcome == Outcome::kInstalled ? 1 : 0);
+    if (tried.outcome == Outcome::kNothingLeft) {
       // Nothing of the product is left, and the box said so.
       EXPECT_EQ(ProductLeft(), std::vector<std::string>{});
       EXPECT_NE(ErrorText().find("has removed it"), std::string::npos) << ErrorText();
       continue;
     }
-    Seed({kSleepScale});
+    if (tried.outcome == Outcome::kEarlierKept) {
+      EXPECT_NE(ErrorText().find("was cancelled"), std::string::npos) << ErrorText();
+    }
+    for (const std::string& setting : tried.settings) {
+      KqMachine({"settings", "unset", setting.substr(0, setting.find('='))});
+    }
     UninstallThroughEntryLeavesNothing();
   }
 }
