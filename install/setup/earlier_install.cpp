@@ -24,6 +24,9 @@ constexpr char kRemovedNote[] =
     "to install Kovra Quillet.";
 constexpr char kPrinterKeptNote[] =
     "\n\nRemoving the installed Kovra Quillet was cancelled: its printer and driver stay.";
+constexpr char kEntryRemovedNote[] =
+    " Its registration and Start-menu shortcut, which named an uninstall program that is gone, "
+    "have been removed.";
 
 bool SameFolder(const char* one, const char* other) {
   return IsSameOrBelow(one, other) && IsSameOrBelow(other, one);
@@ -82,13 +85,21 @@ void CompleteRemoval(const InstallContext& context, const EarlierInstall& earlie
       RemoveInstallFolder(removal, earlier.folder, earlier.created_folder);
     }
   }
-  if (printer_gone || !UninstallerIn(earlier.folder)) {
+  const bool entry_goes = printer_gone || !UninstallerIn(earlier.folder);
+  if (entry_goes) {
     DeleteRegistration(removal);
     DeleteShortcuts(removal);
     RemoveStartMenuFolder(CSIDL_COMMON_PROGRAMS);
     RemoveStartMenuFolder(CSIDL_PROGRAMS);
   }
-  SetErrorText((cause + (printer_gone ? kRemovedNote : kPrinterKeptNote)).c_str());
+  std::string text = cause;
+  if (printer_gone) {
+    text += kRemovedNote;
+  } else {
+    text += kPrinterKeptNote;
+    if (entry_goes) text += kEntryRemovedNote;
+  }
+  SetErrorText(text.c_str());
 }
 
 }  // namespace kq_setup
