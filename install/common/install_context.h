@@ -40,6 +40,9 @@ struct InstallContext {
   PathBuffer source_folder = {};
   PathBuffer install_folder = {};
   PathBuffer driver_directory = {};
+  // The outermost folder setup made for the install folder (empty when
+  // that was there already): removal takes it too, once it is empty.
+  PathBuffer created_folder = {};
   HWND owner = nullptr;
   HWND progress_bar = nullptr;
   HWND status_text = nullptr;

@@ -17,6 +17,11 @@ constexpr char kConfigFile[] = "tbvpr_ui.dll";
 constexpr char kDataFile[] = "tbvpr_pnt.txt";
 
 constexpr char kProductKey[] = "Software\\Kovra Software\\Quillet";
+// The install folder followed by "\\".
+constexpr char kSetupPathValue[] = "SetupPath";
+// The outermost folder that setup made for the install folder, written only
+// when it made one.
+constexpr char kCreatedFolderValue[] = "CreatedFolder";
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kovra Quillet";
 constexpr char kStartMenuFolder[] = "Kovra Quillet";

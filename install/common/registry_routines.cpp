@@ -6,28 +6,46 @@
 
 namespace kq_install {
 
-int ReadRegistryString(HKEY root, const char* subkey, const char* name, char* buffer, DWORD size,
-                       const char* default_text) {
-  const auto give_default = [&] {
-    CopyCut(buffer, size, default_text ? default_text : "");
-    return 0;
-  };
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    return give_default();
-  }
+namespace {
+
+// Reads the text value `name` of the open `key`, then closes it; 1, or 0
+// with nothing promised in `buffer`.
+int QueryString(HKEY key, const char* name, char* buffer, DWORD size) {
   DWORD type = REG_NONE;
   DWORD bytes = size;
   const LSTATUS status =
       RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return give_default();
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 0;
   // The stored text may lack its terminator; it must still fit with one.
   if (bytes > 0 && buffer[bytes - 1] == '\0') return 1;
-  if (bytes >= size) return give_default();
+  if (bytes >= size) return 0;
   buffer[bytes] = '\0';
   return 1;
+}
+
+}  // namespace
+
+int ReadRegistryString(HKEY root, const char* subkey, const char* name, char* buffer, DWORD size,
+                       const char* default_text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE, nullptr,
+                      &key, nullptr) == ERROR_SUCCESS &&
+      QueryString(key, name, buffer, size)) {
+    return 1;
+  }
+  CopyCut(buffer, size, default_text ? default_text : "");
+  return 0;
+}
+
+int ReadStoredString(HKEY root, const char* subkey, const char* name, char* buffer, DWORD size) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subkey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS &&
+      QueryString(key, name, buffer, size)) {
+    return 1;
+  }
+  CopyCut(buffer, size, "");
+  return 0;
 }
 
 int WriteRegistryValue(HKEY root, const char* subkey, const char* name, const void* data,

@@ -12,6 +12,10 @@ namespace kq_install {
 int ReadRegistryString(HKEY root, const char* subkey, const char* name, char* buffer, DWORD size,
                        const char* default_text);
 
+// As ReadRegistryString, but a missing key is left missing: for reading
+// what an earlier installation may have left without leaving keys behind.
+int ReadStoredString(HKEY root, const char* subkey, const char* name, char* buffer, DWORD size);
+
 // Writes a string (with its terminator) or, for REG_DWORD and
 // REG_DWORD_BIG_ENDIAN, the 4 bytes at `data`. 0 when the key cannot be
 // created or opened.

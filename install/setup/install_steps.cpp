@@ -3,6 +3,8 @@
 #include "install/common/error_report.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
+#include "install/setup/earlier_install.h"
+#include "install/setup/media_files.h"
 #include "install/setup/partner_programs.h"
 #include "install/setup/printer_install.h"
 #include "install/setup/product_files.h"
@@ -50,10 +52,16 @@ int RunInstallSteps(InstallContext& context) {
     return 0;
   }
   SaveDefaultPrinter();
-  if (FindProductDriver(context) && MessageBoxA(context.owner, kAlreadyInstalled, kSetupCaption,
-                                                MB_YESNO | MB_SETFOREGROUND) != IDYES) {
+  const bool driver_found = FindProductDriver(context);
+  if (driver_found && MessageBoxA(context.owner, kAlreadyInstalled, kSetupCaption,
+                                  MB_YESNO | MB_SETFOREGROUND) != IDYES) {
     return 1;
   }
+  EarlierInstall earlier;
+  FindEarlierInstall(driver_found, &earlier);
+  // A reinstall replaces the working installation file by file: a file the
+  // media cannot give must stop it before the first one goes.
+  if (earlier.present && !CheckMediaFiles(context)) return 0;
   SetProgress(context, 2, "Status: Installing Ask Toolbar");
   if (!RunPartnerInstaller()) {
     ReportError("PartnerInstaller", 0);
@@ -61,10 +69,16 @@ int RunInstallSteps(InstallContext& context) {
   }
   SetProgress(context, 4, "Status: Adding printer port");
   if (!AddPrinterPort(context)) return 0;
+  // From here on a failure has replaced or removed part of an earlier
+  // installation, which must then go whole.
+  const auto failed = [&] {
+    if (earlier.present) CompleteRemoval(context, earlier);
+    return 0;
+  };
   SetProgress(context, 5, "Status: Adding printer driver");
-  if (!AddProductDriver(context)) return 0;
+  if (!AddProductDriver(context)) return failed();
   SetProgress(context, 6, "Status: Adding printer");
-  if (!AddVirtualPrinter(context)) return 0;
+  if (!AddVirtualPrinter(context)) return failed();
   SetDefaultPrinterDynA(context.printer_name);
   SetProgress(context, 7, "Status: Copying files to setup folder");
   switch (CopyProductFiles(context)) {
@@ -73,14 +87,16 @@ int RunInstallSteps(InstallContext& context) {
       break;
     case FilesCopied::kProgramMissing:
       UndoPrinter(context);
-      return 0;
+      return failed();
   }
   SetProgress(context, 8, "Status: Registering information");
+  KeepEarlierCreatedFolder(context, earlier);
   // What an earlier installation registered goes only now that this one
   // is sure to register anew.
   RemoveOldShortcuts();
   DeleteProductKeys();
   WriteRegistration(context);
+  RemoveEarlierFolder(context, earlier);
   SetProgress(context, 9, "");
   if (context.word_addin && !RegisterWordAddin(context)) return 0;
   if (context.start_menu) CreateUninstallShortcut(context);

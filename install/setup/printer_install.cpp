@@ -9,6 +9,7 @@
 #include "install/common/product_names.h"
 #include "install/common/system_probe.h"
 #include "install/common/writable_files.h"
+#include "install/setup/media_files.h"
 #include "platform/files/file_system.h"
 #include "platform/modules/module_table.h"
 #include "platform/processes/sleep.h"
@@ -148,10 +149,9 @@ int AddProductDriver(InstallContext& context) {
   context.progress_state = kDriverFilesCopying;
   BOOL wow64 = 0;
   IsWow64(&wow64);
-  if (!CopyDriverFile(context, wow64 ? "vpr_drv64.dll" : "vpr_drv.dll", kDriverFile,
-                      "CopyFile_1") ||
-      !CopyDriverFile(context, wow64 ? "vpr_ui64.dll" : "vpr_ui.dll", kConfigFile, "CopyFile_2") ||
-      !CopyDriverFile(context, "vpr_pnt.txt", kDataFile, "CopyFile_0")) {
+  if (!CopyDriverFile(context, DriverSource(wow64), kDriverFile, "CopyFile_1") ||
+      !CopyDriverFile(context, ConfigSource(wow64), kConfigFile, "CopyFile_2") ||
+      !CopyDriverFile(context, kDriverDataSource, kDataFile, "CopyFile_0")) {
     RollBackPrinterSteps(context);
     return 0;
   }

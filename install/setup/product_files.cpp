@@ -10,6 +10,7 @@
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
 #include "install/common/writable_files.h"
+#include "install/setup/media_files.h"
 #include "install/setup/setup_state.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
@@ -51,14 +52,14 @@ bool CopyProductFile(const InstallContext& context, const ProductFile& file) {
   return false;
 }
 
-// Takes back the first `count` files, copied by this run, and the install
-// folder when that leaves it empty.
+// Takes back the first `count` files, copied by this run, and the folders
+// made for them when that leaves them empty.
 void RemoveCopies(const InstallContext& context, const ProductFile* files, size_t count) {
   for (size_t index = 0; index < count; ++index) {
     PathBuffer target;
     if (TargetOf(context, files[index], target)) DeleteWritable(target);
   }
-  RemoveDirectoryA(context.install_folder);
+  RemoveEmptyFolders(context.install_folder, context.created_folder);
 }
 
 void WriteText(const char* key, const char* name, const char* text) {
@@ -67,19 +68,21 @@ void WriteText(const char* key, const char* name, const char* text) {
 
 }  // namespace
 
-FilesCopied CopyProductFiles(const InstallContext& context) {
+FilesCopied CopyProductFiles(InstallContext& context) {
+  OutermostMissingFolder(context.install_folder, context.created_folder);
   if (!MakeDirectoryPath(context.install_folder)) {
     ReportError("CreateDir3", 0);
+    RemoveEmptyFolders(context.install_folder, context.created_folder);
     return FilesCopied::kProgramMissing;
   }
   BOOL wow64 = 0;
   IsWow64(&wow64);
   const ProductFile files[] = {
-      {"uninstall.exe", "%s\\uninstall.exe", false, "CopyFile_7", true},
+      {kUninstallSource, "%s\\uninstall.exe", false, "CopyFile_7", true},
       {wow64 ? "KVX_ProxyProcess64.exe" : "KVX_ProxyProcess.exe", "%s\\3\\KVX_ProxyProcess.exe",
        true, "CopyFile_8", false},
       {"kvdfcjk.bin", "%s\\3\\kvdfcjk.bin", true, "CopyFile_9", false},
-      {"Mervane.exe", "%s\\Mervane.exe", false, "CopyFile_11", true},
+      {kConverterSource, "%s\\Mervane.exe", false, "CopyFile_11", true},
   };
   FilesCopied copied = FilesCopied::kAll;
   for (size_t index = 0; index < std::size(files); ++index) {
@@ -99,7 +102,12 @@ FilesCopied CopyProductFiles(const InstallContext& context) {
 int WriteRegistration(const InstallContext& context) {
   char setup_path[MAX_PATH + 1];
   if (FormatBounded(setup_path, sizeof setup_path, "%s\\", context.install_folder)) {
-    WriteText(kProductKey, "SetupPath", setup_path);
+    WriteText(kProductKey, kSetupPathValue, setup_path);
+  }
+  // What uninstall may remove beyond the install folder; nothing when the
+  // folder's parents were all there before.
+  if (context.created_folder[0] != '\0') {
+    WriteText(kProductKey, kCreatedFolderValue, context.created_folder);
   }
   WriteText(kProductKey, "BtnShowWd", "1");
   WriteText(kUninstallKey, "DisplayName", kPrinterName);

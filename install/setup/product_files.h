@@ -19,13 +19,16 @@ enum class FilesCopied {
   kProgramMissing,
 };
 
-// Copies the programs and data. A failed data copy is shown at once in a
-// box owned by the context's window, and the copies go on; a failed
-// program stops them. Every copy is left writable.
-FilesCopied CopyProductFiles(const kq_install::InstallContext& context);
+// Copies the programs and data, making the install folder with its
+// parents (the outermost one it makes goes into the context's created
+// folder). A failed data copy is shown at once in a box owned by the
+// context's window, and the copies go on; a failed program stops them.
+// Every copy is left writable.
+FilesCopied CopyProductFiles(kq_install::InstallContext& context);
 
-// The product's key and its removal entry under HKEY_LOCAL_MACHINE; always
-// 1, a value that cannot be written being skipped.
+// The product's key (with the created folder, when there is one) and its
+// removal entry under HKEY_LOCAL_MACHINE; always 1, a value that cannot be
+// written being skipped.
 int WriteRegistration(const kq_install::InstallContext& context);
 
 // What an earlier installation left under the product's key: HKEY_CURRENT_USER,

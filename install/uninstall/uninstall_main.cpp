@@ -25,7 +25,6 @@ namespace {
 
 constexpr char kMutexName[] = "KVC_UNINSTALL_MUTEX";
 constexpr char kDialogClass[] = "#32770";
-constexpr char kSetupPathValue[] = "SetupPath";
 constexpr char kConfirmText[] = "Are you sure you want to uninstall Kovra Quillet?";
 constexpr char kNoInformationText[] = "Can't find Uninstall information.";
 constexpr char kNoRightsText[] =
@@ -127,9 +126,11 @@ bool InstallFolderOf(char* setup_path) {
 
 // Runs the removal and tells the user how it went: 1 only when nothing of
 // the product is left.
-int RemoveProduct(ProgressDialogThread& progress, const char* install_folder) {
+int RemoveProduct(ProgressDialogThread& progress, const char* install_folder,
+                  const char* created_folder) {
   InstallContext context(kUninstallStepCount);
   CopyCut(context.install_folder, sizeof context.install_folder, install_folder);
+  CopyCut(context.created_folder, sizeof context.created_folder, created_folder);
   context.owner = progress.dialog();
   context.progress_bar = progress.bar();
   context.all_users = 1;
@@ -185,14 +186,18 @@ int UninstallMain(HINSTANCE instance) {
   ProgressDialogThread progress(instance);
   const BOOL administrator = UserIsAdministrator();
 
+  HKEY root = HKEY_CURRENT_USER;
   PathBuffer setup_path;
-  ReadRegistryString(HKEY_CURRENT_USER, kProductKey, kSetupPathValue, setup_path,
-                     sizeof setup_path, nullptr);
+  ReadRegistryString(root, kProductKey, kSetupPathValue, setup_path, sizeof setup_path, nullptr);
   if (setup_path[0] == '\0') {
-    ReadRegistryString(HKEY_LOCAL_MACHINE, kProductKey, kSetupPathValue, setup_path,
-                       sizeof setup_path, nullptr);
+    root = HKEY_LOCAL_MACHINE;
+    ReadRegistryString(root, kProductKey, kSetupPathValue, setup_path, sizeof setup_path, nullptr);
     if (setup_path[0] != '\0' && !administrator) {
       ShowMessage(progress.dialog(), kNoRightsText, kNoRightsCaption);
+      // The copy in the temporary folder is ours to delete, however the
+      // run ends.
+      progress.End();
+      SelfDelete();
       return kUninstallFailed;
     }
   }
@@ -201,7 +206,10 @@ int UninstallMain(HINSTANCE instance) {
     SelfDelete();
     return kUninstallFailed;
   }
-  const int result = RemoveProduct(progress, setup_path);
+  // Written beside the install folder when setup made folders for it.
+  PathBuffer created_folder;
+  ReadStoredString(root, kProductKey, kCreatedFolderValue, created_folder, sizeof created_folder);
+  const int result = RemoveProduct(progress, setup_path, created_folder);
   SelfDelete();
   mutex.Release();
   return result ? kUninstallDone : kUninstallFailed;

@@ -3,32 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "install/common/addin_exports.h"
 #include "install/common/bounded_path.h"
 #include "install/common/error_report.h"
+#include "install/common/folders.h"
 #include "install/common/printer_removal.h"
 #include "install/common/product_names.h"
-#include "install/common/registry_routines.h"
 #include "install/common/shortcuts.h"
 #include "install/common/system_probe.h"
-#include "install/common/writable_files.h"
 #include "platform/files/file_system.h"
 #include "platform/shell/special_folders.h"
 #include "platform/spooler/spooler_admin.h"
 
 namespace kq_install {
 namespace {
-
-constexpr const char* kInstalledPrograms[] = {"Uninstall.exe", "Mervane.exe"};
-constexpr char kWordAddin[] = "KVC_WordAddin.dll";
-constexpr const char* kSpoolerCopies[] = {"KVX_ProxyProcess.exe", "kvdfcjk.bin", kDataFile,
-                                          kDriverFile, kConfigFile};
-
-// "%s\%s" of the folder and name, skipped when it does not fit.
-void DeleteIn(const char* format, const char* folder, const char* name) {
-  PathBuffer path;
-  if (FormatBounded(path, sizeof path, format, folder, name)) DeleteWritable(path);
-}
 
 // Notes the path formed by `format` when the file is still there.
 void NoteIfLeft(std::vector<std::string>& left, const char* format, const char* folder,
@@ -39,19 +26,6 @@ void NoteIfLeft(std::vector<std::string>& left, const char* format, const char* 
     left.emplace_back(path);
   }
 }
-
-struct RegistryKey {
-  HKEY root;
-  const char* root_name;
-  const char* subkey;
-};
-
-// What DeleteRegistration deletes, in its order.
-const RegistryKey kRemovedKeys[] = {
-    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kProductKey},
-    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", kProductKey},
-    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", kUninstallKey},
-};
 
 // The driver directory of the x86 environment, or of the system's own
 // under WOW64.
@@ -71,27 +45,6 @@ bool AskDriverDirectory(InstallContext& context) {
 }
 
 }  // namespace
-
-void DeleteRegistration(const InstallContext&) {
-  for (const RegistryKey& key : kRemovedKeys) DeleteRegistryTree(key.root, key.subkey);
-}
-
-void UnregisterWordAddin(const InstallContext&, const char* install_folder) {
-  PathBuffer addin;
-  if (!FormatBounded(addin, sizeof addin, "%s\\%s", install_folder, kWordAddin)) return;
-  CallAddinExport(addin, 0);
-  DeleteWritable(addin);
-}
-
-void DeleteShortcuts(const InstallContext&) {
-  DeleteSpecialFolderFile(CSIDL_COMMON_PROGRAMS, kUninstallLink);
-  DeleteSpecialFolderFile(CSIDL_PROGRAMS, kUninstallLink);
-}
-
-void DeleteProductFiles(const InstallContext& context) {
-  for (const char* name : kInstalledPrograms) DeleteIn("%s\\%s", context.install_folder, name);
-  for (const char* name : kSpoolerCopies) DeleteIn("%s\\3\\%s", context.driver_directory, name);
-}
 
 std::vector<std::string> FilesLeft(const InstallContext& context) {
   std::vector<std::string> left;
@@ -147,7 +100,7 @@ int RunUninstallSteps(InstallContext& context) {
   SetProgress(context, 7, "");
   DeleteProductFiles(context);
   SetProgress(context, 10, "");
-  RemoveDirectoryA(context.install_folder);
+  RemoveEmptyFolders(context.install_folder, context.created_folder);
   return 1;
 }
 

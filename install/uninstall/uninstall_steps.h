@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "install/common/install_context.h"
+#include "install/common/product_removal.h"
 
 namespace kq_install {
 
@@ -15,18 +16,6 @@ constexpr int32_t kUninstallStepCount = 10;
 // 1, or 0 when the driver directory cannot be found or the user cancelled
 // a retry prompt of the printer removal. Every other failure is ignored.
 int RunUninstallSteps(InstallContext& context);
-
-// The product's key under both roots, then the removal entry.
-void DeleteRegistration(const InstallContext& context);
-
-// Unregisters the add-in in `install_folder`, then deletes it.
-void UnregisterWordAddin(const InstallContext& context, const char* install_folder);
-
-// The uninstall link of both programs folders.
-void DeleteShortcuts(const InstallContext& context);
-
-// The installed programs, and the driver files of the spooler's "3" folder.
-void DeleteProductFiles(const InstallContext& context);
 
 // The files the removal deletes that are still there: the driver's files,
 // the programs and the add-in, the spooler's copies and the links.

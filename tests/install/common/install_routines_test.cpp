@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "install/common/addin_exports.h"
 #include "install/common/folders.h"
@@ -139,6 +141,64 @@ TEST_F(InstallRoutines, MakeDirectoryPathAndFolderExists) {
   SetLastError(0);
   EXPECT_EQ(MakeDirectoryPath(too_long.c_str()), 0);
   EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(InstallRoutines, ReadStoredStringLeavesAMissingKeyMissing) {
+  ASSERT_EQ(WriteRegistryValue(HKEY_CURRENT_USER, "Software\\Test", "Plain", "C:\\Folder", REG_SZ),
+            1);
+  char buffer[MAX_PATH] = "#";
+  EXPECT_EQ(ReadStoredString(HKEY_CURRENT_USER, "Software\\Test", "Plain", buffer, MAX_PATH), 1);
+  EXPECT_STREQ(buffer, "C:\\Folder");
+  EXPECT_EQ(ReadStoredString(HKEY_CURRENT_USER, "Software\\Absent", "Plain", buffer, MAX_PATH), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Absent"));
+}
+
+TEST_F(InstallRoutines, OutermostMissingFolderIsTheOneMakingWouldStartAt) {
+  WriteHostFile(Host("C:\\File"), "in the way");
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Program Files", ""},
+      {"C:\\Program Files\\Maker\\Product", "C:\\Program Files\\Maker"},
+      {"C:\\Apps\\Quillet\\", "C:\\Apps"},
+      {"C:\\File\\Below", "C:\\File"},
+  };
+  for (const auto& [path, outermost] : cases) {
+    char found[MAX_PATH] = "#";
+    OutermostMissingFolder(path, found);
+    EXPECT_STREQ(found, outermost) << path;
+  }
+}
+
+TEST_F(InstallRoutines, RemoveEmptyFoldersGoesUpToTheOneSetupMadeOnly) {
+  const std::vector<std::string> chain = {"C:\\A", "C:\\A\\B", "C:\\A\\B\\C"};
+  struct Case {
+    const char* name;
+    const char* made;
+    const char* file;     // a file put into the chain first, or none
+    bool folder_missing;  // the install folder itself already gone
+    size_t kept;          // how many of the chain's folders stay, from the top
+  };
+  const Case cases[] = {
+      {"all made", "C:\\A", nullptr, false, 0},
+      {"made below A", "C:\\A\\B", nullptr, false, 1},
+      {"nothing recorded", "", nullptr, false, 2},
+      {"a drive's root", "C:\\", nullptr, false, 2},
+      {"not above the folder", "C:\\Other", nullptr, false, 2},
+      {"a record ending in a backslash", "C:\\A\\B\\", nullptr, false, 2},
+      {"case aside", "c:\\a", nullptr, false, 0},
+      {"the folder gone already", "C:\\A", nullptr, true, 0},
+      {"a parent holding a file", "C:\\A", "C:\\A\\B\\kept.txt", false, 2},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    std::filesystem::remove_all(Host("C:\\A"));
+    std::filesystem::create_directories(Host(tried.folder_missing ? chain[1] : chain[2]));
+    if (tried.file) WriteHostFile(Host(tried.file), "x");
+    RemoveEmptyFolders(chain[2].c_str(), tried.made);
+    for (size_t index = 0; index < chain.size(); ++index) {
+      EXPECT_EQ(Exists(chain[index]), index < tried.kept) << chain[index];
+    }
+  }
 }
 
 TEST_F(InstallRoutines, RemoveOldShortcutsClearsBothProgramsFolders) {

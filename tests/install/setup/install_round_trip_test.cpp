@@ -68,14 +68,13 @@ TEST_F(InstallRoundTrip, SetupConverterAndUninstallLeaveTheMachineAsItWas) {
   EXPECT_GT(transcript.find("ended \"#32770\" \"Kovra Quillet Uninstall Wizard\" \"102\""), retry);
 
   EXPECT_EQ(KqMachine({"printer", "default"}), "Office Laser\n");
-  // Removal leaves the port and the empty keys and folder of the maker,
-  // with the keys above them that installing made.
-  EXPECT_EQ(
-      kqtest::LineDifference(before, Dump()),
-      (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D", "+[Software]",
-                                  "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
-                                  "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
-                                  "+port \"KOVRA_QUILLET:\""}));
+  // Removal leaves the port and the empty keys of the maker, with the keys
+  // above them that installing made; the maker's folder goes.
+  EXPECT_EQ(kqtest::LineDifference(before, Dump()),
+            (std::multiset<std::string>{
+                "+[Software]", "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
+                "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
+                "+port \"KOVRA_QUILLET:\""}));
 }
 
 }  // namespace

@@ -251,11 +251,10 @@ TEST_F(InstallSteps, WithoutItsProgramsNothingStaysInstalled) {
     EXPECT_EQ(InstallOnPage(OkToEachBox(boxes)), 0);
     EXPECT_NE(ErrorText().find(std::string("Error tag = ") + tried.tag), std::string::npos)
         << ErrorText();
-    // Only the port stays, as after any failed printer step, and the
-    // folders made for the files when they could be.
-    std::multiset<std::string> expected = {"+port \"KOVRA_QUILLET:\""};
-    if (!tried.blocked) expected.insert("+C:\\Program Files\\Kovra Software D");
-    EXPECT_EQ(kqtest::LineDifference(before, Dump()), expected);
+    // Only the port stays, as after any failed printer step: the folders
+    // made for the files go with them.
+    EXPECT_EQ(kqtest::LineDifference(before, Dump()),
+              std::multiset<std::string>{"+port \"KOVRA_QUILLET:\""});
     EXPECT_EQ(DefaultPrinter(), "Office Laser");
   }
 }

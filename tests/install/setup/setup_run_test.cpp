@@ -203,11 +203,10 @@ TEST_F(SetupRun, MissingProgramOnTheMediaEndsInterruptedWithNothingInstalled) {
   EXPECT_EQ(Ended("124"), Strings{"0"});
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(Contains(Boxes()[0], "Error tag = CopyFile_7(2):")) << Boxes()[0];
-  // The port stays, as after any failed printer step, and the maker's
-  // folder made for the files.
+  // The port stays, as after any failed printer step; the folders made for
+  // the files go with them.
   EXPECT_EQ(kqtest::LineDifference(before, Dump()),
-            (std::multiset<std::string>{"+C:\\Program Files\\Kovra Software D",
-                                        "+port \"KOVRA_QUILLET:\""}));
+            (std::multiset<std::string>{"+port \"KOVRA_QUILLET:\""}));
 }
 
 TEST_F(SetupRun, MissingDataOnTheMediaIsShownAndTheProgramsAreStillInstalled) {

@@ -26,13 +26,11 @@ constexpr char kConfirm[] = "wait msgbox Are you sure\n";
 constexpr char kErrorText[] = "Error happened to Kovra Quillet";
 
 // What removal leaves, against the machine before the installation: the
-// port, and the empty parents of what it removed (the maker's keys and
-// folder, and the keys above them).
+// port, and the empty parents of the keys it removed (the maker's keys and
+// the keys above them). The maker's folder, made by setup, goes.
 std::multiset<std::string> LeftByRemoval() {
-  return {"+C:\\Program Files\\Kovra Software D", "+[Software]", "+[Software\\Kovra Software]",
-          "+[SOFTWARE\\Kovra Software]",
-          "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]",
-          "+port \"KOVRA_QUILLET:\""};
+  return {"+[Software]", "+[Software\\Kovra Software]", "+[SOFTWARE\\Kovra Software]",
+          "+[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]", "+port \"KOVRA_QUILLET:\""};
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -244,10 +242,10 @@ TEST_F(UninstallRun, RefusedRunsRemoveNothing) {
        yes + "wait msgbox Can't find\nanswer ok\n", "uninstall.exe 3\nKov 0\ncmd.exe 0\n",
        "Can't find Uninstall information.", 0},
       {"no administrator", {{"settings", "administrator", "0"}},
-       yes + "wait msgbox You must\nanswer ok\n", "uninstall.exe 3\nKov 0\n",
+       yes + "wait msgbox You must\nanswer ok\n", "uninstall.exe 3\nKov 0\ncmd.exe 0\n",
        "\"Kovra Quillet Uninstall\" \"You must have administrator priviledges for uninstalling "
        "Kovra Quillet. Uninstall will be aborted.\"",
-       1},
+       0},
       {"missing temporary folder", {{"settings", "env.TMP", "C:\\Missing"}},
        "wait msgbox Error happened\nanswer ok\n", "uninstall.exe 0\n",
        "Error tag = GetTempFileName(", 0},
