@@ -65,13 +65,16 @@ int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
 
   const bool rebuilt_before_load = rebuilt_;
   document_->LoadDoc();
-  if (!document_->GetRoot() || document_->GetPageCount() == 0) {
+  if (!document_->GetRoot() || document_->GetPageCount() == 0 ||
+      !document_->HasReadablePageTree()) {
     if (rebuilt_before_load) return kPdfParseFormatError;
     // Loading may have found an entry broken and rebuilt already; the
     // rebuilt trailer may name another root.
     if (!rebuilt_) RebuildCrossRef();
     document_->LoadDoc();
-    if (!document_->GetRoot()) return kPdfParseFormatError;
+    // A document whose pages cannot be read is no more usable than one
+    // without a catalog: a copy of it would hold no page.
+    if (!document_->GetRoot() || !document_->HasReadablePageTree()) return kPdfParseFormatError;
   }
   std::sort(object_starts_.begin(), object_starts_.end());
 
