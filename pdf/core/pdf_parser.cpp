@@ -101,14 +101,7 @@ void PdfParser::CloseParser(bool keep_document) {
   file_ = nullptr;
   syntax_.InitParser(nullptr, 0);
 
-  MapPosition position = kMapStartPosition;
-  while (position) {
-    void* key = nullptr;
-    void* value = nullptr;
-    object_streams_.GetNextAssoc(position, key, value);
-    delete static_cast<PdfObjectStreamData*>(value);
-  }
-  object_streams_.RemoveAll();
+  ForgetObjectStreams();
 
   entries_.Clear();
   Array<uint32_t>().swap(object_starts_);
@@ -117,6 +110,17 @@ void PdfParser::CloseParser(bool keep_document) {
   object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);
+}
+
+void PdfParser::ForgetObjectStreams() {
+  MapPosition position = kMapStartPosition;
+  while (position) {
+    void* key = nullptr;
+    void* value = nullptr;
+    object_streams_.GetNextAssoc(position, key, value);
+    delete static_cast<PdfObjectStreamData*>(value);
+  }
+  object_streams_.RemoveAll();
 }
 
 bool PdfParser::FindHeader(uint32_t& header_offset) {
