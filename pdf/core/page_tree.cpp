@@ -3,6 +3,7 @@
 // many times, cycles. Every walk is bounded.
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_objects.h"
@@ -58,9 +59,72 @@ PdfDictionary* PageTreeRoot(const PdfDictionary* catalog) {
   return pages && !pages->AsStream() ? pages->GetDict() : nullptr;
 }
 
+// Looks for a page under the root, depth first and kids in order, each
+// node once: a well-formed tree shows its first page at once. A kid that is
+// not a dictionary, a Kids that is not an array, a node met again or one
+// nested too deep is broken.
+class PageSearch {
+ public:
+  explicit PageSearch(PdfObjectTable* table) : table_(table) {}
+
+  bool FindPage(PdfDictionary* root) {
+    visited_.insert(root);
+    path_.push_back({root, 0, 0});
+    while (!path_.empty()) {
+      Step& step = path_.back();
+      const PdfArray* kids = step.node->GetArray("Kids");
+      if (!kids || step.level >= PdfDocument::kMaxFindLevel) broken_ = true;
+      if (!kids || step.level >= PdfDocument::kMaxFindLevel || step.next >= kids->GetCount()) {
+        path_.pop_back();
+        continue;
+      }
+      const uint32_t index = step.next++;
+      const PdfObject* element = kids->GetElement(index);
+      const PdfReference* reference = element ? element->AsReference() : nullptr;
+      const bool was_loaded = !reference || table_->GetLoadedObject(reference->GetRefObjNum());
+      PdfDictionary* kid = kids->GetDict(index);
+      CountVisit();
+      if (!kid || !visited_.insert(kid).second) {
+        broken_ = true;
+        continue;
+      }
+      if (!kid->KeyExist("Kids")) {
+        // Pages are loaded when they are used, not for being looked at.
+        if (!was_loaded) table_->DeleteIndirectObject(reference->GetRefObjNum());
+        return true;
+      }
+      const int level = step.level + 1;
+      path_.push_back({kid, 0, level});
+    }
+    return false;
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  struct Step {
+    const PdfDictionary* node;
+    uint32_t next;  // the kid to look at next
+    int level;
+  };
+  PdfObjectTable* const table_;
+  std::vector<Step, ManagedAllocator<Step>> path_;
+  VisitedSet visited_;
+  bool broken_ = false;
+};
+
 }  // namespace
 
 PageTreeWork& PdfDocument::ThreadPageTreeWork() { return page_tree_work; }
+
+bool PdfDocument::HasReadablePageTree() {
+  PdfDictionary* pages = PageTreeRoot(root_);
+  if (!pages) return false;
+  // A root without Kids is the one page, as CountPages counts it.
+  if (!pages->KeyExist("Kids")) return true;
+  PageSearch search(&table_);
+  if (search.FindPage(pages)) return true;
+  return !search.broken() && pages->GetInteger("Count") <= 0;
+}
 
 int PdfDocument::CountPages() {
   PdfDictionary* pages = PageTreeRoot(root_);

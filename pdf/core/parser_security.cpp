@@ -72,6 +72,7 @@ int PdfParser::SetUpEncryption() {
     return kPdfParseHandlerError;
   }
   syntax_.SetCryptoHandler(crypto_handler_);
+  ChooseObjectKeys();
   return kPdfParseSuccess;
 }
 

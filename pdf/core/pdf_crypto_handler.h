@@ -14,7 +14,8 @@ class PdfSecurityHandler;
 class PdfCryptoHandler : public ManagedObject {
  public:
   virtual ~PdfCryptoHandler() = default;
-  // Takes cipher and key from the security handler.
+  // Takes cipher and key from the security handler; called again when the
+  // handler's key changes.
   virtual bool Init(PdfDictionary* encrypt_dict, PdfSecurityHandler* handler) = 0;
   // Room that decrypting `size` bytes needs at most.
   virtual uint32_t DecryptGetSize(uint32_t size) = 0;

@@ -62,6 +62,11 @@ class PdfDocument : public PrivateData {
   // The pages the page tree says it holds, at most the table's last object
   // number.
   int CountPages();
+  // Whether the page tree can be read: the catalog's Pages is a dictionary
+  // and the tree holds a page, or it is empty as its root says (no kids at
+  // all, or none that is not an empty node, and no Count above 0). Stops at
+  // the first page.
+  bool HasReadablePageTree();
   // The page dictionary at the index, found in the page tree when its
   // number is not known yet; null when there is none.
   PdfDictionary* GetPage(int index);

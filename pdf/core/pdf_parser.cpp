@@ -65,13 +65,16 @@ int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
 
   const bool rebuilt_before_load = rebuilt_;
   document_->LoadDoc();
-  if (!document_->GetRoot() || document_->GetPageCount() == 0) {
+  if (!document_->GetRoot() || document_->GetPageCount() == 0 ||
+      !document_->HasReadablePageTree()) {
     if (rebuilt_before_load) return kPdfParseFormatError;
     // Loading may have found an entry broken and rebuilt already; the
     // rebuilt trailer may name another root.
     if (!rebuilt_) RebuildCrossRef();
     document_->LoadDoc();
-    if (!document_->GetRoot()) return kPdfParseFormatError;
+    // A document whose pages cannot be read is no more usable than one
+    // without a catalog: a copy of it would hold no page.
+    if (!document_->GetRoot() || !document_->HasReadablePageTree()) return kPdfParseFormatError;
   }
   std::sort(object_starts_.begin(), object_starts_.end());
 
@@ -98,14 +101,7 @@ void PdfParser::CloseParser(bool keep_document) {
   file_ = nullptr;
   syntax_.InitParser(nullptr, 0);
 
-  MapPosition position = kMapStartPosition;
-  while (position) {
-    void* key = nullptr;
-    void* value = nullptr;
-    object_streams_.GetNextAssoc(position, key, value);
-    delete static_cast<PdfObjectStreamData*>(value);
-  }
-  object_streams_.RemoveAll();
+  ForgetObjectStreams();
 
   entries_.Clear();
   Array<uint32_t>().swap(object_starts_);
@@ -114,6 +110,17 @@ void PdfParser::CloseParser(bool keep_document) {
   object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);
+}
+
+void PdfParser::ForgetObjectStreams() {
+  MapPosition position = kMapStartPosition;
+  while (position) {
+    void* key = nullptr;
+    void* value = nullptr;
+    object_streams_.GetNextAssoc(position, key, value);
+    delete static_cast<PdfObjectStreamData*>(value);
+  }
+  object_streams_.RemoveAll();
 }
 
 bool PdfParser::FindHeader(uint32_t& header_offset) {

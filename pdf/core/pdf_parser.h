@@ -164,12 +164,26 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // names one.
   void IndexRebuiltObjectStreams();
 
+  // Frees the decoded object streams; they are decoded again when asked for.
+  void ForgetObjectStreams();
+
   // Encryption (parser_security.cpp).
   int SetUpEncryption();
   // Whether the cross-reference data places object `objnum` somewhere.
   bool ListsObject(uint32_t objnum) const;
   PdfSecurityHandler* CreateSecurityHandler(const ByteString& filter);
   void ExemptMetadata();
+
+  // The object keys of a V4 file with an RC4 key shorter than 16 bytes
+  // (parser_object_keys.cpp): as the file key gives them, or from the key
+  // padded with zeros to 16 bytes, as some writers derive them; whichever
+  // reads an object stream of the file.
+  void ChooseObjectKeys();
+  // An object stream of the file, 0 when it has none.
+  uint32_t FirstObjectStream() const;
+  // Whether the object stream decodes under the current key: its N pairs
+  // all read and its first object parses.
+  bool ObjectStreamReads(uint32_t objnum);
 
   // Objects (parser_objects.cpp).
   // The object that the entry names; false when the entry leads to no

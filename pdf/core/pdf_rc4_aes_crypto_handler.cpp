@@ -50,7 +50,7 @@ bool PdfRc4AesCryptoHandler::Init(PdfDictionary*, PdfSecurityHandler* handler) {
   key_length_ = key_length;
   if (cipher_ == kPdfCipherNone) return true;
   std::memcpy(key_, key, static_cast<size_t>(key_length));
-  if (cipher_ == kPdfCipherAes) {
+  if (cipher_ == kPdfCipherAes && !aes_) {
     aes_ = static_cast<AesContext*>(MemAlloc(sizeof(AesContext)));
     if (!aes_) return false;
   }

@@ -1,5 +1,7 @@
 #include "pdf/core/pdf_standard_security_handler.h"
 
+#include <cstring>
+
 #include "pdf/core/crypt_filter_info.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
@@ -35,7 +37,18 @@ bool PdfStandardSecurityHandler::GetCryptInfo(int32_t& cipher, const uint8_t*& k
   cipher = cipher_;
   key = key_;
   key_length = key_length_;
+  if (pad_key_ && CanPadFileKey()) {
+    std::memset(padded_key_, 0, sizeof padded_key_);
+    std::memcpy(padded_key_, key_, static_cast<size_t>(key_length_));
+    key = padded_key_;
+    key_length = kPaddedKeyLength;
+  }
   return true;
+}
+
+bool PdfStandardSecurityHandler::CanPadFileKey() const {
+  return encrypt_dict_ && encrypt_dict_->GetInteger("V") == 4 && cipher_ == kPdfCipherRc4 &&
+         key_length_ < kPaddedKeyLength;
 }
 
 bool PdfStandardSecurityHandler::IsMetadataEncrypted() {

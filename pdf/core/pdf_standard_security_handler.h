@@ -11,6 +11,9 @@
 
 class PdfStandardSecurityHandler : public PdfSecurityHandler {
  public:
+  // The length a short RC4 key is padded to.
+  static constexpr int32_t kPaddedKeyLength = 16;
+
   PdfStandardSecurityHandler() = default;
 
   bool Init(PdfParser* parser, PdfDictionary* encrypt_dict) override;
@@ -21,6 +24,13 @@ class PdfStandardSecurityHandler : public PdfSecurityHandler {
   bool IsMetadataEncrypted() override;
   PdfCryptoHandler* CreateCryptoHandler() override;
   PdfStandardSecurityHandler* GetStandardSecurityHandler() override { return this; }
+
+  // Whether the file may be one whose object keys come from its file key
+  // padded with zero bytes to 16: a V4 file with an RC4 key shorter than
+  // that, which some writers pad so before deriving the keys.
+  bool CanPadFileKey() const;
+  // Makes GetCryptInfo give the padded key, or the key itself again.
+  void PadFileKey(bool pad) { pad_key_ = pad; }
 
  private:
   // Checks the password as owner or as user password; on success the file
@@ -52,4 +62,6 @@ class PdfStandardSecurityHandler : public PdfSecurityHandler {
   int32_t cipher_ = kPdfCipherNone;
   uint8_t key_[kPdfMaxKeyLength] = {};
   int32_t key_length_ = 0;
+  bool pad_key_ = false;
+  uint8_t padded_key_[kPaddedKeyLength] = {};
 };

@@ -320,7 +320,7 @@ void PdfCidFont::GetCharBBox(uint32_t code, IntRect& box, int32_t level) {
   if (code < 256) boxes_[code] = box;
 }
 
-char16_t PdfCidFont::UnicodeFromCharCode(uint32_t code) const {
+char32_t PdfCidFont::UnicodeFromCharCode(uint32_t code) const {
   if (!has_descendant_) return 0;
   const int32_t kind = cmap_->GetCodeKind();
   if (kind == kCodeKindUcs2) return static_cast<char16_t>(code);

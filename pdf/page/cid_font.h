@@ -29,7 +29,7 @@ class PdfCidFont : public PdfFont {
   int32_t GetCharWidth(uint32_t code, int32_t level) override;
   int32_t GetCharWidthFromFont(uint32_t code) override;
   void GetCharBBox(uint32_t code, IntRect& box, int32_t level) override;
-  char16_t UnicodeFromCharCode(uint32_t code) const override;
+  char32_t UnicodeFromCharCode(uint32_t code) const override;
   int32_t CharCodeFromUnicode(char16_t unicode) const override;
   bool IsVertWriting() const override;
   uint16_t CidFromCharCode(uint32_t code) const override;

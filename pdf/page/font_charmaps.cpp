@@ -59,7 +59,7 @@ bool GlyphNameOfCode(FT_Face face, uint32_t code, char* name, uint32_t size) {
   return name[0] != '\0';
 }
 
-bool UnicodesOfGlyphs(FT_Face face, const uint16_t* glyphs, char16_t* unicodes) {
+bool UnicodesOfGlyphs(FT_Face face, const uint16_t* glyphs, char32_t* unicodes) {
   FT_CharMap kept = face->charmap;
   if (!SelectCharmap(face, kMicrosoftPlatform, kMicrosoftUnicode)) return false;
   // (glyph, code) of the codes that have a glyph, sorted by glyph.
@@ -78,7 +78,7 @@ bool UnicodesOfGlyphs(FT_Face face, const uint16_t* glyphs, char16_t* unicodes) 
     for (; at != wanted.end() && at->first == glyph; ++at) {
       if (named[at->second]) continue;
       named[at->second] = true;
-      unicodes[at->second] = static_cast<char16_t>(unicode);
+      unicodes[at->second] = static_cast<char32_t>(unicode);
     }
   }
   if (kept) FT_Set_Charmap(face, kept);

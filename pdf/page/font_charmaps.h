@@ -33,4 +33,4 @@ bool GlyphNameOfCode(FT_Face face, uint32_t code, char* name, uint32_t size);
 // character of the face's Microsoft Unicode charmap that selects it, into
 // `unicodes`; codes whose glyph it does not name are left as they are.
 // The selected charmap is kept. False when the face has no such charmap.
-bool UnicodesOfGlyphs(FT_Face face, const uint16_t* glyphs, char16_t* unicodes);
+bool UnicodesOfGlyphs(FT_Face face, const uint16_t* glyphs, char32_t* unicodes);

@@ -171,8 +171,15 @@ WideString PdfFont::GetUnicodeText(uint32_t code) {
     WideString text = map->Lookup(code);
     if (!text.IsEmpty()) return text;
   }
-  const char16_t unicode = UnicodeFromCharCode(code);
-  return unicode ? WideString(unicode) : WideString();
+  const char32_t unicode = UnicodeFromCharCode(code);
+  if (unicode == 0) return WideString();
+  if (unicode <= 0xFFFF) return WideString(static_cast<char16_t>(unicode));
+  // A character past the first plane (a glyph named u1F600) is a surrogate
+  // pair in UTF-16.
+  const char32_t offset = unicode - 0x10000;
+  const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (offset >> 10)),
+                            static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+  return WideString(pair, 2);
 }
 
 int32_t PdfFont::GetCharCode(char16_t unicode) {

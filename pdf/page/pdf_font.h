@@ -78,8 +78,9 @@ class PdfFont : public ManagedObject {
   virtual int32_t GetCharWidthFromFont(uint32_t code) = 0;
   // The glyph's box in thousandths of text space, y up (top above bottom).
   virtual void GetCharBBox(uint32_t code, IntRect& box, int32_t level) = 0;
-  // The code's character by the font's encoding; 0 for none.
-  virtual char16_t UnicodeFromCharCode(uint32_t code) const = 0;
+  // The code's character (a code point, past 0xFFFF too) by the font's
+  // encoding; 0 for none.
+  virtual char32_t UnicodeFromCharCode(uint32_t code) const = 0;
   // The first code whose character is `unicode`; -1 for none.
   virtual int32_t CharCodeFromUnicode(char16_t unicode) const = 0;
 

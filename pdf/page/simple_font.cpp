@@ -117,7 +117,7 @@ uint32_t PdfSimpleFont::UnicodeOfName(const char* name) const {
 void PdfSimpleFont::FillUnicodesFromNames() {
   for (uint32_t code = 0; code < 256; ++code) {
     if (const char* name = GetGlyphName(code)) {
-      unicodes_[code] = static_cast<char16_t>(UnicodeOfName(name));
+      unicodes_[code] = static_cast<char32_t>(UnicodeOfName(name));
     }
   }
 }

@@ -31,7 +31,7 @@ class PdfSimpleFont : public PdfFont {
   int32_t GetCharWidth(uint32_t code, int32_t level) override;
   int32_t GetCharWidthFromFont(uint32_t code) override;
   void GetCharBBox(uint32_t code, IntRect& box, int32_t level) override;
-  char16_t UnicodeFromCharCode(uint32_t code) const override { return unicodes_[code & 255]; }
+  char32_t UnicodeFromCharCode(uint32_t code) const override { return unicodes_[code & 255]; }
   int32_t CharCodeFromUnicode(char16_t unicode) const override;
   using PdfFont::GetCharWidth;
 
@@ -78,7 +78,7 @@ class PdfSimpleFont : public PdfFont {
   int32_t ToThousandths(int64_t value) const;
   bool HasMeasuredBox(uint32_t code) const;
 
-  char16_t unicodes_[256] = {};
+  char32_t unicodes_[256] = {};
   uint16_t glyphs_[256];
   ByteString* differences_ = nullptr;  // 256 names, owned, while loading
   int32_t base_encoding_ = kEncodingBuiltin;

@@ -58,7 +58,7 @@ bool PdfTrueTypeFont::MapSymbolic(FT_Face face) {
         const bool named = differences_ && !differences_[code].IsEmpty();
         unicode = named ? UnicodeOfName(differences_[code].GetCStr()) : (base ? base[code] : 0);
       }
-      unicodes_[code] = static_cast<char16_t>(unicode);
+      unicodes_[code] = static_cast<char32_t>(unicode);
       const uint32_t glyph = FT_Get_Char_Index(face, unicode);
       glyphs_[code] = static_cast<uint16_t>(glyph);
       found = found || glyph != 0;
@@ -91,7 +91,7 @@ void PdfTrueTypeFont::MapByNames(FT_Face face) {
       continue;
     }
     const uint32_t unicode = UnicodeOfName(name);
-    unicodes_[code] = static_cast<char16_t>(unicode);
+    unicodes_[code] = static_cast<char32_t>(unicode);
     uint32_t glyph = 0;
     switch (mode) {
       case CharmapMode::kSymbol:

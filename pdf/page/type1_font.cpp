@@ -87,7 +87,7 @@ void PdfType1Font::MapByName(FT_Face face) {
       unicodes_[code] = standard[code];
       continue;
     }
-    unicodes_[code] = static_cast<char16_t>(UnicodeOfName(name));
+    unicodes_[code] = static_cast<char32_t>(UnicodeOfName(name));
     uint32_t glyph = GlyphOfName(face, name);
     if (glyph == 0 && !symbolic) {
       if (IsSpaceName(name)) {
@@ -114,7 +114,7 @@ void PdfType1Font::MapSubstitute(FT_Face face) {
       unicode = 0x20;
       glyph = FT_Get_Char_Index(face, unicode);
     }
-    unicodes_[code] = static_cast<char16_t>(unicode);
+    unicodes_[code] = static_cast<char32_t>(unicode);
     glyphs_[code] = static_cast<uint16_t>(glyph);
   }
 }

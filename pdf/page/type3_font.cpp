@@ -66,7 +66,7 @@ bool PdfType3Font::Load() {
   for (uint32_t code = 0; code < 256; ++code) {
     const char* name = GetGlyphName(code);
     const uint32_t unicode = name ? UnicodeOfName(name) : 0;
-    unicodes_[code] = static_cast<char16_t>(unicode ? unicode : code);
+    unicodes_[code] = static_cast<char32_t>(unicode ? unicode : code);
   }
   ComputeFontMetrics();
   // The glyph names stay: procedures are found by them while text is drawn.

@@ -12,8 +12,12 @@
 
 #include "app/library_start.h"
 #include "base/binary_buf.h"
+#include "base/byte_string.h"
+#include "base/text_buf.h"
+#include "pdf/core/object_text.h"
 #include "pdf/core/pdf_creator.h"
 #include "pdf/core/pdf_crypto_handler.h"
+#include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/other_writer_fixtures.h"
@@ -347,6 +351,103 @@ TEST(EncryptedResave, EncryptedMetadataOfAnotherGenerationStaysReadable) {
     ASSERT_TRUE(RunMervane(source, copy).ExitedWith(0));
     EXPECT_EQ(kqtest::RunQpdf({shown, "--filtered-stream-data", copy}).out, kqtest::PlainXmp());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The text of the file's encryption dictionary and its first identifier,
+// as our parser reads them; empty when the file does not open.
+std::string EncryptionAndId(const std::string& path) {
+  PdfParser parser;
+  if (parser.StartParse(path.c_str()) != kPdfParseSuccess || !parser.GetEncryptDict()) return "";
+  TextBuf text;
+  WriteObjectText(text, parser.GetEncryptDict());
+  const PdfArray* id = parser.GetIDArray();
+  const ByteString first_id = id ? id->GetString(0u) : ByteString("none");
+  return std::string(reinterpret_cast<const char*>(text.GetBuffer()), text.GetSize()) + " ID " +
+         std::string(reinterpret_cast<const char*>(first_id.GetPtr()), first_id.GetLength());
+}
+
+// A reader of our own, independent of the library: the file key from the
+// file's own O, P and ID (a 40-bit key of a V4 file with clear metadata),
+// object 4's stream decrypted with the key of its numbers, derived from the
+// key as it is or padded with zeros to 16 bytes, and inflated.
+constexpr char kShortKeyContentReader[] = R"PY(
+import hashlib, re, struct, sys, zlib
+data, padded = open(sys.argv[1], 'rb').read(), sys.argv[2] == 'padded'
+PAD = bytes.fromhex('28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A')
+
+def rc4(key, text):
+    box, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + box[i] + key[i % len(key)]) & 255
+        box[i], box[j] = box[j], box[i]
+    i = j = 0
+    out = bytearray()
+    for byte in text:
+        i = (i + 1) & 255
+        j = (j + box[i]) & 255
+        box[i], box[j] = box[j], box[i]
+        out.append(byte ^ box[(box[i] + box[j]) & 255])
+    return bytes(out)
+
+owner = bytes.fromhex(re.search(rb'/O\s*<([0-9A-Fa-f]+)>', data).group(1).decode())
+permissions = int(re.search(rb'/P\s*(-?\d+)', data).group(1))
+file_id = bytes.fromhex(re.search(rb'/ID\s*\[\s*<([0-9A-Fa-f]+)>', data).group(1).decode())
+key = hashlib.md5(PAD + owner + struct.pack('<i', permissions) + file_id + b'\xff' * 4).digest()
+for _ in range(50):
+    key = hashlib.md5(key[:5]).digest()
+key = key[:5] + (bytes(11) if padded else b'')
+# The last definition counts: an update may have replaced the first.
+body = list(re.finditer(rb'(?:^|\n)4 0 obj\s*<<(.*?)>>\s*stream\r?\n', data, re.S))[-1]
+length = int(re.search(rb'/Length\s*(\d+)', body.group(1)).group(1))
+stored = data[body.end():body.end() + length]
+object_key = hashlib.md5(key + bytes([4, 0, 0, 0, 0])).digest()[:min(len(key) + 5, 16)]
+sys.stdout.write(zlib.decompress(rc4(object_key, stored)).decode())
+)PY";
+
+std::string ContentReadByOurReader(const std::string& path, bool padded) {
+  const std::string python = kqtest::FindOnPath("python3");
+  if (python.empty()) {
+    ADD_FAILURE() << "python3 is not installed (./test.sh installs it)";
+    return "";
+  }
+  const kqtest::ProcessResult run =
+      RunTool(python, {"-c", kShortKeyContentReader, path, padded ? "padded" : "as-is"});
+  EXPECT_TRUE(run.ExitedWith(0)) << run.err;
+  return run.out;
+}
+
+// A V4 file of a 5-byte RC4 key, its page tree in an object stream, whose
+// object keys come from the key as it is or padded with zeros to 16 bytes:
+// Mervane re-saves it whole, with its encryption dictionary and identifier,
+// and the copy's objects are encrypted as the source's were.
+TEST(EncryptedResave, MervaneKeepsAShortRc4KeyAndHowItsObjectKeysAreDerived) {
+  constexpr char kContent[] =
+      "BT /F1 24 Tf 30 200 Td (Updated text) Tj ET\n0 0.5 1 rg 30 30 120 60 re f\n";
+  ASSERT_EQ(StartLibrary(), 1);
+  kqtest::TempDir folder;
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded key" : "key as it is");
+    const std::string source = folder.Join("source.pdf");
+    const std::string copy = folder.Join("copy.pdf");
+    kqtest::WriteFileBytes(
+        source, kqtest::EncryptedOtherWriterFile(padded ? "rc4-40-padded" : "rc4-40", "mixed"));
+    ASSERT_EQ(ContentReadByOurReader(source, padded), kContent);
+    ASSERT_TRUE(RunMervane(source, copy).ExitedWith(0));
+    const std::string encryption = EncryptionAndId(source);
+    EXPECT_NE(encryption.find("/Length 5"), std::string::npos) << encryption;
+    EXPECT_EQ(EncryptionAndId(copy), encryption);
+    EXPECT_EQ(ContentReadByOurReader(copy, padded), kContent);
+    if (!padded) {
+      // Poppler reads keys derived the standard way.
+      const kqtest::ProcessResult text = RunTool("/usr/bin/pdftotext", {copy, "-"});
+      EXPECT_NE(text.out.find("Updated text"), std::string::npos) << text.out << text.err;
+    }
+  }
+  StopLibrary();
 }
 
 }  // namespace

@@ -146,6 +146,17 @@ std::string PageTreeThatIsAnObjectStream() {
   return kqtest::BrokenStartxref(builder.Finish());
 }
 
+// A page with a line whose catalog's Pages is `pages`.
+std::string CatalogWithPages(const std::string& pages) {
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages " + pages + " >>");
+  builder.AddObject(3, "<< /Type /Page /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", true);
+  builder.EndSection();
+  return builder.Finish();
+}
+
 // The Info dictionary the written trailer names, by reference or in itself.
 struct WrittenInfo {
   bool opened = false;
@@ -223,6 +234,10 @@ TEST_F(PdfResave, UnreadableSourceWritesNothing) {
       // The writer leaves object streams out: the copy would have no Root.
       {"catalog that is an object stream", CatalogThatIsAnObjectStream()},
       {"page tree that is an object stream", PageTreeThatIsAnObjectStream()},
+      // A copy would hold no page.
+      {"Pages naming no object", CatalogWithPages("9 0 R")},
+      {"Pages null", CatalogWithPages("null")},
+      {"Pages not a dictionary", CatalogWithPages("[3 0 R]")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

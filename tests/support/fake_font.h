@@ -42,7 +42,7 @@ class FakeFont : public PdfFont {
   int32_t GetCharWidth(uint32_t code, int32_t level) override { return GlyphOf(code).width; }
   int32_t GetCharWidthFromFont(uint32_t code) override { return GlyphOf(code).width; }
   void GetCharBBox(uint32_t code, IntRect& box, int32_t level) override { box = GlyphOf(code).box; }
-  char16_t UnicodeFromCharCode(uint32_t code) const override { return static_cast<char16_t>(code); }
+  char32_t UnicodeFromCharCode(uint32_t code) const override { return static_cast<char16_t>(code); }
   int32_t CharCodeFromUnicode(char16_t unicode) const override { return unicode; }
   bool IsVertWriting() const override { return vertical_; }
   uint16_t CidFromCharCode(uint32_t code) const override { return static_cast<uint16_t>(code); }

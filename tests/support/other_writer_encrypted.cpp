@@ -1,7 +1,8 @@
 // Encrypted files of generation-2 objects, as a small python3 program
-// writes them with the Standard security handler (RC4 or AES-128, empty
-// user password): a cross-reference stream of W [1 4 2], and a stream
-// section with an object stream under a classic update.
+// writes them with the Standard security handler (RC4 or AES-128, or RC4
+// with a 40-bit key in a V4 file, empty user password): a cross-reference
+// stream of W [1 4 2], and a stream section with an object stream under a
+// classic update.
 #include <gtest/gtest.h>
 
 #include "tests/support/encrypted_pdf_fixtures.h"
@@ -41,21 +42,28 @@ def rc4_rounds(key, data):
         data = rc4(bytes(b ^ i for b in key), data)
     return data
 
-def md5_rounds(data):
+def md5_rounds(data, length):
     digest = hashlib.md5(data).digest()
     for _ in range(50):
-        digest = hashlib.md5(digest).digest()
-    return digest
+        digest = hashlib.md5(digest[:length]).digest()
+    return digest[:length]
 
-# Owner password "o", empty user password, 128-bit key.
-owner_entry = rc4_rounds(md5_rounds((b'o' + PAD)[:32]), PAD)
-file_key = md5_rounds(PAD + owner_entry + struct.pack('<i', PERMISSIONS) + FILE_ID)
+# Owner password "o", empty user password; 128-bit keys, or 40-bit ones in
+# a V4 file with clear metadata whose object keys come from the key as it
+# is ("rc4-40") or padded with zeros to 16 bytes ("rc4-40-padded").
+short_key = method.startswith('rc4-40')
+KEY_LENGTH = 5 if short_key else 16
+owner_entry = rc4_rounds(md5_rounds((b'o' + PAD)[:32], 16)[:KEY_LENGTH], PAD)
+file_key = md5_rounds(PAD + owner_entry + struct.pack('<i', PERMISSIONS) + FILE_ID
+                      + (b'\xff' * 4 if short_key else b''), KEY_LENGTH)
 user_entry = rc4_rounds(file_key, hashlib.md5(PAD + FILE_ID).digest()) + bytes(16)
+object_file_key = file_key + bytes(16 - KEY_LENGTH) if method == 'rc4-40-padded' else file_key
 
 def encrypt(num, gen, data):
     salt = b'sAlT' if method == 'aes' else b''
-    key = hashlib.md5(file_key + struct.pack('<I', num)[:3] + struct.pack('<I', gen)[:2] + salt).digest()
-    if method == 'rc4':
+    key = hashlib.md5(object_file_key + struct.pack('<I', num)[:3] + struct.pack('<I', gen)[:2]
+                      + salt).digest()[:min(len(object_file_key) + 5, 16)]
+    if method != 'aes':
         return rc4(key, data)
     iv = hashlib.md5(data + bytes([num, gen])).digest()
     pad = 16 - len(data) % 16
@@ -67,6 +75,9 @@ def string(num, gen, text):
 
 if method == 'rc4':
     crypt = b'/V 2 /R 3 /Length 128'
+elif short_key:
+    crypt = (b'/V 4 /R 4 /Length 40 /CF << /StdCF << /CFM /V2 /AuthEvent /DocOpen /Length 5 >> >>'
+             b' /StmF /StdCF /StrF /StdCF /EncryptMetadata false')
 else:
     crypt = (b'/V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /AESV2 /AuthEvent /DocOpen /Length 16 >> >>'
              b' /StmF /StdCF /StrF /StdCF')

@@ -39,9 +39,12 @@ std::string MixedChainLoop();
 
 // The generation-2 file ("generations") or a stream section with an
 // object stream under a classic update that adds Info 8 2 R ("mixed"),
-// encrypted by a python3 program with method "rc4" or "aes" (128-bit keys,
-// empty user password). Object 6 of "generations" is an annotation whose
-// Contents is "A square note"; object 8 is Info with a Title.
+// encrypted by a python3 program with method "rc4" or "aes" (128-bit keys),
+// or "rc4-40" or "rc4-40-padded" (a V4 file with a crypt filter of Length
+// 5 and clear metadata, whose object keys come from the 5-byte file key as
+// it is or padded with zeros to 16 bytes); the user password is empty.
+// Object 6 of "generations" is an annotation whose Contents is "A square
+// note"; object 8 is Info with a Title.
 std::string EncryptedOtherWriterFile(const std::string& method, const std::string& layout);
 
 // A one-page file (content 4 0 R showing "Hello, AES-256", Info 6 0 R with

@@ -310,3 +310,111 @@ TEST(PdfParser, IdGivenByReferenceIsReadAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of the catalog 1, whose Pages entry is `pages` (none when
+// empty), and the objects given.
+std::string CatalogWithPages(const std::string& pages,
+                             const std::vector<std::pair<uint32_t, std::string>>& objects) {
+  PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.AddObject(1, "<< /Type /Catalog" + (pages.empty() ? "" : " /Pages " + pages) + " >>");
+  for (const auto& [objnum, text] : objects) builder.AddObject(objnum, text);
+  builder.EndSection();
+  return builder.Finish();
+}
+
+// No page can be read: the file is as unusable as one without a catalog,
+// even after the scan that a missing page tree starts.
+TEST(PdfParser, PageTreeThatCannotBeReadIsAFormatError) {
+  pdftest::ModuleScope modules;
+  const std::string page = "<< /Type /Page /MediaBox [0 0 100 100] >>";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"no Pages", CatalogWithPages("", {})},
+      {"Pages naming a missing object", CatalogWithPages("2 0 R", {})},
+      {"Pages naming a free object", CatalogWithPages("5 0 R", {{2, page}})},
+      {"Pages null", CatalogWithPages("null", {{2, page}})},
+      {"Pages naming null", CatalogWithPages("2 0 R", {{2, "null"}})},
+      {"Pages a number", CatalogWithPages("2 0 R", {{2, "42"}})},
+      {"Pages an array", CatalogWithPages("[3 0 R]", {{3, page}})},
+      {"Pages a stream",
+       [] {
+         PdfFileBuilder builder("1.4");
+         builder.SetTrailer("Root", "1 0 R");
+         builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         builder.AddStream(2, "/Type /Pages /Count 1", "stream data", false);
+         builder.EndSection();
+         return builder.Finish();
+       }()},
+      {"kids that are missing",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}})},
+      {"kids that are not dictionaries",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [null 7 (page)] /Count 3 >>"}})},
+      {"Kids not an array",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids 3 0 R >>"}, {3, page}})},
+      {"a Count of pages the tree lacks",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [] /Count 4 >>"}})},
+      {"a node that is its own kid",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                  {3, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedFile file(c.bytes);
+    EXPECT_EQ(file.result(), kPdfParseFormatError);
+  }
+}
+
+// A tree that holds a page somewhere, or is empty as its root says, opens.
+TEST(PdfParser, PageTreeWithAPageOrNoneOpens) {
+  pdftest::ModuleScope modules;
+  const std::string page = "<< /Type /Page /MediaBox [0 0 100 100] >>";
+  const struct {
+    const char* name;
+    std::string bytes;
+    int pages;
+  } cases[] = {
+      {"empty", CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}}), 0},
+      {"an empty node only",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 0 >>"},
+                                  {3, "<< /Type /Pages /Kids [] /Count 0 >>"}}),
+       0},
+      {"a root without Kids, the one page", CatalogWithPages("2 0 R", {{2, page}}), 1},
+      {"a page after missing kids and a broken node",
+       CatalogWithPages("2 0 R", {{2, "<< /Type /Pages /Kids [8 0 R 3 0 R 4 0 R] /Count 3 >>"},
+                                  {3, "<< /Type /Pages /Kids 9 /Count 1 >>"},
+                                  {4, "<< /Type /Pages /Kids [5 0 R] >>"},
+                                  {5, page}}),
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedFile file(c.bytes);
+    ASSERT_EQ(file.result(), kPdfParseSuccess);
+    EXPECT_EQ(file.document()->GetPageCount(), c.pages);
+  }
+}
+
+// Looking for a page walks each node once: a chain of 60 nodes each
+// listing the next twice holds 2^60 paths.
+TEST(PdfParser, PageSearchWalksEachNodeOnce) {
+  pdftest::ModuleScope modules;
+  constexpr uint32_t kNodes = 60;
+  std::vector<std::pair<uint32_t, std::string>> objects;
+  for (uint32_t objnum = 2; objnum < 2 + kNodes; ++objnum) {
+    const std::string next = std::to_string(objnum + 1) + " 0 R";
+    objects.push_back({objnum, "<< /Type /Pages /Kids [" + next + " " + next + "] /Count 1 >>"});
+  }
+  objects.push_back({2 + kNodes, "<< /Type /Pages /Kids [] /Count 1 >>"});
+  PdfDocument::ThreadPageTreeWork() = {};
+  OpenedFile file(CatalogWithPages("2 0 R", objects));
+  EXPECT_EQ(file.result(), kPdfParseFormatError);
+  // Two kids a node, in the walks before and after the scan for a tree.
+  EXPECT_LE(PdfDocument::ThreadPageTreeWork().nodes_visited, 2u * 2u * (kNodes + 1));
+}
+
+}  // namespace

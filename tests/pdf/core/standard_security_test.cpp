@@ -21,6 +21,7 @@
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/mutation.h"
 #include "tests/support/other_writer_fixtures.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::EncryptedPdfFixture;
@@ -367,6 +368,75 @@ TEST(StandardSecurity, MutantsOfARevision6FileOpenOrFailCleanly) {
                 result == kPdfParsePasswordError || result == kPdfParseHandlerError)
         << result;
     if (result == kPdfParseSuccess) parsertest::LoadEverything(parser);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kUpdatedContent[] =
+    "BT /F1 24 Tf 30 200 Td (Updated text) Tj ET\n0 0.5 1 rg 30 30 120 60 re f\n";
+
+// The file with every byte of its object stream's stored data inverted:
+// noise under any key.
+std::string GarbledObjectStream(std::string bytes) {
+  const size_t type = bytes.find("/Type /ObjStm");
+  const size_t data = bytes.find("stream\n", type) + 7;
+  const size_t end = bytes.find("\nendstream", data);
+  if (type == std::string::npos || end == std::string::npos) return "";
+  for (size_t i = data; i < end; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+  return bytes;
+}
+
+std::string PopplerText(const std::string& bytes) {
+  kqtest::TempDir folder;
+  const std::string path = folder.Join("file.pdf");
+  kqtest::WriteFileBytes(path, bytes);
+  const std::string program = kqtest::FindOnPath("pdftotext");
+  if (program.empty()) {
+    ADD_FAILURE() << "pdftotext is not installed (./test.sh installs it)";
+    return "";
+  }
+  return kqtest::RunProgram(program, {path, "-"}, {}).out;
+}
+
+// V4 files with a 5-byte RC4 key, their page tree in an object stream, whose
+// object keys come from the key as it is or from the key padded with zeros
+// to 16 bytes: each reads whole, strings and streams, however it was
+// written; with the object stream noise under both keys, the pages cannot
+// be read and the file is refused.
+TEST(StandardSecurity, ShortRc4KeysReadTheObjectsWhicheverWayTheyWereDerived) {
+  pdftest::ModuleScope modules;
+  const std::string as_is = kqtest::EncryptedOtherWriterFile("rc4-40", "mixed");
+  const std::string padded = kqtest::EncryptedOtherWriterFile("rc4-40-padded", "mixed");
+  // Poppler derives the keys from the key as it is: it reads that file, and
+  // the other not, which shows the two differ only there.
+  EXPECT_NE(PopplerText(as_is).find("Updated text"), std::string::npos);
+  EXPECT_EQ(PopplerText(padded).find("Updated text"), std::string::npos);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"key as it is", as_is, kPdfParseSuccess},
+      {"padded key", padded, kPdfParseSuccess},
+      {"padded key, found by a rebuild", kqtest::BrokenStartxref(padded), kPdfParseSuccess},
+      {"key as it is, found by a rebuild", kqtest::BrokenStartxref(as_is), kPdfParseSuccess},
+      {"key as it is, object stream garbled", GarbledObjectStream(as_is), kPdfParseFormatError},
+      {"padded key, object stream garbled", GarbledObjectStream(padded), kPdfParseFormatError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    parsertest::OpenedFile file(c.bytes);
+    ASSERT_EQ(file.result(), c.result);
+    if (c.result != kPdfParseSuccess) continue;
+    PdfDocument* document = file.parser().GetDocument();
+    ASSERT_EQ(document->GetPageCount(), 1);
+    EXPECT_EQ(PageContent(file.parser()).second, kUpdatedContent);
+    ASSERT_NE(document->GetInfo(), nullptr);
+    EXPECT_EQ(document->GetInfo()->GetString("Title"), "Updated title");
   }
 }
 

@@ -192,6 +192,12 @@ TEST(FontUnicode, FontsGiveTheTextPdftotextReads) {
       {"dingbats' names in ZapfDingbats", "",
        SimpleFont("Type1", "ZapfDingbats", "/Encoding " + kDingbatsNames), "4869",
        "\u274D\u2710end"},
+      // A "u" name of five or six digits spells a character past the
+      // first plane: one character, two UTF-16 units.
+      {"glyph names past the first plane", "",
+       SimpleFont("Type1", "Helvetica",
+                  "/Encoding << /Differences [65 /u1F600 /u1D11E /uni20AC] >>"),
+       "414243", "\U0001F600\U0001D11E€end"},
       {"WinAnsiEncoding's unused codes", "",
        SimpleFont("Type1", "Helvetica", "/Encoding /WinAnsiEncoding"), "61819D62", "a••bend"},
   };
