@@ -16,7 +16,8 @@ class TiffModule {
   // readable TIFF file.
   virtual TiffContext* CreateDecoder(FileRead* file);
 
-  // The number of frames (directories), at most 65535.
+  // The number of frames (directories), at most 65535; 0 when the chain of
+  // directories ends at one that cannot be read, as in a file cut short.
   virtual void GetFrameCount(TiffContext* context, uint16_t* count);
 
   // Selects frame `frame` (from 0) and gives its size and samples per

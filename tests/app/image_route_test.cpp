@@ -374,6 +374,28 @@ TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
   ExpectRefused(source, kTiffFile, kImageNotConverted);
 }
 
+// A 20-page fax file cut short, anywhere from inside a strip to inside a
+// directory, ends its chain of directories early: the pages before the cut
+// are not passed off as the whole file. Whole, the files of both producers
+// give every page.
+TEST_F(ImageRoute, MultiPageTiffCutShortConvertsNoPage) {
+  for (const char* whole : {"a4-fax-pil.tif", "a4-fax-tiffcp.tif"}) {
+    SCOPED_TRACE(whole);
+    const std::string destination = folder_.Join("whole.pdf");
+    ASSERT_EQ(Convert(Fixture(whole), kTiffFile, destination), kConversionSucceeded);
+    EXPECT_EQ(PdfPageCount(destination), "20");
+    // More than the file-size limit ImageRouteRun sets for it.
+    EXPECT_GT(std::filesystem::file_size(destination), 1u << 20);
+    std::filesystem::remove(destination);
+  }
+  std::istringstream cuts(ReadFileBytes(Fixture("a4-cuts.txt")));
+  int count = 0;
+  for (std::string cut; std::getline(cuts, cut); ++count) {
+    ExpectRefused(Fixture(cut), kTiffFile, kImageNotConverted);
+  }
+  EXPECT_EQ(count, 18);
+}
+
 // A JPEG that ends before its end-of-image marker is read to its last byte:
 // without only the marker it gives the page of the whole file; cut half-way
 // through its scan, a page of the same size whose top rows are those of the
@@ -424,12 +446,8 @@ TEST_F(ImageRouteHostile, HugeHeadersAreRefusedWithoutAskingForTheMemory) {
   const struct {
     const char* file;
     FileTypeCode code;
-  } cases[] = {{"huge.png", kPngFile},
-               {"huge.bmp", kBmpFile},
-               {"huge.gif", kGifFile},
-               {"huge.jpg", kJpegFile},
-               {"huge.tif", kTiffFile},
-               {"huge-fax.tif", kTiffFile}};
+  } cases[] = {{"huge.png", kPngFile},  {"huge.bmp", kBmpFile},  {"huge.gif", kGifFile},
+               {"huge.jpg", kJpegFile}, {"huge.tif", kTiffFile}, {"huge-fax.tif", kTiffFile}};
   kqtest::LargestRequestWatcher watcher;
   for (const auto& c : cases) {
     watcher.Reset();
