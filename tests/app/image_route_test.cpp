@@ -486,15 +486,21 @@ TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
     int status;
   } cases[] = {
       {"second-frame-cut.tif", "", "", kImageNotConverted & 0xFF},
-      // 8 KiB at most per file; past it writes fail as on a full disk.
-      {"tiff-3.tif", "trap '' XFSZ; ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
-      // The limit reached after the first pages were written.
+      {"a4-fax-pil-cut-at-45.tif", "", "", kImageNotConverted & 0xFF},
+      // A file-size limit (in blocks of 512 bytes) below the result: a
+      // write past it fails as on a full disk, rather than the limit's
+      // signal ending the converter and leaving its temporary file.
+      {"tiff-3.tif", "ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
+      {"a4-fax-pil.tif", "ulimit -f 2048; ", "", kDestinationNotWritten & 0xFF},
+      // The limit reached after the first pages were written, in a
+      // converter started with the signal ignored or not.
+      {"tiff-fax-g4.tif", "ulimit -f 64; ", "", kDestinationNotWritten & 0xFF},
       {"tiff-fax-g4.tif", "trap '' XFSZ; ulimit -f 64; ", "", kDestinationNotWritten & 0xFF},
       // Without the imaging library only BMP files still load.
       {"png-rgb.png", "", "hidden-modules = GDIPLUS.DLL\n", kImageNotConverted & 0xFF},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
+    SCOPED_TRACE(std::string(c.source) + " " + c.limit);
     WriteSettings(c.settings);
     WriteFileBytes(destination, "the old destination");
     const kqtest::ProcessResult run = RunMervane(Fixture(c.source), destination, c.limit);
