@@ -22,7 +22,7 @@ struct TiffContext : ManagedObject {
   bool reading = true;
   // Errors the library has reported on the handle, counted so that a step
   // can tell whether it met one (the messages themselves go nowhere).
-  int errors = 0;
+  uint32_t errors = 0;
 };
 
 // Opens the library handle on the context's stream: "r" for reading, "w" for

@@ -82,7 +82,7 @@ void TiffModule::GetFrameCount(TiffContext* context, uint16_t* count) {
   // one it cannot (a file cut short): the frames from there on are lost, so
   // no count is given. A chain that loops back is only warned about: every
   // frame of it has been counted.
-  const int errors_before = context->errors;
+  const uint32_t errors_before = context->errors;
   const tdir_t directories = TIFFNumberOfDirectories(context->tiff);
   const bool chain_broken = context->errors != errors_before;
   *count = chain_broken ? 0 : uint16_t(std::min<tdir_t>(directories, kMaxFrameCount));
