@@ -17,6 +17,10 @@ constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals
 std::atomic<const char*> g_pending{nullptr};
 struct sigaction g_previous[kEndingSignalCount];
 bool g_handled[kEndingSignalCount];
+// SIGXFSZ as it was, when it was left to its default (the end of the
+// program) and is ignored meanwhile.
+struct sigaction g_size_limit_previous;
+bool g_size_limit_ignored = false;
 
 void RemovePending() {
   if (const char* path = g_pending.exchange(nullptr)) unlink(path);
@@ -49,6 +53,14 @@ PendingRemoval::PendingRemoval() {
     if (g_previous[i].sa_handler == SIG_IGN) continue;
     g_handled[i] = sigaction(kEndingSignals[i], &action, nullptr) == 0;
   }
+  // Ignored, the signal leaves write() to fail with EFBIG. A handler of the
+  // program's own stays.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  g_size_limit_ignored = sigaction(SIGXFSZ, nullptr, &g_size_limit_previous) == 0 &&
+                         g_size_limit_previous.sa_handler == SIG_DFL &&
+                         sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }
 
 PendingRemoval::~PendingRemoval() {
@@ -57,6 +69,8 @@ PendingRemoval::~PendingRemoval() {
     if (g_handled[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     g_handled[i] = false;
   }
+  if (g_size_limit_ignored) sigaction(SIGXFSZ, &g_size_limit_previous, nullptr);
+  g_size_limit_ignored = false;
 }
 
 void PendingRemoval::Set(const char* path) { g_pending.store(path); }

@@ -8,8 +8,11 @@
 
 // While one lives, an ending signal removes the pending file and then ends
 // the program as it would have without it; a signal ignored from the start
-// (nohup) stays ignored. Its going removes the pending file and puts the
-// previous handlers back. One lives at a time.
+// (nohup) stays ignored. A write past the file-size limit (ulimit -f) then
+// fails as a write to a full disk does, instead of SIGXFSZ ending the
+// program with the file left: the writer sees the failure and the file is
+// removed. Its going removes the pending file and puts the previous
+// handlers back. One lives at a time.
 class PendingRemoval {
  public:
   PendingRemoval();

@@ -72,6 +72,9 @@ bool DecodeBilevelTiffFrame(TIFF* tiff, RasterBitmap* bitmap) {
   const uint32_t height = uint32_t(bitmap->GetHeight());
   const size_t row_bytes = (size_t(width) + 7) / 8;
   const size_t pitch = size_t(bitmap->GetPitch());
+  const bool min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+  // White as stored: 0 in a min-is-white frame, 1 in a min-is-black one.
+  const uint8_t paper = min_is_white ? 0x00 : 0xFF;
   // The library writes whole scanlines into the bitmap: they must fit its rows.
   if (rows_per_strip == 0 || uint64_t(TIFFScanlineSize64(tiff)) != row_bytes || pitch < row_bytes ||
       !FirstStripFillsTheStripBuffer(tiff, bitmap->RowPointer(0),
@@ -81,15 +84,16 @@ bool DecodeBilevelTiffFrame(TIFF* tiff, RasterBitmap* bitmap) {
   for (uint32_t row = 0; row < height;) {
     const uint32_t rows = std::min(rows_per_strip, height - row);
     uint8_t* base = bitmap->RowPointer(int(row));
-    // A fax strip that ends early is taken as it is and leaves its last rows
-    // unwritten: they come out as stored zeros, not as what the bitmap held
-    // (the frame before, when the caller reuses it).
-    std::memset(base, 0, row_bytes * rows);
+    // A fax strip that ends early or turns to noise is taken as it is and
+    // leaves its last rows unwritten: they come out as paper (white) in
+    // either photometric, not as what the bitmap held (the frame before,
+    // when the caller reuses it).
+    std::memset(base, paper, row_bytes * rows);
     if (TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, row, 0), base,
                              tmsize_t(row_bytes * rows)) < 0) {
       return false;
     }
-    SpreadRows(base, rows, row_bytes, pitch, width, photometric == PHOTOMETRIC_MINISWHITE);
+    SpreadRows(base, rows, row_bytes, pitch, width, min_is_white);
     row += rows;
   }
   return true;

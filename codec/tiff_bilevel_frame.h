@@ -15,5 +15,6 @@ bool IsBilevelTiffFrame(struct tiff* tiff);
 // checked to be 1-bit, of the frame's size and of the default pitch. Bit 1
 // is white, as in the default palette; the bits past the width of each row
 // are 0. Strips are read as the RGBA reader reads them, so a frame fails
-// where that reader would. False when a strip does not decode.
+// where that reader would; rows a damaged strip leaves undecoded are white.
+// False when a strip does not decode.
 bool DecodeBilevelTiffFrame(struct tiff* tiff, RasterBitmap* bitmap);

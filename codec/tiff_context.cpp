@@ -81,8 +81,14 @@ int MapProc(thandle_t, void**, toff_t*) { return 0; }
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-// Messages are per handle and go nowhere; the global handlers stay as they are.
+// Messages are per handle and go nowhere; the global handlers stay as they
+// are. Errors are counted.
 int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+int CountError(TIFF*, void* context, const char*, const char*, va_list) {
+  ++static_cast<TiffContext*>(context)->errors;
+  return 1;
+}
 
 }  // namespace
 
@@ -90,7 +96,7 @@ bool OpenTiffHandle(TiffContext* context, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return false;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxCodecBufferSize));
-  TIFFOpenOptionsSetErrorHandlerExtR(options, IgnoreMessage, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, CountError, context);
   TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreMessage, nullptr);
   context->tiff = TIFFClientOpenExt("Tiff Image", mode, context, ReadProc, WriteProc, SeekProc,
                                     CloseProc, SizeProc, MapProc, UnmapProc, options);

@@ -20,6 +20,9 @@ struct TiffContext : ManagedObject {
   int frame_count = 0;                    // reading: directories; writing: frames to be written
   int frame_index = 0;                    // writing: frames begun so far
   bool reading = true;
+  // Errors the library has reported on the handle, counted so that a step
+  // can tell whether it met one (the messages themselves go nowhere).
+  uint32_t errors = 0;
 };
 
 // Opens the library handle on the context's stream: "r" for reading, "w" for

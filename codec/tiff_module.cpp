@@ -78,8 +78,14 @@ TiffContext* TiffModule::CreateDecoder(FileRead* file) {
 }
 
 void TiffModule::GetFrameCount(TiffContext* context, uint16_t* count) {
+  // The library counts the directories it can read and reports an error at
+  // one it cannot (a file cut short): the frames from there on are lost, so
+  // no count is given. A chain that loops back is only warned about: every
+  // frame of it has been counted.
+  const uint32_t errors_before = context->errors;
   const tdir_t directories = TIFFNumberOfDirectories(context->tiff);
-  *count = uint16_t(std::min<tdir_t>(directories, kMaxFrameCount));
+  const bool chain_broken = context->errors != errors_before;
+  *count = chain_broken ? 0 : uint16_t(std::min<tdir_t>(directories, kMaxFrameCount));
   context->frame_count = *count;
 }
 

@@ -16,7 +16,8 @@ class TiffModule {
   // readable TIFF file.
   virtual TiffContext* CreateDecoder(FileRead* file);
 
-  // The number of frames (directories), at most 65535.
+  // The number of frames (directories), at most 65535; 0 when the chain of
+  // directories ends at one that cannot be read, as in a file cut short.
   virtual void GetFrameCount(TiffContext* context, uint16_t* count);
 
   // Selects frame `frame` (from 0) and gives its size and samples per
@@ -34,8 +35,9 @@ class TiffModule {
   // the frame's size and either 32 bits per pixel with rows of width × 4
   // bytes (B, G, R, A), or, for a bilevel frame, the 1-bit format with the
   // default palette and pitch: bit 1 white, the bits past the width 0, the
-  // same pixels as the 32-bit decode. 0 when the bitmap does not fit or the
-  // frame does not decode.
+  // same pixels as the 32-bit decode but for rows that a damaged strip left
+  // undecoded, which are white here whatever the photometric. 0 when the
+  // bitmap does not fit or the frame does not decode.
   virtual int Decode(TiffContext* context, RasterBitmap* bitmap);
 
   // Null is ignored.

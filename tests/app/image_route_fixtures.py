@@ -16,6 +16,9 @@
         writes a TIFF of COUNT grey frames of one pixel, all showing the
         same strip: more frames than a count of 16 bits holds, quickly.
 
+"make" also writes 20-page A4 fax files by two producers (a4-fax-pil.tif,
+a4-fax-tiffcp.tif), and copies of them cut short listed in a4-cuts.txt.
+
 Sides are multiples of 4, so that at 96 dpi each page has whole points and
 a 96-dpi render is pixel for pixel. CCITT pages must render exactly as the
 source; JPEG pages within a few levels of the source passed through
@@ -144,6 +147,7 @@ def make(folder):
     write_files(folder, {"fax-fifth-frame-cut.tif": frame_cut(fax_g4, 4)})
     tiny(folder)
     cut_jpegs(folder)
+    a4_faxes(folder)
     with open(f"{folder}/manifest.txt", "w") as out:
         out.write("\n".join(manifest) + "\n")
 
@@ -171,6 +175,59 @@ def frame_cut(data, frame):
         if number("H", at) == 273:  # StripOffsets: one strip's, or where the list is
             struct.pack_into(order + "I", out, at + 8, len(data) + 4096)
     return bytes(out)
+
+
+def directories(data):
+    """(offset, {tag: (count, value)}) of each directory of a classic TIFF."""
+    order = "<" if data[:2] == b"II" else ">"
+    found = []
+    at = struct.unpack_from(order + "I", data, 4)[0]
+    while at:
+        count = struct.unpack_from(order + "H", data, at)[0]
+        entries = {}
+        for index in range(count):
+            tag, kind, number, value = struct.unpack_from(order + "HHII", data, at + 2 + 12 * index)
+            entries[tag] = (number, value if kind == 4 or number > 1 else value & 0xFFFF)
+        found.append((at, entries))
+        at = struct.unpack_from(order + "I", data, at + 2 + 12 * count)[0]
+    return found
+
+
+def a4_faxes(folder):
+    """20 A4 Group 4 pages at 200 dpi, written by PIL (min-is-black) and
+    copied by tiffcp, and each cut short: inside the tenth page's first
+    strip, where its directory starts behind its data, inside that
+    directory, and at fractions of the file. Both write a page's directory
+    behind its data, so every cut loses pages."""
+    pages = []
+    for index in range(20):
+        page = Image.new("1", (1728, 2292), 1)
+        r = random.Random(f"a4-{index}")
+        for _ in range(300):
+            x, y = r.randrange(1600), r.randrange(2200)
+            page.paste(0, (x, y, x + r.randrange(4, 120), y + r.randrange(2, 30)))
+        pages.append(page)
+    pil = f"{folder}/a4-fax-pil.tif"
+    pages[0].save(pil, compression="group4", save_all=True, append_images=pages[1:])
+    run("tiffcp", "-c", "g4", pil, f"{folder}/a4-fax-tiffcp.tif")
+    cuts = []
+    for producer in ("pil", "tiffcp"):
+        with open(f"{folder}/a4-fax-{producer}.tif", "rb") as made:
+            data = made.read()
+        tenth, entries = directories(data)[9]
+        count, first_strip = entries[273]
+        if count > 1:  # where the list of offsets is: take the first
+            first_strip = struct.unpack_from("<I", data, first_strip)[0]
+        points = {"in-strip": first_strip + 100, "before-directory": tenth,
+                  "in-directory": tenth + 2 + 12 * 3}
+        for percent in (21, 33, 45, 62, 77, 93):
+            points[f"at-{percent}"] = len(data) * percent // 100
+        for where, length in points.items():
+            name = f"a4-fax-{producer}-cut-{where}.tif"
+            write_files(folder, {name: data[:length]})
+            cuts.append(name)
+    with open(f"{folder}/a4-cuts.txt", "w") as out:
+        out.write("\n".join(cuts) + "\n")
 
 
 def png_chunk(kind, data):

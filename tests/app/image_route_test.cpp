@@ -374,6 +374,28 @@ TEST_F(ImageRoute, FramesBeyondTheCountAreNotLost) {
   ExpectRefused(source, kTiffFile, kImageNotConverted);
 }
 
+// A 20-page fax file cut short, anywhere from inside a strip to inside a
+// directory, ends its chain of directories early: the pages before the cut
+// are not passed off as the whole file. Whole, the files of both producers
+// give every page.
+TEST_F(ImageRoute, MultiPageTiffCutShortConvertsNoPage) {
+  for (const char* whole : {"a4-fax-pil.tif", "a4-fax-tiffcp.tif"}) {
+    SCOPED_TRACE(whole);
+    const std::string destination = folder_.Join("whole.pdf");
+    ASSERT_EQ(Convert(Fixture(whole), kTiffFile, destination), kConversionSucceeded);
+    EXPECT_EQ(PdfPageCount(destination), "20");
+    // More than the file-size limit ImageRouteRun sets for it.
+    EXPECT_GT(std::filesystem::file_size(destination), 1u << 20);
+    std::filesystem::remove(destination);
+  }
+  std::istringstream cuts(ReadFileBytes(Fixture("a4-cuts.txt")));
+  int count = 0;
+  for (std::string cut; std::getline(cuts, cut); ++count) {
+    ExpectRefused(Fixture(cut), kTiffFile, kImageNotConverted);
+  }
+  EXPECT_EQ(count, 18);
+}
+
 // A JPEG that ends before its end-of-image marker is read to its last byte:
 // without only the marker it gives the page of the whole file; cut half-way
 // through its scan, a page of the same size whose top rows are those of the
@@ -424,12 +446,8 @@ TEST_F(ImageRouteHostile, HugeHeadersAreRefusedWithoutAskingForTheMemory) {
   const struct {
     const char* file;
     FileTypeCode code;
-  } cases[] = {{"huge.png", kPngFile},
-               {"huge.bmp", kBmpFile},
-               {"huge.gif", kGifFile},
-               {"huge.jpg", kJpegFile},
-               {"huge.tif", kTiffFile},
-               {"huge-fax.tif", kTiffFile}};
+  } cases[] = {{"huge.png", kPngFile},  {"huge.bmp", kBmpFile},  {"huge.gif", kGifFile},
+               {"huge.jpg", kJpegFile}, {"huge.tif", kTiffFile}, {"huge-fax.tif", kTiffFile}};
   kqtest::LargestRequestWatcher watcher;
   for (const auto& c : cases) {
     watcher.Reset();
@@ -468,15 +486,21 @@ TEST_F(ImageRouteRun, FailuresGiveTheirExitStatusAndLeaveTheOldFile) {
     int status;
   } cases[] = {
       {"second-frame-cut.tif", "", "", kImageNotConverted & 0xFF},
-      // 8 KiB at most per file; past it writes fail as on a full disk.
-      {"tiff-3.tif", "trap '' XFSZ; ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
-      // The limit reached after the first pages were written.
+      {"a4-fax-pil-cut-at-45.tif", "", "", kImageNotConverted & 0xFF},
+      // A file-size limit (in blocks of 512 bytes) below the result: a
+      // write past it fails as on a full disk, rather than the limit's
+      // signal ending the converter and leaving its temporary file.
+      {"tiff-3.tif", "ulimit -f 8; ", "", kDestinationNotWritten & 0xFF},
+      {"a4-fax-pil.tif", "ulimit -f 2048; ", "", kDestinationNotWritten & 0xFF},
+      // The limit reached after the first pages were written, in a
+      // converter started with the signal ignored or not.
+      {"tiff-fax-g4.tif", "ulimit -f 64; ", "", kDestinationNotWritten & 0xFF},
       {"tiff-fax-g4.tif", "trap '' XFSZ; ulimit -f 64; ", "", kDestinationNotWritten & 0xFF},
       // Without the imaging library only BMP files still load.
       {"png-rgb.png", "", "hidden-modules = GDIPLUS.DLL\n", kImageNotConverted & 0xFF},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
+    SCOPED_TRACE(std::string(c.source) + " " + c.limit);
     WriteSettings(c.settings);
     WriteFileBytes(destination, "the old destination");
     const kqtest::ProcessResult run = RunMervane(Fixture(c.source), destination, c.limit);

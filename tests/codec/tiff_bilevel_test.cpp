@@ -331,42 +331,72 @@ TiffFrame FaxFrame(int width, int height, Bytes ink) {
   return frame;
 }
 
-// A fax strip cut short at a later row decodes, in the 32-bit decode too;
-// the rows past its end are stored zeros (white), never what a reused
-// bitmap held before.
-TEST(TiffBilevel, AFaxStripCutShortLeavesNothingOfTheFrameBefore) {
-  const int width = 203, height = 60;
-  Bytes file = kqtest::WriteTiff({FaxFrame(width, height, kqtest::TextLikeInk(width, height, 5))});
-  // Halve the strip's byte count in the directory.
+// The file with its one strip's byte count halved in the directory.
+Bytes WithStripByteCountHalved(Bytes file) {
   uint32_t directory = 0;
   std::memcpy(&directory, &file[4], 4);
   const uint16_t entries = uint16_t(file[directory] | file[directory + 1] << 8);
-  bool cut = false;
   for (uint32_t at = directory + 2; at < directory + 2 + 12u * entries; at += 12) {
     if ((file[at] | file[at + 1] << 8) != TIFFTAG_STRIPBYTECOUNTS) continue;
     uint32_t count = 0;
     std::memcpy(&count, &file[at + 8], 4);
     count = file[at + 2] == TIFF_SHORT ? (count & 0xFFFF) / 2 : count / 2;
     std::memcpy(&file[at + 8], &count, 4);
-    cut = true;
   }
-  ASSERT_TRUE(cut);
-  ASSERT_FALSE(kqtest::DecodeWithModule(file).frames[0].pixels.empty());
+  return file;
+}
 
-  RasterBitmap bitmap;
-  {
-    kqtest::OpenedTiff tiff(file);
-    int frame_width = 0, frame_height = 0;
-    ASSERT_TRUE(tiff.Select(0, &frame_width, &frame_height));
-    ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
-    const size_t size = size_t(bitmap.GetPitch()) * height;
-    std::memset(bitmap.BufferPointer(), 0x5A, size);
-    ASSERT_EQ(tiff.module.Decode(tiff.context, &bitmap), 1);
-  }
-  // The last row lies past the cut: white to the width, 0 beyond.
+// The file with its one strip, which libtiff writes between the header and
+// the directory, turned to noise from a quarter of its length.
+Bytes WithStripNoisyFromAQuarter(Bytes file) {
+  uint32_t directory = 0;
+  std::memcpy(&directory, &file[4], 4);
+  const Bytes noise = kqtest::RandomBytes(directory, 69);
+  for (uint32_t i = 8 + (directory - 8) / 4; i < directory; ++i) file[i] = noise[i];
+  return file;
+}
+
+// A fax strip cut short, or turned to noise part-way, decodes (in the
+// 32-bit decode too), and the decoder stops within it: the rows it never
+// reached are white in a min-is-white and in a min-is-black page alike,
+// never black, nor what a reused bitmap held before.
+TEST(TiffBilevel, RowsADamagedFaxStripLeavesUndecodedAreWhite) {
+  const int width = 203, height = 240;
+  const Bytes ink = kqtest::TextLikeInk(width, height, 5);
+  Bytes inverted = ink;
+  for (uint8_t& byte : inverted) byte = uint8_t(~byte);
   const Bytes white = kqtest::BilevelRowsOf(Bytes((width + 7) / 8, 0x00), width, 1);
-  const uint8_t* last = bitmap.RowPointer(height - 1);
-  EXPECT_TRUE(Bytes(last, last + bitmap.GetPitch()) == white);
+  for (const uint16_t photometric : {PHOTOMETRIC_MINISWHITE, PHOTOMETRIC_MINISBLACK}) {
+    // Paper is 0 in a min-is-white page, 1 in a min-is-black one.
+    TiffFrame frame =
+        FaxFrame(width, height, photometric == PHOTOMETRIC_MINISWHITE ? ink : inverted);
+    frame.photometric = photometric;
+    const Bytes whole = kqtest::WriteTiff({frame});
+    const struct {
+      const char* name;
+      Bytes file;
+    } cases[] = {{"byte count halved", WithStripByteCountHalved(whole)},
+                 {"noise from a quarter", WithStripNoisyFromAQuarter(whole)}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", photometric " + std::to_string(photometric));
+      ASSERT_FALSE(kqtest::DecodeWithModule(c.file).frames[0].pixels.empty());
+      RasterBitmap bitmap;
+      {
+        kqtest::OpenedTiff tiff(c.file);
+        int frame_width = 0, frame_height = 0;
+        ASSERT_TRUE(tiff.Select(0, &frame_width, &frame_height));
+        ASSERT_NE(bitmap.AllocateUncleared(width, height, kFormatBilevel), nullptr);
+        std::memset(bitmap.BufferPointer(), 0x5A, size_t(bitmap.GetPitch()) * height);
+        ASSERT_EQ(tiff.module.Decode(tiff.context, &bitmap), 1);
+      }
+      // The last quarter lies past where decoding stops: white to the
+      // width, 0 beyond.
+      for (int row = height * 3 / 4; row < height; ++row) {
+        const uint8_t* bits = bitmap.RowPointer(row);
+        ASSERT_TRUE(Bytes(bits, bits + bitmap.GetPitch()) == white) << "row " << row;
+      }
+    }
+  }
 }
 
 // An A4 fax page at 300 dpi, decoded and encoded as the image route does,

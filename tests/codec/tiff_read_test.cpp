@@ -190,4 +190,27 @@ TEST(TiffRead, FramesWhoseDataDoesNotDecodeGiveZero) {
   }
 }
 
+// libtiff writes each frame's directory behind its data, so a file cut
+// anywhere past its first directory ends its chain at one that cannot be
+// read: the frames before it are not a whole file. Every cut gives no frame
+// count, or (cut among the last frame's values) all three frames.
+TEST(TiffRead, AFileCutShortIsNeverFewerFrames) {
+  for (const char* mode : {"w", "w8"}) {
+    SCOPED_TRACE(mode);
+    TiffFrame frame = TiffFrame::Of(1, 8, PHOTOMETRIC_MINISBLACK);
+    frame.compression = COMPRESSION_LZW;
+    const Bytes whole = kqtest::WriteTiff(
+        {frame.WithNoise(1), TiffFrame(frame).WithNoise(2), TiffFrame(frame).WithNoise(3)}, mode);
+    ASSERT_EQ(kqtest::DecodeWithModule(whole).frame_count, 3);
+    int uncounted = 0;
+    for (size_t length = 8; length < whole.size(); ++length) {
+      const kqtest::ModuleDecoded cut =
+          kqtest::DecodeWithModule(Bytes(whole.begin(), whole.begin() + length));
+      EXPECT_TRUE(!cut.opened || cut.frame_count == 0 || cut.frame_count == 3) << length;
+      uncounted += cut.opened && cut.frame_count == 0;
+    }
+    EXPECT_GT(uncounted, 0);
+  }
+}
+
 }  // namespace
