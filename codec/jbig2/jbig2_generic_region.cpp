@@ -73,6 +73,13 @@ bool AtIsCausal(const TemplateShape& shape, const int* at) {
   return true;
 }
 
+// How many AT pixels a template has.
+constexpr int AdaptiveCount(const TemplateShape& shape) {
+  int count = 0;
+  for (int i = 0; i < shape.count; i++) count += shape.pixels[i].dx == kAdaptive.dx;
+  return count;
+}
+
 // The AT pixels of a fast routine when they are not at their nominal
 // places. Each comes from its own row the way the fixed rows above do: a
 // window over the row's words, offset by dx. One on the current row within
@@ -83,10 +90,11 @@ class MovedPixels {
  public:
   static constexpr int kRecentPixels = 64;
 
+  // `shape` has kCount AT pixels (AdaptiveCount): the k-th sets entry k.
   MovedPixels(const TemplateShape& shape, const int* at) {
-    int k = 0;
-    for (int i = 0; i < shape.count; i++) {
-      if (shape.pixels[i].dx != kAdaptive.dx) continue;
+    int i = 0;
+    for (int k = 0; k < kCount; k++, i++) {
+      while (shape.pixels[i].dx != kAdaptive.dx) i++;
       const int dx = at[2 * k], dy = at[2 * k + 1];
       position_[k] = i;
       dy_[k] = dy;
@@ -94,7 +102,6 @@ class MovedPixels {
       recent_shift_[k] = from_recent_[k] ? -dx - 1 : 0;
       word_offset_[k] = int64_t{dx} - (dx & 31);
       shift_[k] = dx & 31;
-      k++;
     }
   }
 
@@ -207,7 +214,7 @@ void DecodeFast(const Jbig2GenericRegionParams& params, Jbig2MqDecoder* shared_d
   constexpr uint32_t new_pixels = 1u | 1u << shift1 | (shape.width2 ? 1u << shift2 : 0);
   constexpr uint32_t keep = ((1u << (shift2 + shape.width2)) - 1) & ~new_pixels;
   const int64_t width = bitmap->width;
-  MovedPixels<kTemplate == 0 ? 4 : 1> moved(shape, params.at);
+  MovedPixels<AdaptiveCount(shape)> moved(shape, params.at);
   const uint32_t fixed = kMoved ? ~moved.Positions() : ~0u;
   Jbig2MqDecoder decoder = *shared_decoder;
   int ltp = 0;

@@ -53,7 +53,9 @@ struct SizFields {
   uint32_t x_origin = 0, y_origin = 0;  // XOsiz, YOsiz
   uint32_t tile_width = 200, tile_height = 150;
   uint32_t tile_x_origin = 0, tile_y_origin = 0;
-  std::vector<uint8_t> ssiz = {7, 7, 7};   // one per component
+  // One per component: three of 8 bits. Not a braced list, whose inlined
+  // copy GCC 12 at -O3 takes for a read of uninitialised bytes.
+  std::vector<uint8_t> ssiz = std::vector<uint8_t>(3, 7);
   uint8_t x_sampling = 1, y_sampling = 1;  // for every component
 };
 std::string SizBody(const SizFields& fields);

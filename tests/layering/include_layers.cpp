@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <utility>
 
 namespace kqtest {
 
@@ -21,9 +23,11 @@ const std::vector<Layer> kLayers = {
     {"install", {"install"}},
 };
 
-const std::string kTestsFolder = "tests";
+const std::vector<std::string> kAboveFolders = {"tests", "bench"};
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool IsInFolder(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size(), folder) == 0 && path.size() > folder.size() &&
@@ -33,14 +37,32 @@ bool IsInFolder(const std::string& path, const std::string& folder) {
 // "a/./b/../c.h" as "a/c.h"; a path that climbs above the root keeps its
 // leading "..", which no folder matches.
 std::string Resolved(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().generic_string();
+  return fs::path(path).lexically_normal().generic_string();
+}
+
+// Every extension a C or C++ compiler reads a source or header under, so a
+// header named otherwise than ".h" is read too.
+bool IsSource(const fs::path& file) {
+  static const char* const kExtensions[] = {".h",   ".hh", ".hpp", ".hxx", ".inc", ".inl",
+                                            ".ipp", ".c",  ".cc",  ".cpp", ".cxx"};
+  return std::find(std::begin(kExtensions), std::end(kExtensions), file.extension().string()) !=
+         std::end(kExtensions);
+}
+
+// Folders whose files are not the product's.
+bool IsOutsideTheProduct(const fs::path& folder, const std::string& relative) {
+  return folder.filename().string()[0] == '.' ||
+         std::find(kAboveFolders.begin(), kAboveFolders.end(), relative) != kAboveFolders.end() ||
+         fs::exists(folder / "CMakeCache.txt");
 }
 
 }  // namespace
 
 int LayerOf(const std::string& path) {
   const std::string resolved = Resolved(path);
-  if (IsInFolder(resolved, kTestsFolder)) return static_cast<int>(kLayers.size());
+  for (const std::string& above : kAboveFolders) {
+    if (IsInFolder(resolved, above)) return static_cast<int>(kLayers.size());
+  }
   int layer = -1;
   size_t longest = 0;
   for (size_t i = 0; i < kLayers.size(); ++i) {
@@ -57,7 +79,7 @@ int LayerOf(const std::string& path) {
 std::vector<std::string> UpwardIncludes(const std::string& path, std::istream& text) {
   static const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
   const int own = LayerOf(path);
-  const std::string folder = std::filesystem::path(path).parent_path().generic_string();
+  const std::string folder = fs::path(path).parent_path().generic_string();
   std::vector<std::string> found;
   std::string line;
   std::smatch match;
@@ -71,6 +93,37 @@ std::vector<std::string> UpwardIncludes(const std::string& path, std::istream& t
     }
   }
   return found;
+}
+
+std::vector<std::string> ProductSources(const std::string& root) {
+  std::vector<std::string> sources;
+  for (auto entry = fs::recursive_directory_iterator(root); entry != fs::end(entry); ++entry) {
+    const std::string relative = entry->path().lexically_relative(root).generic_string();
+    if (entry->is_directory()) {
+      if (IsOutsideTheProduct(entry->path(), relative)) entry.disable_recursion_pending();
+    } else if (entry->is_regular_file() && IsSource(entry->path())) {
+      sources.push_back(relative);
+    }
+  }
+  std::sort(sources.begin(), sources.end());
+  return sources;
+}
+
+std::vector<std::string> LayeringFaults(const std::string& root) {
+  std::vector<std::string> faults;
+  for (const std::string& source : ProductSources(root)) {
+    if (LayerOf(source) < 0) {
+      faults.push_back(source + ": in no layer");
+      continue;
+    }
+    std::ifstream file(fs::path(root) / source);
+    if (!file) {
+      faults.push_back(source + ": cannot be read");
+      continue;
+    }
+    for (std::string& line : UpwardIncludes(source, file)) faults.push_back(std::move(line));
+  }
+  return faults;
 }
 
 }  // namespace kqtest

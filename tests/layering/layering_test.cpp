@@ -1,13 +1,16 @@
-// Includes go one way: every product file includes only its own library and
-// those below it (the order is kqtest::kLayers).
+// Includes go one way: every product file belongs to a library and includes
+// only its own and those below it (the order is kqtest::kLayers).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/layering/include_layers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -16,35 +19,12 @@ using kqtest::kLayers;
 using kqtest::LayerOf;
 using kqtest::UpwardIncludes;
 
-bool IsSource(const fs::path& file) {
-  static const char* const kExtensions[] = {".h", ".cpp", ".c", ".inc"};
-  return std::find(std::begin(kExtensions), std::end(kExtensions),
-                   file.extension().string()) != std::end(kExtensions);
-}
-
-// Every product source below the repository root, relative and sorted.
-std::vector<std::string> ProductSources() {
-  const fs::path root = KQ_SOURCE_ROOT;
-  std::vector<std::string> sources;
-  for (const kqtest::Layer& layer : kLayers) {
-    for (const std::string& folder : layer.folders) {
-      for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-        if (entry.is_regular_file() && IsSource(entry.path())) {
-          sources.push_back(entry.path().lexically_relative(root).generic_string());
-        }
-      }
-    }
-  }
-  // A folder inside another's is listed with both.
-  std::sort(sources.begin(), sources.end());
-  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
-  return sources;
-}
-
 std::string LayerOrder() {
   std::string order;
   for (const kqtest::Layer& layer : kLayers) order += layer.name + ", ";
-  return order + "and above them " + kqtest::kTestsFolder + "/";
+  order += "and above them";
+  for (const std::string& above : kqtest::kAboveFolders) order += " " + above + "/";
+  return order;
 }
 
 std::vector<std::string> UpwardIncludesOf(const std::string& path, const std::string& text) {
@@ -52,20 +32,67 @@ std::vector<std::string> UpwardIncludesOf(const std::string& path, const std::st
   return UpwardIncludes(path, stream);
 }
 
-TEST(Layering, NoProductFileIncludesALibraryAboveItsOwn) {
-  const std::vector<std::string> sources = ProductSources();
-  ASSERT_GT(sources.size(), 1000u) << "the sources were not found under " << KQ_SOURCE_ROOT;
-  std::string upward;
-  for (const std::string& source : sources) {
-    std::ifstream file(fs::path(KQ_SOURCE_ROOT) / source);
-    ASSERT_TRUE(file) << source;
-    for (const std::string& line : UpwardIncludes(source, file)) upward += line + "\n";
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(Layering, EveryProductFileIsInALayerAndIncludesNoLibraryAboveItsOwn) {
+  ASSERT_GT(kqtest::ProductSources(KQ_SOURCE_ROOT).size(), 1000u)
+      << "the sources were not found under " << KQ_SOURCE_ROOT;
+  EXPECT_EQ(Lines(kqtest::LayeringFaults(KQ_SOURCE_ROOT)), "")
+      << "libraries, lowest first: " << LayerOrder();
+}
+
+// Each case's files written into a tree of their own, and what the check
+// names there.
+TEST(Layering, AFileOutsideTheLayersOrAnIncludeOfABenchmarkIsNamed) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // path, text
+    std::vector<std::string> named;
+  } kCases[] = {
+      {"a header in a folder no layer lists",
+       {{"pdf/pdf_util.h", ""}, {"pdf/core/x.cpp", "#include \"pdf/pdf_util.h\"\n"}},
+       {"pdf/pdf_util.h: in no layer"}},
+      {"a source in a folder beside the libraries",
+       {{"util/strings.cc", "#include \"base/x.h\"\n"}},
+       {"util/strings.cc: in no layer"}},
+      {"a .hpp header outside the layers included from base/",
+       {{"base/x.cpp", "#include \"helpers/x.hpp\"\n"}, {"helpers/x.hpp", ""}},
+       {"helpers/x.hpp: in no layer"}},
+      {"a .hpp header in base/ that includes a library above",
+       {{"base/x.cpp", "#include \"base/x.hpp\"\n"},
+        {"base/x.hpp", "#include \"codec/fax_decoder.h\"\n"}},
+       {"base/x.hpp:1: includes codec/fax_decoder.h"}},
+      {"a benchmark's header included from a product file",
+       {{"bench/timer.h", ""},
+        {"codec/x.cpp", "#include \"bench/timer.h\"\n#include \"../bench/timer.h\"\n"}},
+       {"codec/x.cpp:1: includes bench/timer.h", "codec/x.cpp:2: includes ../bench/timer.h"}},
+      {"the tests and the benchmarks including the product and each other",
+       {{"bench/jbig2/x.cpp", "#include \"install/setup/x.h\"\n#include \"tests/support/x.h\"\n"},
+        {"tests/x.cpp", "#include \"app/x.h\"\n"},
+        {"tests/support/x.h", ""}},
+       {}},
+      {"a build tree's and a hidden folder's sources",
+       {{"build-x/CMakeCache.txt", ""},
+        {"build-x/gen/x.h", "#include \"app/x.h\"\n"},
+        {".cache/x.h", ""}},
+       {}},
+  };
+  for (const auto& c : kCases) {
+    kqtest::TempDir root;
+    for (const auto& [path, text] : c.files) {
+      fs::create_directories(fs::path(root.Join(path)).parent_path());
+      std::ofstream(root.Join(path)) << text;
+    }
+    EXPECT_EQ(kqtest::LayeringFaults(root.path()), c.named) << c.what;
   }
-  EXPECT_EQ(upward, "") << "libraries, lowest first: " << LayerOrder();
 }
 
 TEST(Layering, FilesAndIncludesBelongToTheLongestMatchingFolder) {
-  const int tests = static_cast<int>(kLayers.size());
+  const int above = static_cast<int>(kLayers.size());
   const struct {
     const char* path;
     int layer;
@@ -79,7 +106,8 @@ TEST(Layering, FilesAndIncludesBelongToTheLongestMatchingFolder) {
       {"pdf/core/pdf_object.h", 6},
       {"pdf/page/page.h", 7},
       {"install/setup/main.cpp", 9},
-      {"tests/support/temp_dir.h", tests},
+      {"tests/support/temp_dir.h", above},
+      {"bench/jbig2/jbig2_pages.cpp", above},
       {"base/../codec/fax_decoder.h", 5},
       {"platform/core/./wait.h", 0},
       {"../codec/fax_decoder.h", -1},
@@ -87,6 +115,7 @@ TEST(Layering, FilesAndIncludesBelongToTheLongestMatchingFolder) {
       {"basement/x.h", -1},
       {"platformer/x.h", -1},
       {"testsuite/x.h", -1},
+      {"benchmarks/x.h", -1},
       {"gtest/gtest.h", -1},
   };
   for (const auto& c : kCases) EXPECT_EQ(LayerOf(c.path), c.layer) << c.path;
