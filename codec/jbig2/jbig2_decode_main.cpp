@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     }
     stream = new PdfMemoryFileRead(file.data(), uint32_t(file.size()));
   }
+  if (!stream) {
+    std::fprintf(stderr, "jbig2-decode: out of memory\n");
+    return 1;
+  }
   ReportingAllocator allocator;
   Jbig2Module module(&allocator);
   int32_t width = 0, height = 0, pitch = 0;
