@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -76,44 +77,77 @@ bool EncodeG4(const RasterBitmap& bitmap, bool invert, CodecOutput* data, uint32
   return true;
 }
 
+using OwnedDict = std::unique_ptr<PdfDictionary, PdfObjectRelease>;
+
+// A stream of the data and the dictionary (given its Length), made an
+// indirect object of the table: its number, or 0 when a part of it cannot be
+// allocated (the data and the dictionary are then freed).
+uint32_t AddIndirectStream(PdfObjectTable* table, CodecOutput data, uint32_t size, OwnedDict dict) {
+  if (!data || !dict || !dict->SetAtInteger("Length", static_cast<int32_t>(size))) return 0;
+  auto* stream = new PdfStream(data.get(), size, dict.get());
+  if (!stream) return 0;
+  data.release();
+  dict.release();
+  return table->AddIndirectObject(stream);
+}
+
+// The bilevel image as a CCITT Group 4 image stream; its number, or 0.
+uint32_t AddFaxImage(PdfObjectTable* table, const RasterBitmap& bitmap, CodecOutput code,
+                     uint32_t code_size) {
+  OwnedDict parms(new PdfDictionary());
+  OwnedDict dict(new PdfDictionary());
+  if (!parms || !dict || !parms->SetAtInteger("K", -1) ||
+      !parms->SetAtInteger("Columns", bitmap.GetWidth())) {
+    return 0;
+  }
+  dict->SetAt("DecodeParms", parms.release());
+  const bool described =
+      dict->SetAtName("Type", "XObject") && dict->SetAtName("Subtype", "Image") &&
+      dict->SetAtInteger("Width", bitmap.GetWidth()) &&
+      dict->SetAtInteger("Height", bitmap.GetHeight()) &&
+      dict->SetAtInteger("BitsPerComponent", 1) && dict->SetAtName("ColorSpace", "DeviceGray") &&
+      dict->SetAtName("Filter", "CCITTFaxDecode");
+  if (!described) return 0;
+  return AddIndirectStream(table, std::move(code), code_size, std::move(dict));
+}
+
+// Resources naming the image as the page's only XObject; their number, or 0.
+uint32_t AddImageResources(PdfObjectTable* table, uint32_t image_number) {
+  OwnedDict xobjects(new PdfDictionary());
+  OwnedDict resources(new PdfDictionary());
+  if (!xobjects || !resources || !xobjects->SetAtReference(kImageName, table, image_number)) {
+    return 0;
+  }
+  resources->SetAt("XObject", xobjects.release());
+  return table->AddIndirectObject(resources.release());
+}
+
+// The content that draws the image over the whole page; its number, or 0.
+uint32_t AddImageContent(PdfObjectTable* table, int width_pt, int height_pt) {
+  ByteString content;
+  content.Format("q %d 0 0 %d 0 0 cm /%s Do Q\n", width_pt, height_pt, kImageName);
+  const size_t size = content.AsView().GetLength();
+  CodecOutput data(static_cast<uint8_t*>(MemAlloc(size)));
+  if (!data) return 0;
+  std::memcpy(data.get(), content.GetPtr(), size);
+  return AddIndirectStream(table, std::move(data), static_cast<uint32_t>(size),
+                           OwnedDict(new PdfDictionary()));
+}
+
 // The image, its Resources and the content drawing it over the whole page,
-// written straight into the page dictionary.
+// written straight into the page dictionary. False when the image cannot be
+// encoded or a part of the page cannot be allocated.
 bool BuildFaxImageXObject(PdfDocument* document, PdfDictionary* page_dict,
                           const RasterBitmap& bitmap, bool invert, int width_pt, int height_pt) {
   CodecOutput code;
   uint32_t code_size = 0;
   if (!EncodeG4(bitmap, invert, &code, &code_size)) return false;
   PdfObjectTable* table = document->GetTable();
-
-  auto* parms = new PdfDictionary();
-  parms->SetAtInteger("K", -1);
-  parms->SetAtInteger("Columns", bitmap.GetWidth());
-  auto* image_dict = new PdfDictionary();
-  image_dict->SetAtName("Type", "XObject");
-  image_dict->SetAtName("Subtype", "Image");
-  image_dict->SetAtInteger("Width", bitmap.GetWidth());
-  image_dict->SetAtInteger("Height", bitmap.GetHeight());
-  image_dict->SetAtInteger("BitsPerComponent", 1);
-  image_dict->SetAtName("ColorSpace", "DeviceGray");
-  image_dict->SetAtName("Filter", "CCITTFaxDecode");
-  image_dict->SetAt("DecodeParms", parms);
-  image_dict->SetAtInteger("Length", static_cast<int32_t>(code_size));
-  const uint32_t image_number =
-      table->AddIndirectObject(new PdfStream(code.release(), code_size, image_dict));
-
-  auto* xobjects = new PdfDictionary();
-  xobjects->SetAtReference(kImageName, table, image_number);
-  auto* resources = new PdfDictionary();
-  resources->SetAt("XObject", xobjects);
-  page_dict->SetAtReference("Resources", table, table->AddIndirectObject(resources));
-
-  ByteString content;
-  content.Format("q %d 0 0 %d 0 0 cm /%s Do Q\n", width_pt, height_pt, kImageName);
-  auto* contents = new PdfStream(nullptr, 0, new PdfDictionary());
-  contents->SetData(const_cast<uint8_t*>(content.GetPtr()),
-                    static_cast<uint32_t>(content.AsView().GetLength()), false, false);
-  page_dict->SetAtReference("Contents", table, table->AddIndirectObject(contents));
-  return true;
+  const uint32_t image = AddFaxImage(table, bitmap, std::move(code), code_size);
+  const uint32_t resources = image ? AddImageResources(table, image) : 0;
+  const uint32_t contents = resources ? AddImageContent(table, width_pt, height_pt) : 0;
+  return contents && page_dict->SetAtReference("Resources", table, resources) &&
+         page_dict->SetAtReference("Contents", table, contents);
 }
 
 // Builds the JPEG image's page in the page dictionary, drawn by generated
@@ -121,16 +155,16 @@ bool BuildFaxImageXObject(PdfDocument* document, PdfDictionary* page_dict,
 bool BuildJpegImagePage(PdfDocument* document, PdfDictionary* page_dict, const JpegPageImage& jpeg,
                         int width_pt, int height_pt) {
   std::unique_ptr<PdfImage> image(new PdfImage(document));
-  if (!image->SetJpegData(jpeg.data.get(), jpeg.size)) return false;
+  if (!image || !image->SetJpegData(jpeg.data.get(), jpeg.size)) return false;
   PdfPage page;
   page.Load(document, page_dict, false);
   auto* object = new PdfImageObject();
+  if (!object) return false;
   object->SetImage(image.release());
   object->matrix = Matrix(static_cast<float>(width_pt), 0, 0, static_cast<float>(height_pt), 0, 0);
   object->CalcBoundingBox();
   page.InsertObject(page.GetObjectList().GetTailPosition(), object);
-  PdfContentGenerator(&page).GenerateContent();
-  return true;
+  return PdfContentGenerator(&page).GenerateContent();
 }
 
 struct PageSize {
@@ -147,9 +181,10 @@ PdfDictionary* AppendImagePage(PdfDocument* document, int width, int height, Pag
   size->height_pt = PointsOf(height, dpi.y);
   PdfDictionary* page_dict = document->InsertPage(document->GetPageCount());
   if (!page_dict) return nullptr;
-  page_dict->SetAtRect("MediaBox", FloatRect(0, static_cast<float>(size->width_pt), 0,
-                                             static_cast<float>(size->height_pt)));
-  return page_dict;
+  const bool sized = page_dict->SetAtRect(
+      "MediaBox",
+      FloatRect(0, static_cast<float>(size->width_pt), 0, static_cast<float>(size->height_pt)));
+  return sized ? page_dict : nullptr;
 }
 
 // Quality 40: an 8-bit bitmap is made RGB first.

@@ -46,7 +46,7 @@ int ImageToPdf(LPCWSTR source, LPCWSTR destination, FileTypeCode type) {
       if (!image) return kImageNotConverted;
     }
     PdfDocument document;
-    document.CreateNewDoc();
+    if (!document.CreateNewDoc()) return kImageNotConverted;
     int result = 0;
     const ByteString path = ByteString::FromUnicode(destination);
     const bool written = WriteViaTemporaryFile(path.GetCStr(), [&](const char* temporary) {
@@ -55,7 +55,9 @@ int ImageToPdf(LPCWSTR source, LPCWSTR destination, FileTypeCode type) {
       PageWriter pages(&document, &creator);
       result = AddPages(&pages, source, type, image.get());
       if (result != 0) return false;
-      if (PdfDictionary* info = document.GetInfo()) info->SetAtString("Producer", kProducer);
+      PdfDictionary* info = document.GetInfo();
+      // A file that cannot name the product is not written without it.
+      if (info && !info->SetAtString("Producer", kProducer)) return false;
       return creator.FinishFile();
     });
     // A page that was not made fails the route as such, even when the file

@@ -19,26 +19,22 @@ namespace {
 constexpr char kProducer[] = "Kovra Quillet Version 3.0.0.1221";
 
 // Every re-saved file names the product: in the Info dictionary the file
-// has, or in a new one named by the written trailer.
-void SetProducer(PdfParser& parser) {
+// has, or in a new one named by the written trailer. False when memory runs
+// out for it.
+bool SetProducer(PdfParser& parser) {
   PdfDocument* document = parser.GetDocument();
-  if (PdfDictionary* info = document->GetInfo()) {
-    info->SetAtString("Producer", kProducer);
-    return;
-  }
+  if (PdfDictionary* info = document->GetInfo()) return info->SetAtString("Producer", kProducer);
   PdfDictionary* trailer = parser.GetTrailer();
   PdfObject* stored = trailer->GetElement("Info");
   // Not what the format asks for, but met: the dictionary stands in the
   // trailer itself.
   if (PdfDictionary* direct = stored ? stored->AsDictionary() : nullptr) {
-    direct->SetAtString("Producer", kProducer);
-    return;
+    return direct->SetAtString("Producer", kProducer);
   }
-  auto* info = new PdfDictionary();
-  if (!info) return;
-  info->SetAtString("Producer", kProducer);
+  std::unique_ptr<PdfDictionary, PdfObjectRelease> info(new PdfDictionary());
+  if (!info || !info->SetAtString("Producer", kProducer)) return false;
   PdfObjectTable* table = document->GetTable();
-  trailer->SetAtReference("Info", table, table->AddIndirectObject(info));
+  return trailer->SetAtReference("Info", table, table->AddIndirectObject(info.release()));
 }
 
 struct DeleteParser {
@@ -49,7 +45,9 @@ int Resave(const char* source, const ByteString& destination) {
   // The parser owns the document it opens.
   std::unique_ptr<PdfParser, DeleteParser> parser(new PdfParser());
   if (!parser || parser->StartParse(source) != kPdfParseSuccess) return kPdfOpenFailed;
-  SetProducer(*parser);
+  // Out of memory the file is not written rather than written without
+  // the product's name.
+  if (!SetProducer(*parser)) return kDestinationNotWritten;
   const bool written = WriteViaTemporaryFile(destination.GetCStr(), [&](const char* path) {
     PdfCreator creator(parser->GetDocument());
     return creator.Create(path, 0);

@@ -235,6 +235,10 @@ int main(int argc, char** argv) {
     }
     stream = new PdfMemoryFileRead(file.get(), uint32_t(total));
   }
+  if (!stream) {
+    std::fprintf(stderr, "jbig2-decode: out of memory\n");
+    return 1;
+  }
   ReportingAllocator allocator;
   Jbig2Module module(&allocator);
   int32_t width = 0, height = 0, pitch = 0;

@@ -1,6 +1,7 @@
 // The content streams of pages: where new content goes, and which streams
 // pages share.
 #include <functional>
+#include <memory>
 #include <unordered_set>
 
 #include "base/memory_manager.h"
@@ -50,9 +51,15 @@ bool PdfDocument::IsContentShared(uint32_t objnum, const PdfDictionary* page) {
 }
 
 PdfStream* PdfDocument::NewPageContents(PdfDictionary* page) {
-  auto* stream = new PdfStream(nullptr, 0, new PdfDictionary());
+  std::unique_ptr<PdfDictionary, PdfObjectRelease> dict(new PdfDictionary());
+  auto* stream = dict ? new PdfStream(nullptr, 0, dict.get()) : nullptr;
   if (!stream) return nullptr;
-  page->SetAtReference("Contents", &table_, table_.AddIndirectObject(stream));
+  dict.release();
+  const uint32_t objnum = table_.AddIndirectObject(stream);
+  if (!page->SetAtReference("Contents", &table_, objnum)) {
+    table_.DeleteIndirectObject(objnum);
+    return nullptr;
+  }
   return stream;
 }
 

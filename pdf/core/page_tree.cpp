@@ -220,8 +220,10 @@ PdfDictionary* PdfDocument::InsertPage(int index) {
   if (index < 0 || index > count || index > GetPageCount()) return nullptr;
 
   auto* page = new PdfDictionary();
-  if (!page) return nullptr;
-  page->SetAtName("Type", "Page");
+  if (!page || !page->SetAtName("Type", "Page")) {
+    PdfObject::Release(page);
+    return nullptr;
+  }
   const uint32_t page_objnum = table_.AddIndirectObject(page);
   page_search_.clear();
 
@@ -231,13 +233,16 @@ PdfDictionary* PdfDocument::InsertPage(int index) {
       kids = new PdfArray();
       pages->SetAt("Kids", kids);
     }
-    if (!kids) {
+    auto* reference = kids ? new PdfReference(&table_, page_objnum) : nullptr;
+    if (!reference || !page->SetAtReference("Parent", &table_, pages->GetObjNum())) {
+      PdfObject::Release(reference);
       table_.DeleteIndirectObject(page_objnum);
       return nullptr;
     }
-    kids->Add(new PdfReference(&table_, page_objnum));
-    pages->SetAtInteger("Count", OneMore(count));
-    page->SetAtReference("Parent", &table_, pages->GetObjNum());
+    kids->Add(reference);
+    // Out of memory here the tree has lost its Count: the caller fails
+    // the document.
+    if (!pages->SetAtInteger("Count", OneMore(count))) return nullptr;
   } else if (!InsertPageInKids(pages, index, page, 0)) {
     // The tree holds no place for the index: no page is reported as added.
     table_.DeleteIndirectObject(page_objnum);
@@ -248,8 +253,7 @@ PdfDictionary* PdfDocument::InsertPage(int index) {
   return page;
 }
 
-bool PdfDocument::InsertPageInKids(PdfDictionary* node, int index, PdfDictionary* page,
-                                   int level) {
+bool PdfDocument::InsertPageInKids(PdfDictionary* node, int index, PdfDictionary* page, int level) {
   if (level >= kMaxFindLevel) return false;
   PdfArray* kids = node->GetArray("Kids");
   if (!kids) return false;
@@ -262,8 +266,12 @@ bool PdfDocument::InsertPageInKids(PdfDictionary* node, int index, PdfDictionary
         --index;
         continue;
       }
-      kids->InsertAt(i, new PdfReference(&table_, page->GetObjNum()));
-      page->SetAtReference("Parent", &table_, node->GetObjNum());
+      auto* reference = new PdfReference(&table_, page->GetObjNum());
+      if (!reference || !page->SetAtReference("Parent", &table_, node->GetObjNum())) {
+        PdfObject::Release(reference);
+        return false;
+      }
+      kids->InsertAt(i, reference);
     } else {
       const int32_t count = NodeCount(kid);
       if (index >= count) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/container_size.h"
-
 #include "pdf/core/pdf_objects.h"
 
 void PdfArray::ReleaseElements() {
@@ -75,11 +74,21 @@ void PdfArray::Add(PdfObject* object) {
   SetModified();
 }
 
-void PdfArray::AddName(const ByteString& name) { Add(new PdfName(name)); }
+namespace {
 
-void PdfArray::AddString(const ByteString& bytes) { Add(new PdfString(bytes)); }
+// Appends the new object, when there is one.
+bool AddMade(PdfArray* array, PdfObject* made) {
+  array->Add(made);
+  return made != nullptr;
+}
 
-void PdfArray::AddNumber(float value) { Add(new PdfNumber(value)); }
+}  // namespace
+
+bool PdfArray::AddName(const ByteString& name) { return AddMade(this, new PdfName(name)); }
+
+bool PdfArray::AddString(const ByteString& bytes) { return AddMade(this, new PdfString(bytes)); }
+
+bool PdfArray::AddNumber(float value) { return AddMade(this, new PdfNumber(value)); }
 
 void PdfArray::InsertAt(uint32_t index, PdfObject* object) {
   if (index > INT32_MAX) return;

@@ -43,10 +43,12 @@ class PdfArray : public PdfObject {
 
   // Appends and takes ownership; null is ignored.
   void Add(PdfObject* object);
-  void AddName(const ByteString& name);
-  void AddString(const ByteString& bytes);
+  // Each appends a new object made of the value; false when it cannot be
+  // allocated, and nothing is appended.
+  bool AddName(const ByteString& name);
+  bool AddString(const ByteString& bytes);
   // A real number.
-  void AddNumber(float value);
+  bool AddNumber(float value);
   // Inserts at `index` (an index past the end grows the array with null
   // slots) and takes ownership, as Add does.
   void InsertAt(uint32_t index, PdfObject* object);

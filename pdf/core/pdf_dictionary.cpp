@@ -1,5 +1,7 @@
 #include "pdf/core/pdf_dictionary.h"
 
+#include <memory>
+
 #include "pdf/core/pdf_objects.h"
 
 void PdfDictionary::ReleaseValues() {
@@ -133,33 +135,35 @@ void PdfDictionary::ReplaceKey(ByteStringView old_key, ByteStringView new_key) {
   SetModified();
 }
 
-void PdfDictionary::SetAtInteger(ByteStringView key, int32_t value) {
-  SetAt(key, new PdfNumber(value));
+bool PdfDictionary::SetAtMade(ByteStringView key, PdfObject* made) {
+  SetAt(key, made);
+  return made != nullptr;
 }
 
-void PdfDictionary::SetAtName(ByteStringView key, const ByteString& name) {
-  SetAt(key, new PdfName(name));
+bool PdfDictionary::SetAtInteger(ByteStringView key, int32_t value) {
+  return SetAtMade(key, new PdfNumber(value));
 }
 
-void PdfDictionary::SetAtString(ByteStringView key, const ByteString& bytes) {
-  SetAt(key, new PdfString(bytes));
+bool PdfDictionary::SetAtName(ByteStringView key, const ByteString& name) {
+  return SetAtMade(key, new PdfName(name));
 }
 
-void PdfDictionary::SetAtReference(ByteStringView key, PdfObjectTable* table, uint32_t objnum) {
-  SetAt(key, new PdfReference(table, objnum));
+bool PdfDictionary::SetAtString(ByteStringView key, const ByteString& bytes) {
+  return SetAtMade(key, new PdfString(bytes));
 }
 
-void PdfDictionary::SetAtNumber(ByteStringView key, float value) {
-  SetAt(key, new PdfNumber(value));
+bool PdfDictionary::SetAtReference(ByteStringView key, PdfObjectTable* table, uint32_t objnum) {
+  return SetAtMade(key, new PdfReference(table, objnum));
 }
 
-void PdfDictionary::SetAtRect(ByteStringView key, const FloatRect& rect) {
-  auto* array = new PdfArray();
-  if (array) {
-    array->AddNumber(rect.left);
-    array->AddNumber(rect.bottom);
-    array->AddNumber(rect.right);
-    array->AddNumber(rect.top);
-  }
-  SetAt(key, array);
+bool PdfDictionary::SetAtNumber(ByteStringView key, float value) {
+  return SetAtMade(key, new PdfNumber(value));
+}
+
+bool PdfDictionary::SetAtRect(ByteStringView key, const FloatRect& rect) {
+  std::unique_ptr<PdfArray, PdfObjectRelease> array(new PdfArray());
+  // A rectangle short of a side is no rectangle: the key goes instead.
+  const bool made = array && array->AddNumber(rect.left) && array->AddNumber(rect.bottom) &&
+                    array->AddNumber(rect.right) && array->AddNumber(rect.top);
+  return SetAtMade(key, made ? array.release() : nullptr);
 }

@@ -62,19 +62,25 @@ class PdfDictionary : public PdfObject {
   // released.
   void ReplaceKey(ByteStringView old_key, ByteStringView new_key);
 
-  void SetAtInteger(ByteStringView key, int32_t value);
-  void SetAtName(ByteStringView key, const ByteString& name);
-  void SetAtString(ByteStringView key, const ByteString& bytes);
-  void SetAtReference(ByteStringView key, PdfObjectTable* table, uint32_t objnum);
+  // Each stores a new object made of the value; false when it cannot be
+  // allocated, and the key is then absent (a caller that builds a file from
+  // the dictionary must not go on).
+  bool SetAtInteger(ByteStringView key, int32_t value);
+  bool SetAtName(ByteStringView key, const ByteString& name);
+  bool SetAtString(ByteStringView key, const ByteString& bytes);
+  bool SetAtReference(ByteStringView key, PdfObjectTable* table, uint32_t objnum);
   // A real number.
-  void SetAtNumber(ByteStringView key, float value);
+  bool SetAtNumber(ByteStringView key, float value);
   // [left bottom right top] as real numbers.
-  void SetAtRect(ByteStringView key, const FloatRect& rect);
+  bool SetAtRect(ByteStringView key, const FloatRect& rect);
 
  private:
   friend class PdfObject;
   ~PdfDictionary() { ReleaseValues(); }
   void ReleaseValues();
+  // Stores the new object (or removes the key when it is null); whether
+  // there was one.
+  bool SetAtMade(ByteStringView key, PdfObject* made);
 
   CompactStringMap map_;
 };

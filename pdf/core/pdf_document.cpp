@@ -1,5 +1,7 @@
 #include "pdf/core/pdf_document.h"
 
+#include <memory>
+
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_modules.h"
 #include "pdf/core/pdf_object_source.h"
@@ -47,28 +49,24 @@ void PdfDocument::LoadDoc() {
   page_list_.SetSize(CountPages());
 }
 
-void PdfDocument::CreateNewDoc() {
-  auto* catalog = new PdfDictionary();
-  auto* pages = new PdfDictionary();
-  auto* info = new PdfDictionary();
-  if (!catalog || !pages || !info) {
-    PdfObject::Release(catalog);
-    PdfObject::Release(pages);
-    PdfObject::Release(info);
-    return;
-  }
-  catalog->SetAtName("Type", "Catalog");
-  root_ = catalog;
-  table_.AddIndirectObject(catalog);
-
-  pages->SetAtName("Type", "Pages");
-  pages->SetAtNumber("Count", 0);
-  pages->SetAt("Kids", new PdfArray());
-  const uint32_t pages_objnum = table_.AddIndirectObject(pages);
-  root_->SetAtReference("Pages", &table_, pages_objnum);
-
-  info_ = info;
-  table_.AddIndirectObject(info);
+bool PdfDocument::CreateNewDoc() {
+  using Dict = std::unique_ptr<PdfDictionary, PdfObjectRelease>;
+  Dict catalog(new PdfDictionary());
+  Dict pages(new PdfDictionary());
+  Dict info(new PdfDictionary());
+  // Built whole before the document takes them: a tree short of a part
+  // would be written as a broken file.
+  const bool made = catalog && pages && info && catalog->SetAtName("Type", "Catalog") &&
+                    pages->SetAtName("Type", "Pages") && pages->SetAtNumber("Count", 0);
+  PdfObject* kids = made ? new PdfArray() : nullptr;
+  if (!kids) return false;
+  pages->SetAt("Kids", kids);
+  root_ = catalog.release();
+  table_.AddIndirectObject(root_);
+  const uint32_t pages_objnum = table_.AddIndirectObject(pages.release());
+  info_ = info.release();
+  table_.AddIndirectObject(info_);
+  return root_->SetAtReference("Pages", &table_, pages_objnum);
 }
 
 bool PdfDocument::IsFormXObject(uint32_t objnum, bool& is_form) {

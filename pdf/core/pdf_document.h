@@ -54,8 +54,9 @@ class PdfDocument : public PrivateData {
   // Reads Root, Info and ID from the source and sizes the page list to the
   // page count (all pages still unknown).
   void LoadDoc();
-  // Builds Catalog (1), Pages (2) and Info (3) of a new document.
-  void CreateNewDoc();
+  // Builds Catalog (1), Pages (2) and Info (3) of a new document; false
+  // when memory runs out for them (the document is then not to be written).
+  bool CreateNewDoc();
 
   // The entries of the page list.
   int GetPageCount() const { return page_list_.GetSize(); }

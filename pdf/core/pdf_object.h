@@ -8,6 +8,7 @@
 // Release leaves it alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/byte_string.h"
@@ -39,8 +40,17 @@ enum PdfObjectType : uint8_t {
 // cycle such as "5 0 obj 5 0 R endobj") gives the mismatch result.
 constexpr int kMaxReferenceChain = 32;
 
+// The first tag of every PDF object's request for memory, so that a hook or
+// a test can tell objects from the strings and containers around them.
+constexpr uintptr_t kPdfObjectTag = 0x50444F42;  // "PDOB"
+
 class PdfObject : public ManagedObject {
  public:
+  // From the memory manager, as every library object; null on failure.
+  static void* operator new(size_t size) noexcept {
+    return GetMemoryManager()->AllocTagged(size, 0, kPdfObjectTag, 0);
+  }
+  static void operator delete(void* block) noexcept { MemFree(block); }
   PdfObject(const PdfObject&) = delete;
   PdfObject& operator=(const PdfObject&) = delete;
 

@@ -1,4 +1,6 @@
 // Deep copies of object trees.
+#include <memory>
+
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_stream_accessor.h"
 
@@ -6,22 +8,33 @@ namespace {
 
 PdfObject* CloneDirect(const PdfObject* object);
 
+using Copy = std::unique_ptr<PdfObject, PdfObjectRelease>;
+
+// A copy short of a member that could not be allocated is no copy: each of
+// these gives null then.
 PdfObject* CloneArray(const PdfArray* array) {
-  auto* copy = new PdfArray();
+  Copy copy(new PdfArray());
   if (!copy) return nullptr;
-  for (uint32_t i = 0; i < array->GetCount(); ++i) copy->Add(CloneDirect(array->GetElement(i)));
-  return copy;
+  for (uint32_t i = 0; i < array->GetCount(); ++i) {
+    const PdfObject* element = array->GetElement(i);
+    PdfObject* element_copy = CloneDirect(element);
+    if (element && !element_copy) return nullptr;
+    copy->AsArray()->Add(element_copy);
+  }
+  return copy.release();
 }
 
 PdfDictionary* CloneDictionary(const PdfDictionary* dict) {
-  auto* copy = new PdfDictionary();
+  std::unique_ptr<PdfDictionary, PdfObjectRelease> copy(new PdfDictionary());
   if (!copy) return nullptr;
   ByteString key;
   for (int32_t position = dict->GetStartPosition(); position;) {
     const PdfObject* value = dict->GetNextElement(position, key);
-    copy->AddValue(key, CloneDirect(value));
+    PdfObject* value_copy = CloneDirect(value);
+    if (value && !value_copy) return nullptr;
+    copy->AddValue(key, value_copy);
   }
-  return copy;
+  return copy.release();
 }
 
 PdfObject* CloneStream(const PdfStream* stream) {
@@ -30,7 +43,7 @@ PdfObject* CloneStream(const PdfStream* stream) {
   const uint32_t size = data.GetSize();
   uint8_t* bytes = data.DetachData();
   PdfDictionary* dict = stream->GetDict() ? CloneDictionary(stream->GetDict()) : nullptr;
-  auto* copy = new PdfStream(bytes, bytes ? size : 0, dict);
+  auto* copy = stream->GetDict() && !dict ? nullptr : new PdfStream(bytes, bytes ? size : 0, dict);
   if (!copy) {
     MemFree(bytes);
     PdfObject::Release(dict);

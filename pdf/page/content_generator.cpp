@@ -1,5 +1,4 @@
 #include "pdf/page/content_generator.h"
-#include "pdf/page/content_number.h"
 
 #include <cmath>
 
@@ -8,13 +7,14 @@
 #include "pdf/core/pdf_dictionary.h"
 #include "pdf/core/pdf_document.h"
 #include "pdf/core/pdf_stream.h"
+#include "pdf/page/content_number.h"
 #include "pdf/page/form.h"
 #include "pdf/page/form_object.h"
 #include "pdf/page/image_object.h"
 #include "pdf/page/path_object.h"
-#include "pdf/page/pdf_pattern.h"
 #include "pdf/page/pdf_font.h"
 #include "pdf/page/pdf_image.h"
+#include "pdf/page/pdf_pattern.h"
 #include "pdf/page/shading_object.h"
 #include "pdf/page/text_object.h"
 
@@ -37,9 +37,7 @@ bool Invert(const Matrix& m, Matrix& inverse) {
          std::isfinite(inverse.d) && std::isfinite(inverse.e) && std::isfinite(inverse.f);
 }
 
-void WritePoint(TextBuf& buffer, const PathPoint& point) {
-  buffer << point.x << " " << point.y;
-}
+void WritePoint(TextBuf& buffer, const PathPoint& point) { buffer << point.x << " " << point.y; }
 
 // The points of a path, as a rectangle when it is an axis-aligned one.
 void WritePath(TextBuf& buffer, const PointPath& path) {
@@ -111,8 +109,8 @@ PdfContentGenerator::PdfContentGenerator(PdfPageObjectHolder* holder) : holder_(
   color_state_.GetModify();
 }
 
-void PdfContentGenerator::GenerateContent() {
-  if (!holder_) return;
+bool PdfContentGenerator::GenerateContent() {
+  if (!holder_) return false;
   TextBuf buffer;
   buffer.EstimateSize(0, kOutputGrowStep);
   if (is_form_) {
@@ -130,18 +128,19 @@ void PdfContentGenerator::GenerateContent() {
     PdfDictionary* page = holder_->GetDict();
     stream = document && page ? document->SetPageContents(page) : nullptr;
   }
-  if (!stream) return;
+  if (!stream) return false;
   const uint32_t size = static_cast<uint32_t>(buffer.GetSize());
   // The stream keeps the content until the file is written: not the room
   // left by the grow step, which would cost every page of a long document.
   buffer.ShrinkToSize();
   stream->SetData(buffer.DetachBuffer(), size, false, true);
+  const PdfDictionary* dict = stream->GetDict();
+  return !out_of_memory_ && dict && dict->KeyExist("Length");
 }
 
 void PdfContentGenerator::WriteObjects(TextBuf& buffer) {
   if (!holder_) return;
-  for (PtrList::Node* node = holder_->GetObjectList().GetHeadPosition(); node;
-       node = node->next) {
+  for (PtrList::Node* node = holder_->GetObjectList().GetHeadPosition(); node; node = node->next) {
     const auto* object = static_cast<const PdfPageObject*>(node->data);
     if (!object) continue;
     WriteClipPath(buffer, object->states.clip_path);
@@ -300,9 +299,13 @@ void PdfContentGenerator::WritePathObject(TextBuf& buffer, const PdfPathObject& 
   if (own_matrix) buffer << "q " << object.matrix << " cm ";
   WritePath(buffer, *path);
   if (!object.stroke) {
-    buffer << (object.fill_type == kFillEvenOdd ? "f*\n" : object.fill_type == kFillNonZero ? "f\n" : "n\n");
+    buffer << (object.fill_type == kFillEvenOdd   ? "f*\n"
+               : object.fill_type == kFillNonZero ? "f\n"
+                                                  : "n\n");
   } else {
-    buffer << (object.fill_type == kFillEvenOdd ? "B*\n" : object.fill_type == kFillNonZero ? "B\n" : "S\n");
+    buffer << (object.fill_type == kFillEvenOdd   ? "B*\n"
+               : object.fill_type == kFillNonZero ? "B\n"
+                                                  : "S\n");
   }
   if (own_matrix) buffer << "Q ";
 }

@@ -32,8 +32,9 @@ class PdfContentGenerator : public ManagedObject {
   PdfContentGenerator& operator=(const PdfContentGenerator&) = delete;
 
   // Writes all objects and makes the result the page's content, or the
-  // form stream's data.
-  void GenerateContent();
+  // form stream's data. False when memory ran out for the content or for a
+  // resource it names: the content is then not whole.
+  bool GenerateContent();
   // Appends the content of all objects of the holder.
   void WriteObjects(TextBuf& buffer);
 
@@ -77,8 +78,13 @@ class PdfContentGenerator : public ManagedObject {
   ByteString NewResourceName(PdfDictionary* category_dict, ByteStringView category,
                              ByteStringView prefix);
   bool ReusesByValue() const;
+  // Lists the object under the name; false (and out of memory noted) when
+  // the reference cannot be allocated.
+  bool ListResource(PdfDictionary* category_dict, const ByteString& name, uint32_t objnum);
 
   PdfPageObjectHolder* holder_;
+  // A resource (or its listing) could not be allocated.
+  bool out_of_memory_ = false;
   int32_t is_form_ = 0;
   int32_t last_kind_ = 0;
   // Between BT and ET, where Tm may be written.

@@ -18,8 +18,7 @@ bool IsDeviceSpaceName(const ByteString& name) {
 
 // Components per pixel for the expected size and the JPEG decoder: those
 // of the colour space, 3 when it does not load, 1 for a mask without one.
-int ComponentsOf(PdfDocument* document, const PdfDictionary* dict,
-                 const PdfDictionary* resources) {
+int ComponentsOf(PdfDocument* document, const PdfDictionary* dict, const PdfDictionary* resources) {
   const PdfObject* space = dict->GetElement("ColorSpace");
   if (!space) return 1;
   DocResourceCache* cache = DocResourceCache::Of(document);
@@ -31,6 +30,8 @@ int ComponentsOf(PdfDocument* document, const PdfDictionary* dict,
 
 PdfStream* PdfContentParser::ReadInlineImage() {
   std::unique_ptr<PdfDictionary, PdfObjectRelease> dict(new PdfDictionary());
+  // Without it the image's data would be read as operators.
+  if (!dict) FatalOutOfMemory("inline image dictionary");
   while (syntax_->GetNextElement() == PdfContentSyntaxParser::kName) {
     const ByteStringView word = syntax_->GetWord();
     const ByteString key = DecodePdfName(ByteStringView(word.GetPtr() + 1, word.GetLength() - 1));
@@ -56,9 +57,9 @@ PdfStream* PdfContentParser::ReadInlineImage() {
   if (start < size && GetPdfCharClass(data[start]) == PdfCharClass::kWhiteSpace) ++start;
   const int components = ComponentsOf(document_, dict.get(), resources_);
   InlineImageData image_data;
-  const bool usable = ReadInlineImageData(data + start, size - start, dict.get(), components,
-                                          ExpectedInlineImageSize(dict.get(), components),
-                                          &image_data);
+  const bool usable =
+      ReadInlineImageData(data + start, size - start, dict.get(), components,
+                          ExpectedInlineImageSize(dict.get(), components), &image_data);
   uint32_t end = FindInlineImageEnd(data, size, start + (usable ? image_data.consumed : 0));
   // A fax image said to be taller than its data makes the decoder read on
   // into the content after it: when no "EI" follows what it took, the first
@@ -67,7 +68,9 @@ PdfStream* PdfContentParser::ReadInlineImage() {
   syntax_->SetPosition(end);
   if (!usable) return nullptr;
   dict->SetAtInteger("Length", static_cast<int32_t>(image_data.size));
-  auto* stream = new PdfStream(image_data.bytes, image_data.size, dict.release());
+  auto* stream = new PdfStream(image_data.bytes, image_data.size, dict.get());
+  if (!stream) FatalOutOfMemory("inline image");
+  dict.release();
   image_data.bytes = nullptr;
   return stream;
 }

@@ -150,8 +150,7 @@ uint32_t PdfContentParser::Run(const uint8_t* data, uint32_t size, int max_new_o
   syntax_ = &syntax;
   compat_depth_ = 0;
   for (;;) {
-    if (max_new_objects &&
-        holder_->GetObjectList().GetCount() - start_count >= max_new_objects) {
+    if (max_new_objects && holder_->GetObjectList().GetCount() - start_count >= max_new_objects) {
       break;
     }
     const PdfContentSyntaxParser::ElementKind kind = syntax.GetNextElement();
@@ -277,6 +276,8 @@ PdfObject* PdfContentParser::GetObject(int index) {
   } else if (operand->kind == Operand::kNameOperand) {
     operand->object = new PdfName(ByteString(operand->name, operand->name_length));
   }
+  // The operand's value is read through the object from now on.
+  if (!operand->object) FatalOutOfMemory("operand");
   operand->kind = Operand::kObjectOperand;
   return operand->object;
 }

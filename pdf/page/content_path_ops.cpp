@@ -13,8 +13,8 @@ bool g_fast_path_enabled = true;
 
 // The operators the fast path applies itself.
 bool IsPathKeyword(ByteStringView word) {
-  return word == "m" || word == "l" || word == "c" || word == "v" || word == "y" ||
-         word == "h" || word == "re";
+  return word == "m" || word == "l" || word == "c" || word == "v" || word == "y" || word == "h" ||
+         word == "re";
 }
 
 // Path operators need at most this many numbers.
@@ -71,8 +71,7 @@ void PdfContentParser::ClosePath() {
   AddPoint(path_start_x_, path_start_y_, kPointLineTo | kPointClose);
 }
 
-bool PdfContentParser::ApplyPathOperator(ByteStringView keyword, const float* numbers,
-                                         int count) {
+bool PdfContentParser::ApplyPathOperator(ByteStringView keyword, const float* numbers, int count) {
   const PathNumbers n(numbers, count);
   if (keyword == "m") {
     AddPoint(n.Top(1), n.Top(0), kPointMoveTo);
@@ -158,6 +157,7 @@ void PdfContentParser::PaintPath(int32_t fill, bool stroke) {
   const Matrix matrix = ObjectMatrix();
   if (fill || stroke) {
     auto* object = new PdfPathObject();
+    if (!object) FatalOutOfMemory("path object");
     object->path = path;
     object->fill_type = fill;
     object->stroke = stroke;

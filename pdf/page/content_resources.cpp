@@ -1,6 +1,7 @@
 // How the content generator names resources: found by value in the holder's
 // Resources while the holder is small, else added under an invented name.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "pdf/core/pdf_array.h"
@@ -69,8 +70,7 @@ bool SetsExactly(const PdfDictionary* dict, const PdfGeneralState& state) {
     if (key == "BM") {
       same = IsName(value, state.blend_mode);
     } else if (key == "SMask") {
-      same = state.soft_mask ? value && state.soft_mask->IsIdentical(value)
-                             : IsName(value, "None");
+      same = state.soft_mask ? value && state.soft_mask->IsIdentical(value) : IsName(value, "None");
     } else if (key == "CA" || key == "ca") {
       same = value && value->type() == kPdfNumber &&
              value->GetNumber() == (key == "CA" ? state.stroke_alpha : state.fill_alpha);
@@ -83,19 +83,23 @@ bool SetsExactly(const PdfDictionary* dict, const PdfGeneralState& state) {
   return keys == 5;
 }
 
+// Null when memory runs out.
 PdfDictionary* NewExtGState(const PdfGeneralState& state) {
-  auto* dict = new PdfDictionary();
-  if (!dict) FatalOutOfMemory("graphics state dictionary");
-  dict->SetAtName("BM", state.blend_mode);
+  std::unique_ptr<PdfDictionary, PdfObjectRelease> dict(new PdfDictionary());
+  if (!dict || !dict->SetAtName("BM", state.blend_mode)) return nullptr;
   if (state.soft_mask) {
-    dict->SetAt("SMask", state.soft_mask->Clone(false));
-  } else {
-    dict->SetAtName("SMask", "None");
+    PdfObject* mask = state.soft_mask->Clone(false);
+    if (!mask) return nullptr;
+    dict->SetAt("SMask", mask);
+  } else if (!dict->SetAtName("SMask", "None")) {
+    return nullptr;
   }
-  dict->SetAtNumber("CA", state.stroke_alpha);
-  dict->SetAtNumber("ca", state.fill_alpha);
-  dict->SetAt("AIS", new PdfBoolean(state.alpha_is_shape != 0));
-  return dict;
+  if (!dict->SetAtNumber("CA", state.stroke_alpha) || !dict->SetAtNumber("ca", state.fill_alpha)) {
+    return nullptr;
+  }
+  PdfObject* alpha_is_shape = new PdfBoolean(state.alpha_is_shape != 0);
+  dict->SetAt("AIS", alpha_is_shape);
+  return alpha_is_shape ? dict.release() : nullptr;
 }
 
 bool SameBlending(const PdfGeneralState& a, const PdfGeneralState& b) {
@@ -104,16 +108,32 @@ bool SameBlending(const PdfGeneralState& a, const PdfGeneralState& b) {
          a.alpha_is_shape == b.alpha_is_shape;
 }
 
-// The category's dictionary in the resources, made when missing.
+// The category's dictionary in the resources, made when missing; null when
+// memory runs out.
 PdfDictionary* CategoryDict(PdfDictionary* resources, ByteStringView category) {
   if (PdfDictionary* dict = resources->GetDict(category)) return dict;
   auto* dict = new PdfDictionary();
-  if (!dict) FatalOutOfMemory("resource dictionary");
   resources->SetAt(category, dict);
   return dict;
 }
 
 }  // namespace
+
+bool PdfContentGenerator::ListResource(PdfDictionary* category_dict, const ByteString& name,
+                                       uint32_t objnum) {
+  PdfObjectTable* table = holder_->GetDocument()->GetTable();
+  bool listed = false;
+  if (ReusesByValue()) {
+    listed = category_dict->SetAtReference(name.AsView(), table, objnum);
+  } else {
+    // Invented names are new: no search for an entry to replace.
+    PdfObject* reference = new PdfReference(table, objnum);
+    category_dict->AddValue(name.AsView(), reference);
+    listed = reference != nullptr;
+  }
+  if (!listed) out_of_memory_ = true;
+  return listed;
+}
 
 bool PdfContentGenerator::ReusesByValue() const {
   return holder_->GetObjectList().GetCount() <= kMaxObjectsForReuse;
@@ -125,9 +145,13 @@ PdfDictionary* PdfContentGenerator::GetResources() {
   PdfDictionary* dict = holder_->GetDict();
   if (!document || !dict) return nullptr;
   auto* resources = new PdfDictionary();
-  if (!resources) FatalOutOfMemory("resources");
   PdfObjectTable* table = document->GetTable();
-  dict->SetAtReference("Resources", table, table->AddIndirectObject(resources));
+  const uint32_t objnum = table->AddIndirectObject(resources);
+  if (!objnum || !dict->SetAtReference("Resources", table, objnum)) {
+    if (objnum) table->DeleteIndirectObject(objnum);
+    out_of_memory_ = true;
+    return nullptr;
+  }
   holder_->SetResources(resources);
   return resources;
 }
@@ -141,10 +165,12 @@ ByteString PdfContentGenerator::NewResourceName(PdfDictionary* category_dict,
 ByteString PdfContentGenerator::FindOrAddResource(PdfObject* object, ByteStringView category,
                                                   bool import) {
   PdfDocument* document = holder_ ? holder_->GetDocument() : nullptr;
-  PdfDictionary* resources =
-      object && document && !category.IsEmpty() ? GetResources() : nullptr;
-  if (!resources) return ByteString();
-  PdfDictionary* category_dict = CategoryDict(resources, category);
+  PdfDictionary* resources = object && document && !category.IsEmpty() ? GetResources() : nullptr;
+  PdfDictionary* category_dict = resources ? CategoryDict(resources, category) : nullptr;
+  if (!category_dict) {
+    if (resources) out_of_memory_ = true;
+    return ByteString();
+  }
   if (ReusesByValue()) {
     ByteString key;
     for (int32_t position = category_dict->GetStartPosition(); position;) {
@@ -172,7 +198,10 @@ ByteString PdfContentGenerator::FindOrAddResource(PdfObject* object, ByteStringV
     if (space && space->type() != kPdfName && dict->GetString("Subtype") == "Image") {
       auto* listed = const_cast<PdfObject*>(space);
       FindOrAddResource(listed, "ColorSpace");
-      if (listed->GetObjNum() != 0) dict->SetAtReference("ColorSpace", table, listed->GetObjNum());
+      if (listed->GetObjNum() != 0 &&
+          !dict->SetAtReference("ColorSpace", table, listed->GetObjNum())) {
+        out_of_memory_ = true;
+      }
     }
     document->MakeObjectsIndirect(object, true, false);
   } else if (category == "ColorSpace") {
@@ -180,12 +209,7 @@ ByteString PdfContentGenerator::FindOrAddResource(PdfObject* object, ByteStringV
   }
   const char prefix[] = {'K', 'V', static_cast<char>(category.GetPtr()[0]), '\0'};
   const ByteString name = NewResourceName(category_dict, category, prefix);
-  if (ReusesByValue()) {
-    category_dict->SetAtReference(name.AsView(), table, object->GetObjNum());
-  } else {
-    // Invented names are new: no search for an entry to replace.
-    category_dict->AddValue(name.AsView(), new PdfReference(table, object->GetObjNum()));
-  }
+  if (!ListResource(category_dict, name, object->GetObjNum())) return ByteString();
   return name;
 }
 
@@ -224,8 +248,11 @@ ByteString PdfContentGenerator::ExtGStateName(const PdfGeneralState& state) {
   if (current && SameBlending(state, *current)) return ByteString();
   PdfDocument* document = holder_->GetDocument();
   PdfDictionary* resources = document ? GetResources() : nullptr;
-  if (!resources) return ByteString();
-  PdfDictionary* ext_states = CategoryDict(resources, "ExtGState");
+  PdfDictionary* ext_states = resources ? CategoryDict(resources, "ExtGState") : nullptr;
+  if (!ext_states) {
+    if (resources) out_of_memory_ = true;
+    return ByteString();
+  }
   if (ReusesByValue()) {
     ByteString key;
     for (int32_t position = ext_states->GetStartPosition(); position;) {
@@ -235,13 +262,13 @@ ByteString PdfContentGenerator::ExtGStateName(const PdfGeneralState& state) {
   }
   PdfObjectTable* table = document->GetTable();
   PdfDictionary* dict = NewExtGState(state);
+  if (!dict) {
+    out_of_memory_ = true;
+    return ByteString();
+  }
   const uint32_t objnum = table->AddIndirectObject(dict);
   document->MakeObjectsIndirect(dict, true, true);
   const ByteString name = NewResourceName(ext_states, "ExtGState", "KVE");
-  if (ReusesByValue()) {
-    ext_states->SetAtReference(name.AsView(), table, objnum);
-  } else {
-    ext_states->AddValue(name.AsView(), new PdfReference(table, objnum));
-  }
+  if (!ListResource(ext_states, name, objnum)) return ByteString();
   return name;
 }

@@ -139,6 +139,7 @@ PdfObject* PdfContentSyntaxParser::ReadNested(bool allow_nesting, bool in_array,
 PdfObject* PdfContentSyntaxParser::ReadArray(bool allow_nesting, int depth) {
   if (depth > kMaxNesting) return nullptr;
   ObjectHolder array(new PdfArray());
+  if (!array) return nullptr;
   // '[' dropped inside an operand array: their ']' are dropped as well, so
   // that the inner elements join the outer array.
   int dropped_opens = 0;
@@ -170,6 +171,7 @@ PdfObject* PdfContentSyntaxParser::ReadArray(bool allow_nesting, int depth) {
 PdfObject* PdfContentSyntaxParser::ReadDictionary(int depth) {
   if (depth > kMaxNesting) return nullptr;
   ObjectHolder dict(new PdfDictionary());
+  if (!dict) return nullptr;
   while (SkipWhiteSpace()) {
     if (data_[position_] == '>') {
       ++position_;
@@ -200,11 +202,21 @@ ByteString PdfContentSyntaxParser::ReadLiteralString() {
     if (position_ >= size_) break;
     const uint8_t escaped = data_[position_++];
     switch (escaped) {
-      case 'n': bytes.push_back('\n'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case 't': bytes.push_back('\t'); break;
-      case 'b': bytes.push_back('\b'); break;
-      case 'f': bytes.push_back('\f'); break;
+      case 'n':
+        bytes.push_back('\n');
+        break;
+      case 'r':
+        bytes.push_back('\r');
+        break;
+      case 't':
+        bytes.push_back('\t');
+        break;
+      case 'b':
+        bytes.push_back('\b');
+        break;
+      case 'f':
+        bytes.push_back('\f');
+        break;
       case '\r':
         if (position_ < size_ && data_[position_] == '\n') ++position_;
         break;

@@ -52,6 +52,7 @@ void PdfContentParser::AddText(const ByteString* strings, int count, float initi
   if (!font || count == 0) return;
   const int32_t mode = font->GetFontType() == PdfFont::kType3 ? 0 : text->text_mode;
   auto* object = new PdfTextObject();
+  if (!object) FatalOutOfMemory("text object");
   CopyStates(object, true, true, true);
   if (IsStrokingMode(mode)) {
     float* stroke_matrix = object->states.text_state.GetModify()->ctm;
@@ -158,8 +159,8 @@ void PdfContentParser::HandleNextLine() {
 }
 
 void PdfContentParser::HandleSetTextMatrix() {
-  current_.text_matrix = Matrix(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2),
-                                GetNumber(1), GetNumber(0));
+  current_.text_matrix =
+      Matrix(GetNumber(5), GetNumber(4), GetNumber(3), GetNumber(2), GetNumber(1), GetNumber(0));
   current_.text_x = current_.text_y = 0;
   current_.text_line_x = current_.text_line_y = 0;
   UpdateTextMatrix();

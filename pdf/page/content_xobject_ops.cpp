@@ -23,6 +23,8 @@ constexpr int kFirstMeshShading = 4;
 void PdfContentParser::AddImageObject(PdfImage* image) {
   if (!image) return;
   auto* object = new PdfImageObject();
+  // A page model short of an object would be drawn or written without it.
+  if (!object) FatalOutOfMemory("image object");
   object->SetImage(image);
   CopyStates(object, image->IsImageMask(), false, false);
   object->matrix = ObjectMatrix();
@@ -53,7 +55,8 @@ void PdfContentParser::HandleExecuteXObject() {
     resource_missing_ = true;
     return;
   }
-  const ByteString subtype = stream->GetDict() ? stream->GetDict()->GetString("Subtype") : ByteString();
+  const ByteString subtype =
+      stream->GetDict() ? stream->GetDict()->GetString("Subtype") : ByteString();
   if (subtype == "Image") {
     DocResourceCache* cache = DocResourceCache::Of(document_);
     if (options_.text_only || !cache) return;
@@ -75,7 +78,9 @@ void PdfContentParser::HandleExecuteXObject() {
 
 void PdfContentParser::DrawForm(PdfStream* stream) {
   auto* object = new PdfFormObject();
+  if (!object) FatalOutOfMemory("form object");
   object->form = new PdfForm(document_, page_resources_, stream);
+  if (!object->form) FatalOutOfMemory("form");
   object->matrix = ObjectMatrix();
   // A form on the chain being parsed, or past the budget, stays empty.
   if (!budget_ || budget_->CanEnter(stream)) {
@@ -134,12 +139,13 @@ void PdfContentParser::HandleShFill() {
       static_cast<PdfShadingPattern*>(cache ? cache->GetPattern(object, true) : nullptr);
   if (!pattern || !pattern->Load()) return;
   auto* shading = new PdfShadingObject();
+  if (!shading) FatalOutOfMemory("shading object");
   shading->shading = pattern;
   shading->matrix = ObjectMatrix();
   CopyStates(shading, false, false, false);
   const PdfClipPath* clip = current_.states.clip_path.GetObject();
-  FloatRect box = clip && (clip->CountPaths() || clip->CountTexts()) ? clip->GetBoundingBox()
-                                                                     : clip_box_;
+  FloatRect box =
+      clip && (clip->CountPaths() || clip->CountTexts()) ? clip->GetBoundingBox() : clip_box_;
   if (pattern->GetShadingType() >= kFirstMeshShading) {
     const PdfObject* source = pattern->GetShadingObject();
     const PdfStream* mesh = source ? source->AsStream() : nullptr;

@@ -46,19 +46,18 @@ const char* JpegColorSpace(int components) {
   }
 }
 
-PdfDictionary* NewImageDict(int32_t width, int32_t height, int32_t bits_per_component) {
-  auto* dict = new PdfDictionary();
-  if (!dict) FatalOutOfMemory("image dictionary");
-  dict->SetAtName("Type", "XObject");
-  dict->SetAtName("Subtype", "Image");
-  dict->SetAtInteger("Width", width);
-  dict->SetAtInteger("Height", height);
-  dict->SetAtInteger("BitsPerComponent", bits_per_component);
-  return dict;
+// Null when memory runs out, as for every object made here.
+DictPtr NewImageDict(int32_t width, int32_t height, int32_t bits_per_component) {
+  DictPtr dict(new PdfDictionary());
+  const bool made = dict && dict->SetAtName("Type", "XObject") &&
+                    dict->SetAtName("Subtype", "Image") && dict->SetAtInteger("Width", width) &&
+                    dict->SetAtInteger("Height", height) &&
+                    dict->SetAtInteger("BitsPerComponent", bits_per_component);
+  return made ? std::move(dict) : nullptr;
 }
 
 // [/Indexed /DeviceRGB hival (palette)] from the bitmap's palette, concrete
-// or default.
+// or default; null when memory runs out.
 PdfArray* IndexedSpace(const RasterBitmap& bitmap, int entries) {
   ByteString palette;
   char rgb[3 * 256];
@@ -68,13 +67,11 @@ PdfArray* IndexedSpace(const RasterBitmap& bitmap, int entries) {
     rgb[3 * i + 1] = static_cast<char>(channels.green);
     rgb[3 * i + 2] = static_cast<char>(channels.blue);
   }
-  auto* space = new PdfArray();
-  if (!space) FatalOutOfMemory("indexed colour space");
-  space->AddName("Indexed");
-  space->AddName("DeviceRGB");
-  space->Add(new PdfNumber(entries - 1));
-  space->Add(new PdfString(ByteString(rgb, 3 * entries)));
-  return space;
+  std::unique_ptr<PdfArray, PdfObjectRelease> space(new PdfArray());
+  const bool made = space && space->AddName("Indexed") && space->AddName("DeviceRGB") &&
+                    space->AddNumber(static_cast<float>(entries - 1)) &&
+                    space->AddString(ByteString(rgb, 3 * entries));
+  return made ? space.release() : nullptr;
 }
 
 // A block for `row_bytes` × height bytes; empty when it would pass the
@@ -146,14 +143,12 @@ ImageData EncodeJpeg(JpegModule* module, const RasterBitmap* bitmap) {
 // The JPEG encoding when asked for and possible, with Filter set on the
 // dictionary; else the raw rows that `raw` makes.
 template <typename MakeRaw>
-ImageData JpegOrRaw(JpegModule* module, const RasterBitmap* bitmap, bool jpeg,
-                    PdfDictionary* dict, MakeRaw raw) {
+ImageData JpegOrRaw(JpegModule* module, const RasterBitmap* bitmap, bool jpeg, PdfDictionary* dict,
+                    MakeRaw raw) {
   if (jpeg) {
     ImageData encoded = EncodeJpeg(module, bitmap);
-    if (encoded.bytes) {
-      dict->SetAtName("Filter", "DCTDecode");
-      return encoded;
-    }
+    if (encoded.bytes)
+      return dict->SetAtName("Filter", "DCTDecode") ? std::move(encoded) : ImageData();
   }
   return raw();
 }
@@ -163,14 +158,17 @@ ImageData JpegOrRaw(JpegModule* module, const RasterBitmap* bitmap, bool jpeg,
 uint32_t AddSoftMask(PdfDocument* document, JpegModule* module, const RasterBitmap& bitmap,
                      bool jpeg) {
   if (!document) return 0;
-  DictPtr dict(NewImageDict(bitmap.GetWidth(), bitmap.GetHeight(), 8));
-  dict->SetAtName("ColorSpace", "DeviceGray");
+  DictPtr dict = NewImageDict(bitmap.GetWidth(), bitmap.GetHeight(), 8);
+  if (!dict || !dict->SetAtName("ColorSpace", "DeviceGray")) return 0;
   std::unique_ptr<RasterBitmap> alpha(jpeg && module ? ExtractAlphaMask(bitmap, nullptr) : nullptr);
-  ImageData data = JpegOrRaw(module, alpha.get(), jpeg, dict.get(), [&] { return AlphaRows(bitmap); });
+  ImageData data =
+      JpegOrRaw(module, alpha.get(), jpeg, dict.get(), [&] { return AlphaRows(bitmap); });
   if (!data.bytes) return 0;
-  auto* stream = new PdfStream(nullptr, 0, nullptr);
-  if (!stream) FatalOutOfMemory("soft mask stream");
-  stream->InitStream(data.bytes.get(), data.size, dict.release());
+  if (!dict->SetAtInteger("Length", static_cast<int32_t>(data.size))) return 0;
+  auto* stream = new PdfStream(data.bytes.get(), data.size, dict.get());
+  if (!stream) return 0;
+  data.bytes.release();
+  dict.release();
   return document->GetTable()->AddIndirectObject(stream);
 }
 
@@ -185,30 +183,30 @@ bool PdfImage::SetJpegData(const uint8_t* data, uint32_t size) {
   }
   const char* space = JpegColorSpace(components);
   if (!space) return false;
-  PdfDictionary* dict = NewImageDict(width, height, bits);
-  dict->SetAtName("ColorSpace", space);
-  dict->SetAtName("Filter", "DCTDecode");
-  if (color_transform == 0) {
-    auto* parms = new PdfDictionary();
-    if (!parms) FatalOutOfMemory("image parameters");
-    parms->SetAtInteger("ColorTransform", 0);
-    dict->SetAt("DecodeParms", parms);
+  DictPtr dict = NewImageDict(width, height, bits);
+  if (!dict || !dict->SetAtName("ColorSpace", space) || !dict->SetAtName("Filter", "DCTDecode")) {
+    return false;
   }
-  StoreStream(data, size, dict, width, height, false);
-  return true;
+  if (color_transform == 0) {
+    DictPtr parms(new PdfDictionary());
+    if (!parms || !parms->SetAtInteger("ColorTransform", 0)) return false;
+    dict->SetAt("DecodeParms", parms.release());
+  }
+  return StoreStream(data, size, dict.release(), width, height, false);
 }
 
 bool PdfImage::SetBitmap(const RasterBitmap* bitmap, bool jpeg) {
-  if (!bitmap || !bitmap->BufferPointer() || bitmap->GetWidth() <= 0 ||
-      bitmap->GetHeight() <= 0) {
+  if (!bitmap || !bitmap->BufferPointer() || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) {
     return false;
   }
   const int bits = bitmap->GetBitsPerPixel();
   if (bits != 1 && bits != 8 && bits != 24 && bits != 32) return false;
   JpegModule* module = CurrentJpegModule();
   const int width = bitmap->GetWidth();
-  DictPtr dict(NewImageDict(width, bitmap->GetHeight(), bits == 1 ? 1 : 8));
+  DictPtr dict = NewImageDict(width, bitmap->GetHeight(), bits == 1 ? 1 : 8);
+  if (!dict) return false;
   bool image_mask = false;
+  bool described = true;
   ImageData data;
   switch (bits) {
     case 1: {
@@ -216,17 +214,19 @@ bool PdfImage::SetBitmap(const RasterBitmap* bitmap, bool jpeg) {
       const bool clear1 = ArgbDecode(bitmap->GetPaletteArgb(1)).alpha == 0;
       image_mask = clear0 || clear1;
       if (image_mask) {
-        dict->SetAt("ImageMask", new PdfBoolean(true));
+        PdfObject* mask = new PdfBoolean(true);
+        dict->SetAt("ImageMask", mask);
+        described = mask != nullptr;
         // Samples of 0 paint; entry 0 is the clear one, so the decode turns.
         if (clear0) {
-          auto* decode = new PdfArray();
-          if (!decode) FatalOutOfMemory("image decode");
-          decode->Add(new PdfNumber(1));
-          decode->Add(new PdfNumber(0));
-          dict->SetAt("Decode", decode);
+          std::unique_ptr<PdfArray, PdfObjectRelease> decode(new PdfArray());
+          described = described && decode && decode->AddNumber(1) && decode->AddNumber(0);
+          if (described) dict->SetAt("Decode", decode.release());
         }
       } else {
-        dict->SetAt("ColorSpace", IndexedSpace(*bitmap, 2));
+        PdfObject* space = IndexedSpace(*bitmap, 2);
+        dict->SetAt("ColorSpace", space);
+        described = space != nullptr;
       }
       data = CopyRows(*bitmap, static_cast<uint32_t>((int64_t{width} + 7) / 8));
       break;
@@ -236,26 +236,29 @@ bool PdfImage::SetBitmap(const RasterBitmap* bitmap, bool jpeg) {
       // JPEG module encodes as grey.
       ImageData encoded = jpeg && !bitmap->GetPalette() ? EncodeJpeg(module, bitmap) : ImageData();
       if (encoded.bytes) {
-        dict->SetAtName("ColorSpace", "DeviceGray");
-        dict->SetAtName("Filter", "DCTDecode");
+        described =
+            dict->SetAtName("ColorSpace", "DeviceGray") && dict->SetAtName("Filter", "DCTDecode");
         data = std::move(encoded);
       } else {
-        dict->SetAt("ColorSpace", IndexedSpace(*bitmap, 256));
+        PdfObject* space = IndexedSpace(*bitmap, 256);
+        dict->SetAt("ColorSpace", space);
+        described = space != nullptr;
         data = CopyRows(*bitmap, static_cast<uint32_t>(width));
       }
       break;
     }
     default: {
-      dict->SetAtName("ColorSpace", "DeviceRGB");
-      data = JpegOrRaw(module, bitmap, jpeg, dict.get(), [&] { return RgbRows(*bitmap, bits / 8); });
+      described = dict->SetAtName("ColorSpace", "DeviceRGB");
+      data =
+          JpegOrRaw(module, bitmap, jpeg, dict.get(), [&] { return RgbRows(*bitmap, bits / 8); });
       break;
     }
   }
-  if (!data.bytes) return false;
+  if (!described || !data.bytes) return false;
   if (bits == 32) {
     const uint32_t mask = AddSoftMask(document_, module, *bitmap, jpeg);
-    if (mask) dict->SetAtReference("SMask", document_->GetTable(), mask);
+    if (mask && !dict->SetAtReference("SMask", document_->GetTable(), mask)) return false;
   }
-  StoreStream(data.bytes.get(), data.size, dict.release(), width, bitmap->GetHeight(), image_mask);
-  return true;
+  return StoreStream(data.bytes.get(), data.size, dict.release(), width, bitmap->GetHeight(),
+                     image_mask);
 }

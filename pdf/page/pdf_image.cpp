@@ -16,12 +16,19 @@ void PdfImage::LoadImageDict(PdfStream* stream) {
   width_ = dict->GetInteger("Width");
 }
 
-void PdfImage::StoreStream(const uint8_t* data, uint32_t size, PdfDictionary* dict,
-                           int32_t width, int32_t height, bool image_mask) {
+bool PdfImage::StoreStream(const uint8_t* data, uint32_t size, PdfDictionary* dict, int32_t width,
+                           int32_t height, bool image_mask) {
   if (!stream_) stream_ = new PdfStream(nullptr, 0, nullptr);
-  if (!stream_) FatalOutOfMemory("image stream");
+  if (!stream_ || !dict) {
+    PdfObject::Release(dict);
+    return false;
+  }
   stream_->InitStream(data, size, dict);
+  // InitStream leaves the stream empty, or without Length, when its copy
+  // cannot be allocated.
+  if (stream_->GetRawSize() != size || !dict->KeyExist("Length")) return false;
   width_ = width;
   height_ = height;
   image_mask_ = image_mask;
+  return true;
 }

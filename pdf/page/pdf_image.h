@@ -29,12 +29,14 @@ class PdfImage : public ManagedObject {
 
   // Wraps a complete JPEG file (copied). False, with the image unchanged,
   // without a JPEG module, when the header does not read, or when it has a
-  // component count other than 1, 3 or 4.
+  // component count other than 1, 3 or 4; false too when memory runs out
+  // (the image's stream may then be left empty).
   bool SetJpegData(const uint8_t* data, uint32_t size);
   // Writes a bitmap of 1, 8, 24 or 32 bits per pixel, JPEG-encoded at 8 bits
   // and more when `jpeg` is set and the JPEG module can encode it, as raw
   // samples otherwise. A 32-bit bitmap adds its alpha as a new indirect soft
-  // mask. False, with the image unchanged, for any other bitmap.
+  // mask. False, with the image unchanged, for any other bitmap; false too
+  // when memory runs out (the image's stream may then be left empty).
   bool SetBitmap(const RasterBitmap* bitmap, bool jpeg);
 
   PdfStream* GetStream() const { return stream_; }
@@ -48,8 +50,9 @@ class PdfImage : public ManagedObject {
 
  private:
   // Puts data and dictionary into the stream (made when there is none) and
-  // sets the size and mask values.
-  void StoreStream(const uint8_t* data, uint32_t size, PdfDictionary* dict, int32_t width,
+  // sets the size and mask values. False when memory runs out: the
+  // dictionary is gone and the stream may be left empty.
+  bool StoreStream(const uint8_t* data, uint32_t size, PdfDictionary* dict, int32_t width,
                    int32_t height, bool image_mask);
 
   PdfStream* stream_ = nullptr;

@@ -22,6 +22,7 @@
 #include "graphics/raster_bitmap.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_object.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/files_in.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
@@ -225,6 +226,46 @@ TEST_F(ImageRoute, BilevelImageWithoutFaxModuleWritesNothing) {
   codecs->fax_module = nullptr;
   ExpectRefused(Fixture("png-1-black-white.png"), kPngFile, kImageNotConverted);
   codecs->fax_module = fax;
+}
+
+// Each PDF object the route allocates fails in turn, for a page of
+// each kind (a CCITT image written straight into the page, a JPEG image
+// drawn by generated content): the route refuses the image and leaves the
+// old destination, or, when it could do without that object, writes the
+// whole page; it never crashes and never writes a page short of a part.
+TEST_F(ImageRoute, ObjectThatCannotBeAllocatedFailsTheConversion) {
+  const std::string destination = folder_.Join("old.pdf");
+  for (const char* name : {"png-1-black-white", "png-rgb"}) {
+    SCOPED_TRACE(name);
+    const std::string source = Fixture(std::string(name) + ".png");
+    kqtest::TestAllocator counting;
+    counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
+    {
+      const kqtest::MemoryManagerGuard guard(counting.table());
+      ASSERT_EQ(Convert(source, kPngFile, destination), kConversionSucceeded);
+    }
+    ASSERT_GT(counting.tagged_requests, 0);
+    for (long index = 0; index < counting.tagged_requests; ++index) {
+      SCOPED_TRACE(index);
+      WriteFileBytes(destination, "the old destination");
+      kqtest::TestAllocator failing;
+      failing.fail_tag = kPdfObjectTag;
+      failing.fail_tagged_only = index;
+      int result = 0;
+      {
+        const kqtest::MemoryManagerGuard guard(failing.table());
+        result = Convert(source, kPngFile, destination);
+      }
+      ASSERT_EQ(failing.failures, 1);
+      if (result == kConversionSucceeded) {
+        EXPECT_EQ(CheckWritten(name, destination), "ok\n");
+        continue;
+      }
+      EXPECT_TRUE(result == kImageNotConverted || result == kDestinationNotWritten) << result;
+      EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+      EXPECT_EQ(FilesIn(folder_.path()), std::set<std::string>{"old.pdf"});
+    }
+  }
 }
 
 // Adding a page costs the same however many came before it: the route on

@@ -15,17 +15,20 @@
 #include <vector>
 
 #include "app/library_start.h"
+#include "app/route_results.h"
 #include "app/routes.h"
 #include "app/write_route_results.h"
 #include "app/write_via_temporary_file.h"
 #include "pdf/core/module_manager.h"
 #include "pdf/core/pdf_document.h"
+#include "pdf/core/pdf_object.h"
 #include "pdf/core/pdf_objects.h"
 #include "pdf/core/pdf_parser.h"
 #include "pdf/core/stream_filters.h"
 #include "tests/app/app_machine.h"
 #include "tests/app/files_in.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
+#include "tests/support/memory_guard.h"
 #include "tests/support/other_writer_fixtures.h"
 #include "tests/support/pdf_file_builder.h"
 #include "tests/support/process_runner.h"
@@ -124,8 +127,9 @@ std::string CatalogThatIsAnObjectStream() {
   builder.SetTrailer("Root", "1 0 R");
   kqtest::ObjectStreamOptions stream;
   stream.n_text = "2 /Pages 2 0 R";
-  builder.AddObjectStream(1, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-                              {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}},
+  builder.AddObjectStream(1,
+                          {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                           {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}},
                           stream);
   kqtest::SectionOptions options;
   options.kind = kqtest::XrefKind::kStream;
@@ -219,6 +223,52 @@ TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
     EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "destination.pdf"}));
     std::filesystem::remove(destination);
+  }
+}
+
+// The PDF objects that opening the file makes.
+long ObjectsMadeByOpening(const std::string& path) {
+  kqtest::TestAllocator counting;
+  counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
+  const kqtest::MemoryManagerGuard guard(counting.table());
+  PdfParser parser;
+  EXPECT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
+  return counting.tagged_requests;
+}
+
+// The objects that name the product, made once the file is open, fail in
+// turn: the Producer string in the file's Info, or the new Info dictionary,
+// its string and the trailer's reference to it. The route writes nothing
+// then rather than a file without the product's name.
+TEST_F(PdfResave, ProducerThatCannotBeAllocatedWritesNothing) {
+  const struct {
+    const char* name;
+    std::string source;
+    int objects;  // that naming the product makes
+  } cases[] = {
+      {"Info with a Producer", OnePage({{"Info", "5 0 R"}}, "<< /Title (kept) /Producer (old) >>"),
+       1},
+      {"no Info", OnePage({}), 3},
+  };
+  const std::string source = folder_.Join("source.pdf");
+  const std::string destination = folder_.Join("old.pdf");
+  for (const auto& c : cases) {
+    WriteFileBytes(source, c.source);
+    const long opening = ObjectsMadeByOpening(source);
+    for (int failing = 0; failing < c.objects; ++failing) {
+      SCOPED_TRACE(std::string(c.name) + ", object " + std::to_string(failing));
+      WriteFileBytes(destination, "the old destination");
+      kqtest::TestAllocator allocator;
+      allocator.fail_tag = kPdfObjectTag;
+      allocator.fail_tagged_only = opening + failing;
+      {
+        const kqtest::MemoryManagerGuard guard(allocator.table());
+        EXPECT_EQ(Resave(source, destination), kDestinationNotWritten);
+      }
+      EXPECT_EQ(allocator.failures, 1);
+      EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+      EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "old.pdf"}));
+    }
   }
 }
 

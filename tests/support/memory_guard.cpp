@@ -27,10 +27,11 @@ TestAllocator* OwnerOf(SystemAllocator* table) {
 TestAllocator::TestAllocator()
     : entries_{{Alloc, AllocTagged, Realloc, Realloc, nullptr, nullptr, Free}, this} {}
 
-bool TestAllocator::ShouldFail(size_t new_live_bytes) {
+bool TestAllocator::ShouldFail(size_t new_live_bytes, bool tagged) {
   const long index = requests++;
+  const bool fail_tagged = tagged && tagged_requests++ == fail_tagged_only;
   const bool fail = (fail_from != kNever && index >= fail_from) || index == fail_only ||
-                    new_live_bytes > byte_budget;
+                    new_live_bytes > byte_budget || fail_tagged;
   if (fail) ++failures;
   return fail;
 }
@@ -48,21 +49,25 @@ long TestAllocator::AllocationsOfSize(size_t size) const {
   return found == allocations_by_size_.end() ? 0 : found->second;
 }
 
-void* TestAllocator::Alloc(SystemAllocator* self, size_t size, uint32_t) {
-  TestAllocator* owner = OwnerOf(self);
-  const std::lock_guard<std::mutex> hold(owner->lock_);
-  ++owner->allocations_by_size_[size];
-  if (owner->ShouldFail(owner->live_bytes + size)) return nullptr;
+void* TestAllocator::Allocate(size_t size, bool tagged) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  ++allocations_by_size_[size];
+  if (ShouldFail(live_bytes + size, tagged)) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (!block) return nullptr;
-  owner->Track(block, size);
-  if (owner->fill >= 0) std::memset(block, owner->fill, size);
+  Track(block, size);
+  if (fill >= 0) std::memset(block, fill, size);
   return block;
 }
 
-void* TestAllocator::AllocTagged(SystemAllocator* self, size_t size, uint32_t flags, uintptr_t,
+void* TestAllocator::Alloc(SystemAllocator* self, size_t size, uint32_t) {
+  return OwnerOf(self)->Allocate(size, false);
+}
+
+void* TestAllocator::AllocTagged(SystemAllocator* self, size_t size, uint32_t, uintptr_t tag1,
                                  uintptr_t) {
-  return Alloc(self, size, flags);
+  TestAllocator* owner = OwnerOf(self);
+  return owner->Allocate(size, owner->fail_tag != 0 && tag1 == owner->fail_tag);
 }
 
 void* TestAllocator::Realloc(SystemAllocator* self, void* block, size_t size, uint32_t) {

@@ -33,7 +33,10 @@ TestAllocator* OwnerOf(SystemAllocator* table);
 //  - every request whose index (0-based, allocations and resizes alike) is
 //    at least `fail_from`,
 //  - or only the request with index `fail_only`,
-//  - or any request that would take the live bytes above `byte_budget`.
+//  - or any request that would take the live bytes above `byte_budget`,
+//  - or only the tagged allocation whose first tag is `fail_tag` and whose
+//    index among those is `fail_tagged_only` (a PDF object, say, whatever
+//    strings and containers are allocated around it).
 // Blocks it did not hand out (allocated before the guard) are passed through.
 // Threads may allocate through it at once; the counters are read once they
 // are done.
@@ -50,12 +53,15 @@ class TestAllocator {
   long fail_from = kNever;
   long fail_only = kNever;
   size_t byte_budget = SIZE_MAX;
+  uintptr_t fail_tag = 0;
+  long fail_tagged_only = kNever;
 
   // When 0 to 255, every new block is filled with it: a test sees which
   // bytes the code wrote or cleared.
   int fill = -1;
 
-  long requests = 0;       // allocations and resizes asked for so far
+  long requests = 0;         // allocations and resizes asked for so far
+  long tagged_requests = 0;  // allocations with `fail_tag` as first tag so far
   long failures = 0;
   long live_blocks = 0;
   size_t live_bytes = 0;
@@ -65,7 +71,8 @@ class TestAllocator {
   long AllocationsOfSize(size_t size) const;
 
  private:
-  bool ShouldFail(size_t new_live_bytes);
+  bool ShouldFail(size_t new_live_bytes, bool tagged = false);
+  void* Allocate(size_t size, bool tagged);
   void Track(void* block, size_t size);
   static void* Alloc(SystemAllocator* self, size_t size, uint32_t flags);
   static void* AllocTagged(SystemAllocator* self, size_t size, uint32_t flags, uintptr_t,

@@ -10,6 +10,7 @@
 #include "pdf/core/pdf_object_table.h"
 #include "pdf/core/pdf_objects.h"
 #include "tests/pdf/core/pdf_test_util.h"
+#include "tests/support/memory_guard.h"
 #include "tests/support/object_text_source.h"
 
 using pdftest::ObjectPtr;
@@ -293,7 +294,7 @@ TEST(PdfObject, DictionaryEditing) {
   dict->ReplaceKey("Missing", "C");
   EXPECT_FALSE(dict->KeyExist("C"));
 
-  dict->SetAt("A", nullptr);  // removes the key
+  dict->SetAt("A", nullptr);            // removes the key
   EXPECT_EQ(dict->GetInteger("A"), 3);  // the repeated entry shows now
   dict->RemoveAt("A");
   EXPECT_EQ(dict->GetCount(), 0);
@@ -327,10 +328,70 @@ TEST(PdfObject, ArrayEditing) {
   EXPECT_EQ(array->GetString(9), "");
 }
 
+// A value that cannot be allocated is reported, and the key is then absent
+// (the old value under it is gone as well); a rectangle short of a side is
+// not stored. An element that cannot be allocated is not appended.
+TEST(PdfObject, SettersReportAValueThatCannotBeAllocated) {
+  struct Case {
+    const char* what;
+    int objects;  // that the setter allocates
+    std::function<bool(PdfDictionary*)> set;
+    const char* left = "<</List[ 1 2]>>";
+  };
+  const Case cases[] = {
+      {"integer", 1, [](PdfDictionary* d) { return d->SetAtInteger("Key", 7); }},
+      {"name", 1, [](PdfDictionary* d) { return d->SetAtName("Key", "N"); }},
+      {"string", 1, [](PdfDictionary* d) { return d->SetAtString("Key", "s"); }},
+      {"reference", 1, [](PdfDictionary* d) { return d->SetAtReference("Key", nullptr, 5); }},
+      {"number", 1, [](PdfDictionary* d) { return d->SetAtNumber("Key", 1.5f); }},
+      {"rect", 5, [](PdfDictionary* d) { return d->SetAtRect("Key", FloatRect(0, 612, 0, 792)); }},
+      {"array element", 1, [](PdfDictionary* d) { return d->GetArray("List")->AddNumber(3); },
+       "<</Key/Old/List[ 1 2]>>"},
+  };
+  for (const Case& c : cases) {
+    for (int failing = 0; failing < c.objects; ++failing) {
+      SCOPED_TRACE(std::string(c.what) + ", object " + std::to_string(failing));
+      ObjectPtr object = Parse("<< /Key /Old /List [1 2] >>");
+      PdfDictionary* dict = object->AsDictionary();
+      kqtest::FailingAllocator failing_allocator;
+      failing_allocator.fail_tag = kPdfObjectTag;
+      failing_allocator.fail_tagged_only = failing;
+      bool stored = true;
+      {
+        const kqtest::MemoryManagerGuard guard(failing_allocator.table());
+        stored = c.set(dict);
+      }
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(failing_allocator.failures, 1);
+      EXPECT_EQ(Text(dict), c.left);
+    }
+  }
+}
+
+// A copy that would miss a member is not made at all.
+TEST(PdfObject, CloneThatCannotAllocateAMemberGivesNull) {
+  ObjectPtr object = Parse("<< /A [1 << /B (two) >>] /C 3 >>");
+  for (int failing = 0; failing < 6; ++failing) {  // each object of the copy
+    SCOPED_TRACE(failing);
+    kqtest::FailingAllocator failing_allocator;
+    failing_allocator.fail_tag = kPdfObjectTag;
+    failing_allocator.fail_tagged_only = failing;
+    PdfObject* copy = nullptr;
+    {
+      const kqtest::MemoryManagerGuard guard(failing_allocator.table());
+      copy = object->Clone(false);
+      PdfObject::Release(copy);
+    }
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(failing_allocator.live_blocks, 0);
+  }
+  ObjectPtr whole(object->Clone(false));
+  EXPECT_EQ(Text(whole.get()), Text(object.get()));
+}
+
 TEST(PdfObject, StreamDataChanges) {
-  ObjectPtr object(new PdfStream(nullptr, 0, Parse("<</Filter/FlateDecode/DecodeParms<<>>>>")
-                                                  .release()
-                                                  ->AsDictionary()));
+  ObjectPtr object(new PdfStream(
+      nullptr, 0, Parse("<</Filter/FlateDecode/DecodeParms<<>>>>").release()->AsDictionary()));
   PdfStream* stream = object->AsStream();
   stream->InitStream(nullptr, 4, nullptr);  // zero-filled
   EXPECT_EQ(pdftest::ToString(stream->GetInMemoryData(), stream->GetRawSize()),
