@@ -40,6 +40,13 @@ int PdfParser::StartParse(const char* path, bool keep_document) {
 }
 
 int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
+  const int result = OpenFile(file, keep_document);
+  // Whatever else went wrong, an object that could not be allocated is the
+  // cause to report: the file itself may be sound.
+  return OutOfMemory() ? kPdfParseMemoryError : result;
+}
+
+int PdfParser::OpenFile(FileRead* file, bool keep_document) {
   CloseParser(keep_document);
   last_xref_offset_ = 0;
   xref_stream_ = false;
@@ -59,7 +66,7 @@ int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
   if (!LoadCrossReference() || !trailer_) return kPdfParseFormatError;
 
   if (!keep_document || !document_) document_ = new PdfDocument(this);
-  if (!document_) return kPdfParseFormatError;
+  if (!document_) return kPdfParseMemoryError;
   if (const int result = SetUpEncryption()) return result;
   if (object_streams_pending_) IndexRebuiltObjectStreams();
 
@@ -110,6 +117,12 @@ void PdfParser::CloseParser(bool keep_document) {
   object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);
+}
+
+PdfObject* PdfParser::CopyOf(const PdfObject& object) {
+  PdfObject* copy = object.Clone(false);
+  if (!copy) syntax_.SetOutOfMemory();
+  return copy;
 }
 
 void PdfParser::ForgetObjectStreams() {
