@@ -72,6 +72,7 @@ int PdfParser::OpenFile(FileRead* file, bool keep_document) {
 
   const bool rebuilt_before_load = rebuilt_;
   document_->LoadDoc();
+  if (OutOfMemory()) return kPdfParseMemoryError;
   if (!document_->GetRoot() || document_->GetPageCount() == 0 ||
       !document_->HasReadablePageTree()) {
     if (rebuilt_before_load) return kPdfParseFormatError;
@@ -177,7 +178,8 @@ bool PdfParser::LoadCrossReference() {
     if (ParseUnsignedWord(word, UINT32_MAX, offset)) {
       last_xref_offset_ = static_cast<uint32_t>(offset);
       AddObjectStart(startxref);
-      if (LoadXrefChain(last_xref_offset_)) return true;
+      // A lack of memory is no damage: the file is not scanned for it.
+      if (LoadXrefChain(last_xref_offset_) || OutOfMemory()) return true;
     }
   }
   RebuildCrossRef();
