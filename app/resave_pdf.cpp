@@ -50,7 +50,9 @@ int Resave(const char* source, const ByteString& destination) {
   if (!SetProducer(*parser)) return kDestinationNotWritten;
   const bool written = WriteViaTemporaryFile(destination.GetCStr(), [&](const char* path) {
     PdfCreator creator(parser->GetDocument());
-    return creator.Create(path, 0);
+    // Objects the opening did not load are loaded now, by the writer or
+    // for the Producer; one that could not be allocated would be missing.
+    return creator.Create(path, 0) && !parser->OutOfMemory();
   });
   return written ? kConversionSucceeded : kDestinationNotWritten;
 }

@@ -62,8 +62,9 @@ bool EngineFont::LoadSubst(ByteStringView name, bool truetype, uint32_t flags, i
   request_flag_ = request_flag;
   delete subst_font_;
   subst_font_ = new SubstFontRecord;
+  if (!subst_font_) return false;
   FontManager* manager = GetFontManager();
-  if (!subst_font_ || !manager) return true;
+  if (!manager) return true;
   face_ = manager->GetSubstituteFace(name, truetype, flags, weight, italic_angle, code_page,
                                      subst_font_);
   if (face_) {

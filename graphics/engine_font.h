@@ -3,9 +3,9 @@
 // manager. Page-model fonts hold one each and read glyphs from its face.
 #pragma once
 
-#include <cstdint>
-
 #include <ft2build.h>
+
+#include <cstdint>
 #include FT_FREETYPE_H
 
 #include "base/byte_string.h"
@@ -25,8 +25,9 @@ class EngineFont {
   // Makes the face from an embedded font program that stays the caller's
   // and must outlive this font; false when FreeType refuses it.
   bool LoadEmbedded(const uint8_t* data, uint32_t size);
-  // Asks the font manager for a substitute face. Always true: a font without
-  // a face is valid (its widths come from the document or are 0).
+  // Asks the font manager for a substitute face. True even when none is
+  // found: a font without a face is valid (its widths come from the
+  // document or are 0). False only when memory runs out for the request.
   bool LoadSubst(ByteStringView name, bool truetype, uint32_t flags, int32_t weight,
                  int32_t italic_angle, int32_t code_page, int32_t request_flag);
 

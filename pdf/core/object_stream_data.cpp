@@ -33,7 +33,10 @@ PdfObjectStreamData::~PdfObjectStreamData() { MemFree(data_); }
 
 void PdfObjectStreamData::ReadMembers(uint32_t count) {
   auto* file = new PdfMemoryFileRead(data_, size_);
-  if (!file) return;
+  if (!file) {
+    out_of_memory_ = true;
+    return;
+  }
   PdfSyntaxParser parser;
   parser.InitParser(file, 0);
   // N comes from the file: the pairs end where the numbers do.

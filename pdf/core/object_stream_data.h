@@ -18,6 +18,9 @@ class PdfObjectStreamData : public ManagedObject {
   PdfObjectStreamData(const PdfObjectStreamData&) = delete;
   PdfObjectStreamData& operator=(const PdfObjectStreamData&) = delete;
 
+  // Whether the members could not be read for lack of memory.
+  bool OutOfMemory() const { return out_of_memory_; }
+
   const uint8_t* GetData() const { return data_; }
   uint32_t GetSize() const { return size_; }
 
@@ -43,6 +46,7 @@ class PdfObjectStreamData : public ManagedObject {
   uint8_t* data_ = nullptr;
   uint32_t size_ = 0;
   uint32_t first_ = 0;
-  Array<Member> members_;     // in stream order
+  bool out_of_memory_ = false;
+  Array<Member> members_;      // in stream order
   Array<uint32_t> by_number_;  // indices into members_, by object number
 };

@@ -56,15 +56,14 @@ bool PdfParser::ParseEntry(PdfObjectTable* table, uint32_t objnum, PdfParseConte
   return header_found;
 }
 
-PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset,
-                                            uint32_t objnum, PdfParseContext* context) {
+PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset, uint32_t objnum,
+                                            PdfParseContext* context) {
   bool header_found = false;
   return ParseIndirectObjectAt(table, offset, objnum, context, header_found);
 }
 
-PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset,
-                                            uint32_t objnum, PdfParseContext* context,
-                                            bool& header_found) {
+PdfObject* PdfParser::ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset, uint32_t objnum,
+                                            PdfParseContext* context, bool& header_found) {
   header_found = false;
   const uint32_t saved_position = syntax_.GetPosition();
   syntax_.SetPosition(offset);
@@ -98,6 +97,7 @@ PdfObjectStreamData* PdfParser::GetObjectStream(uint32_t objnum) {
   // A stream that cannot be read is remembered as empty, so that its
   // members do not parse it again each.
   auto* data = new PdfObjectStreamData(object ? object->AsStream() : nullptr);
+  if (!data || data->OutOfMemory()) syntax_.SetOutOfMemory();
   if (data) object_streams_[Key(objnum)] = data;
   return data;
 }
@@ -114,13 +114,17 @@ PdfObject* PdfParser::ParseStreamMember(const PdfObjectStreamData& stream, PdfOb
   uint64_t end = 0;
   if (!stream.Find(objnum, start, end) || start >= stream.GetSize()) return nullptr;
   auto* file = new PdfMemoryFileRead(stream.GetData(), stream.GetSize());
-  if (!file) return nullptr;
+  if (!file) {
+    syntax_.SetOutOfMemory();
+    return nullptr;
+  }
   PdfSyntaxParser parser;
   parser.InitParser(file, 0);
   parser.SetPosition(static_cast<uint32_t>(start));
   // Members of an object stream are never encrypted on their own.
   PdfObject* object = parser.GetObject(table, 0, 0, context);
   file->Release();
+  if (parser.OutOfMemory()) syntax_.SetOutOfMemory();
   return object;
 }
 
@@ -137,8 +141,8 @@ bool PdfParser::IsFormStream(uint32_t objnum, bool& is_form) {
   const uint32_t saved_position = syntax_.GetPosition();
   syntax_.SetPosition(offset);
   static constexpr char kWords[] = "/Form\0stream";
-  const int32_t found = syntax_.SearchMultiWord(ByteStringView(kWords, sizeof kWords - 1), true,
-                                                *next - offset);
+  const int32_t found =
+      syntax_.SearchMultiWord(ByteStringView(kWords, sizeof kWords - 1), true, *next - offset);
   syntax_.SetPosition(saved_position);
   is_form = found == 0;
   return true;

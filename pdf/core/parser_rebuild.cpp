@@ -29,10 +29,11 @@ int32_t CountEntriesUpTo(const PdfDictionary* dict, int32_t limit) {
   return count;
 }
 
-// Copies each entry of `from` into `trailer`, replacing older values.
-void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
+// Copies each entry of `from` into `trailer`, replacing older values;
+// false when a copy cannot be allocated.
+bool MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
   int32_t count = CountEntriesUpTo(trailer, kMaxTrailerEntries + 1);
-  if (count > kMaxTrailerEntries) return;
+  if (count > kMaxTrailerEntries) return true;
   int32_t position = from->GetStartPosition();
   while (position) {
     ByteString key;
@@ -41,9 +42,12 @@ void MergeTrailer(PdfDictionary* trailer, const PdfDictionary* from) {
     if (!value || from->GetElement(key) != value) continue;
     const bool known = trailer->KeyExist(key);
     if (!known && count >= kMaxTrailerEntries) continue;
-    trailer->SetAt(key, value->Clone(false));
+    PdfObject* copy = value->Clone(false);
+    if (!copy) return false;
+    trailer->SetAt(key, copy);
     if (!known) ++count;
   }
+  return true;
 }
 
 }  // namespace
@@ -99,7 +103,7 @@ void PdfParser::RebuildCrossRef() {
   // trailer's file identifier: it stays the identifier, or a file written
   // from the document could not be decrypted again.
   const PdfObject* id = replaced ? replaced->GetElement("ID") : nullptr;
-  if (security_handler_ && trailer_ && id) trailer_->SetAt("ID", id->Clone(false));
+  if (security_handler_ && trailer_ && id) trailer_->SetAt("ID", CopyOf(*id));
   // A document made before the rebuild must not hand out rebuilt numbers.
   if (document_) document_->GetTable()->RaiseLastObjNum(GetLastObjNum());
 }
@@ -145,7 +149,7 @@ uint32_t PdfParser::AddRebuiltTrailer(uint32_t position, bool& unclosed) {
   const PdfReference* root_reference = root ? root->AsReference() : nullptr;
   const bool root_known = root_reference && entries_.Has(root_reference->GetRefObjNum()) &&
                           entries_.GetOffset(root_reference->GetRefObjNum()) != 0;
-  if (dict && (!root || root_known)) MergeTrailer(trailer_, dict);
+  if (dict && (!root || root_known) && !MergeTrailer(trailer_, dict)) syntax_.SetOutOfMemory();
   PdfObject::Release(object);
   return resume;
 }

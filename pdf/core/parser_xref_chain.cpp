@@ -51,7 +51,7 @@ bool PdfParser::FindXrefSections(uint32_t offset, Array<XrefSection>& sections) 
     } else {
       section.stream = ParseXrefStream(offset, prev);
       if (!section.stream) return false;
-      PdfObject* copy = section.stream->GetDict()->Clone(false);
+      PdfObject* copy = CopyOf(*section.stream->GetDict());
       dict = copy ? copy->AsDictionary() : nullptr;
       if (!dict) return false;
       KeepSectionDictionary(dict, sections.size() == 1);
@@ -79,10 +79,9 @@ bool PdfParser::ReadXrefSections(const Array<XrefSection>& sections) {
   // Oldest first, so that newer entries replace older ones.
   for (size_t i = sections.size(); i-- > 0;) {
     const XrefSection& section = sections[i];
-    const bool read = section.stream
-                          ? ReadXrefStreamRows(section.stream, true)
-                          : ReadXrefTable(section.offset, section.xref_stream, false,
-                                          i + 1 == sections.size());
+    const bool read = section.stream ? ReadXrefStreamRows(section.stream, true)
+                                     : ReadXrefTable(section.offset, section.xref_stream, false,
+                                                     i + 1 == sections.size());
     if (!read) return false;
   }
   if (sections.front().stream) {

@@ -52,7 +52,7 @@ bool PdfParser::LoadXrefStreamAt(uint32_t offset) {
   uint32_t prev = 0;
   std::unique_ptr<PdfObject, PdfObjectRelease> stream(ParseXrefStream(offset, prev));
   if (!stream) return false;
-  PdfObject* copy = stream->GetDict()->Clone(false);
+  PdfObject* copy = CopyOf(*stream->GetDict());
   if (!copy) return false;
   older_trailers_.push_back(copy->AsDictionary());
   return ReadXrefStreamRows(stream->AsStream(), false);
@@ -94,8 +94,8 @@ bool PdfParser::ReadXrefStreamRows(const PdfStream* stream, bool replace) {
   return true;
 }
 
-bool PdfParser::ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2,
-                                uint64_t field3, bool replace) {
+bool PdfParser::ReadStreamEntry(uint32_t objnum, uint64_t type, uint64_t field2, uint64_t field3,
+                                bool replace) {
   // For an object in the file, field 3 is its generation, as in a classic
   // table: references to it name that generation.
   const auto generation = static_cast<uint16_t>(std::min<uint64_t>(field3, UINT16_MAX));

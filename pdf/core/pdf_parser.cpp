@@ -40,6 +40,13 @@ int PdfParser::StartParse(const char* path, bool keep_document) {
 }
 
 int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
+  const int result = OpenFile(file, keep_document);
+  // Whatever else went wrong, an object that could not be allocated is the
+  // cause to report: the file itself may be sound.
+  return OutOfMemory() ? kPdfParseMemoryError : result;
+}
+
+int PdfParser::OpenFile(FileRead* file, bool keep_document) {
   CloseParser(keep_document);
   last_xref_offset_ = 0;
   xref_stream_ = false;
@@ -59,12 +66,13 @@ int PdfParser::StartParseFile(FileRead* file, bool keep_document) {
   if (!LoadCrossReference() || !trailer_) return kPdfParseFormatError;
 
   if (!keep_document || !document_) document_ = new PdfDocument(this);
-  if (!document_) return kPdfParseFormatError;
+  if (!document_) return kPdfParseMemoryError;
   if (const int result = SetUpEncryption()) return result;
   if (object_streams_pending_) IndexRebuiltObjectStreams();
 
   const bool rebuilt_before_load = rebuilt_;
   document_->LoadDoc();
+  if (OutOfMemory()) return kPdfParseMemoryError;
   if (!document_->GetRoot() || document_->GetPageCount() == 0 ||
       !document_->HasReadablePageTree()) {
     if (rebuilt_before_load) return kPdfParseFormatError;
@@ -110,6 +118,12 @@ void PdfParser::CloseParser(bool keep_document) {
   object_streams_pending_ = false;
   for (PdfDictionary* trailer : older_trailers_) PdfObject::Release(trailer);
   Array<PdfDictionary*>().swap(older_trailers_);
+}
+
+PdfObject* PdfParser::CopyOf(const PdfObject& object) {
+  PdfObject* copy = object.Clone(false);
+  if (!copy) syntax_.SetOutOfMemory();
+  return copy;
 }
 
 void PdfParser::ForgetObjectStreams() {
@@ -164,7 +178,8 @@ bool PdfParser::LoadCrossReference() {
     if (ParseUnsignedWord(word, UINT32_MAX, offset)) {
       last_xref_offset_ = static_cast<uint32_t>(offset);
       AddObjectStart(startxref);
-      if (LoadXrefChain(last_xref_offset_)) return true;
+      // A lack of memory is no damage: the file is not scanned for it.
+      if (LoadXrefChain(last_xref_offset_) || OutOfMemory()) return true;
     }
   }
   RebuildCrossRef();

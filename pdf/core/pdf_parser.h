@@ -27,11 +27,12 @@ class PdfSecurityHandler;
 // The results of StartParse and StartParseFile.
 enum PdfParseResult : int {
   kPdfParseSuccess = 0,
-  kPdfParseFileError = 1,       // the file cannot be opened
-  kPdfParseFormatError = 2,     // not a usable PDF, even after a rebuild
-  kPdfParsePasswordError = 3,   // the Standard security handler refused
-  kPdfParseHandlerError = 4,    // no security handler, or the crypto handler failed
+  kPdfParseFileError = 1,         // the file cannot be opened
+  kPdfParseFormatError = 2,       // not a usable PDF, even after a rebuild
+  kPdfParsePasswordError = 3,     // the Standard security handler refused
+  kPdfParseHandlerError = 4,      // no security handler, or the crypto handler failed
   kPdfParseCertificateError = 5,  // the public-key security handler refused
+  kPdfParseMemoryError = 6,       // memory ran out: the document would lack what it could not hold
 };
 
 class PdfParser final : public PdfObjectSource, public ManagedObject {
@@ -49,6 +50,10 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // Forgets the file and everything read from it; the document is deleted
   // unless `keep_document`.
   void CloseParser(bool keep_document);
+  // Whether an object could not be allocated since the file was opened,
+  // while opening or when the document loaded one later: the document then
+  // lacks it, and must not be written or shown as if whole.
+  bool OutOfMemory() const { return syntax_.OutOfMemory(); }
 
   PdfDocument* GetDocument() const { return document_; }
   // The file being read (the parser's), and its whole size.
@@ -103,6 +108,7 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
                                        ManagedAllocator<uint32_t>>;
 
   // Opening (pdf_parser.cpp).
+  int OpenFile(FileRead* file, bool keep_document);
   bool FindHeader(uint32_t& header_offset);
   int32_t ReadVersion();
   // Reads the cross-reference data that "startxref" leads to, or rebuilds
@@ -125,8 +131,7 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   bool ReadXrefSections(const Array<XrefSection>& sections);
 
   // Classic sections (parser_xref_table.cpp).
-  bool ReadXrefTable(uint32_t offset, uint32_t xref_stream_offset, bool skip_entries,
-                     bool oldest);
+  bool ReadXrefTable(uint32_t offset, uint32_t xref_stream_offset, bool skip_entries, bool oldest);
   bool ReadXrefEntries(uint32_t first, uint32_t count);
   PdfDictionary* ReadTrailer();
   // A section's Size: a number stored directly, reals truncated; 0 when it
@@ -163,6 +168,10 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // file defines them, and a catalog found as the root when no trailer
   // names one.
   void IndexRebuiltObjectStreams();
+
+  // A copy of `object` in which references stay references; null, and the
+  // parser out of memory, when it cannot be allocated.
+  PdfObject* CopyOf(const PdfObject& object);
 
   // Frees the decoded object streams; they are decoded again when asked for.
   void ForgetObjectStreams();

@@ -59,6 +59,13 @@ class PdfSyntaxParser : public ManagedObject {
   void SetCryptoHandler(PdfCryptoHandler* crypto) { crypto_ = crypto; }
   PdfCryptoHandler* GetCryptoHandler() const { return crypto_; }
 
+  // Set when an object, or stream data, could not be allocated, and kept
+  // until the parser is given a file again. Once set, GetObject gives null
+  // rather than an array, dictionary or stream short of a member; the owner
+  // tests it to tell a lack of memory from an object the file lacks.
+  bool OutOfMemory() const { return out_of_memory_; }
+  void SetOutOfMemory() { out_of_memory_ = true; }
+
   // The byte at the position, which then moves on; false at the file end
   // (or when the file cannot be read there).
   bool GetNextChar(uint8_t& byte) {
@@ -154,6 +161,11 @@ class PdfSyntaxParser : public ManagedObject {
   // The word as an integer, saturated to the int32 range.
   int32_t WordToInt() const;
   void SkipComment();
+  // The object just allocated; a null one sets the out-of-memory state.
+  PdfObject* Allocated(PdfObject* object) {
+    if (!object) out_of_memory_ = true;
+    return object;
+  }
 
   PdfObject* ParseObject(PdfObjectTable* table, uint32_t objnum, uint32_t generation,
                          PdfParseContext* context, int depth);
@@ -191,4 +203,5 @@ class PdfSyntaxParser : public ManagedObject {
   uint32_t word_length_ = 0;
   uint32_t word_start_ = 0;  // where the last word began
   TagMemo tag_memo_;
+  bool out_of_memory_ = false;
 };

@@ -27,15 +27,14 @@ ByteString PdfSyntaxParser::WordAsName() const {
   return name.GetLength() > static_cast<int32_t>(kMaxNameLength) ? name.Left(kMaxNameLength) : name;
 }
 
-PdfObject* PdfSyntaxParser::GetObject(PdfObjectTable* table, uint32_t objnum,
-                                      uint32_t generation, PdfParseContext* context) {
+PdfObject* PdfSyntaxParser::GetObject(PdfObjectTable* table, uint32_t objnum, uint32_t generation,
+                                      PdfParseContext* context) {
   if (context) context->type = 0;
   return ParseObject(table, objnum, generation, context, 0);
 }
 
-PdfObject* PdfSyntaxParser::ParseObject(PdfObjectTable* table, uint32_t objnum,
-                                        uint32_t generation, PdfParseContext* context,
-                                        int depth) {
+PdfObject* PdfSyntaxParser::ParseObject(PdfObjectTable* table, uint32_t objnum, uint32_t generation,
+                                        PdfParseContext* context, int depth) {
   bool is_number = false;
   ReadWord(&is_number);
   if (word_length_ == 0) return nullptr;
@@ -43,15 +42,15 @@ PdfObject* PdfSyntaxParser::ParseObject(PdfObjectTable* table, uint32_t objnum,
 
   const bool type_only = IsTypeOnly(context);
   if (WordIs("true") || WordIs("false")) {
-    return type_only ? TypeOnly(context, kPdfBoolean) : new PdfBoolean(WordIs("true"));
+    return type_only ? TypeOnly(context, kPdfBoolean) : Allocated(new PdfBoolean(WordIs("true")));
   }
-  if (WordIs("null")) return type_only ? TypeOnly(context, kPdfNull) : new PdfNull();
+  if (WordIs("null")) return type_only ? TypeOnly(context, kPdfNull) : Allocated(new PdfNull());
   if (WordIs("(") || WordIs("<")) {
     if (type_only) return TypeOnly(context, kPdfString);
     const bool hex = WordIs("<");
     ByteString text = hex ? ReadHexString() : ReadString();
     if (crypto_) crypto_->DecryptString(objnum, generation, text);
-    return new PdfString(text, hex);
+    return Allocated(new PdfString(text, hex));
   }
   if (WordIs("[")) {
     if (type_only) return TypeOnly(context, kPdfArray);
@@ -59,7 +58,7 @@ PdfObject* PdfSyntaxParser::ParseObject(PdfObjectTable* table, uint32_t objnum,
   }
   if (word_[0] == '/') {
     if (type_only) return TypeOnly(context, kPdfName);
-    return new PdfName(WordAsName());
+    return Allocated(new PdfName(WordAsName()));
   }
   if (WordIs("<<")) {
     if (context) context->dict_start = word_start_;
@@ -86,21 +85,26 @@ PdfObject* PdfSyntaxParser::ParseNumberOrReference(PdfObjectTable* table,
     ReadWord(nullptr);
     if (WordIs("R")) {
       if (IsTypeOnly(context)) return TypeOnly(context, kPdfReference);
-      return new PdfReference(table, referred);
+      return Allocated(new PdfReference(table, referred));
     }
   }
   position_ = after_number;
   if (IsTypeOnly(context)) return TypeOnly(context, kPdfNumber);
-  return new PdfNumber(is_integer, value);
+  return Allocated(new PdfNumber(is_integer, value));
 }
 
-PdfObject* PdfSyntaxParser::ParseArray(PdfObjectTable* table, uint32_t objnum,
-                                       uint32_t generation, int depth) {
-  auto* array = new PdfArray();
+PdfObject* PdfSyntaxParser::ParseArray(PdfObjectTable* table, uint32_t objnum, uint32_t generation,
+                                       int depth) {
+  auto* array = static_cast<PdfArray*>(Allocated(new PdfArray()));
   if (!array) return nullptr;
   // Ends at "]", or at any word that does not start an object.
   while (PdfObject* element = ParseObject(table, objnum, generation, nullptr, depth + 1)) {
     array->Add(element);
+  }
+  // An element that could not be allocated ended it early.
+  if (out_of_memory_) {
+    PdfObject::Release(array);
+    return nullptr;
   }
   return array;
 }
@@ -108,11 +112,13 @@ PdfObject* PdfSyntaxParser::ParseArray(PdfObjectTable* table, uint32_t objnum,
 PdfObject* PdfSyntaxParser::ParseDictionary(PdfObjectTable* table, uint32_t objnum,
                                             uint32_t generation, PdfParseContext* context,
                                             int depth) {
-  auto* dict = new PdfDictionary();
+  auto* dict = static_cast<PdfDictionary*>(Allocated(new PdfDictionary()));
   if (!dict) return nullptr;
   for (;;) {
     ReadWord(nullptr);
-    if (word_length_ == 0) {  // the file ended inside the dictionary
+    // The file ended inside the dictionary, or a value could not be
+    // allocated: nothing rather than a dictionary short of it.
+    if (word_length_ == 0 || out_of_memory_) {
       PdfObject::Release(dict);
       return nullptr;
     }

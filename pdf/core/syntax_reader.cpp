@@ -17,8 +17,7 @@ uint32_t SyntaxBufferSize() {
 
 }  // namespace
 
-PdfSyntaxParser::PdfSyntaxParser()
-    : buffer_size_(SyntaxBufferSize()) {
+PdfSyntaxParser::PdfSyntaxParser() : buffer_size_(SyntaxBufferSize()) {
   buffer_ = static_cast<uint8_t*>(MemAllocOrDie(buffer_size_));
 }
 
@@ -32,6 +31,7 @@ void PdfSyntaxParser::InitParser(FileRead* file, uint32_t header_offset) {
   buffer_start_ = 0;
   buffer_valid_ = 0;
   tag_memo_.word_length = 0;
+  out_of_memory_ = false;
   const uint32_t length = std::min(buffer_size_, file_size_);
   if (length > 0 && file_->ReadBlock(buffer_, 0, length)) buffer_valid_ = length;
 }

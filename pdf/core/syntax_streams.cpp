@@ -51,7 +51,10 @@ PdfStream* PdfSyntaxParser::ReadStream(PdfDictionary* dict, PdfParseContext* con
       if (distance >= 0) length = static_cast<uint32_t>(distance);
     }
   }
-  if (length != stored_length) dict->SetAtInteger("Length", static_cast<int32_t>(length));
+  if (length != stored_length && !dict->SetAtInteger("Length", static_cast<int32_t>(length))) {
+    out_of_memory_ = true;
+    return nullptr;
+  }
 
   position_ = data_start;
   PdfStream* stream = MakeStream(dict, length, decrypt, objnum, generation);
@@ -64,15 +67,16 @@ PdfStream* PdfSyntaxParser::ReadStream(PdfDictionary* dict, PdfParseContext* con
 PdfStream* PdfSyntaxParser::MakeStream(PdfDictionary* dict, uint32_t length, bool decrypt,
                                        uint32_t objnum, uint32_t generation) {
   if (keep_streams_in_file_) {
-    auto* stream = new PdfStream(file_, decrypt ? crypto_ : nullptr,
-                                 static_cast<uint32_t>(AbsolutePosition()), length, dict,
-                                 static_cast<int32_t>(generation));
+    auto* stream = static_cast<PdfStream*>(Allocated(
+        new PdfStream(file_, decrypt ? crypto_ : nullptr, static_cast<uint32_t>(AbsolutePosition()),
+                      length, dict, static_cast<int32_t>(generation))));
     if (stream) position_ += length;
     return stream;
   }
   uint8_t* data = nullptr;
   if (length > 0) {
     data = static_cast<uint8_t*>(MemAlloc(length));
+    if (!data) out_of_memory_ = true;
     if (!data || !ReadBlock(data, length)) {
       MemFree(data);
       return nullptr;
@@ -86,13 +90,12 @@ PdfStream* PdfSyntaxParser::MakeStream(PdfDictionary* dict, uint32_t length, boo
     size = static_cast<uint32_t>(decrypted.GetSize());
     data = decrypted.DetachBuffer();
   }
-  auto* stream = new PdfStream(data, size, dict);
+  auto* stream = static_cast<PdfStream*>(Allocated(new PdfStream(data, size, dict)));
   if (!stream) MemFree(data);
   return stream;
 }
 
-bool PdfSyntaxParser::ReloadStreamAt(PdfObjectTable* table, uint32_t position,
-                                     PdfStream* stream) {
+bool PdfSyntaxParser::ReloadStreamAt(PdfObjectTable* table, uint32_t position, PdfStream* stream) {
   position_ = position;
   ReadWord(nullptr);  // the object number
   const uint32_t generation = static_cast<uint32_t>(GetDirectNum());
@@ -108,7 +111,7 @@ bool PdfSyntaxParser::ReloadStreamAt(PdfObjectTable* table, uint32_t position,
   ReadWord(nullptr);  // "stream"
   ToNextLine();
   const bool decrypt = crypto_ && stream->GetObjNum() != unencrypted_objnum_;
-  stream->SetFileData(file_, decrypt ? crypto_ : nullptr,
-                      static_cast<uint32_t>(AbsolutePosition()), dict);
+  stream->SetFileData(file_, decrypt ? crypto_ : nullptr, static_cast<uint32_t>(AbsolutePosition()),
+                      dict);
   return true;
 }

@@ -29,10 +29,10 @@ constexpr Abbreviation kKeyAbbreviations[] = {
 };
 
 constexpr Abbreviation kNameAbbreviations[] = {
-    {"DeviceGray", "G"},          {"DeviceRGB", "RGB"},        {"DeviceCMYK", "CMYK"},
-    {"Indexed", "I"},             {"ASCIIHexDecode", "AHx"},   {"ASCII85Decode", "A85"},
-    {"LZWDecode", "LZW"},         {"FlateDecode", "Fl"},       {"RunLengthDecode", "RL"},
-    {"CCITTFaxDecode", "CCF"},    {"DCTDecode", "DCT"},
+    {"DeviceGray", "G"},       {"DeviceRGB", "RGB"},      {"DeviceCMYK", "CMYK"},
+    {"Indexed", "I"},          {"ASCIIHexDecode", "AHx"}, {"ASCII85Decode", "A85"},
+    {"LZWDecode", "LZW"},      {"FlateDecode", "Fl"},     {"RunLengthDecode", "RL"},
+    {"CCITTFaxDecode", "CCF"}, {"DCTDecode", "DCT"},
 };
 
 template <size_t N>
@@ -56,16 +56,20 @@ void ExpandDictionary(PdfDictionary* dict) {
     ByteString key;
     PdfObject* value = dict->GetNextElement(position, key);
     if (!value) continue;
-    const char* full = value->type() == kPdfName
-                           ? FullFormOf(kNameAbbreviations, value->GetString())
-                           : nullptr;
+    const char* full =
+        value->type() == kPdfName ? FullFormOf(kNameAbbreviations, value->GetString()) : nullptr;
     if (full) {
       renamed.emplace_back(key, full);
     } else {
       ExpandInlineImageAbbreviations(value);
     }
   }
-  for (const auto& entry : renamed) dict->SetAtName(entry.first, ByteString(entry.second));
+  // An abbreviation left would make the image's filter or space unknown.
+  for (const auto& entry : renamed) {
+    if (!dict->SetAtName(entry.first, ByteString(entry.second))) {
+      FatalOutOfMemory("inline image name");
+    }
+  }
 }
 
 void ExpandArray(PdfArray* array) {
@@ -76,7 +80,10 @@ void ExpandArray(PdfArray* array) {
                            ? FullFormOf(kNameAbbreviations, element->GetString())
                            : nullptr;
     if (full) {
-      array->SetAt(i, new PdfName(ByteString(full)));
+      // An empty slot would leave the image's filter chain short of a step.
+      auto* name = new PdfName(ByteString(full));
+      if (!name) FatalOutOfMemory("inline image name");
+      array->SetAt(i, name);
     } else {
       ExpandInlineImageAbbreviations(element);
     }
@@ -111,7 +118,8 @@ int32_t DecodeRows(ScanlineDecoder* decoder, uint32_t limit, uint8_t** out, uint
     delete decoder;
     return -1;
   }
-  const uint64_t rows = std::min<uint64_t>(decoder->GetHeight(), (limit + row_bytes - 1) / row_bytes);
+  const uint64_t rows =
+      std::min<uint64_t>(decoder->GetHeight(), (limit + row_bytes - 1) / row_bytes);
   const uint32_t total = static_cast<uint32_t>(std::min<uint64_t>(rows * row_bytes, limit));
   // The buffer grows with the rows the data really holds: a damaged height
   // must not reserve gigabytes for a few rows.

@@ -150,6 +150,35 @@ std::string PageTreeThatIsAnObjectStream() {
   return kqtest::BrokenStartxref(builder.Finish());
 }
 
+// One page whose Info, with a Title, is the member of an object stream.
+std::string OnePageWithInfoInAnObjectStream() {
+  kqtest::PdfFileBuilder builder("1.5");
+  AddLinePage(&builder);
+  builder.SetTrailer("Info", "5 0 R");
+  builder.AddObjectStream(6, {{5, "<< /Title (kept) /Producer (old) >>"}});
+  kqtest::SectionOptions options;
+  options.kind = kqtest::XrefKind::kStream;
+  builder.EndSection(options);
+  return builder.Finish();
+}
+
+// One page with Info whose content stream has generation 1: the writer
+// copies no object as the file holds it, and loads every one it writes.
+std::string OnePageLoadedForWriting() {
+  kqtest::PdfFileBuilder builder("1.4");
+  builder.SetTrailer("Root", "1 0 R");
+  builder.SetTrailer("Info", "5 0 R");
+  builder.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  builder.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  builder.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 1 R >>");
+  kqtest::StreamOptions flate;
+  flate.flate = true;
+  builder.AddStream(4, "", "4 w 10 10 m 190 150 l S", flate, 1);
+  builder.AddObject(5, "<< /Title (kept) >>");
+  builder.EndSection();
+  return builder.Finish();
+}
+
 // A page with a line whose catalog's Pages is `pages`.
 std::string CatalogWithPages(const std::string& pages) {
   kqtest::PdfFileBuilder builder("1.4");
@@ -267,6 +296,55 @@ TEST_F(PdfResave, ProducerThatCannotBeAllocatedWritesNothing) {
       }
       EXPECT_EQ(allocator.failures, 1);
       EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+      EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "old.pdf"}));
+    }
+  }
+}
+
+// Every PDF object the re-save makes, while opening, naming the product or
+// writing, fails in turn: the route fails and leaves the old destination,
+// or writes the very file the unfailed run writes; never one short of an
+// object.
+TEST_F(PdfResave, ObjectThatCannotBeAllocatedNeverWritesAFileShort) {
+  const struct {
+    const char* name;
+    std::string source;
+  } cases[] = {
+      {"Info in an object stream", OnePageWithInfoInAnObjectStream()},
+      {"every object loaded for writing", OnePageLoadedForWriting()},
+  };
+  const std::string source = folder_.Join("source.pdf");
+  const std::string destination = folder_.Join("old.pdf");
+  for (const auto& c : cases) {
+    WriteFileBytes(source, c.source);
+    std::filesystem::remove(destination);
+    kqtest::TestAllocator counting;
+    counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
+    {
+      const kqtest::MemoryManagerGuard guard(counting.table());
+      ASSERT_EQ(Resave(source, destination), kConversionSucceeded) << c.name;
+    }
+    const std::string whole = ReadFileBytes(destination);
+    ExpectQpdfAccepts(destination);
+    ASSERT_EQ(ReadInfo(destination).title, "kept") << c.name;
+    for (long failing = 0; failing < counting.tagged_requests; ++failing) {
+      SCOPED_TRACE(std::string(c.name) + ", object " + std::to_string(failing));
+      WriteFileBytes(destination, "the old destination");
+      kqtest::TestAllocator allocator;
+      allocator.fail_tag = kPdfObjectTag;
+      allocator.fail_tagged_only = failing;
+      int result = 0;
+      {
+        const kqtest::MemoryManagerGuard guard(allocator.table());
+        result = Resave(source, destination);
+      }
+      EXPECT_EQ(allocator.failures, 1);
+      if (result == kConversionSucceeded) {
+        EXPECT_EQ(ReadFileBytes(destination), whole);
+      } else {
+        EXPECT_TRUE(result == kPdfOpenFailed || result == kDestinationNotWritten) << result;
+        EXPECT_EQ(ReadFileBytes(destination), "the old destination");
+      }
       EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "old.pdf"}));
     }
   }

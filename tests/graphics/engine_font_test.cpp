@@ -78,6 +78,20 @@ TEST_F(EngineFont, WithoutAFaceMeasuresZero) {
   EXPECT_EQ(empty.GetGlyphWidth(0), 0);
 }
 
+TEST_F(EngineFont, SubstituteThatCannotBeAllocatedFails) {
+  ::EngineFont substitute;
+  kqtest::TestAllocator allocator;
+  allocator.fail_only = 0;  // the substitute's record, the first block asked for
+  {
+    const kqtest::MemoryManagerGuard guard(allocator.table());
+    EXPECT_FALSE(substitute.LoadSubst("Helvetica", false, 0, 400, 0, 1252, 7));
+  }
+  EXPECT_EQ(allocator.failures, 1);
+  EXPECT_EQ(substitute.GetSubstFont(), nullptr);
+  EXPECT_EQ(substitute.GetFace(), nullptr);
+  EXPECT_EQ(substitute.GetGlyphWidth(1), 0);
+}
+
 // Runs in a child process of its own, where no module was ever made.
 [[noreturn]] void UseFontsWithoutAModule() {
   const std::string& program = SharedFontFixtures().truetype_2048;
