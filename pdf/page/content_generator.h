@@ -75,6 +75,9 @@ class PdfContentGenerator : public ManagedObject {
 
   // Resource naming (content_resources.cpp).
   PdfDictionary* GetResources();
+  // The category's dictionary in the resources, made when missing; null
+  // without a document or when memory runs out (noted).
+  PdfDictionary* ResourceCategory(ByteStringView category);
   ByteString NewResourceName(PdfDictionary* category_dict, ByteStringView category,
                              ByteStringView prefix);
   bool ReusesByValue() const;

@@ -108,15 +108,6 @@ bool SameBlending(const PdfGeneralState& a, const PdfGeneralState& b) {
          a.alpha_is_shape == b.alpha_is_shape;
 }
 
-// The category's dictionary in the resources, made when missing; null when
-// memory runs out.
-PdfDictionary* CategoryDict(PdfDictionary* resources, ByteStringView category) {
-  if (PdfDictionary* dict = resources->GetDict(category)) return dict;
-  auto* dict = new PdfDictionary();
-  resources->SetAt(category, dict);
-  return dict;
-}
-
 }  // namespace
 
 bool PdfContentGenerator::ListResource(PdfDictionary* category_dict, const ByteString& name,
@@ -156,6 +147,16 @@ PdfDictionary* PdfContentGenerator::GetResources() {
   return resources;
 }
 
+PdfDictionary* PdfContentGenerator::ResourceCategory(ByteStringView category) {
+  PdfDictionary* resources = GetResources();
+  if (!resources) return nullptr;
+  if (PdfDictionary* dict = resources->GetDict(category)) return dict;
+  auto* dict = new PdfDictionary();
+  resources->SetAt(category, dict);
+  if (!dict) out_of_memory_ = true;
+  return dict;
+}
+
 ByteString PdfContentGenerator::NewResourceName(PdfDictionary* category_dict,
                                                 ByteStringView category, ByteStringView prefix) {
   if (!ReusesByValue()) return holder_->GetResourceNameMap()->NewName(category_dict, category);
@@ -165,12 +166,9 @@ ByteString PdfContentGenerator::NewResourceName(PdfDictionary* category_dict,
 ByteString PdfContentGenerator::FindOrAddResource(PdfObject* object, ByteStringView category,
                                                   bool import) {
   PdfDocument* document = holder_ ? holder_->GetDocument() : nullptr;
-  PdfDictionary* resources = object && document && !category.IsEmpty() ? GetResources() : nullptr;
-  PdfDictionary* category_dict = resources ? CategoryDict(resources, category) : nullptr;
-  if (!category_dict) {
-    if (resources) out_of_memory_ = true;
-    return ByteString();
-  }
+  PdfDictionary* category_dict =
+      object && document && !category.IsEmpty() ? ResourceCategory(category) : nullptr;
+  if (!category_dict) return ByteString();
   if (ReusesByValue()) {
     ByteString key;
     for (int32_t position = category_dict->GetStartPosition(); position;) {
@@ -247,12 +245,8 @@ ByteString PdfContentGenerator::ExtGStateName(const PdfGeneralState& state) {
   const PdfGeneralState* current = general_state_.GetObject();
   if (current && SameBlending(state, *current)) return ByteString();
   PdfDocument* document = holder_->GetDocument();
-  PdfDictionary* resources = document ? GetResources() : nullptr;
-  PdfDictionary* ext_states = resources ? CategoryDict(resources, "ExtGState") : nullptr;
-  if (!ext_states) {
-    if (resources) out_of_memory_ = true;
-    return ByteString();
-  }
+  PdfDictionary* ext_states = document ? ResourceCategory("ExtGState") : nullptr;
+  if (!ext_states) return ByteString();
   if (ReusesByValue()) {
     ByteString key;
     for (int32_t position = ext_states->GetStartPosition(); position;) {

@@ -7,13 +7,15 @@
 
 namespace {
 
-// The value of `length` hexadecimal digits at `digits`; -1 when one is not.
+// The value of `length` hexadecimal digits at `digits`, held at 0x110000
+// once past Unicode so that a long "uni" name cannot overflow it; -1 when
+// one is not a digit.
 int64_t ReadHex(const char* digits, int32_t length) {
   int64_t value = 0;
   for (int32_t i = 0; i < length; ++i) {
     const int digit = kq::HexDigitValue(digits[i]);
     if (digit < 0) return -1;
-    value = value * 16 + digit;
+    value = std::min<int64_t>(value * 16 + digit, 0x110000);
   }
   return value;
 }

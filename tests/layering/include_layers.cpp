@@ -84,6 +84,10 @@ std::vector<std::string> UpwardIncludes(const std::string& path, std::istream& t
   std::string line;
   std::smatch match;
   for (int number = 1; std::getline(text, line); ++number) {
+    // Most lines are not directives: the tree's walk runs the regex only on
+    // those that may be.
+    const size_t first = line.find_first_not_of(" \t\v\f\r");
+    if (first == std::string::npos || line[first] != '#') continue;
     if (!std::regex_search(line, match, include)) continue;
     const std::string target = match[2];
     int reached = LayerOf(target);

@@ -249,6 +249,8 @@ TEST(GlyphList, CodeFormsAndSuffixes) {
       {"u1234567", 0},          {".notdef", 0},             {"", 0},
       {"nosuchglyph", 0},       {"a1", 0},                  {"AE", 0xC6},
       {"zukatakana", 0x30BA},   {"A", 0x41},                {"a", 0x61},
+      // Twelve groups: more digits than 64 bits hold.
+      {"uni004100420043004400450046004700480049004A004B004C", 0x41},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnicodeFromGlyphName(c.name), c.unicode) << c.name;

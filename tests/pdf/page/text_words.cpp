@@ -8,6 +8,7 @@
 #include "pdf/page/pdf_font.h"
 #include "pdf/page/text_object.h"
 #include "pdf/page/text_state.h"
+#include "platform/text/utf_conversion.h"
 #include "tests/support/process_runner.h"
 
 namespace pagetest {
@@ -41,28 +42,12 @@ currentdict end /Bars3 exch definefont pop
 )";
 
 std::string Utf8(const WideString& text) {
-  std::string out;
-  for (int32_t i = 0; i < text.GetLength(); ++i) {
-    uint32_t c = text[i];
-    const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.GetLength() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  const std::u16string_view units(text.GetCStr(), text.GetLength());
+  kq::ConversionOutput<char> counter(nullptr, 0);
+  kq::Utf16ToUtf8(units, false, counter);
+  std::string out(counter.count(), '\0');
+  kq::ConversionOutput<char> output(out.data(), out.size());
+  kq::Utf16ToUtf8(units, false, output);
   return out;
 }
 
