@@ -113,6 +113,7 @@ int Jbig2Bitmap::GrowHeight(uint64_t new_height, int value) {
 namespace {
 
 // Rows are handled as big-endian words: the first pixel in the top bit.
+
 // `count` (1 to 8) bytes in the top of a word.
 inline uint64_t LoadBytes(const uint8_t* p, int64_t count) {
   if (count == 8) return LoadBigEndian64(p);

@@ -238,25 +238,15 @@ TEST_F(ImageRoute, ObjectThatCannotBeAllocatedFailsTheConversion) {
   for (const char* name : {"png-1-black-white", "png-rgb"}) {
     SCOPED_TRACE(name);
     const std::string source = Fixture(std::string(name) + ".png");
-    kqtest::TestAllocator counting;
-    counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
-    {
-      const kqtest::MemoryManagerGuard guard(counting.table());
-      ASSERT_EQ(Convert(source, kPngFile, destination), kConversionSucceeded);
-    }
-    ASSERT_GT(counting.tagged_requests, 0);
-    for (long index = 0; index < counting.tagged_requests; ++index) {
+    int result = 0;
+    const auto convert = [&] { result = Convert(source, kPngFile, destination); };
+    const long objects = kqtest::CountTaggedAllocations(kPdfObjectTag, convert);
+    ASSERT_EQ(result, kConversionSucceeded);
+    ASSERT_GT(objects, 0);
+    for (long index = 0; index < objects; ++index) {
       SCOPED_TRACE(index);
       WriteFileBytes(destination, "the old destination");
-      kqtest::TestAllocator failing;
-      failing.fail_tag = kPdfObjectTag;
-      failing.fail_tagged_only = index;
-      int result = 0;
-      {
-        const kqtest::MemoryManagerGuard guard(failing.table());
-        result = Convert(source, kPngFile, destination);
-      }
-      ASSERT_EQ(failing.failures, 1);
+      ASSERT_EQ(kqtest::FailTaggedAllocation(kPdfObjectTag, index, convert), 1);
       if (result == kConversionSucceeded) {
         EXPECT_EQ(CheckWritten(name, destination), "ok\n");
         continue;

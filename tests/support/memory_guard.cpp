@@ -99,4 +99,25 @@ void TestAllocator::Free(SystemAllocator* self, void* block, uint32_t) {
   std::free(block);
 }
 
+long CountTaggedAllocations(uintptr_t tag, const std::function<void()>& run) {
+  TestAllocator counting;
+  counting.fail_tag = tag;  // only counted: no index is to fail
+  {
+    const MemoryManagerGuard guard(counting.table());
+    run();
+  }
+  return counting.tagged_requests;
+}
+
+long FailTaggedAllocation(uintptr_t tag, long index, const std::function<void()>& run) {
+  TestAllocator failing;
+  failing.fail_tag = tag;
+  failing.fail_tagged_only = index;
+  {
+    const MemoryManagerGuard guard(failing.table());
+    run();
+  }
+  return failing.failures;
+}
+
 }  // namespace kqtest

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -91,6 +92,14 @@ class TestAllocator {
 
   friend TestAllocator* OwnerOf(SystemAllocator* table);
 };
+
+// For tests that fail each allocation tagged `tag` in turn (each PDF object
+// a step makes, say). The first runs `run` with none failing and gives how
+// many such allocations it made; the second runs it with only the one of
+// index `index` among them failing and gives how many requests failed (1
+// when `run` reached that allocation).
+long CountTaggedAllocations(uintptr_t tag, const std::function<void()>& run);
+long FailTaggedAllocation(uintptr_t tag, long index, const std::function<void()>& run);
 
 using FailingAllocator = TestAllocator;
 using CountingAllocator = TestAllocator;
