@@ -257,12 +257,10 @@ TEST_F(PdfResave, EveryWrittenFileNamesTheProduct) {
 
 // The PDF objects that opening the file makes.
 long ObjectsMadeByOpening(const std::string& path) {
-  kqtest::TestAllocator counting;
-  counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
-  const kqtest::MemoryManagerGuard guard(counting.table());
-  PdfParser parser;
-  EXPECT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
-  return counting.tagged_requests;
+  return kqtest::CountTaggedAllocations(kPdfObjectTag, [&path] {
+    PdfParser parser;
+    EXPECT_EQ(parser.StartParse(path.c_str()), kPdfParseSuccess);
+  });
 }
 
 // The objects that name the product, made once the file is open, fail in
@@ -287,14 +285,10 @@ TEST_F(PdfResave, ProducerThatCannotBeAllocatedWritesNothing) {
     for (int failing = 0; failing < c.objects; ++failing) {
       SCOPED_TRACE(std::string(c.name) + ", object " + std::to_string(failing));
       WriteFileBytes(destination, "the old destination");
-      kqtest::TestAllocator allocator;
-      allocator.fail_tag = kPdfObjectTag;
-      allocator.fail_tagged_only = opening + failing;
-      {
-        const kqtest::MemoryManagerGuard guard(allocator.table());
-        EXPECT_EQ(Resave(source, destination), kDestinationNotWritten);
-      }
-      EXPECT_EQ(allocator.failures, 1);
+      EXPECT_EQ(kqtest::FailTaggedAllocation(
+                    kPdfObjectTag, opening + failing,
+                    [&] { EXPECT_EQ(Resave(source, destination), kDestinationNotWritten); }),
+                1);
       EXPECT_EQ(ReadFileBytes(destination), "the old destination");
       EXPECT_EQ(FilesIn(folder_.path()), (std::set<std::string>{"source.pdf", "old.pdf"}));
     }
@@ -318,27 +312,17 @@ TEST_F(PdfResave, ObjectThatCannotBeAllocatedNeverWritesAFileShort) {
   for (const auto& c : cases) {
     WriteFileBytes(source, c.source);
     std::filesystem::remove(destination);
-    kqtest::TestAllocator counting;
-    counting.fail_tag = kPdfObjectTag;  // only counted: the index is never reached
-    {
-      const kqtest::MemoryManagerGuard guard(counting.table());
-      ASSERT_EQ(Resave(source, destination), kConversionSucceeded) << c.name;
-    }
+    int result = 0;
+    const auto resave = [&] { result = Resave(source, destination); };
+    const long objects = kqtest::CountTaggedAllocations(kPdfObjectTag, resave);
+    ASSERT_EQ(result, kConversionSucceeded) << c.name;
     const std::string whole = ReadFileBytes(destination);
     ExpectQpdfAccepts(destination);
     ASSERT_EQ(ReadInfo(destination).title, "kept") << c.name;
-    for (long failing = 0; failing < counting.tagged_requests; ++failing) {
+    for (long failing = 0; failing < objects; ++failing) {
       SCOPED_TRACE(std::string(c.name) + ", object " + std::to_string(failing));
       WriteFileBytes(destination, "the old destination");
-      kqtest::TestAllocator allocator;
-      allocator.fail_tag = kPdfObjectTag;
-      allocator.fail_tagged_only = failing;
-      int result = 0;
-      {
-        const kqtest::MemoryManagerGuard guard(allocator.table());
-        result = Resave(source, destination);
-      }
-      EXPECT_EQ(allocator.failures, 1);
+      EXPECT_EQ(kqtest::FailTaggedAllocation(kPdfObjectTag, failing, resave), 1);
       if (result == kConversionSucceeded) {
         EXPECT_EQ(ReadFileBytes(destination), whole);
       } else {
