@@ -28,11 +28,10 @@ void PdfParser::ChooseObjectKeys() {
   const uint32_t probe = FirstObjectStream();
   if (probe == 0 || ObjectStreamReads(probe)) return;
   standard->PadFileKey(true);
-  if (crypto_handler_->Init(encrypt_dict_, security_handler_) && ObjectStreamReads(probe)) {
-    // Streams read with the other key were noise.
-    ForgetObjectStreams();
-    return;
-  }
+  const bool padded = crypto_handler_->Init(encrypt_dict_, security_handler_);
+  // Streams read with the other key were noise.
+  ForgetObjectStreams();
+  if (padded && ObjectStreamReads(probe)) return;
   standard->PadFileKey(false);
   crypto_handler_->Init(encrypt_dict_, security_handler_);
   ForgetObjectStreams();
@@ -58,10 +57,16 @@ bool PdfParser::ObjectStreamReads(uint32_t objnum) {
       ParseIndirectObjectAt(document_->GetTable(), entries_.GetOffset(objnum), objnum, nullptr));
   const PdfStream* stream = object ? object->AsStream() : nullptr;
   const PdfDictionary* dict = stream ? stream->GetDict() : nullptr;
-  if (!dict) return false;
-  const PdfObjectStreamData data(stream);
-  const int32_t count = dict->GetInteger("N");
-  if (count <= 0 || data.GetMemberCount() != static_cast<uint32_t>(count)) return false;
-  ObjectPointer first(ParseStreamMember(data, nullptr, data.GetMemberObjNum(0), nullptr));
-  return first != nullptr;
+  const int32_t count = dict ? dict->GetInteger("N") : 0;
+  if (count <= 0) return false;
+  std::unique_ptr<PdfObjectStreamData> data(new PdfObjectStreamData(stream));
+  if (!data || data->OutOfMemory()) {
+    syntax_.SetOutOfMemory();
+    return false;
+  }
+  if (data->GetMemberCount() != static_cast<uint32_t>(count)) return false;
+  ObjectPointer first(ParseStreamMember(*data, nullptr, data->GetMemberObjNum(0), nullptr));
+  if (!first) return false;
+  KeepObjectStream(objnum, data.release());
+  return true;
 }

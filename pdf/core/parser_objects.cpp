@@ -98,8 +98,12 @@ PdfObjectStreamData* PdfParser::GetObjectStream(uint32_t objnum) {
   // members do not parse it again each.
   auto* data = new PdfObjectStreamData(object ? object->AsStream() : nullptr);
   if (!data || data->OutOfMemory()) syntax_.SetOutOfMemory();
-  if (data) object_streams_[Key(objnum)] = data;
+  if (data) KeepObjectStream(objnum, data);
   return data;
+}
+
+void PdfParser::KeepObjectStream(uint32_t objnum, PdfObjectStreamData* data) {
+  object_streams_[Key(objnum)] = data;
 }
 
 PdfObject* PdfParser::ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,

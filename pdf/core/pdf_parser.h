@@ -191,7 +191,8 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   // An object stream of the file, 0 when it has none.
   uint32_t FirstObjectStream() const;
   // Whether the object stream decodes under the current key: its N pairs
-  // all read and its first object parses.
+  // all read and its first object parses. A stream that reads is kept, so
+  // that loading its members does not decode it again.
   bool ObjectStreamReads(uint32_t objnum);
 
   // Objects (parser_objects.cpp).
@@ -203,6 +204,8 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   PdfObject* ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset, uint32_t objnum,
                                    PdfParseContext* context, bool& header_found);
   PdfObjectStreamData* GetObjectStream(uint32_t objnum);
+  // Keeps the decoded object stream `objnum` for its members to come.
+  void KeepObjectStream(uint32_t objnum, PdfObjectStreamData* data);
   PdfObject* ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,
                                    PdfParseContext* context);
   PdfObject* ParseStreamMember(const PdfObjectStreamData& stream, PdfObjectTable* table,
