@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "install/common/bounded_path.h"
 #include "platform/core/last_error.h"
@@ -32,8 +34,10 @@ int MakeDirectoryPath(const char* requested) {
   }
   // Without a trailing backslash, the last backslash separates the parent.
   PathBuffer path;
-  std::strcpy(path, requested);
-  CutTrailingSlash(path);
+  if (!NormalFolderPath(requested, path)) {
+    std::strcpy(path, requested);
+    CutTrailingSlash(path);
+  }
   if (FolderExists(path) || CreateDirectoryA(path, nullptr)) return 1;
   const DWORD error = GetLastError();
   // ERROR_ALREADY_EXISTS comes for a file of the name too.
@@ -47,16 +51,56 @@ int MakeDirectoryPath(const char* requested) {
   return MakeDirectoryPath(parent) && CreateDirectoryA(path, nullptr) ? 1 : 0;
 }
 
+bool NormalFolderPath(const char* path, char* normal) {
+  normal[0] = '\0';
+  if (std::strlen(path) >= kPathCapacity || !std::isalpha(static_cast<unsigned char>(path[0])) ||
+      path[1] != ':' || (path[2] != '\\' && path[2] != '/')) {
+    return false;
+  }
+  std::string form(path, 2);
+  // Where each part kept so far begins, with its backslash; a part takes
+  // two characters at the least.
+  size_t starts[kPathCapacity / 2];
+  size_t parts = 0;
+  const char* at = path + 3;
+  for (;;) {
+    const size_t length = std::strcspn(at, "\\/");
+    const std::string_view part(at, length);
+    if (part == "..") {
+      if (parts > 0) form.resize(starts[--parts]);
+    } else if (!part.empty() && part != ".") {
+      starts[parts++] = form.size();
+      form += '\\';
+      form += part;
+    }
+    if (at[length] == '\0') break;
+    at += length + 1;
+  }
+  if (parts == 0) form += '\\';
+  if (form.size() >= kPathCapacity) return false;
+  std::strcpy(normal, form.c_str());
+  return true;
+}
+
+bool LongFolderPath(const char* path, char* resolved) {
+  if (!NormalFolderPath(path, resolved)) return false;
+  PathBuffer long_form;
+  const DWORD length = GetLongPathNameA(resolved, long_form, sizeof long_form);
+  if (length > 0 && length < sizeof long_form) std::strcpy(resolved, long_form);
+  return true;
+}
+
 void OutermostMissingFolder(const char* path, char* outermost) {
   outermost[0] = '\0';
   PathBuffer folder;
-  CopyCut(folder, sizeof folder, path);
-  CutTrailingSlash(folder);
-  // Each pass cuts one level, so the walk ends at the drive at the latest.
-  while (folder[0] != '\0' && !FolderExists(folder)) {
+  if (!NormalFolderPath(path, folder)) return;
+  // Anything of the name counts as there: a file, or a folder that cannot
+  // be listed, is nothing setup makes. Each pass cuts one level, so the
+  // walk ends at the drive's root at the latest.
+  while (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) {
     std::strcpy(outermost, folder);
     char* last_backslash = std::strrchr(folder, '\\');
-    if (!last_backslash || last_backslash == folder) break;
+    if (!last_backslash || last_backslash == folder + 2) break;
     *last_backslash = '\0';
   }
 }
@@ -74,23 +118,26 @@ bool IsSameOrBelow(const char* path, const char* folder) {
 }
 
 void RemoveEmptyFolders(const char* folder, const char* made) {
+  // Both as the file system reads them, so that cutting the last part
+  // names the parent and the walk cannot pass `made` through a "..".
   PathBuffer path;
-  CopyCut(path, sizeof path, folder);
-  CutTrailingSlash(path);
+  PathBuffer outermost;
+  const bool drive_path = NormalFolderPath(folder, path);
+  if (!drive_path) {
+    CopyCut(path, sizeof path, folder);
+    CutTrailingSlash(path);
+  }
   // "C:\x" at the least: a drive's root is never setup's to remove.
-  const char* below_root = std::strchr(made, '\\');
-  const bool parents_too = below_root && below_root[1] != '\0' && IsSameOrBelow(path, made);
-  const size_t outermost = std::strlen(made);
+  const bool parents_too = drive_path && NormalFolderPath(made, outermost) &&
+                           std::strlen(outermost) > 3 && IsSameOrBelow(path, outermost);
   // A folder already gone counts as removed: its parents may still be empty.
   const auto remove = [&path] {
     if (RemoveDirectoryA(path)) return true;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   };
-  while (remove() && parents_too && std::strlen(path) > outermost) {
-    char* last_backslash = std::strrchr(path, '\\');
-    if (!last_backslash) return;
-    *last_backslash = '\0';
+  while (remove() && parents_too && std::strlen(path) > std::strlen(outermost)) {
+    *std::strrchr(path, '\\') = '\0';
   }
 }
 

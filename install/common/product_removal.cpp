@@ -17,8 +17,12 @@ void DeleteIn(const char* format, const char* folder, const char* name) {
   if (FormatBounded(path, sizeof path, format, folder, name)) DeleteWritable(path);
 }
 
-void DeletePrograms(const char* folder) {
-  for (const char* name : kInstalledPrograms) DeleteIn("%s\\%s", folder, name);
+// Unregisters the add-in in `folder`, then deletes it.
+void UnregisterWordAddin(const char* folder) {
+  PathBuffer addin;
+  if (!FormatBounded(addin, sizeof addin, "%s\\%s", folder, kWordAddin)) return;
+  CallAddinExport(addin, 0);
+  DeleteWritable(addin);
 }
 
 }  // namespace
@@ -27,26 +31,22 @@ void DeleteRegistration(const InstallContext&) {
   for (const RegistryKey& key : kRemovedKeys) DeleteRegistryTree(key.root, key.subkey);
 }
 
-void UnregisterWordAddin(const InstallContext&, const char* install_folder) {
-  PathBuffer addin;
-  if (!FormatBounded(addin, sizeof addin, "%s\\%s", install_folder, kWordAddin)) return;
-  CallAddinExport(addin, 0);
-  DeleteWritable(addin);
-}
-
 void DeleteShortcuts(const InstallContext&) {
   DeleteSpecialFolderFile(CSIDL_COMMON_PROGRAMS, kUninstallLink);
   DeleteSpecialFolderFile(CSIDL_PROGRAMS, kUninstallLink);
 }
 
-void DeleteProductFiles(const InstallContext& context) {
-  DeletePrograms(context.install_folder);
+void DeleteSpoolerCopies(const InstallContext& context) {
+  // Without the driver directory, "\3\..." would name a folder of the
+  // current drive.
+  if (context.driver_directory[0] == '\0') return;
   for (const char* name : kSpoolerCopies) DeleteIn("%s\\3\\%s", context.driver_directory, name);
 }
 
-void RemoveInstallFolder(const InstallContext& context, const char* folder, const char* created) {
-  UnregisterWordAddin(context, folder);
-  DeletePrograms(folder);
+void RemoveInstallFolder(const InstallContext&, const char* folder, const char* created) {
+  if (folder[0] == '\0') return;
+  UnregisterWordAddin(folder);
+  for (const char* name : kInstalledPrograms) DeleteIn("%s\\%s", folder, name);
   RemoveEmptyFolders(folder, created);
 }
 

@@ -31,18 +31,17 @@ inline const RegistryKey kRemovedKeys[] = {
 // The product's key under both roots, then the removal entry.
 void DeleteRegistration(const InstallContext& context);
 
-// Unregisters the add-in in `install_folder`, then deletes it.
-void UnregisterWordAddin(const InstallContext& context, const char* install_folder);
-
-// The uninstall link of both programs folders.
+// The uninstall link of both programs folders (RemoveOldShortcuts takes
+// their emptied folders too).
 void DeleteShortcuts(const InstallContext& context);
 
-// The installed programs, and the driver files of the spooler's "3" folder.
-void DeleteProductFiles(const InstallContext& context);
+// The driver files of the spooler's "3" folder in the context's driver
+// directory; nothing without one.
+void DeleteSpoolerCopies(const InstallContext& context);
 
 // What an installation put into `folder`: the add-in (unregistered first)
 // and the programs; then the folder and the parents up to `created` (see
-// RemoveEmptyFolders) while they are empty.
+// RemoveEmptyFolders) while they are empty. Nothing for an empty folder.
 void RemoveInstallFolder(const InstallContext& context, const char* folder, const char* created);
 
 }  // namespace kq_install

@@ -10,7 +10,8 @@ struct EarlierInstall {
   // The product's driver, or its registration, is there.
   bool present = false;
   // Its install folder and the outermost folder setup made for it, as
-  // registered; empty when not known.
+  // registered, in their normal form (NormalFolderPath); empty when not
+  // known or not drive paths.
   kq_install::PathBuffer folder = {};
   kq_install::PathBuffer created_folder = {};
 };
@@ -21,7 +22,8 @@ void FindEarlierInstall(bool driver_found, EarlierInstall* earlier);
 
 // Once the new installation is registered: what the earlier one put into
 // another folder goes, with that folder and the ones setup made for it
-// when they are left empty.
+// when they are left empty. A folder that is the new one under another
+// spelling (an 8.3 alias, "/" for "\", a "." or "..") is no other folder.
 void RemoveEarlierFolder(const kq_install::InstallContext& context, const EarlierInstall& earlier);
 
 // A folder that the earlier installation made and in which the new install

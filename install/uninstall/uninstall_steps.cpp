@@ -5,7 +5,6 @@
 
 #include "install/common/bounded_path.h"
 #include "install/common/error_report.h"
-#include "install/common/folders.h"
 #include "install/common/printer_removal.h"
 #include "install/common/product_names.h"
 #include "install/common/shortcuts.h"
@@ -94,13 +93,12 @@ int RunUninstallSteps(InstallContext& context) {
   SetProgress(context, 4, "");
   DeleteRegistration(context);
   SetProgress(context, 5, "");
-  UnregisterWordAddin(context, context.install_folder);
-  SetProgress(context, 6, "");
   DeleteShortcuts(context);
+  SetProgress(context, 6, "");
+  DeleteSpoolerCopies(context);
   SetProgress(context, 7, "");
-  DeleteProductFiles(context);
+  RemoveInstallFolder(context, context.install_folder, context.created_folder);
   SetProgress(context, 10, "");
-  RemoveEmptyFolders(context.install_folder, context.created_folder);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // and the add-in's exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -128,7 +129,8 @@ TEST_F(InstallRoutines, MakeDirectoryPathAndFolderExists) {
   };
   const Case cases[] = {
       {"C:\\Program Files", 1}, {"C:\\One\\Two\\Three\\Four", 1}, {"C:\\Trailing\\Slash\\", 1},
-      {"C:\\File", 0},          {"C:\\File\\Below", 0},
+      {"C:\\File", 0},          {"C:\\File\\Below", 0},           {"C:/Slashed/Path", 1},
+      {"C:\\Up\\..\\Over", 1},
   };
   for (const Case& tried : cases) {
     EXPECT_EQ(MakeDirectoryPath(tried.path.c_str()), tried.made) << tried.path;
@@ -160,7 +162,13 @@ TEST_F(InstallRoutines, OutermostMissingFolderIsTheOneMakingWouldStartAt) {
       {"C:\\Program Files", ""},
       {"C:\\Program Files\\Maker\\Product", "C:\\Program Files\\Maker"},
       {"C:\\Apps\\Quillet\\", "C:\\Apps"},
-      {"C:\\File\\Below", "C:\\File"},
+      // A file is there: never a folder setup made.
+      {"C:\\File\\Below", "C:\\File\\Below"},
+      // In the form that removal compares.
+      {"C:/Apps/Quillet", "C:\\Apps"},
+      {"C:\\Program Files\\.\\Maker\\\\Product", "C:\\Program Files\\Maker"},
+      {"C:\\Apps\\..\\Program Files\\Maker", "C:\\Program Files\\Maker"},
+      {"Relative\\Folder", ""},
   };
   for (const auto& [path, outermost] : cases) {
     char found[MAX_PATH] = "#";
@@ -184,7 +192,7 @@ TEST_F(InstallRoutines, RemoveEmptyFoldersGoesUpToTheOneSetupMadeOnly) {
       {"nothing recorded", "", nullptr, false, 2},
       {"a drive's root", "C:\\", nullptr, false, 2},
       {"not above the folder", "C:\\Other", nullptr, false, 2},
-      {"a record ending in a backslash", "C:\\A\\B\\", nullptr, false, 2},
+      {"a record ending in a backslash", "C:\\A\\B\\", nullptr, false, 1},
       {"case aside", "c:\\a", nullptr, false, 0},
       {"the folder gone already", "C:\\A", nullptr, true, 0},
       {"a parent holding a file", "C:\\A", "C:\\A\\B\\kept.txt", false, 2},
@@ -197,6 +205,65 @@ TEST_F(InstallRoutines, RemoveEmptyFoldersGoesUpToTheOneSetupMadeOnly) {
     RemoveEmptyFolders(chain[2].c_str(), tried.made);
     for (size_t index = 0; index < chain.size(); ++index) {
       EXPECT_EQ(Exists(chain[index]), index < tried.kept) << chain[index];
+    }
+  }
+}
+
+TEST_F(InstallRoutines, NormalFolderPathReadsAPathAsTheFileSystemDoes) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"C:\\A\\B", "C:\\A\\B"},
+      {"C:/A/B/", "C:\\A\\B"},
+      {"c:\\A\\\\.\\B\\\\", "c:\\A\\B"},
+      {"C:\\A\\..\\..\\B", "C:\\B"},
+      {"C:\\A\\..", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"C:", ""},
+      {"C:A", ""},
+      {"\\A", ""},
+      {"/host/folder", ""},
+      {"\\\\server\\share", ""},
+      {"A\\B", ""},
+      {"C:\\" + std::string(MAX_PATH, 'x'), ""},
+  };
+  for (const auto& [path, normal] : cases) {
+    char found[MAX_PATH] = "#";
+    EXPECT_EQ(NormalFolderPath(path.c_str(), found), normal[0] != '\0') << path;
+    EXPECT_STREQ(found, normal) << path;
+  }
+}
+
+// Registry values are no proof: whatever the stored install folder and
+// created folder say, only empty folders between the two go.
+TEST_F(InstallRoutines, RemoveEmptyFoldersNeverWalksPastTheRecordedFolder) {
+  const std::vector<std::string> folders = {"C:\\A", "C:\\A\\B", "C:\\A\\B\\C", "C:\\X",
+                                            "C:\\X\\Y"};
+  struct Case {
+    const char* name;
+    std::string folder;
+    std::string made;
+    std::vector<std::string> gone;
+  };
+  const Case cases[] = {
+      {"a .. out of the recorded folder", "C:\\A\\..\\X\\Y", "C:\\A", {"C:\\X\\Y"}},
+      {"a record that climbs to the root", "C:\\A\\B\\C", "C:\\A\\B\\..\\..", {"C:\\A\\B\\C"}},
+      {"a .. that stays above the folder", "C:\\X\\Y", "C:\\A\\..\\X", {"C:\\X\\Y", "C:\\X"}},
+      {"slashes", "C:/X/Y", "C:/X", {"C:\\X\\Y", "C:\\X"}},
+      {"doubled backslashes", "C:\\X\\\\Y\\", "C:\\\\X", {"C:\\X\\Y", "C:\\X"}},
+      {"a host path", "C:\\X\\Y", Host("C:\\X"), {"C:\\X\\Y"}},
+      {"a relative record", "C:\\X\\Y", "X", {"C:\\X\\Y"}},
+      {"a record without its backslash", "C:\\X\\Y", "C:X", {"C:\\X\\Y"}},
+      {"a sibling", "C:\\X\\Y", "C:\\X\\Y2", {"C:\\X\\Y"}},
+  };
+  for (const Case& tried : cases) {
+    SCOPED_TRACE(tried.name);
+    std::filesystem::remove_all(Host("C:\\A"));
+    std::filesystem::remove_all(Host("C:\\X"));
+    std::filesystem::create_directories(Host("C:\\A\\B\\C"));
+    std::filesystem::create_directories(Host("C:\\X\\Y"));
+    RemoveEmptyFolders(tried.folder.c_str(), tried.made.c_str());
+    for (const std::string& folder : folders) {
+      const bool gone = std::find(tried.gone.begin(), tried.gone.end(), folder) != tried.gone.end();
+      EXPECT_EQ(Exists(folder), !gone) << folder;
     }
   }
 }

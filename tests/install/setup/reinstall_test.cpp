@@ -220,6 +220,28 @@ TEST_F(Reinstall, IntoAnotherFolderLeavesNoEarlierCopyAndUninstallTakesBoth) {
   }
 }
 
+TEST_F(Reinstall, IntoTheSameFolderSpelledOtherwiseKeepsItsPrograms) {
+  const std::string made = "C:\\Program Files\\Kovra Software";
+  const std::string spellings[] = {
+      "C:/Program Files/Kovra Software/Quillet",
+      "C:\\PROGRA~1\\Kovra Software\\Quillet",
+      "c:\\program files\\kovra software\\.\\quillet",
+      "C:\\Program Files\\Kovra Software\\Quillet\\..\\Quillet",
+  };
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    fs::remove_all(root());
+    Prepare({kSleepScale});
+    InstallInto(kInstallFolder);
+    InstallInto(spelling, {"wait msgbox already installed", "answer yes"});
+    // The earlier folder is the new one: its programs are the new ones.
+    EXPECT_TRUE(Exists(std::string(kInstallFolder) + "\\Mervane.exe"));
+    EXPECT_TRUE(Exists(std::string(kInstallFolder) + "\\uninstall.exe"));
+    UninstallThroughEntryLeavesNothing();
+    EXPECT_FALSE(Exists(made)) << "the folder the first install made stays setup's";
+  }
+}
+
 TEST_F(Reinstall, UninstallRemovesTheFoldersSetupMadeAndKeepsTheOnesThatWereThere) {
   struct Case {
     const char* folder;
