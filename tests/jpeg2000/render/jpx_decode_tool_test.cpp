@@ -536,6 +536,23 @@ TEST(JpxDecodeTool, WholeTilePartsWithFewerPacketsThanLayersDecode) {
   }
 }
 
+TEST(JpxDecodeTool, PackedHeadersOfFewerLayersDecode) {
+  TempDir dir;
+  // Three resolutions in three layers; the last layer's three packets go.
+  const std::string source = CompressTo(dir, WriteGrayPgm(dir), "source.j2k",
+                                        {"-n", "3", "-r", "40,20,10", "-SOP", "-EPH", "-PLT"});
+  const std::string two_layers = KeepFirstPackets(source, 6);
+  // The independent tool does not read these packed headers short of
+  // their layers: its decode of the first two layers of the source is the
+  // reference.
+  const Pnm reference = ReferencePnm(dir, dir.Join("source.j2k"), {"-threads", "1", "-l", "2"});
+  for (Packed where : {Packed::ppm, Packed::ppt}) {
+    SCOPED_TRACE(where == Packed::ppm ? "PPM" : "PPT");
+    WriteFileBytes(dir.Join("packed.j2k"), MovePacketHeaders(two_layers, where, false));
+    EXPECT_GE(Psnr(DecodeWithTool(dir, "packed.j2k"), reference), 40);
+  }
+}
+
 TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
   TempDir dir;
   const std::string one_tile =
