@@ -374,6 +374,11 @@ std::string DropLastTilePart(const std::string& codestream) {
   return codestream.substr(0, WalkJ2kTileParts(codestream).back().offset) + "\xFF\xD9";
 }
 
+// `codestream` with a TLM segment that gives every tile-part's length.
+std::string WithTlm(const std::string& codestream) {
+  return InsertBeforeFirstSot(codestream, J2kTlmSegment(WalkJ2kTileParts(codestream)));
+}
+
 // Counts what a decode delivers.
 class CountingSink : public JpxRowSink {
  public:
@@ -517,10 +522,14 @@ TEST(JpxDecodeTool, WholeTilePartsWithFewerPacketsThanLayersDecode) {
       {"the last two layers absent", KeepFirstPackets(one_tile, 4)},
       {"the tile-part running to the end marker", ChangeJ2kField(two_layers, sot + 6, 0, 4)},
       {"four tiles, each without its last layer", KeepFirstPackets(tiled, 8)},
+      {"four tiles indexed by TLM, each without its last layer",
+       WithTlm(KeepFirstPackets(tiled, 8))},
       {"a tile-part per layer, the last absent and two announced",
        AnnounceTileParts(DropLastTilePart(per_layer), 2)},
       {"a tile-part per layer, the last absent and none announced",
        AnnounceTileParts(DropLastTilePart(per_layer), 0)},
+      {"a tile-part per layer indexed by TLM, the last absent and two announced",
+       WithTlm(AnnounceTileParts(DropLastTilePart(per_layer), 2))},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -585,6 +594,8 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
        ChangeJ2kField(two_layers, sot + 6, 0, 4).substr(0, body_end), "truncated"},
       {"a tile-part per layer, the last of three announced missing", DropLastTilePart(per_layer),
        "truncated"},
+      {"a tile-part per layer indexed by TLM, the last of three announced missing",
+       WithTlm(DropLastTilePart(per_layer)), "truncated"},
       {"a marker-like run where a packet starts, the last layer absent",
        MarkerRunAtPacket(two_layers, lengths, 5, 27), "0xffff stands where a packet"},
       {"a marker-like run where a packet starts", MarkerRunAtPacket(whole, lengths, 5, 27),
