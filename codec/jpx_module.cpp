@@ -115,8 +115,7 @@ Rendering rendering_of(j2k_codestream& codestream, int reference) {
   const RegionCoords x = reduced(int64_t(own.x) * own.x, int64_t(own.x) * finest.x);
   RegionDims own_region;
   codestream.get_image_region(reference, own_region);
-  rendering.region =
-      j2k_region_decompressor::rendered_dims(own_region, {y.y, x.y}, {y.x, x.x});
+  rendering.region = j2k_region_decompressor::rendered_dims(own_region, {y.y, x.y}, {y.x, x.x});
   return rendering;
 }
 
@@ -145,11 +144,11 @@ bool start_decompressor(JpxDecoder& decoder, j2k_channel_mapping& mapping,
                             rendering.numerator, rendering.denominator, false);
 }
 
-// 1 when every row was written and no tile ran short of data, else 0.
-int finish_decompressor(JpxDecoder& decoder, j2k_region_decompressor& decompressor,
-                        bool all_rows) {
+// 1 when every row was written and no tile's data was short or damaged,
+// else 0.
+int finish_decompressor(JpxDecoder& decoder, j2k_region_decompressor& decompressor, bool all_rows) {
   const bool clean = decompressor.finish();
-  return clean && all_rows && decoder.codestream.get_short_tile_count() == 0 ? 1 : 0;
+  return clean && all_rows && !decoder.codestream.is_damaged() ? 1 : 0;
 }
 
 // Runs the decompressor over the whole image into the caller's buffer. An
@@ -243,8 +242,8 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
   std::vector<uint8_t> strip(strip_bytes);
   // A call writes at most one row more than its increment, counted in
   // samples of the first channel's component, covers across the region.
-  const int64_t increment = (strip_rows - 1) * int64_t(region.size.x) * finest.y * finest.x /
-                            (int64_t(own.y) * own.x);
+  const int64_t increment =
+      (strip_rows - 1) * int64_t(region.size.x) * finest.y * finest.x / (int64_t(own.y) * own.x);
   const int suggested = int(std::min<int64_t>(increment, 0x7FFFFFFF));
   std::vector<uint8_t*> buffers(channels);
   std::vector<uint16_t*> words(channels);
@@ -260,13 +259,13 @@ int decode_strips(JpxDecoder& decoder, j2k_channel_mapping& mapping, const std::
         sample_bytes == 1
             ? decompressor.process(buffers.data(), false, int(channels), origin, int(row_bytes),
                                    suggested, 0, incomplete, written, precision, false)
-            : decompressor.process(words.data(), int(channels), origin, int(row_samples),
-                                   suggested, incomplete, written, precision);
+            : decompressor.process(words.data(), int(channels), origin, int(row_samples), suggested,
+                                   incomplete, written, precision);
     const int done = incomplete.pos.y - origin.y;
-    // Once a tile has come up short the decode can only fail: nothing more
-    // is decoded, nor are rows from that tile handed on.
-    const bool short_of_data = decoder.codestream.get_short_tile_count() > 0;
-    if (!went_on || short_of_data || (done > 0 && !sink.TakeRows(strip.data(), done))) {
+    // Once a tile has come up short or damaged the decode can only fail:
+    // nothing more is decoded, nor are rows from that tile handed on.
+    const bool damaged = decoder.codestream.is_damaged();
+    if (!went_on || damaged || (done > 0 && !sink.TakeRows(strip.data(), done))) {
       all_rows = false;
     } else if (done > 0 && done < strip_rows) {
       // Rows begun by the tiles to the left move up with the strip.
@@ -291,8 +290,8 @@ void check_header_agrees(const jp2_dimensions& header, j2k_codestream& codestrea
   error << "The JP2 header (\"ihdr\" box) and the code-stream (SIZ marker) disagree: the header "
            "describes "
         << header.get_width() << " x " << header.get_height() << " samples in "
-        << header.get_num_components() << " components, the code-stream " << canvas.size.x
-        << " x " << canvas.size.y << " samples in " << components << " components.";
+        << header.get_num_components() << " components, the code-stream " << canvas.size.x << " x "
+        << canvas.size.y << " samples in " << components << " components.";
   error.end();
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/memory_manager.h"
 #include "jpeg2000/codestream/growable_array.h"
+#include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/codestream/region.h"
 #include "jpeg2000/codestream/tile_ref.h"
 #include "jpeg2000/codestream/tile_state.h"
@@ -62,6 +63,12 @@ struct codestream_state : ManagedObject {
   int max_apparent_layers = 0;
   int num_open_tiles = 0;
   int short_tiles = 0;  // finished before all the packets in reach were read
+  // Warnings that tile data is damaged (a marker where a packet starts, a
+  // tile-part beyond its tile's count): the decode cannot be a clean one.
+  int damage_warnings = 0;
+  // Tiles whose tile-parts, whole as written, hold fewer packets than
+  // their layers call for.
+  int tiles_with_absent_packets = 0;
   RegionDims region;  // of interest
 
   RegionCoords* sub_sampling = nullptr;
@@ -99,6 +106,13 @@ struct codestream_state : ManagedObject {
   void move_to_sot(int address);
   // Passes over the tile-part whose SOT was just read.
   void skip_tile_part();
+
+  // Warns that tile data is damaged and counts the warning.
+  template <typename... Pieces>
+  void warn_of_damage(const Pieces&... pieces) {
+    report_core_warning(pieces...);
+    ++damage_warnings;
+  }
 
   // The main header's parameter object of the named cluster.
   j2k_params* cluster(const char* name);

@@ -141,7 +141,9 @@ void j2k_codestream::get_image_region(int c, RegionDims& out) {
   out.size.x = int32_t(ceil_ratio(int64_t(roi.pos.x) + roi.size.x, sx) - x);
 }
 
-int j2k_codestream::get_short_tile_count() const { return state ? state->short_tiles : 0; }
+bool j2k_codestream::is_damaged() const {
+  return state && (state->short_tiles > 0 || state->damage_warnings > 0);
+}
 
 int j2k_codestream::get_level_count() {
   codestream_state& s = *state;

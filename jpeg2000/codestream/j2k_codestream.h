@@ -37,9 +37,10 @@ class j2k_codestream {
   // Opens a tile of the index range; its code-blocks are reached through
   // its components, resolutions and subbands.
   tile_handle open_tile(RegionCoords tile_index);
-  // Tiles whose data ended before every packet that the restrictions keep
-  // was read (a truncated or damaged code-stream).
-  int get_short_tile_count() const;
+  // True once the data read proved truncated or damaged: a tile ended
+  // before every packet that the restrictions keep was read, or its data
+  // was warned of as damaged.
+  bool is_damaged() const;
 
   codestream_state* state = nullptr;
 

@@ -12,6 +12,7 @@
 #include "jpeg2000/codestream/precinct.h"
 #include "jpeg2000/codestream/resolution_partition.h"
 #include "jpeg2000/codestream/source_input.h"
+#include "jpeg2000/jp2/j2k_compressed_source.h"
 #include "platform/core/byte_order.h"
 
 namespace {
@@ -98,6 +99,18 @@ bool holds_more(codestream_input& in) {
   return true;
 }
 
+// A marker that cannot start a packet, and whose segment could not be read
+// either, stands in the packet data: the data is damaged.
+void warn_of_marker_in_packets(tile_state& tile, uint16_t code) {
+  core_warning warning;
+  warning << "Marker code ";
+  write_marker_name(code, warning);
+  warning << " stands where a packet of tile number " << tile.number
+          << " should start: the tile's data is damaged.";
+  warning.end();
+  ++tile.state->damage_warnings;
+}
+
 // The data ran out: the tile-part ended at its bound, or the code-stream
 // ended and so did the tile. A precinct read at its address ends alone.
 bool data_ended(tile_state& tile, precinct& record) {
@@ -108,6 +121,11 @@ bool data_ended(tile_state& tile, precinct& record) {
   source_input& in = *tile.state->in;
   if (in.at_limit()) {
     tile.state->current_tile = nullptr;
+    // Read to its declared end, the tile-part is whole when the next SOT
+    // or the EOC stands right after it.
+    in.bound(kJ2kUnbounded);
+    const uint16_t next = peek_marker(in);
+    tile.tpart_whole = next == kMarkerSOT || next == kMarkerEOC;
   } else {
     tile.finish();
   }
@@ -135,6 +153,12 @@ bool read_precinct_packet(tile_state& tile, precinct& record) {
   if (marker == kMarkerEOC && headers_left) {
     data_left = false;
   } else if (marker && !read_packet_marker(tile, addressed)) {
+    if (marker != kMarkerEOC) {
+      warn_of_marker_in_packets(tile, marker);
+    } else if (!addressed && state.next_sot_address < 0) {
+      // The last tile-part runs to the end, which it reached between packets.
+      tile.tpart_whole = true;
+    }
     return data_ended(tile, record);
   }
   if (in.exhausted()) {

@@ -197,7 +197,20 @@ void tile_state::finish() {
   if (state->current_tile == this) state->current_tile = nullptr;
   // The data ended (or a tile-part went missing) before the packets that
   // the decode needs: what follows is decoded from less than was coded.
-  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) note_short();
+  // An encoder may also have written fewer packets than the layers: then
+  // every tile-part is whole, and the tile is decoded from what they hold.
+  if (!finished && (packets_in_reach_done < packets_in_reach || body_cut)) {
+    if (complete_as_written()) {
+      if (state->tiles_with_absent_packets++ == 0) {
+        report_core_warning("Tile number ", number,
+                            " holds fewer packets than its layers call for, though its "
+                            "tile-parts are whole: the packets of its later layers are absent, "
+                            "and it is decoded from those present.");
+      }
+    } else {
+      note_short();
+    }
+  }
   finished = true;
   buffer_server* server = state->buffers;
   for_each_live_precinct(*this, [&](precinct* record) {
@@ -215,6 +228,13 @@ void tile_state::note_short() {
     report_core_warning("The code-stream ends before all packets of tile number ", number,
                         " that are needed could be read; it is truncated or damaged.");
   }
+}
+
+bool tile_state::complete_as_written() const {
+  // Tile-parts fewer than their SOT markers announce are missing ones, and
+  // data warned of as damaged is never whole.
+  return tpart_whole && !body_cut && state->damage_warnings == 0 &&
+         (announced_parts == 0 || parts_read >= announced_parts);
 }
 
 void tile_state::retire_if_done(precinct* record) {
@@ -261,10 +281,7 @@ bool tile_state::read_tile_part_header(const sot_fields* pending) {
     }
     state->current_tile = nullptr;
     if (state->seek_tile_parts) {
-      if (!next_tpart) {
-        announced_parts = parts_read;
-        return false;
-      }
+      if (!next_tpart) return false;
       state->move_to_sot(next_tpart->address);
       next_tpart = next_tpart->next;
     }
@@ -310,6 +327,13 @@ bool tile_state::start_tile_part(const sot_fields& sot) {
                         "for the tile!");
     }
   }
+  if (announced_parts != 0 && sot.part >= announced_parts) {
+    state->warn_of_damage("Tile-part ", sot.part, " of tile number ", number, " lies beyond the ",
+                          announced_parts,
+                          " tile-parts that its SOT markers announce: the tile's data is "
+                          "damaged.");
+  }
+  tpart_whole = false;
   if (!read_tile_part_segments(sot.part)) return false;
   take_packed_headers();
   const int64_t end = state->next_sot_address;

@@ -64,6 +64,9 @@ struct tile_state : ManagedObject {
   void read_at_address(precinct* record);
   // Counts the tile, once, among those decoded from less than was coded.
   void note_short();
+  // Whether the tile's data is whole as its encoder wrote it, though it
+  // holds fewer packets than its layers call for.
+  bool complete_as_written() const;
 
   codestream_state* state;
   int number;
@@ -94,6 +97,10 @@ struct tile_state : ManagedObject {
   bool initialised = false;
   bool finished = false;
   bool body_cut = false;  // a packet body ended before its declared bytes
+  // The last tile-part's packets ended exactly at its declared end (or at
+  // the EOC, for one that runs to the end), and the next SOT or the EOC
+  // follows it.
+  bool tpart_whole = false;
   bool counted_short = false;
 
   int announced_parts = 0;
@@ -119,6 +126,6 @@ struct tile_state : ManagedObject {
   j2k_params* coding() const;
   j2k_params* progressions() const;
   // Records that a precinct's packets lie at `address`, without reading them.
-  void pass_by_address(precinct_slot& slot, const resolution_state& resolution,
-                       RegionCoords index, int address);
+  void pass_by_address(precinct_slot& slot, const resolution_state& resolution, RegionCoords index,
+                       int address);
 };

@@ -292,26 +292,91 @@ TEST(JpxDecodeTool, FourColoursKeepTheValuesOfTheCodestream) {
   }
 }
 
-// The stream with a run of `count` 0xFF bytes from the start of packet
-// `packet` of its first tile-part, found through its PLT segment.
-std::string MarkerRunAtPacket(const std::string& codestream, int packet, size_t count) {
-  const J2kHeaders headers = SplitJ2kHeaders(codestream);
-  size_t at = headers.data_offset;
-  for (const J2kSegment& segment : headers.segments) {
-    if (segment.code != kMarkerPLT) continue;
-    uint32_t length = 0;
-    for (size_t i = 1; i < segment.body.size() && packet > 0; ++i) {
-      const uint8_t byte = uint8_t(segment.body[i]);
-      length = (length << 7) | (byte & 0x7F);
-      if (byte & 0x80) continue;
-      at += length;
-      length = 0;
-      --packet;
-    }
+uint32_t BigEndianAt(const std::string& bytes, size_t offset, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | uint8_t(bytes[offset + size_t(i)]);
+  return value;
+}
+
+// The packet lengths of a PLT segment's body, appended to `lengths`.
+void AddPltLengths(const std::string& body, std::vector<uint32_t>& lengths) {
+  uint32_t length = 0;
+  for (size_t i = 1; i < body.size(); ++i) {
+    const uint8_t byte = uint8_t(body[i]);
+    length = (length << 7) | (byte & 0x7F);
+    if (byte & 0x80) continue;
+    lengths.push_back(length);
+    length = 0;
   }
+}
+
+// The packet lengths that the PLT segments of the first tile-part give.
+std::vector<uint32_t> FirstTilePartPacketLengths(const std::string& codestream) {
+  std::vector<uint32_t> lengths;
+  for (const J2kSegment& segment : SplitJ2kHeaders(codestream).segments) {
+    if (segment.code == kMarkerPLT) AddPltLengths(segment.body, lengths);
+  }
+  return lengths;
+}
+
+// The stream with a run of `count` 0xFF bytes from the start of packet
+// `packet` of its first tile-part, whose packets have the `lengths`.
+std::string MarkerRunAtPacket(const std::string& codestream, const std::vector<uint32_t>& lengths,
+                              int packet, size_t count) {
+  size_t at = SplitJ2kHeaders(codestream).data_offset;
+  for (int n = 0; n < packet; ++n) at += lengths.at(size_t(n));
   std::string changed = codestream;
   changed.replace(at, count, std::string(count, '\xFF'));
   return changed;
+}
+
+// Every tile-part of `codestream` with only its first `kept` packets (their
+// lengths read from its PLT segments, which go), its length made to match,
+// and the end marker after them unless `with_end` is false: what an
+// encoder writes that stops short of the layers it declares.
+std::string KeepFirstPackets(const std::string& codestream, int kept, bool with_end = true) {
+  const std::vector<J2kTilePartPlace> places = WalkJ2kTileParts(codestream);
+  std::string out = codestream.substr(0, places.front().offset);
+  for (const J2kTilePartPlace& place : places) {
+    std::string segments;
+    std::vector<uint32_t> lengths;
+    size_t at = place.offset + 12;
+    while (BigEndianAt(codestream, at, 2) != kMarkerSOD) {
+      const size_t size = 2 + BigEndianAt(codestream, at + 2, 2);
+      if (BigEndianAt(codestream, at, 2) != kMarkerPLT) {
+        segments += codestream.substr(at, size);
+      } else {
+        AddPltLengths(codestream.substr(at + 4, size - 4), lengths);
+      }
+      at += size;
+    }
+    EXPECT_GE(lengths.size(), size_t(kept)) << "a tile-part without enough PLT lengths";
+    uint32_t body = 0;
+    for (int n = 0; n < kept && size_t(n) < lengths.size(); ++n) body += lengths[size_t(n)];
+    std::string tile_part = codestream.substr(place.offset, 12) + segments + "\xFF\x93" +
+                            codestream.substr(at + 2, body);
+    tile_part = ChangeJ2kField(tile_part, 6, uint32_t(tile_part.size()), 4);
+    out += tile_part;
+  }
+  return with_end ? out + "\xFF\xD9" : out;
+}
+
+// `codestream` with the TNsot of every SOT set to `parts`.
+std::string AnnounceTileParts(std::string codestream, uint8_t parts) {
+  for (const J2kTilePartPlace& place : WalkJ2kTileParts(codestream)) {
+    codestream = ChangeJ2kField(codestream, place.offset + 11, parts, 1);
+  }
+  return codestream;
+}
+
+// `codestream` up to its last tile-part, which goes, and its end marker.
+std::string DropLastTilePart(const std::string& codestream) {
+  return codestream.substr(0, WalkJ2kTileParts(codestream).back().offset) + "\xFF\xD9";
+}
+
+// `codestream` with a TLM segment that gives every tile-part's length.
+std::string WithTlm(const std::string& codestream) {
+  return InsertBeforeFirstSot(codestream, J2kTlmSegment(WalkJ2kTileParts(codestream)));
 }
 
 // Counts what a decode delivers.
@@ -416,7 +481,8 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
        "truncated"},
       {"40000 x 40000 in tiles, only the first present", DeclareJ2kSize(one_tile, 40000, 40000),
        "truncated"},
-      {"a marker-like run where a precinct's packets start", MarkerRunAtPacket(addressed, 5, 5),
+      {"a marker-like run where a precinct's packets start",
+       MarkerRunAtPacket(addressed, FirstTilePartPacketLengths(addressed), 5, 5),
        "Unrecognized/unimplemented marker code, 0xffff"},
   };
   for (const Case& test : cases) {
@@ -430,6 +496,126 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
     EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
     // A fault repeated in many tiles is told once.
     EXPECT_EQ(run.err.find(test.message), run.err.rfind(test.message)) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
+  }
+}
+
+TEST(JpxDecodeTool, WholeTilePartsWithFewerPacketsThanLayersDecode) {
+  TempDir dir;
+  // Four resolutions in three layers, in layer order: the four packets of
+  // a layer come before those of the next.
+  const std::vector<std::string> layers = {"-n", "4", "-r", "40,20,10", "-PLT"};
+  const std::string one_tile = CompressTo(dir, WriteGrayPgm(dir), "one.j2k", layers);
+  std::vector<std::string> tiled_options = layers;
+  tiled_options.insert(tiled_options.end(), {"-t", "100,75"});
+  const std::string tiled = CompressTo(dir, WriteGrayPgm(dir), "tiled.j2k", tiled_options);
+  const std::string per_layer = CompressTo(dir, WriteGrayPgm(dir), "per-layer.j2k",
+                                           {"-n", "4", "-r", "40,20,10", "-TP", "L"});
+  const std::string two_layers = KeepFirstPackets(one_tile, 8);
+  const size_t sot = WalkJ2kTileParts(two_layers).front().offset;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"the last layer absent", two_layers},
+      {"the last two layers absent", KeepFirstPackets(one_tile, 4)},
+      {"the tile-part running to the end marker", ChangeJ2kField(two_layers, sot + 6, 0, 4)},
+      {"four tiles, each without its last layer", KeepFirstPackets(tiled, 8)},
+      {"four tiles indexed by TLM, each without its last layer",
+       WithTlm(KeepFirstPackets(tiled, 8))},
+      {"a tile-part per layer, the last absent and two announced",
+       AnnounceTileParts(DropLastTilePart(per_layer), 2)},
+      {"a tile-part per layer, the last absent and none announced",
+       AnnounceTileParts(DropLastTilePart(per_layer), 0)},
+      {"a tile-part per layer indexed by TLM, the last absent and two announced",
+       WithTlm(AnnounceTileParts(DropLastTilePart(per_layer), 2))},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    WriteFileBytes(dir.Join("fewer.j2k"), test.bytes);
+    const ProcessResult run = RunJpxDecode({dir.Join("fewer.j2k"), dir.Join("ours.pgm")});
+    ASSERT_TRUE(run.ExitedWith(0)) << run.err;
+    // Told once, however many tiles are short of layers.
+    const size_t told = run.err.find("fewer packets than its layers");
+    EXPECT_NE(told, std::string::npos) << run.err;
+    EXPECT_EQ(told, run.err.rfind("fewer packets than its layers")) << run.err;
+    const Pnm reference = ReferencePnm(dir, dir.Join("fewer.j2k"), {"-threads", "1"});
+    EXPECT_GE(Psnr(ReadPnm(dir.Join("ours.pgm")), reference), 40);
+  }
+}
+
+TEST(JpxDecodeTool, PackedHeadersOfFewerLayersDecode) {
+  TempDir dir;
+  // Three resolutions in three layers; the last layer's three packets go.
+  const std::string source = CompressTo(dir, WriteGrayPgm(dir), "source.j2k",
+                                        {"-n", "3", "-r", "40,20,10", "-SOP", "-EPH", "-PLT"});
+  const std::string two_layers = KeepFirstPackets(source, 6);
+  // The independent tool does not read these packed headers short of
+  // their layers: its decode of the first two layers of the source is the
+  // reference.
+  const Pnm reference = ReferencePnm(dir, dir.Join("source.j2k"), {"-threads", "1", "-l", "2"});
+  for (Packed where : {Packed::ppm, Packed::ppt}) {
+    SCOPED_TRACE(where == Packed::ppm ? "PPM" : "PPT");
+    WriteFileBytes(dir.Join("packed.j2k"), MovePacketHeaders(two_layers, where, false));
+    EXPECT_GE(Psnr(DecodeWithTool(dir, "packed.j2k"), reference), 40);
+  }
+}
+
+TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
+  TempDir dir;
+  const std::string one_tile =
+      CompressTo(dir, WriteGrayPgm(dir), "one.j2k", {"-n", "4", "-r", "40,20,10", "-PLT"});
+  const std::string per_layer = CompressTo(dir, WriteGrayPgm(dir), "per-layer.j2k",
+                                           {"-n", "4", "-r", "40,20,10", "-TP", "L"});
+  const std::string per_resolution = CompressTo(dir, WriteGrayPgm(dir), "per-resolution.j2k",
+                                                {"-n", "4", "-r", "40,20,10", "-TP", "R"});
+  const std::string two_layers = KeepFirstPackets(one_tile, 8);
+  const std::string whole = KeepFirstPackets(one_tile, 12);
+  const size_t body_end = two_layers.size() - 2;
+  const size_t sot = WalkJ2kTileParts(two_layers).front().offset;
+  const std::vector<uint32_t> lengths = FirstTilePartPacketLengths(one_tile);
+  const uint8_t parts = uint8_t(WalkJ2kTileParts(per_resolution).size());
+  ASSERT_GT(parts, 2);
+  const auto beyond = [](int announced) {
+    return "lies beyond the " + std::to_string(announced) + " tile-parts";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // part of what the decoder says
+  };
+  const Case cases[] = {
+      {"cut inside the tile-part", two_layers.substr(0, body_end - 10), "truncated"},
+      {"cut inside the tile-part, the end marker after",
+       two_layers.substr(0, body_end - 10) + "\xFF\xD9", "truncated"},
+      {"without its end marker", KeepFirstPackets(one_tile, 8, false), "truncated"},
+      {"the tile-part running to the end, without its end marker",
+       ChangeJ2kField(two_layers, sot + 6, 0, 4).substr(0, body_end), "truncated"},
+      {"a tile-part per layer, the last of three announced missing", DropLastTilePart(per_layer),
+       "truncated"},
+      {"a tile-part per layer indexed by TLM, the last of three announced missing",
+       WithTlm(DropLastTilePart(per_layer)), "truncated"},
+      {"a marker-like run where a packet starts, the last layer absent",
+       MarkerRunAtPacket(two_layers, lengths, 5, 27), "0xffff stands where a packet"},
+      {"a marker-like run where a packet starts", MarkerRunAtPacket(whole, lengths, 5, 27),
+       "0xffff stands where a packet"},
+      // The last tile-part numbered as part N of N.
+      {"tile-parts per resolution, one fewer announced",
+       AnnounceTileParts(per_resolution, parts - 1), beyond(parts - 1)},
+      {"tile-parts per resolution, half announced", AnnounceTileParts(per_resolution, parts / 2),
+       beyond(parts / 2)},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string folder = dir.Join("run");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(dir.Join("bad.j2k"), test.bytes);
+    const ProcessResult run = RunJpxDecode({dir.Join("bad.j2k"), folder + "/out.pgm"});
+    EXPECT_TRUE(run.ExitedWith(1));
+    EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("fewer packets than its layers"), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
   }
 }

@@ -98,10 +98,10 @@ TEST(JpxModule, PalettesMapIndicesToColours) {
     }
     IhdrFields ihdr;
     ihdr.components = 1;
-    const std::string file =
-        Jp2File(IhdrBox(ihdr) + ColrEnumeratedBox(16) + PclrBox(uint16_t(entries), {7, 7, 7}, values) +
-                    CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}),
-                codestream);
+    const std::string file = Jp2File(IhdrBox(ihdr) + ColrEnumeratedBox(16) +
+                                         PclrBox(uint16_t(entries), {7, 7, 7}, values) +
+                                         CmapBox({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}}),
+                                     codestream);
     const Image8 image = ModuleDecode(file, true);
     ASSERT_EQ(image.channels, 3);
     int wrong = 0;
@@ -136,16 +136,16 @@ TEST(JpxModule, ChannelDefinitionsReorderTheColours) {
 // applies the luminance and colour-difference matrix.
 TEST(JpxModule, SyccIsConvertedToRgb) {
   TempDir dir;
-  const std::string codestream =
-      CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {"-mct", "0"});
+  const std::string codestream = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {"-mct", "0"});
   const Image8 ycc = ModuleDecode(codestream, false);
   const Image8 rgb = ModuleDecode(Jp2File(IhdrBox() + ColrEnumeratedBox(18), codestream), true);
   ASSERT_EQ(rgb.samples.size(), ycc.samples.size());
   int peak = 0;
   for (size_t p = 0; p < ycc.samples.size(); p += 3) {
-    const double y = ycc.samples[p], cb = ycc.samples[p + 1] - 128.0, cr = ycc.samples[p + 2] - 128.0;
-    const double expected[3] = {y + 1.402 * cr, y - 0.3441362862010222 * cb - 0.7141362862010222 * cr,
-                                y + 1.772 * cb};
+    const double y = ycc.samples[p], cb = ycc.samples[p + 1] - 128.0,
+                 cr = ycc.samples[p + 2] - 128.0;
+    const double expected[3] = {
+        y + 1.402 * cr, y - 0.3441362862010222 * cb - 0.7141362862010222 * cr, y + 1.772 * cb};
     for (int c = 0; c < 3; ++c) {
       const int want = int(std::lround(std::clamp(expected[c], 0.0, 255.0)));
       peak = std::max(peak, std::abs(want - int(rgb.samples[p + c])));
@@ -165,9 +165,9 @@ TEST(JpxModule, DamagedOrInconsistentFilesFailCleanly) {
   EXPECT_EQ(DecodeInto(grey, buffer, 200, true, {0}), 0);
   // A colour space that cannot be converted to sRGB.
   const std::string colour = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
-  EXPECT_EQ(DecodeInto(Jp2File(IhdrBox() + ColrEnumeratedBox(19), colour), buffer, 600, true,
-                       {0, 1, 2}),
-            0);
+  EXPECT_EQ(
+      DecodeInto(Jp2File(IhdrBox() + ColrEnumeratedBox(19), colour), buffer, 600, true, {0, 1, 2}),
+      0);
   // An image origin of 1 with columns sub-sampled by 203 leaves the only
   // component no column: nothing to decode into the empty buffer.
   const size_t siz = grey.find("\xFF\x51");
@@ -239,7 +239,7 @@ TEST(JpxModule, RsizRefusesOnlyToolsItDoesNotHave) {
     uint32_t rsiz;
     bool decodes;
   };
-  const Case cases[] = {{0x0000, true}, {0x0002, true}, {0x8000, true},
+  const Case cases[] = {{0x0000, true},  {0x0002, true},  {0x8000, true},
                         {0x8001, false}, {0x8200, false}, {0x0005, false}};
   for (const Case& test : cases) {
     const std::string bytes = ChangeJ2kField(grey, siz + 4, test.rsiz, 2);
@@ -263,6 +263,22 @@ TEST(JpxModule, AnErrorWhileDecodingLeavesTheBufferBlank) {
   std::vector<uint8_t> buffer(200 * 150, 0);
   EXPECT_EQ(DecodeInto(bytes, buffer, 200, false, {0}), 0);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xFF), 200 * 150);
+}
+
+// Damage the decoder reads past with a warning still fails the decode: a
+// tile-part numbered beyond the count its SOT markers announce.
+TEST(JpxModule, DamageWarnedOfFailsTheDecode) {
+  TempDir dir;
+  const std::string parts = GreyCodestream(dir, {"-n", "4", "-r", "40,20,10", "-TP", "R"});
+  const std::vector<J2kTilePartPlace> places = WalkJ2kTileParts(parts);
+  ASSERT_GT(places.size(), 1u);
+  std::string beyond = parts;
+  for (const J2kTilePartPlace& place : places) {
+    beyond = ChangeJ2kField(beyond, place.offset + 11, uint32_t(places.size() - 1), 1);
+  }
+  std::vector<uint8_t> buffer(200 * 150, 0);
+  EXPECT_EQ(DecodeInto(parts, buffer, 200, false, {0}), 1);
+  EXPECT_EQ(DecodeInto(beyond, buffer, 200, false, {0}), 0);
 }
 
 // A code-stream cut short: the rows of the tiles that are whole come out
@@ -301,7 +317,9 @@ TEST(JpxModule, OneColumnTilesWithSubsampledChroma) {
   JpxDecoder* decoder = module.CreateDecoder(Data(bytes), uint32_t(bytes.size()));
   ASSERT_NE(decoder, nullptr);
   std::vector<uint8_t> image(size_t(width) * height * 3, 0);
-  EXPECT_EQ(module.Decode(decoder, image.data(), width * 3, false, std::vector<uint8_t>{0, 1, 2}.data()), 1);
+  EXPECT_EQ(
+      module.Decode(decoder, image.data(), width * 3, false, std::vector<uint8_t>{0, 1, 2}.data()),
+      1);
   module.DestroyDecoder(decoder);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
