@@ -43,6 +43,9 @@ struct j2k_region_decompressor::channel {
   const int16_t* palette = nullptr;
   int native_precision = 0;
   bool native_signed = false;
+  // The bits of the values its rows carry: its palette's or its
+  // component's; 0 once converted colours fill the rows' whole range.
+  int row_bits = 0;
 };
 
 namespace {
@@ -234,11 +237,15 @@ void j2k_region_decompressor::start_body(j2k_channel_mapping* mapping, int singl
     record.denominator = {int32_t(dy), int32_t(dx)};
     record.phase = {0, 0};
   }
-  for (channel& ch : channels_) {
+  for (size_t c = 0; c < channels_.size(); ++c) {
+    channel& ch = channels_[c];
+    const int bit_depth = components_[size_t(ch.component)].bit_depth;
     if (ch.native_precision == 0) {
-      ch.native_precision = components_[size_t(ch.component)].bit_depth;
+      ch.native_precision = bit_depth;
       ch.native_signed = components_[size_t(ch.component)].is_signed;
     }
+    const bool converted = converter_ && int(c) < colour_channels_;
+    ch.row_bits = converted ? 0 : ch.palette ? ch.native_precision : bit_depth;
   }
   codestream_.apply_input_restrictions(0, 0, discard_levels, max_layers, nullptr);
   RegionDims reference_region;
@@ -500,10 +507,10 @@ void j2k_region_decompressor::write_row(int width, int pixel_gap, int bytes_per_
     const int precision = precision_bits > 0 ? precision_bits : ch.native_precision;
     const bool is_signed = precision_bits > 0 ? false : ch.native_signed;
     if (bytes_per_sample == 1) {
-      write_row_8(*outputs[c], width, pixel_gap, buffers_[i], precision, is_signed);
+      write_row_8(*outputs[c], width, pixel_gap, buffers_[i], precision, ch.row_bits, is_signed);
     } else {
       write_row_16(*outputs[c], width, pixel_gap, reinterpret_cast<uint16_t*>(buffers_[i]),
-                   precision, is_signed);
+                   precision, ch.row_bits, is_signed);
     }
   }
 }
