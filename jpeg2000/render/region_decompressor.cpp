@@ -43,6 +43,9 @@ struct j2k_region_decompressor::channel {
   const int16_t* palette = nullptr;
   int native_precision = 0;
   bool native_signed = false;
+  // The bits of the values its rows carry: its palette's or its
+  // component's; 0 once converted colours fill the rows' whole range.
+  int row_bits = 0;
 };
 
 namespace {
@@ -187,7 +190,8 @@ void j2k_region_decompressor::start_body(j2k_channel_mapping* mapping, int singl
       if (ch.palette) components_[size_t(ch.component)].palette_bits = mapping->palette_bits;
       ch.native_precision = mapping->default_rendering_precision[size_t(c)];
       ch.native_signed = mapping->default_rendering_signed[size_t(c)];
-      if (converter_ && c < colour_channels_) components_[size_t(ch.component)].colour_converted = true;
+      if (converter_ && c < colour_channels_)
+        components_[size_t(ch.component)].colour_converted = true;
     }
   }
   if (expand_denominator.y < 1 || expand_denominator.x < 1) {
@@ -212,8 +216,10 @@ void j2k_region_decompressor::start_body(j2k_channel_mapping* mapping, int singl
     codestream_.get_component_subsampling(record.index, sub);
     largest_sub.y = std::max(largest_sub.y, sub.y);
     largest_sub.x = std::max(largest_sub.x, sub.x);
-    int64_t ny = int64_t(sub.y) * expand_numerator.y, dy = int64_t(reference_sub.y) * expand_denominator.y;
-    int64_t nx = int64_t(sub.x) * expand_numerator.x, dx = int64_t(reference_sub.x) * expand_denominator.x;
+    int64_t ny = int64_t(sub.y) * expand_numerator.y,
+            dy = int64_t(reference_sub.y) * expand_denominator.y;
+    int64_t nx = int64_t(sub.x) * expand_numerator.x,
+            dx = int64_t(reference_sub.x) * expand_denominator.x;
     if (!reduce(ny, dy) || !reduce(nx, dx)) {
       region_error(
           "Unable to represent all component expansion factors as rational numbers whose "
@@ -231,11 +237,15 @@ void j2k_region_decompressor::start_body(j2k_channel_mapping* mapping, int singl
     record.denominator = {int32_t(dy), int32_t(dx)};
     record.phase = {0, 0};
   }
-  for (channel& ch : channels_) {
+  for (size_t c = 0; c < channels_.size(); ++c) {
+    channel& ch = channels_[c];
+    const int bit_depth = components_[size_t(ch.component)].bit_depth;
     if (ch.native_precision == 0) {
-      ch.native_precision = components_[size_t(ch.component)].bit_depth;
+      ch.native_precision = bit_depth;
       ch.native_signed = components_[size_t(ch.component)].is_signed;
     }
+    const bool converted = converter_ && int(c) < colour_channels_;
+    ch.row_bits = converted ? 0 : ch.palette ? ch.native_precision : bit_depth;
   }
   codestream_.apply_input_restrictions(0, 0, discard_levels, max_layers, nullptr);
   RegionDims reference_region;
@@ -292,6 +302,8 @@ void j2k_region_decompressor::set_up_tile() {
     for (int c = 0; c < 3; ++c) components_[size_t(c)].needed = any;
     colour_transform_ = any;
   }
+  // A component whose reversible samples need 32-bit integers to stay exact.
+  bool needs_words32[3] = {false, false, false};
   for (size_t i = 0; i < components_.size(); ++i) {
     component& record = components_[i];
     if (!record.needed) continue;
@@ -306,13 +318,18 @@ void j2k_region_decompressor::set_up_tile() {
     record.sixteen_bit = !precise_;
     if (record.reversible && handle.get_bit_depth(true) >= 17) {
       record.sixteen_bit = false;
+      if (i < 3) needs_words32[i] = true;
     } else if (record.palette_bits > 0 || record.colour_converted) {
       record.sixteen_bit = true;
     }
   }
-  if (colour_transform_ &&
-      (components_[0].sixteen_bit || components_[1].sixteen_bit || components_[2].sixteen_bit)) {
-    for (int c = 0; c < 3; ++c) components_[size_t(c)].sixteen_bit = true;
+  if (colour_transform_) {
+    // The three lines of the colour transform share one form: 32-bit when
+    // one of them needs it to stay exact, else 16-bit when one is.
+    const bool words32 = needs_words32[0] || needs_words32[1] || needs_words32[2];
+    const bool words16 =
+        components_[0].sixteen_bit || components_[1].sixteen_bit || components_[2].sixteen_bit;
+    for (int c = 0; c < 3; ++c) components_[size_t(c)].sixteen_bit = !words32 && words16;
   }
   set_up_engines();
 }
@@ -359,7 +376,8 @@ void j2k_region_decompressor::set_up_engines() {
       const component& other = components_[size_t(c)];
       if (other.phase.y != first.phase.y || other.phase.x != first.phase.x ||
           other.numerator.y != first.numerator.y || other.numerator.x != first.numerator.x ||
-          other.denominator.y != first.denominator.y || other.denominator.x != first.denominator.x) {
+          other.denominator.y != first.denominator.y ||
+          other.denominator.x != first.denominator.x) {
         region_error(
             "The code-stream incorrectly identifies the use of a colour transform when the "
             "components have different sub-sampling or alignment properties.");
@@ -445,8 +463,8 @@ void j2k_region_decompressor::expand_rows(int first_column, int width) {
     ch.current = previous == &ch.lines[0] ? &ch.lines[1] : &ch.lines[0];
     ch.previous = previous ? previous : ch.current;
     if (ch.palette) {
-      expand_with_palette(record.indices, record.phase.x, record.numerator.x,
-                          record.denominator.x, ch.palette, *ch.current, first_column, width);
+      expand_with_palette(record.indices, record.phase.x, record.numerator.x, record.denominator.x,
+                          ch.palette, *ch.current, first_column, width);
     } else {
       expand_with_conversion(record.decoded, record.phase.x, record.numerator.x,
                              record.denominator.x, record.bit_depth, *ch.current, first_column,
@@ -471,8 +489,7 @@ void j2k_region_decompressor::write_row(int width, int pixel_gap, int bytes_per_
       const size_t bytes = size_t(width) * (out.sixteen_bit() ? 2 : 4);
       std::memcpy(out.words16(), ch.current->words16(), bytes);
     } else {
-      interpolate_rows(*ch.previous, *ch.current, out, width, record.phase.y,
-                       record.numerator.y);
+      interpolate_rows(*ch.previous, *ch.current, out, width, record.phase.y, record.numerator.y);
     }
     outputs[c] = &out;
   }
@@ -490,10 +507,10 @@ void j2k_region_decompressor::write_row(int width, int pixel_gap, int bytes_per_
     const int precision = precision_bits > 0 ? precision_bits : ch.native_precision;
     const bool is_signed = precision_bits > 0 ? false : ch.native_signed;
     if (bytes_per_sample == 1) {
-      write_row_8(*outputs[c], width, pixel_gap, buffers_[i], precision, is_signed);
+      write_row_8(*outputs[c], width, pixel_gap, buffers_[i], precision, ch.row_bits, is_signed);
     } else {
       write_row_16(*outputs[c], width, pixel_gap, reinterpret_cast<uint16_t*>(buffers_[i]),
-                   precision, is_signed);
+                   precision, ch.row_bits, is_signed);
     }
   }
 }
@@ -501,8 +518,8 @@ void j2k_region_decompressor::write_row(int width, int pixel_gap, int bytes_per_
 bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_gap,
                                               RegionCoords buffer_origin, int64_t row_gap,
                                               int suggested_increment, int max_region_pixels,
-                                              RegionDims& incomplete_region,
-                                              RegionDims& new_region, int precision_bits) {
+                                              RegionDims& incomplete_region, RegionDims& new_region,
+                                              int precision_bits) {
   new_region.size = {0, 0};
   if (incomplete_region.is_empty() || !open_tile()) return false;
   try {
@@ -511,8 +528,8 @@ bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_ga
     if (overlap.is_empty()) {
       // A tile that ends its row of tiles releases the rows above its end.
       if (next_tile_.x == valid_tiles_.pos.x && incomplete_region.pos.y < tile_end_y) {
-        const int64_t drop = std::min<int64_t>(tile_end_y - incomplete_region.pos.y,
-                                               incomplete_region.size.y);
+        const int64_t drop =
+            std::min<int64_t>(tile_end_y - incomplete_region.pos.y, incomplete_region.size.y);
         incomplete_region.pos.y = int32_t(incomplete_region.pos.y + drop);
         incomplete_region.size.y = int32_t(incomplete_region.size.y - drop);
       }
@@ -550,10 +567,9 @@ bool j2k_region_decompressor::process_buffers(int bytes_per_sample, int pixel_ga
     if (row_gap == 0) {
       row_gap = int64_t(width) * pixel_gap;
     } else {
-      const ptrdiff_t move =
-          (ptrdiff_t(overlap.pos.x - buffer_origin.x) * pixel_gap +
-           ptrdiff_t(overlap.pos.y - buffer_origin.y) * ptrdiff_t(row_gap)) *
-          bytes_per_sample;
+      const ptrdiff_t move = (ptrdiff_t(overlap.pos.x - buffer_origin.x) * pixel_gap +
+                              ptrdiff_t(overlap.pos.y - buffer_origin.y) * ptrdiff_t(row_gap)) *
+                             bytes_per_sample;
       for (uint8_t*& buffer : buffers_) buffer += move;
     }
     const ptrdiff_t row_bytes = ptrdiff_t(row_gap) * bytes_per_sample;

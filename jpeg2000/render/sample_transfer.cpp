@@ -65,7 +65,8 @@ void expand(const Source& source, int count, int phase, int numerator, int denom
   if (numerator == 1) {
     for (int r = 0; r < runs; ++r) out[k + r] = source(next + r);
   } else {
-    for (int r = 0; r < runs; ++r) std::fill_n(out + k + r * numerator, numerator, source(next + r));
+    for (int r = 0; r < runs; ++r)
+      std::fill_n(out + k + r * numerator, numerator, source(next + r));
   }
   k += runs * numerator;
   next += runs;
@@ -118,11 +119,43 @@ void interpolate(const Row* previous, const Row* current, Row* out, int width, i
   for (int i = 0; i < width; ++i) out[i] = Row(weigh(previous[i], current[i], phase, numerator));
 }
 
-// Writes a row of F fraction bits at precision P into containers of W bits.
+// Writes a row of F fraction bits, whose values have B < P bits of their
+// own, at precision P: each value is rounded to its B bits and widened by
+// repeating them, so that the largest value of B bits becomes the largest of
+// P bits and the top B bits of every output give the value back.
 template <typename Row, typename Out>
-void write(const Row* row, int width, int pixel_gap, Out* buffer, int precision, bool is_signed,
-           int fraction, int container_bits) {
+void write_widened(const Row* row, int width, int pixel_gap, Out* buffer, int precision, int bits,
+                   bool is_signed, int fraction) {
+  const int down = std::max(0, fraction - bits);
+  const int64_t up = int64_t(1) << std::max(0, bits - fraction);
+  const int64_t add = ((int64_t(1) << down) >> 1) + (int64_t(1) << (fraction - 1));
+  const int64_t high = (int64_t(1) << bits) - 1;
+  const int spread = precision - bits;
+  const int64_t offset = is_signed ? int64_t(1) << (precision - 1) : 0;
+  // Each step doubles the copies of the B bits; four make 16 copies, enough
+  // for 16 bits from one. A shift past the value adds nothing.
+  const int twice = std::min(2 * bits, 63), four = std::min(4 * bits, 63);
+  const int eight = std::min(8 * bits, 63);
+  for (int i = 0; i < width; ++i, buffer += pixel_gap) {
+    int64_t v = std::clamp(((int64_t(row[i]) + add) >> down) * up, int64_t(0), high) << spread;
+    v += v >> bits;
+    v += v >> twice;
+    v += v >> four;
+    v += v >> eight;
+    *buffer = Out(v - offset);
+  }
+}
+
+// Writes a row of F fraction bits at precision P into containers of W bits;
+// see write_row_8.
+template <typename Row, typename Out>
+void write(const Row* row, int width, int pixel_gap, Out* buffer, int precision, int row_bits,
+           bool is_signed, int fraction, int container_bits) {
   precision = std::clamp(precision, 1, 38);
+  if (row_bits >= 1 && row_bits < precision && precision <= container_bits) {
+    write_widened(row, width, pixel_gap, buffer, precision, row_bits, is_signed, fraction);
+    return;
+  }
   const int64_t half = int64_t(1) << (fraction - 1);
   int64_t low, high, offset = 0, add;
   int down = 0, up = 0;
@@ -152,12 +185,12 @@ void write(const Row* row, int width, int pixel_gap, Out* buffer, int precision,
 
 template <typename Out>
 void write_line(const sample_line& row, int width, int pixel_gap, Out* buffer, int precision,
-                bool is_signed, int container_bits) {
+                int row_bits, bool is_signed, int container_bits) {
   if (row.sixteen_bit()) {
-    write(row.words16(), width, pixel_gap, buffer, precision, is_signed, kRow16Fraction,
+    write(row.words16(), width, pixel_gap, buffer, precision, row_bits, is_signed, kRow16Fraction,
           container_bits);
   } else {
-    write(row.words32(), width, pixel_gap, buffer, precision, is_signed, kRow32Fraction,
+    write(row.words32(), width, pixel_gap, buffer, precision, row_bits, is_signed, kRow32Fraction,
           container_bits);
   }
 }
@@ -216,9 +249,8 @@ void expand_with_palette(const sample_line& indices, int phase, int numerator, i
          first_column, width);
 }
 
-void expand_with_conversion(const sample_line& decoded, int phase, int numerator,
-                            int denominator, int bit_depth, sample_line& row, int first_column,
-                            int width) {
+void expand_with_conversion(const sample_line& decoded, int phase, int numerator, int denominator,
+                            int bit_depth, sample_line& row, int first_column, int width) {
   if (row.sixteen_bit()) {
     expand_decoded(decoded, phase, numerator, denominator, bit_depth, first_column, width,
                    row.words16(), kRow16Fraction);
@@ -237,12 +269,12 @@ void interpolate_rows(const sample_line& previous, const sample_line& current, s
   }
 }
 
-void write_row_8(const sample_line& row, int width, int pixel_gap, uint8_t* buffer,
-                 int precision, bool is_signed) {
-  write_line(row, width, pixel_gap, buffer, precision, is_signed, 8);
+void write_row_8(const sample_line& row, int width, int pixel_gap, uint8_t* buffer, int precision,
+                 int row_bits, bool is_signed) {
+  write_line(row, width, pixel_gap, buffer, precision, row_bits, is_signed, 8);
 }
 
-void write_row_16(const sample_line& row, int width, int pixel_gap, uint16_t* buffer,
-                  int precision, bool is_signed) {
-  write_line(row, width, pixel_gap, buffer, precision, is_signed, 16);
+void write_row_16(const sample_line& row, int width, int pixel_gap, uint16_t* buffer, int precision,
+                  int row_bits, bool is_signed) {
+  write_line(row, width, pixel_gap, buffer, precision, row_bits, is_signed, 16);
 }

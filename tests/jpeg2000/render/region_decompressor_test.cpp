@@ -1,6 +1,6 @@
 // The region decompressor driven directly: its argument checks, discarded
-// levels, fewer layers and sub-regions against opj_decompress, and an error
-// inside process that sticks.
+// levels, fewer layers and sub-regions against opj_decompress, an error
+// inside process that sticks, and lossless components of every precision.
 #include "jpeg2000/render/region_decompressor.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "jpeg2000/render/channel_mapping.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
+#include "tests/jpeg2000/render/mixed_precision_streams.h"
 
 namespace kqtest {
 namespace {
@@ -18,12 +19,16 @@ namespace {
 // An opened raw code-stream with a mapping of one channel per component.
 struct OpenStream {
   explicit OpenStream(const std::string& data)
-      : bytes(data), decoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())) {
+      : bytes(data),
+        decoder(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())) {
     opened = decoder.Open();
     const int components = decoder.codestream.get_component_count();
     mapping.set_channel_count(components);
     mapping.num_colour_channels = components;
-    for (int c = 0; c < components; ++c) mapping.source_components[size_t(c)] = c;
+    for (int c = 0; c < components; ++c) {
+      mapping.source_components[size_t(c)] = c;
+      mapping.default_rendering_precision[size_t(c)] = 0;  // the component's own
+    }
   }
   std::string bytes;
   JpxDecoder decoder;
@@ -34,8 +39,8 @@ struct OpenStream {
 bool Start(j2k_region_decompressor& decompressor, OpenStream& stream, RegionDims region,
            int discard = 0, int layers = 0, RegionCoords numerator = {1, 1},
            RegionCoords denominator = {1, 1}) {
-  return decompressor.start(stream.decoder.codestream, &stream.mapping, -1, discard, layers,
-                            region, numerator, denominator, false);
+  return decompressor.start(stream.decoder.codestream, &stream.mapping, -1, discard, layers, region,
+                            numerator, denominator, false);
 }
 
 // Decodes `region` (the full region when empty) at `discard` levels and
@@ -132,7 +137,8 @@ TEST(J2kRegionDecompressor, PaletteInsideTheColourTransformFails) {
   std::vector<uint8_t> image(200 * 150 * 3);
   uint8_t* buffers[3] = {image.data(), image.data() + 1, image.data() + 2};
   RegionDims incomplete = full, written;
-  EXPECT_FALSE(decompressor.process(buffers, false, 3, full.pos, 600, 100000, 0, incomplete, written));
+  EXPECT_FALSE(
+      decompressor.process(buffers, false, 3, full.pos, 600, 100000, 0, incomplete, written));
   EXPECT_FALSE(decompressor.finish());
 }
 
@@ -158,6 +164,142 @@ TEST(J2kRegionDecompressor, MatchesTheReferenceAtFewerLevelsLayersAndInRegions) 
     const Image8 ours = Decode(stream, test.region, test.discard, test.layers);
     const Difference difference = Compare(ours, ReferenceDecode(dir, path, test.reference_options));
     EXPECT_EQ(difference.peak, 0) << test.name;
+  }
+}
+
+// Every channel of the whole image at `precision` bits, as the caller's
+// buffers hold them: bytes up to 8 bits, else 16-bit words; 0 writes each
+// channel at its own precision and signedness.
+std::vector<std::vector<int>> DecodeChannels(OpenStream& stream, int precision) {
+  RegionDims region;
+  stream.decoder.codestream.get_image_region(0, region);
+  const int channels = stream.mapping.num_channels;
+  const size_t pixels = size_t(region.size.x) * size_t(region.size.y);
+  std::vector<std::vector<int>> out(static_cast<size_t>(channels));
+  j2k_region_decompressor decompressor;
+  if (!Start(decompressor, stream, region)) {
+    ADD_FAILURE() << "start failed";
+    return out;
+  }
+  const bool bytes = precision > 0 && precision <= 8;
+  std::vector<uint8_t> narrow(bytes ? pixels * size_t(channels) : 0);
+  std::vector<uint16_t> wide(bytes ? 0 : pixels * size_t(channels));
+  std::vector<uint8_t*> narrow_buffers;
+  std::vector<uint16_t*> wide_buffers;
+  for (int c = 0; c < channels; ++c) {
+    narrow_buffers.push_back(narrow.data() + c);
+    wide_buffers.push_back(wide.data() + c);
+  }
+  RegionDims incomplete = region, written;
+  const int row = region.size.x * channels;
+  for (int calls = 0; !incomplete.is_empty() && calls < 100000; ++calls) {
+    const bool went_on =
+        bytes ? decompressor.process(narrow_buffers.data(), false, channels, region.pos, row, 1000,
+                                     0, incomplete, written, precision, false)
+              : decompressor.process(wide_buffers.data(), channels, region.pos, row, 1000,
+                                     incomplete, written, precision);
+    if (!went_on) {
+      ADD_FAILURE() << "process failed";
+      break;
+    }
+  }
+  EXPECT_TRUE(decompressor.finish());
+  for (int c = 0; c < channels; ++c) {
+    const bool is_signed = precision == 0 && stream.decoder.codestream.get_component_signed(
+                                                 stream.mapping.source_components[size_t(c)]);
+    for (size_t i = size_t(c); i < pixels * size_t(channels); i += size_t(channels)) {
+      out[size_t(c)].push_back(bytes ? narrow[i] : is_signed ? int16_t(wide[i]) : wide[i]);
+    }
+  }
+  return out;
+}
+
+// `value` of `bits` repeated from the top down to fill `precision` bits.
+int Repeated(int value, int bits, int precision) {
+  int64_t filled = 0;
+  int length = 0;
+  for (; length < precision; length += bits) filled = filled << bits | value;
+  return int(filled >> (length - precision));
+}
+
+// Each component comes out exact at its own precision, as it was coded and
+// as opj_decompress gives it. At the precision the JPEG 2000 module writes
+// (the deepest component's, at least 8 bits) a component of fewer bits is
+// widened: its top bits give its value back and its largest value fills
+// the output.
+TEST(J2kRegionDecompressor, LosslessComponentsAreExactAtEveryPrecision) {
+  struct Case {
+    const char* name;
+    bool from_bmp;  // an ARGB 1555 BMP, else the forms below
+    std::vector<ComponentForm> forms;
+    int width, height;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"ARGB 1555, five levels", true, {}, 32, 32, {"-n", "6"}},
+      {"5, 5, 5 and 1 bits",
+       false,
+       {{5, false}, {5, false}, {5, false}, {1, false}},
+       32,
+       32,
+       {"-n", "6"}},
+      {"1, 2 and 4 bits, odd size and offset",
+       false,
+       {{1, false}, {2, false}, {4, false}},
+       33,
+       17,
+       {"-n", "3", "-d", "5,3"}},
+      {"7, 12 and 16 bits in the colour transform",
+       false,
+       {{7, false}, {12, false}, {16, false}},
+       29,
+       23,
+       {"-n", "4"}},
+      {"signed 1, 5 and 12 bits", false, {{1, true}, {5, true}, {12, true}}, 32, 32, {"-n", "6"}},
+      {"signed and unsigned in 13 x 11 tiles",
+       false,
+       {{16, true}, {2, false}, {7, true}, {1, false}},
+       40,
+       30,
+       {"-t", "13,11", "-n", "2"}},
+      {"one 1-bit component without levels", false, {{1, false}}, 21, 9, {"-n", "1"}},
+      {"one signed 4-bit component", false, {{4, true}}, 9, 7, {"-n", "3"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir dir;
+    const MixedStream mixed =
+        test.from_bmp ? MakeArgb1555Stream(dir, test.width, test.height, test.options)
+                      : MakeMixedStream(dir, test.forms, test.width, test.height, test.options);
+    // opj_decompress splits only images of more than one component.
+    const std::vector<Pnm> reference =
+        mixed.forms.size() == 1 ? std::vector<Pnm>{ReferencePnm(dir, mixed.path, {"-threads", "1"})}
+                                : ReferenceComponents(dir, mixed.path);
+    ASSERT_EQ(reference.size(), mixed.forms.size());
+    OpenStream own_precision(mixed.codestream);
+    ASSERT_TRUE(own_precision.opened);
+    const std::vector<std::vector<int>> own = DecodeChannels(own_precision, 0);
+    int deepest = 8;
+    for (const ComponentForm& form : mixed.forms) deepest = std::max(deepest, form.bits);
+    OpenStream module_precision(mixed.codestream);
+    const std::vector<std::vector<int>> widened = DecodeChannels(module_precision, deepest);
+    for (size_t c = 0; c < mixed.forms.size(); ++c) {
+      const ComponentForm form = mixed.forms[c];
+      const int offset = form.is_signed ? 1 << (form.bits - 1) : 0;
+      EXPECT_EQ(reference[c].maxval, (1 << form.bits) - 1) << "component " << c;
+      int wrong = 0, unlike_reference = 0, wrongly_widened = 0;
+      for (size_t i = 0; i < mixed.samples[c].size(); ++i) {
+        const int sample = mixed.samples[c][i];
+        wrong += own[c][i] != sample;
+        unlike_reference += reference[c].samples[i] - offset != sample;
+        const int unsigned_value = sample + offset;
+        wrongly_widened += widened[c][i] != Repeated(unsigned_value, form.bits, deepest) ||
+                           widened[c][i] >> (deepest - form.bits) != unsigned_value;
+      }
+      EXPECT_EQ(wrong, 0) << "component " << c << " of " << form.bits << " bits";
+      EXPECT_EQ(unlike_reference, 0) << "component " << c;
+      EXPECT_EQ(wrongly_widened, 0) << "component " << c << " at " << deepest << " bits";
+    }
   }
 }
 

@@ -1,10 +1,11 @@
-// The row routines: the writers' rounding and clamping, expansion by
-// replication and interpolation, palette indices and empty lines.
+// The row routines: the writers' rounding, clamping and widening, expansion
+// by replication and interpolation, palette indices and empty lines.
+#include "jpeg2000/render/sample_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "jpeg2000/render/sample_transfer.h"
 #include "tests/jpeg2000/coding/line_set.h"
 
 namespace kqtest {
@@ -62,11 +63,11 @@ TEST(J2kTransfer, WritersRoundAndClamp) {
     int written;
     if (test.sixteen_bit_writer) {
       uint16_t out = 0;
-      write_row_16(row[0], 1, 1, &out, test.precision, test.is_signed);
+      write_row_16(row[0], 1, 1, &out, test.precision, 0, test.is_signed);
       written = out;
     } else {
       uint8_t out = 0;
-      write_row_8(row[0], 1, 1, &out, test.precision, test.is_signed);
+      write_row_8(row[0], 1, 1, &out, test.precision, 0, test.is_signed);
       written = out;
     }
     EXPECT_EQ(written, test.expected) << "sample " << test.sample << " at " << test.precision
@@ -74,11 +75,112 @@ TEST(J2kTransfer, WritersRoundAndClamp) {
   }
 }
 
+struct WidenCase {
+  bool sixteen_bit_row;
+  bool sixteen_bit_writer;
+  int precision, row_bits;
+  bool is_signed;
+  int32_t sample;
+  int expected;  // as the container holds it
+};
+
+// Values of fewer bits than the output are rounded to their own bits and
+// widened by repeating them, so that the largest fills the output.
+TEST(J2kTransfer, WritersWidenValuesOfFewerBits) {
+  const WidenCase cases[] = {
+      // A 1-bit component's 0 and 1 (centred -1 and 0) at 8 bits.
+      {true, false, 8, 1, false, -4096, 0},
+      {true, false, 8, 1, false, 0, 255},
+      // 5 bits: 31, 30 and 16.
+      {true, false, 8, 5, false, 15 << 8, 255},
+      {true, false, 8, 5, false, 14 << 8, 0xF7},
+      {true, false, 8, 5, false, 0, 0x84},
+      // A fraction rounds to the nearest 5-bit value first; beyond, clamped.
+      {true, false, 8, 5, false, (14 << 8) + 127, 0xF7},
+      {true, false, 8, 5, false, (14 << 8) + 128, 255},
+      {true, false, 8, 5, false, 5000, 255},
+      {true, false, 8, 5, false, -5000, 0},
+      // Signed output: the unsigned value widened, less the half.
+      {true, false, 8, 1, true, -4096, uint8_t(-128)},
+      {true, false, 8, 1, true, 0, 127},
+      // 12 bits of a 32-bit row into 16-bit samples.
+      {false, true, 16, 12, false, 2047 << 17, 65535},
+      {false, true, 16, 12, false, 0, 0x8008},
+      // 15 bits from a row of 13 fraction bits: 32764, and the clamped top.
+      {true, true, 16, 15, false, 4095, 0xFFF9},
+      {true, true, 16, 15, false, 4096, 65535},
+      // As many bits as the output, or more: written as without.
+      {true, false, 8, 8, false, 4095, 255},
+      {true, false, 8, 12, false, 16, 129},
+  };
+  for (const WidenCase& test : cases) {
+    LineSet row(1, 2, false, test.sixteen_bit_row);
+    if (test.sixteen_bit_row) {
+      row[0].words16()[0] = int16_t(test.sample);
+    } else {
+      row[0].words32()[0] = test.sample;
+    }
+    int written;
+    if (test.sixteen_bit_writer) {
+      uint16_t out = 0;
+      write_row_16(row[0], 1, 1, &out, test.precision, test.row_bits, test.is_signed);
+      written = out;
+    } else {
+      uint8_t out = 0;
+      write_row_8(row[0], 1, 1, &out, test.precision, test.row_bits, test.is_signed);
+      written = out;
+    }
+    EXPECT_EQ(written, test.expected)
+        << "sample " << test.sample << " of " << test.row_bits << " bits at " << test.precision;
+  }
+}
+
+// Every value of every precision below the output's, from rows of either
+// width into either writer: its top bits give it back, larger values never
+// come out smaller, and the two ends stay the ends.
+TEST(J2kTransfer, WideningKeepsEveryValueInItsTopBits) {
+  int wrong = 0;
+  for (int bits = 1; bits < 16; ++bits) {
+    const int count = 1 << bits;
+    for (const bool sixteen_bit_row : {false, true}) {
+      if (sixteen_bit_row && bits > 13) continue;
+      const int fraction = sixteen_bit_row ? 13 : 29;
+      LineSet row(1, count, false, sixteen_bit_row);
+      for (int u = 0; u < count; ++u) {
+        const int32_t centred = (u - count / 2) * (1 << (fraction - bits));
+        if (sixteen_bit_row) {
+          row[0].words16()[u] = int16_t(centred);
+        } else {
+          row[0].words32()[u] = centred;
+        }
+      }
+      for (int precision = bits + 1; precision <= 16; ++precision) {
+        std::vector<int> out(static_cast<size_t>(count));
+        if (precision <= 8) {
+          std::vector<uint8_t> bytes(static_cast<size_t>(count));
+          write_row_8(row[0], count, 1, bytes.data(), precision, bits, false);
+          out.assign(bytes.begin(), bytes.end());
+        } else {
+          std::vector<uint16_t> words(static_cast<size_t>(count));
+          write_row_16(row[0], count, 1, words.data(), precision, bits, false);
+          out.assign(words.begin(), words.end());
+        }
+        for (int u = 0; u < count; ++u) {
+          wrong += out[size_t(u)] >> (precision - bits) != u ||
+                   (u > 0 && out[size_t(u)] < out[size_t(u) - 1]);
+        }
+        wrong += out.front() != 0 || out.back() != (1 << precision) - 1;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(J2kTransfer, WritersStepByThePixelGap) {
   LineSet row(1, 3, false, true);
   for (int i = 0; i < 3; ++i) row[0].words16()[i] = int16_t(-4096 + 4096 * i);
   uint8_t out[9] = {};
-  write_row_8(row[0], 3, 3, out, 8, false);
+  write_row_8(row[0], 3, 3, out, 8, 0, false);
   EXPECT_EQ(Take(out, 9), (std::vector<uint8_t>{0, 0, 0, 128, 0, 0, 255, 0, 0}));
 }
 
