@@ -33,6 +33,19 @@ std::string SavedProfile(cmsHPROFILE profile, double version) {
   return bytes;
 }
 
+IccProfileFields SrgbMatrixProfileFields(const std::string& device_class) {
+  IccProfileFields fields;
+  fields.device_class = device_class;
+  const std::string gamma = IccGamma(0x0233);
+  fields.tags = {{"rTRC", gamma},
+                 {"gTRC", gamma},
+                 {"bTRC", gamma},
+                 {"rXYZ", IccXyz(0x6FA2, 0x38F5, 0x0390)},
+                 {"gXYZ", IccXyz(0x6299, 0xB785, 0x18DA)},
+                 {"bXYZ", IccXyz(0x2492, 0x0F84, 0xB6CF)}};
+  return fields;
+}
+
 bool Jp2Reader::OpenAndReadHeader() {
   return source.open(&family, jp2_locator(0, -1, 0)) && source.read_header();
 }
