@@ -73,8 +73,9 @@ bool j2k_channel_mapping::configure(const jp2_colour& colour, const jp2_channels
     report_core_warning(kColoursNotConverted);
   }
   const int colours = channels.get_colour_count();
-  if (colours < 1)
+  if (colours < 1) {
     region_error("JP2 object supplied to `j2k_channel_mapping::configure' has no colour channels!");
+  }
   set_channel_count(colours);
   num_colour_channels = colours;
   for (int c = 0; c < colours; ++c) {

@@ -48,8 +48,8 @@ constexpr double kD50[2] = {0.3457, 0.3585};
 constexpr matrix3 kAdaptation = {0.9845, -0.0547, 0.0678, -0.006, 1.0048, 0.0012, 0, 0, 1.32};
 // ICC profiles state their colorants adapted to D50 by the linear Bradford
 // transform; its inverse takes them back to D65, so that a profile of sRGB
-// gives back its own primaries (the rougher matrix above turns pure red into
-// orange and pure green into teal).
+// gives back its own primaries (the rougher matrix above, which the
+// enumerated spaces keep, tints pure red, green and blue).
 // clang-format off
 constexpr matrix3 kBradfordD50ToD65 = {0.9555766,  -0.0230393, 0.0631636,
                                        -0.0282895, 1.0099416,  0.0210077,
