@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
@@ -29,6 +30,10 @@ std::string SavedProfile(cmsHPROFILE profile, double version);
 // The fields of a matrix profile of the sRGB colorants (adapted to D50) with
 // a gamma of 2.2 on each channel, of device class `device_class`.
 IccProfileFields SrgbMatrixProfileFields(const std::string& device_class);
+
+// A `para' element of function type `function` whose parameters (g, a, b,
+// c, d, e, f as far as given) are written in s15.16.
+std::string IccPara(uint16_t function, const std::vector<double>& parameters);
 
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};
