@@ -1,12 +1,14 @@
 // jpx-decode on JP2 files whose colours an embedded ICC profile gives, under
 // colour method 2 (restricted) and 3 (any ICC): a matrix profile whose
-// colorants are permuted must be applied under both, and a method-3 profile
+// colorants are permuted, of version 2 with curve tables or of version 4
+// with parametric curves, must be applied under both, and a method-3 profile
 // of a kind that is not converted leaves the samples as they are, with one
 // warning.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
@@ -16,6 +18,10 @@
 
 namespace kqtest {
 namespace {
+
+const uint8_t* ByteAt(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
 
 double Psnr(const Pnm& ours, const Pnm& reference) {
   EXPECT_EQ(ours.width, reference.width);
@@ -42,6 +48,37 @@ std::string PermutedProfile(cmsProfileClassSignature class_) {
   cmsFreeToneCurve(gamma);
   cmsSetDeviceClass(profile, class_);
   return SavedProfile(profile, 2.1);
+}
+
+// The sRGB profile that python3-pil's ImageCms writes (version 4, with
+// parametric tone curves), its colorant tag entries permuted as above: red
+// points at the green colorant, green at the blue, blue at the red.
+std::string ImageCmsPermutedProfile(const TempDir& dir) {
+  const std::string path = dir.Join("imagecms.icc");
+  const ProcessResult made = RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import sys\nfrom PIL import ImageCms\n"
+       "open(sys.argv[1], 'wb').write(ImageCms.ImageCmsProfile(ImageCms.createProfile('sRGB'))"
+       ".tobytes())",
+       path});
+  EXPECT_TRUE(made.ExitedWith(0)) << made.err;
+  std::string profile = ReadFileBytes(path);
+  size_t entries[3] = {0, 0, 0};  // of rXYZ, gXYZ, bXYZ in the tag table
+  const uint32_t tags = profile.size() < 132 ? 0 : LoadBigEndian32(ByteAt(profile, 128));
+  for (size_t t = 0, entry = 132; t < tags && entry + 12 <= profile.size(); ++t, entry += 12) {
+    const std::string signature = profile.substr(entry, 4);
+    for (int c = 0; c < 3; ++c) {
+      if (signature == std::string(1, "rgb"[c]) + "XYZ") entries[c] = entry;
+    }
+  }
+  EXPECT_TRUE(entries[0] && entries[1] && entries[2]) << "ImageCms wrote no colorants";
+  if (!entries[0] || !entries[1] || !entries[2]) return profile;
+  const std::string red = profile.substr(entries[0] + 4, 8);
+  profile.replace(entries[0] + 4, 8, profile.substr(entries[1] + 4, 8));
+  profile.replace(entries[1] + 4, 8, profile.substr(entries[2] + 4, 8));
+  profile.replace(entries[2] + 4, 8, red);
+  return profile;
 }
 
 // A JP2 file of `codestream` described by `colour_box`; the method-3 files
@@ -79,23 +116,32 @@ size_t CountOf(const std::string& text, const std::string& part) {
 TEST(JpxIccProfiles, PermutedColorantsAreAppliedUnderBothMethods) {
   TempDir dir;
   const std::string codestream = CompressTo(dir, WriteColourPpm(dir), "colour.j2k", {});
+  const auto reference_of = [&](const std::string& profile) {
+    WriteFileBytes(dir.Join("method2.jp2"), Jp2Of(codestream, ColrProfileBox(2, profile), false));
+    return ReferencePnm(dir, dir.Join("method2.jp2"), {"-threads", "1"});
+  };
   const std::string display = PermutedProfile(cmsSigDisplayClass);
-  WriteFileBytes(dir.Join("method2.jp2"), Jp2Of(codestream, ColrProfileBox(2, display), false));
-  const Pnm reference = ReferencePnm(dir, dir.Join("method2.jp2"), {"-threads", "1"});
-  // The profile matters: the samples shown as sRGB are far from it.
+  const std::string version4 = ImageCmsPermutedProfile(dir);
+  const Pnm reference = reference_of(display);
+  const Pnm version4_reference = reference_of(version4);
+  // The profiles matter: the samples shown as sRGB are far from them.
   const ToolRun unconverted = DecodeWithTool(dir, Jp2Of(codestream, ColrEnumeratedBox(16), false));
   ASSERT_TRUE(unconverted.run.ExitedWith(0)) << unconverted.run.err;
   EXPECT_LT(Psnr(unconverted.image, reference), 20);
+  EXPECT_LT(Psnr(unconverted.image, version4_reference), 20);
 
   struct Case {
     const char* name;
     int method;
     std::string profile;
+    const Pnm& reference;
   };
   const Case cases[] = {
-      {"display profile, method 2", 2, display},
-      {"display profile, method 3", 3, display},
-      {"input profile, method 3", 3, PermutedProfile(cmsSigInputClass)},
+      {"display profile, method 2", 2, display, reference},
+      {"display profile, method 3", 3, display, reference},
+      {"input profile, method 3", 3, PermutedProfile(cmsSigInputClass), reference},
+      {"ImageCms version-4 profile, method 2", 2, version4, version4_reference},
+      {"ImageCms version-4 profile, method 3", 3, version4, version4_reference},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -103,7 +149,7 @@ TEST(JpxIccProfiles, PermutedColorantsAreAppliedUnderBothMethods) {
         dir, Jp2Of(codestream, ColrProfileBox(test.method, test.profile), test.method == 3));
     ASSERT_TRUE(ours.run.ExitedWith(0)) << ours.run.err;
     EXPECT_EQ(ours.run.err, "");
-    EXPECT_GE(Psnr(ours.image, reference), 30);
+    EXPECT_GE(Psnr(ours.image, test.reference), 30);
   }
 }
 
