@@ -109,17 +109,14 @@ TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
   }
 }
 
-const uint8_t* ByteAt(const std::string& bytes, size_t at) {
-  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
-}
-
 // The element of tag `signature` in `profile`, empty when it has none.
 std::string TagElement(const std::string& profile, const char* signature) {
   const auto word = [&](size_t at) { return LoadBigEndian32(ByteAt(profile, at)); };
   for (uint32_t t = 0, count = word(128); t < count; ++t) {
     const size_t entry = 132 + 12 * size_t(t);
-    if (profile.compare(entry, 4, signature) == 0)
+    if (profile.compare(entry, 4, signature) == 0) {
       return profile.substr(word(entry + 4), word(entry + 8));
+    }
   }
   return "";
 }

@@ -31,6 +31,11 @@ std::string SavedProfile(cmsHPROFILE profile, double version);
 // a gamma of 2.2 on each channel, of device class `device_class`.
 IccProfileFields SrgbMatrixProfileFields(const std::string& device_class);
 
+// The byte at `at` of `bytes`, for the big-endian loads.
+inline const uint8_t* ByteAt(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
+
 // A `para' element of function type `function` whose parameters (g, a, b,
 // c, d, e, f as far as given) are written in s15.16.
 std::string IccPara(uint16_t function, const std::vector<double>& parameters);

@@ -19,10 +19,6 @@
 namespace kqtest {
 namespace {
 
-const uint8_t* ByteAt(const std::string& bytes, size_t at) {
-  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
-}
-
 double Psnr(const Pnm& ours, const Pnm& reference) {
   EXPECT_EQ(ours.width, reference.width);
   EXPECT_EQ(ours.height, reference.height);
