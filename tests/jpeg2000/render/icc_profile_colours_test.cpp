@@ -60,6 +60,7 @@ std::string ImageCmsPermutedProfile(const TempDir& dir) {
        path});
   EXPECT_TRUE(made.ExitedWith(0)) << made.err;
   std::string profile = ReadFileBytes(path);
+  EXPECT_TRUE(profile.size() > 8 && profile[8] == 4) << "ImageCms wrote no version-4 profile";
   size_t entries[3] = {0, 0, 0};  // of rXYZ, gXYZ, bXYZ in the tag table
   const uint32_t tags = profile.size() < 132 ? 0 : LoadBigEndian32(ByteAt(profile, 128));
   for (size_t t = 0, entry = 132; t < tags && entry + 12 <= profile.size(); ++t, entry += 12) {
