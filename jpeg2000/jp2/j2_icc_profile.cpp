@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kHeaderBytes = 128;
 constexpr int kTagEntryBytes = 12;
+// Type, reserved word, then a `curv' entry count or a `para' function type.
+constexpr int64_t kCurveHeaderBytes = 12;
+// Parameters of each `para' function type: g; g a b; g a b c; g a b c d;
+// g a b c d e f.
+constexpr int kParameterCounts[] = {1, 3, 4, 5, 7};
+constexpr uint32_t kFunctionTypes = sizeof kParameterCounts / sizeof kParameterCounts[0];
 // Gammas from 16 up (8.8 fixed point) leave nothing but black; real
 // profiles stay near 1 to 3.
 constexpr uint32_t kLargestGamma = 16 << 8;
@@ -51,6 +57,45 @@ int colours_of_space(uint32_t space) {
 }
 
 [[noreturn]] void reject(const char* reason) { throw unusable_icc_profile{reason}; }
+
+// x^g where x is not negative; 0 below, where a real curve is 0 and a
+// hostile one would give no real number.
+double power(double x, double g) { return x >= 0 ? std::pow(x, g) : 0; }
+
+// The `para' function of type `function` at x; p holds g, a, b, c, d, e, f.
+// Below x = -b/a, the point where types 1 and 2 switch to their flat part,
+// a x + b is negative for any real curve (a > 0), so power gives 0 there
+// and no division by a hostile a = 0 is needed.
+double parametric_value(uint32_t function, const double* p, double x) {
+  const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
+  switch (function) {
+    case 0:
+      return power(x, g);
+    case 1:
+      return power(a * x + b, g);
+    case 2:
+      return power(a * x + b, g) + c;
+    case 3:
+      return x >= d ? power(a * x + b, g) : c * x;
+    default:
+      return x >= d ? power(a * x + b, g) + e : c * x + f;
+  }
+}
+
+// The `para' curve whose function type is at `field`, at `count` inputs from
+// 0 to 1, clamped to 0 .. 1 (a NaN gives 0).
+void fill_parametric(const uint8_t* field, float* values, int count) {
+  const uint32_t function = LoadBigEndian16(field);
+  double p[7] = {1, 1, 0, 0, 0, 0, 0};
+  for (int k = 0; k < kParameterCounts[function]; ++k) {
+    p[k] = double(int32_t(LoadBigEndian32(field + 4 + 4 * k))) / 65536.0;
+  }
+  const double step = 1.0 / double(count - 1);
+  for (int i = 0; i < count; ++i) {
+    const double value = parametric_value(function, p, double(i) * step);
+    values[i] = value > 0 ? float(value < 1 ? value : 1) : 0.0F;
+  }
+}
 
 }  // namespace
 
@@ -98,12 +143,13 @@ void j2_icc_profile::check_values() const {
   if (!usable()) return;
   for (int c = 0; c < num_colours_ && c < 3; ++c) {
     const int curve = curve_offsets_[c];
-    if (curve == 0 || word_at(curve) != 1) continue;
+    if (curve == 0 || parametric_[c] || word_at(curve) != 1) continue;
     // A single entry is a gamma in 8.8 fixed point.
     const uint32_t gamma = uint32_t(bytes[curve + 4]) << 8 | bytes[curve + 5];
     if (gamma == 0 || gamma >= kLargestGamma) {
-      reject("Embedded ICC profile in JP2 colour description box has a tone curve whose gamma "
-             "lies outside any usable range.");
+      reject(
+          "Embedded ICC profile in JP2 colour description box has a tone curve whose gamma "
+          "lies outside any usable range.");
     }
   }
   float matrix[9];
@@ -113,8 +159,9 @@ void j2_icc_profile::check_values() const {
       double(matrix[1]) * (double(matrix[3]) * matrix[8] - double(matrix[5]) * matrix[6]) +
       double(matrix[2]) * (double(matrix[3]) * matrix[7] - double(matrix[4]) * matrix[6]);
   if (!(std::fabs(determinant) > kSmallestDeterminant)) {
-    reject("Embedded ICC profile in JP2 colour description box has colorants that do not span "
-           "any colour space (zero or dependent primaries).");
+    reject(
+        "Embedded ICC profile in JP2 colour description box has colorants that do not span "
+        "any colour space (zero or dependent primaries).");
   }
 }
 
@@ -145,21 +192,9 @@ void j2_icc_profile::read_tag(uint32_t signature, uint32_t offset, uint32_t leng
   const bool inside = int64_t(offset) + length <= length_;
   if (curve) {
     if (!inside) {
-      reject(
-          "Illegal tag offset or length value supplied in the JP2 embedded icc profile.");
+      reject("Illegal tag offset or length value supplied in the JP2 embedded icc profile.");
     }
-    if (length < 12 || word_at(offset) != jp2_code("curv")) {
-      reject(
-          "Did not find a valid `curv' data type in the embedded ICC profile's tone "
-          "reproduction curve tag.");
-    }
-    const uint32_t entries = word_at(int64_t(offset) + 8);
-    if (12 + 2 * int64_t(entries) != length) {
-      reject(
-          "The `curv' data type used to represent an embedded ICC profile's tone reproduction "
-          "curve appears to have been truncated.");
-    }
-    curve_offsets_[slot] = int(offset) + 8;
+    read_tone_curve(slot, offset, length);
   } else {
     if (!inside) {
       reject("Illegal tag offset or length value supplied in JP2 embedded icc profile.");
@@ -171,6 +206,40 @@ void j2_icc_profile::read_tag(uint32_t signature, uint32_t offset, uint32_t leng
     }
     colorant_offsets_[slot] = int(offset) + 8;
   }
+}
+
+void j2_icc_profile::read_tone_curve(int slot, uint32_t offset, uint32_t length) {
+  const char* const no_curve =
+      "Did not find a valid `curv' data type in the embedded ICC profile's tone reproduction "
+      "curve tag.";
+  if (length < kCurveHeaderBytes) reject(no_curve);
+  const uint32_t type = word_at(offset);
+  const uint32_t field = word_at(int64_t(offset) + 8);
+  // Writers pad tags to a multiple of 4 bytes: a tag may be longer than its
+  // element, never shorter.
+  if (type == jp2_code("curv")) {
+    if (kCurveHeaderBytes + 2 * int64_t(field) > length) {
+      reject(
+          "The `curv' data type used to represent an embedded ICC profile's tone reproduction "
+          "curve appears to have been truncated.");
+    }
+  } else if (type == jp2_code("para")) {
+    const uint32_t function = field >> 16;
+    if (function >= kFunctionTypes) {
+      reject(
+          "The `para' data type used to represent an embedded ICC profile's tone reproduction "
+          "curve has an unknown function type.");
+    }
+    if (kCurveHeaderBytes + 4 * kParameterCounts[function] > length) {
+      reject(
+          "The `para' data type used to represent an embedded ICC profile's tone reproduction "
+          "curve appears to have been truncated.");
+    }
+  } else {
+    reject(no_curve);
+  }
+  parametric_[slot] = type == jp2_code("para");
+  curve_offsets_[slot] = int(offset) + 8;
 }
 
 void j2_icc_profile::check_completeness() {
@@ -209,6 +278,10 @@ bool j2_icc_profile::get_tone_curve(int channel, float* values, int bits) const 
   const int count = 1 << bits;
   const float step = 1.0F / float(count - 1);
   const int curve = curve_offsets_[channel];
+  if (parametric_[channel]) {
+    fill_parametric(bytes.data() + curve, values, count);
+    return true;
+  }
   const uint32_t entries = word_at(curve);
   const uint8_t* table = bytes.data() + curve + 4;
   auto entry = [table](uint32_t index) {

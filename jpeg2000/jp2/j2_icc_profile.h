@@ -32,6 +32,8 @@ class j2_icc_profile : public ManagedObject {
  private:
   uint32_t word_at(int64_t offset) const;
   void read_tag(uint32_t signature, uint32_t offset, uint32_t length);
+  // A `curv' or `para' element for curve slot `slot`, inside the profile.
+  void read_tone_curve(int slot, uint32_t offset, uint32_t length);
   void check_completeness();
   // Colorants that span a colour space and gammas of a usable size.
   void check_values() const;
@@ -44,6 +46,7 @@ class j2_icc_profile : public ManagedObject {
   bool input_class_ = false;
   bool display_class_ = false;
   bool curves_incomplete_ = false;
-  int curve_offsets_[3] = {0, 0, 0};     // of each curve's entry count
-  int colorant_offsets_[3] = {0, 0, 0};  // of each XYZ triple
+  int curve_offsets_[3] = {0, 0, 0};            // of each curve's entry count or function type
+  bool parametric_[3] = {false, false, false};  // the curve is a `para' function
+  int colorant_offsets_[3] = {0, 0, 0};         // of each XYZ triple
 };

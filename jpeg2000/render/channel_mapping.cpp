@@ -5,6 +5,15 @@
 #include "jpeg2000/codestream/messages.h"
 #include "jpeg2000/jp2/jp2_source.h"
 
+namespace {
+
+const char kColoursNotConverted[] =
+    "The colours of this image are not converted: its embedded ICC profile (colour method 3, "
+    "any ICC profile) is not a monochrome or three-colour matrix profile of the input or display "
+    "class, the only kinds converted to sRGB here.  The samples are written as they are.";
+
+}  // namespace
+
 void j2k_channel_mapping::reset() {
   num_channels = num_colour_channels = palette_bits = 0;
   source_components.clear();
@@ -29,7 +38,8 @@ void j2k_channel_mapping::set_channel(int c, int component, int lut, const jp2_p
   source_components[size_t(c)] = component;
   if (lut < 0) {
     if (component >= dimensions.get_num_components()) {
-      region_error("A JP2 channel refers to an image component which the image header does not have.");
+      region_error(
+          "A JP2 channel refers to an image component which the image header does not have.");
     }
     default_rendering_precision[size_t(c)] = dimensions.get_bit_depth(component);
     default_rendering_signed[size_t(c)] = dimensions.get_signed(component);
@@ -56,9 +66,16 @@ bool j2k_channel_mapping::configure(const jp2_colour& colour, const jp2_channels
   reset();
   // Before the header was read the descriptions are empty.
   if (!colour.exists() || !channels.exists() || !dimensions.exists()) return false;
-  if (!converter.create(colour)) return false;
+  if (!converter.create(colour)) {
+    // An unrestricted profile may describe colours that no sRGB conversion
+    // here covers: the samples are shown as they are, and the user told so.
+    if (colour.get_space() != kJp2IccAny) return false;
+    report_core_warning(kColoursNotConverted);
+  }
   const int colours = channels.get_colour_count();
-  if (colours < 1) region_error("JP2 object supplied to `j2k_channel_mapping::configure' has no colour channels!");
+  if (colours < 1) {
+    region_error("JP2 object supplied to `j2k_channel_mapping::configure' has no colour channels!");
+  }
   set_channel_count(colours);
   num_colour_channels = colours;
   for (int c = 0; c < colours; ++c) {
@@ -95,7 +112,8 @@ bool j2k_channel_mapping::add_opacity_channel(const jp2_channels& channels, int 
   int candidate_component = -1, candidate_lut = -1;
   for (int c = 0; c < colours; ++c) {
     int component = -1, lut = -1, stream = -1;
-    const bool mapped = channels.get_opacity_mapping(c, component, lut, stream) && stream == codestream;
+    const bool mapped =
+        channels.get_opacity_mapping(c, component, lut, stream) && stream == codestream;
     if (mapped && c == 0) {
       candidate_component = component;
       candidate_lut = lut;

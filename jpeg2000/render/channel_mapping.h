@@ -25,12 +25,14 @@ class j2k_channel_mapping {
   void set_channel_count(int count);
   // False for a description that cannot be converted to sRGB, a channel of
   // another code-stream, or an empty description; no colours is an error.
+  // An unrestricted ICC profile that cannot be converted leaves the colours
+  // as they are, with a warning.
   bool configure(const jp2_colour& colour, const jp2_channels& channels, int codestream,
                  const jp2_palette& palette, const jp2_dimensions& dimensions);
   // The conversion error when configure fails.
   bool configure_from_source(const jp2_source& source, bool skip_opacity);
-  bool add_opacity_channel(const jp2_channels& channels, int codestream,
-                           const jp2_palette& palette, const jp2_dimensions& dimensions);
+  bool add_opacity_channel(const jp2_channels& channels, int codestream, const jp2_palette& palette,
+                           const jp2_dimensions& dimensions);
 
   int num_channels = 0;
   int num_colour_channels = 0;

@@ -46,6 +46,15 @@ constexpr double kRommPrimaries[6] = {0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.
 constexpr double kD65[2] = {0.3127, 0.329};
 constexpr double kD50[2] = {0.3457, 0.3585};
 constexpr matrix3 kAdaptation = {0.9845, -0.0547, 0.0678, -0.006, 1.0048, 0.0012, 0, 0, 1.32};
+// ICC profiles state their colorants adapted to D50 by the linear Bradford
+// transform; its inverse takes them back to D65, so that a profile of sRGB
+// gives back its own primaries (the rougher matrix above, which the
+// enumerated spaces keep, tints pure red, green and blue).
+// clang-format off
+constexpr matrix3 kBradfordD50ToD65 = {0.9555766,  -0.0230393, 0.0631636,
+                                       -0.0282895, 1.0099416,  0.0210077,
+                                       0.0122982,  -0.0204830, 1.3299098};
+// clang-format on
 constexpr uint32_t kIlluminantD50 = 0x00443530;
 constexpr uint32_t kIlluminantD65 = 0x00443635;
 constexpr uint32_t kColourTemperature = 0x43540000;
@@ -177,7 +186,9 @@ bool set_icc(state& s, const jp2_colour& colour) {
     }
     return true;
   }
-  if (colours != 3) return true;
+  // A restricted profile of another count is left as it is; an unrestricted
+  // one, which may describe anything, is reported as not converted.
+  if (colours != 3) return colour.get_space() != kJp2IccAny;
   float colorant[9];
   if (!profile->get_colorant_matrix(colorant)) return false;
   matrix3 to_xyz{};
@@ -188,7 +199,7 @@ bool set_icc(state& s, const jp2_colour& colour) {
     for (int i = 0; i < kTableSize; ++i) s.input[c][size_t(i)] = table_value(curve[size_t(i)]);
   }
   s.identity_b = s.linear = false;
-  s.b = multiply(multiply(srgb_inverse(), kAdaptation), to_xyz);
+  s.b = multiply(multiply(srgb_inverse(), kBradfordD50ToD65), to_xyz);
   fill_output_table(s);
   return true;
 }

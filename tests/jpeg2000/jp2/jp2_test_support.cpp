@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "jpeg2000/codestream/messages.h"
@@ -31,6 +32,27 @@ std::string SavedProfile(cmsHPROFILE profile, double version) {
   EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
   cmsCloseProfile(profile);
   return bytes;
+}
+
+IccProfileFields SrgbMatrixProfileFields(const std::string& device_class) {
+  IccProfileFields fields;
+  fields.device_class = device_class;
+  const std::string gamma = IccGamma(0x0233);
+  fields.tags = {{"rTRC", gamma},
+                 {"gTRC", gamma},
+                 {"bTRC", gamma},
+                 {"rXYZ", IccXyz(0x6FA2, 0x38F5, 0x0390)},
+                 {"gXYZ", IccXyz(0x6299, 0xB785, 0x18DA)},
+                 {"bXYZ", IccXyz(0x2492, 0x0F84, 0xB6CF)}};
+  return fields;
+}
+
+std::string IccPara(uint16_t function, const std::vector<double>& parameters) {
+  std::string element = "para" + Be32(0) + Be16(function) + Be16(0);
+  for (double parameter : parameters) {
+    element += Be32(uint32_t(int32_t(std::lround(parameter * 65536))));
+  }
+  return element;
 }
 
 bool Jp2Reader::OpenAndReadHeader() {

@@ -9,10 +9,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
 #include "tests/support/j2k_memory_source.h"
+#include "tests/support/jp2_box_builder.h"
 
 namespace kqtest {
 
@@ -24,6 +26,19 @@ std::optional<std::string> Jp2ErrorOf(const std::function<void()>& action);
 // The bytes of a Little CMS profile saved at `version`; the profile is
 // closed.
 std::string SavedProfile(cmsHPROFILE profile, double version);
+
+// The fields of a matrix profile of the sRGB colorants (adapted to D50) with
+// a gamma of 2.2 on each channel, of device class `device_class`.
+IccProfileFields SrgbMatrixProfileFields(const std::string& device_class);
+
+// The byte at `at` of `bytes`, for the big-endian loads.
+inline const uint8_t* ByteAt(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
+
+// A `para' element of function type `function` whose parameters (g, a, b,
+// c, d, e, f as far as given) are written in s15.16.
+std::string IccPara(uint16_t function, const std::vector<double>& parameters);
 
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};

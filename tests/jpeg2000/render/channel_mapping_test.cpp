@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/support/jp2_box_builder.h"
 
@@ -128,6 +129,35 @@ TEST(J2kChannelMapping, RefusesWhatItCannotRender) {
   EXPECT_FALSE(mapping.configure(basic.jp2.get_colour(), basic.jp2.get_channels(), 1,
                                  basic.jp2.get_palette(), basic.jp2.get_dimensions()));
   EXPECT_EQ(mapping.num_channels, 0);
+}
+
+// A profile that no sRGB conversion here covers: under method 3 (any ICC)
+// the channels are mapped without conversion, with one warning; under
+// method 2 the description stays refused.
+TEST(J2kChannelMapping, AnyProfileNotConvertedIsMappedWithAWarning) {
+  const IccProfileFields printer = SrgbMatrixProfileFields("prtr");
+  for (const uint8_t method : {3, 2}) {
+    SCOPED_TRACE("method " + std::to_string(method));
+    Header header(IhdrBox() + ColrProfileBox(method, IccProfile(printer)));
+    ASSERT_TRUE(header.read);
+    const jp2_source& jp2 = header.jp2;
+    j2k_channel_mapping mapping;
+    bool configured = false;
+    const std::vector<std::string> warnings = WarningsOf([&] {
+      configured = mapping.configure(jp2.get_colour(), jp2.get_channels(), 0, jp2.get_palette(),
+                                     jp2.get_dimensions());
+    });
+    if (method == 2) {
+      EXPECT_FALSE(configured);
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_TRUE(configured);
+    EXPECT_EQ(mapping.num_colour_channels, 3);
+    EXPECT_FALSE(mapping.converter.exists());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("not converted"), std::string::npos) << warnings[0];
+  }
 }
 
 }  // namespace

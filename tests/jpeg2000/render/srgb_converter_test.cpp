@@ -157,5 +157,69 @@ TEST(J2kSrgb, IccProfilesOfSrgbKeepGreys) {
   }
 }
 
+// ICC colorants are adapted to D50 by the Bradford transform: taken back to
+// D65 the same way, an sRGB profile keeps its primaries and secondaries, as
+// restricted (method 2) and as any profile (method 3).
+TEST(J2kSrgb, IccProfilesOfSrgbKeepTheirPrimaries) {
+  const std::string srgb = SavedProfile(cmsCreate_sRGBProfile(), 2.1);
+  const std::vector<int> colours[] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},  {255, 255, 0},
+                                      {0, 255, 255}, {255, 0, 255}, {200, 90, 30}};
+  for (const uint8_t method : {2, 3}) {
+    Converter rgb(ColrProfileBox(method, srgb));
+    ASSERT_TRUE(rgb.created) << "method " << int(method);
+    for (const std::vector<int>& colour : colours) {
+      ExpectNear(rgb.Pixel(colour), colour, 2,
+                 "method " + std::to_string(method) + ", " + std::to_string(colour[0]) + " " +
+                     std::to_string(colour[1]) + " " + std::to_string(colour[2]));
+    }
+  }
+}
+
+// Any profile (method 3) is converted only when it is a grey or three-colour
+// matrix profile of the input or display class; a restricted one (method 2)
+// of two colours is left without conversion, as before.
+TEST(J2kSrgb, AnyIccProfileConvertsOnlyGreyAndMatrixProfiles) {
+  const std::string gamma = IccGamma(0x0233);
+  const IccProfileFields matrix = SrgbMatrixProfileFields("mntr");
+  IccProfileFields input = matrix, printer = matrix, space = matrix, lab = matrix;
+  input.device_class = "scnr";
+  printer.device_class = "prtr";
+  space.device_class = "spac";
+  lab.pcs = "Lab ";
+  IccProfileFields grey;
+  grey.colour_space = "GRAY";
+  grey.tags = {{"kTRC", gamma}};
+  IccProfileFields grey_printer = grey;
+  grey_printer.device_class = "prtr";
+  IccProfileFields two = grey;
+  two.colour_space = "2CLR";
+  two.device_class = "scnr";  // a display profile would need a curve per colour
+  struct Case {
+    const char* name;
+    IccProfileFields profile;
+    uint16_t components;
+    uint8_t method;
+    bool created;
+  };
+  const Case cases[] = {
+      {"display matrix", matrix, 3, 3, true},
+      {"input matrix", input, 3, 3, true},
+      {"display grey", grey, 1, 3, true},
+      {"output class matrix", printer, 3, 3, false},
+      {"colour space class matrix", space, 3, 3, false},
+      {"matrix to Lab", lab, 3, 3, false},
+      {"output class grey", grey_printer, 1, 3, false},
+      {"two colours", two, 2, 3, false},
+      {"two colours, restricted", two, 2, 2, true},
+  };
+  for (const Case& test : cases) {
+    Converter converter(ColrProfileBox(test.method, IccProfile(test.profile)), test.components);
+    EXPECT_EQ(converter.created, test.created) << test.name;
+    if (test.created && test.components != 2) {
+      EXPECT_TRUE(converter.converter.conversion_needed()) << test.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kqtest
