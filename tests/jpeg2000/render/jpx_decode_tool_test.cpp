@@ -575,6 +575,10 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
   const size_t body_end = two_layers.size() - 2;
   const size_t sot = WalkJ2kTileParts(two_layers).front().offset;
   const std::vector<uint32_t> lengths = FirstTilePartPacketLengths(one_tile);
+  // Cut inside the SOT segment of the last of three tile-parts, whose
+  // count none of them announces.
+  const std::string unannounced = AnnounceTileParts(per_layer, 0);
+  const size_t last_sot = WalkJ2kTileParts(unannounced).back().offset;
   const uint8_t parts = uint8_t(WalkJ2kTileParts(per_resolution).size());
   ASSERT_GT(parts, 2);
   const auto beyond = [](int announced) {
@@ -596,6 +600,10 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
        "truncated"},
       {"a tile-part per layer indexed by TLM, the last of three announced missing",
        WithTlm(DropLastTilePart(per_layer)), "truncated"},
+      {"a tile-part per layer, none announced, cut after the last one's SOT marker",
+       unannounced.substr(0, last_sot + 2), "truncated"},
+      {"a tile-part per layer, none announced, cut a byte short of the last one's SOT segment",
+       unannounced.substr(0, last_sot + 11), "truncated"},
       {"a marker-like run where a packet starts, the last layer absent",
        MarkerRunAtPacket(two_layers, lengths, 5, 27), "0xffff stands where a packet"},
       {"a marker-like run where a packet starts", MarkerRunAtPacket(whole, lengths, 5, 27),
