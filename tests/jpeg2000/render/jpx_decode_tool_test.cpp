@@ -292,31 +292,20 @@ TEST(JpxDecodeTool, FourColoursKeepTheValuesOfTheCodestream) {
   }
 }
 
-uint32_t BigEndianAt(const std::string& bytes, size_t offset, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | uint8_t(bytes[offset + size_t(i)]);
-  return value;
-}
-
-// The packet lengths of a PLT segment's body, appended to `lengths`.
-void AddPltLengths(const std::string& body, std::vector<uint32_t>& lengths) {
-  uint32_t length = 0;
-  for (size_t i = 1; i < body.size(); ++i) {
-    const uint8_t byte = uint8_t(body[i]);
-    length = (length << 7) | (byte & 0x7F);
-    if (byte & 0x80) continue;
-    lengths.push_back(length);
-    length = 0;
+// The packet lengths that the PLT segments among `segments` give.
+std::vector<uint32_t> PltLengths(const std::vector<J2kSegment>& segments) {
+  std::vector<uint32_t> lengths;
+  for (const J2kSegment& segment : segments) {
+    if (segment.code != kMarkerPLT) continue;
+    const std::vector<uint32_t> more = J2kPltLengths(segment.body);
+    lengths.insert(lengths.end(), more.begin(), more.end());
   }
+  return lengths;
 }
 
 // The packet lengths that the PLT segments of the first tile-part give.
 std::vector<uint32_t> FirstTilePartPacketLengths(const std::string& codestream) {
-  std::vector<uint32_t> lengths;
-  for (const J2kSegment& segment : SplitJ2kHeaders(codestream).segments) {
-    if (segment.code == kMarkerPLT) AddPltLengths(segment.body, lengths);
-  }
-  return lengths;
+  return PltLengths(SplitJ2kHeaders(codestream).segments);
 }
 
 // The stream with a run of `count` 0xFF bytes from the start of packet
@@ -338,23 +327,16 @@ std::string KeepFirstPackets(const std::string& codestream, int kept, bool with_
   const std::vector<J2kTilePartPlace> places = WalkJ2kTileParts(codestream);
   std::string out = codestream.substr(0, places.front().offset);
   for (const J2kTilePartPlace& place : places) {
-    std::string segments;
-    std::vector<uint32_t> lengths;
-    size_t at = place.offset + 12;
-    while (BigEndianAt(codestream, at, 2) != kMarkerSOD) {
-      const size_t size = 2 + BigEndianAt(codestream, at + 2, 2);
-      if (BigEndianAt(codestream, at, 2) != kMarkerPLT) {
-        segments += codestream.substr(at, size);
-      } else {
-        AddPltLengths(codestream.substr(at + 4, size - 4), lengths);
-      }
-      at += size;
+    const J2kHeaders header = SplitJ2kTilePartHeader(codestream, place);
+    const std::vector<uint32_t> lengths = PltLengths(header.segments);
+    std::string tile_part;
+    for (const J2kSegment& segment : header.segments) {
+      if (segment.code != kMarkerPLT) tile_part += J2kSegmentBytes(segment);
     }
     EXPECT_GE(lengths.size(), size_t(kept)) << "a tile-part without enough PLT lengths";
     uint32_t body = 0;
     for (int n = 0; n < kept && size_t(n) < lengths.size(); ++n) body += lengths[size_t(n)];
-    std::string tile_part = codestream.substr(place.offset, 12) + segments + "\xFF\x93" +
-                            codestream.substr(at + 2, body);
+    tile_part += codestream.substr(header.data_offset, body);
     tile_part = ChangeJ2kField(tile_part, 6, uint32_t(tile_part.size()), 4);
     out += tile_part;
   }
