@@ -552,6 +552,9 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
                                            {"-n", "4", "-r", "40,20,10", "-TP", "L"});
   const std::string per_resolution = CompressTo(dir, WriteGrayPgm(dir), "per-resolution.j2k",
                                                 {"-n", "4", "-r", "40,20,10", "-TP", "R"});
+  const std::string tiled = CompressTo(dir, WriteGrayPgm(dir), "tiled.j2k",
+                                       {"-n", "4", "-r", "40,20,10", "-PLT", "-t", "100,75"});
+  const std::string tiles_of_two_layers = KeepFirstPackets(tiled, 8);
   const std::string two_layers = KeepFirstPackets(one_tile, 8);
   const std::string whole = KeepFirstPackets(one_tile, 12);
   const size_t body_end = two_layers.size() - 2;
@@ -575,6 +578,8 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
       {"cut inside the tile-part", two_layers.substr(0, body_end - 10), "truncated"},
       {"cut inside the tile-part, the end marker after",
        two_layers.substr(0, body_end - 10) + "\xFF\xD9", "truncated"},
+      {"four tiles, each without its last layer, the last cut inside its tile-part",
+       tiles_of_two_layers.substr(0, tiles_of_two_layers.size() - 12), "truncated"},
       {"without its end marker", KeepFirstPackets(one_tile, 8, false), "truncated"},
       {"the tile-part running to the end, without its end marker",
        ChangeJ2kField(two_layers, sot + 6, 0, 4).substr(0, body_end), "truncated"},
