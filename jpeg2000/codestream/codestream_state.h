@@ -69,6 +69,9 @@ struct codestream_state : ManagedObject {
   // Tiles whose tile-parts, whole as written, hold fewer packets than
   // their layers call for.
   int tiles_with_absent_packets = 0;
+  // The data ended where the next SOT or the EOC should stand: a tile-part
+  // followed by nothing whole was not the last one written.
+  bool ended_without_eoc = false;
   RegionDims region;  // of interest
 
   RegionCoords* sub_sampling = nullptr;
@@ -102,6 +105,8 @@ struct codestream_state : ManagedObject {
   void destroy_tile(tile_state* tile);
   // The next tile-part's SOT; false when the code-stream has no more.
   bool read_sot(sot_fields& sot);
+  // False, noting a code-stream that ran out before its EOC.
+  bool no_more_sot();
   // Positions the input on the SOT at `address`.
   void move_to_sot(int address);
   // Passes over the tile-part whose SOT was just read.

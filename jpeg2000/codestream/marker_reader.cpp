@@ -86,6 +86,7 @@ bool marker_reader::read(bool from_sot_only, bool skip_to_marker) {
       uint8_t after = 0;
       if (input_->get(after)) input_->putback(after);
       input_->set_exhausted();
+      met_eoc_ = true;
       return fail();
     }
     if (code_ >= 0xFF30 && code_ <= 0xFF3F) {

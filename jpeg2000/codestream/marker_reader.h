@@ -29,6 +29,8 @@ class marker_reader : public ManagedObject {
   // Body bytes, without the two length bytes.
   int length() const { return length_; }
   const uint8_t* body() const { return body_; }
+  // Whether a read met the EOC: the code-stream ended where it should.
+  bool met_eoc() const { return met_eoc_; }
 
  private:
   bool fail();
@@ -42,6 +44,7 @@ class marker_reader : public ManagedObject {
   int capacity_ = 0;
   uint8_t* body_ = nullptr;
   bool reserved_code_warned_ = false;
+  bool met_eoc_ = false;
 };
 
 // Writes "<SOC>" and the like for the known codes, else "0x" and the code in

@@ -72,9 +72,9 @@ bool codestream_state::read_sot(sot_fields& sot) {
       const int64_t gap = next_sot_address - in->address();
       if (gap > 0) in->skip(int(std::min<int64_t>(gap, kJ2kUnbounded)));
     }
-    if (in->exhausted()) return false;
+    if (in->exhausted()) return no_more_sot();
     const bool read = marker->read(false, false);
-    if (!read && in->exhausted()) return false;
+    if (!read && in->exhausted()) return no_more_sot();
     if (marker->code() != kMarkerSOT) {
       core_error error;
       error << "Invalid marker code found in code-stream!\n"
@@ -104,6 +104,11 @@ bool codestream_state::read_sot(sot_fields& sot) {
   }
   next_sot_address = sot.length == 0 ? -1 : sot.address + sot.length;
   return true;
+}
+
+bool codestream_state::no_more_sot() {
+  if (!marker->met_eoc()) ended_without_eoc = true;
+  return false;
 }
 
 void codestream_state::move_to_sot(int address) {

@@ -231,9 +231,10 @@ void tile_state::note_short() {
 }
 
 bool tile_state::complete_as_written() const {
-  // Tile-parts fewer than their SOT markers announce are missing ones, and
-  // data warned of as damaged is never whole.
-  return tpart_whole && !body_cut && state->damage_warnings == 0 &&
+  // Tile-parts fewer than their SOT markers announce are missing ones, as
+  // are those of a code-stream cut where the next SOT should stand; data
+  // warned of as damaged is never whole.
+  return tpart_whole && !body_cut && state->damage_warnings == 0 && !state->ended_without_eoc &&
          (announced_parts == 0 || parts_read >= announced_parts);
 }
 

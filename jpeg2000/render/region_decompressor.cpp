@@ -302,8 +302,9 @@ void j2k_region_decompressor::set_up_tile() {
     for (int c = 0; c < 3; ++c) components_[size_t(c)].needed = any;
     colour_transform_ = any;
   }
-  // A component whose reversible samples need 32-bit integers to stay exact.
-  bool needs_words32[3] = {false, false, false};
+  // One of the first three components, those a colour transform takes, has
+  // reversible samples that need 32-bit integers to stay exact.
+  bool transform_needs_words32 = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     component& record = components_[i];
     if (!record.needed) continue;
@@ -318,7 +319,7 @@ void j2k_region_decompressor::set_up_tile() {
     record.sixteen_bit = !precise_;
     if (record.reversible && handle.get_bit_depth(true) >= 17) {
       record.sixteen_bit = false;
-      if (i < 3) needs_words32[i] = true;
+      if (i < 3) transform_needs_words32 = true;
     } else if (record.palette_bits > 0 || record.colour_converted) {
       record.sixteen_bit = true;
     }
@@ -326,10 +327,11 @@ void j2k_region_decompressor::set_up_tile() {
   if (colour_transform_) {
     // The three lines of the colour transform share one form: 32-bit when
     // one of them needs it to stay exact, else 16-bit when one is.
-    const bool words32 = needs_words32[0] || needs_words32[1] || needs_words32[2];
     const bool words16 =
         components_[0].sixteen_bit || components_[1].sixteen_bit || components_[2].sixteen_bit;
-    for (int c = 0; c < 3; ++c) components_[size_t(c)].sixteen_bit = !words32 && words16;
+    for (int c = 0; c < 3; ++c) {
+      components_[size_t(c)].sixteen_bit = !transform_needs_words32 && words16;
+    }
   }
   set_up_engines();
 }

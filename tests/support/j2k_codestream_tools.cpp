@@ -28,6 +28,27 @@ void PutBig(std::string& out, uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i) out.push_back(char(uint8_t(value >> (8 * i))));
 }
 
+// Reads the segments from `offset` through SOD into `headers`.
+void ReadSegmentsThroughSod(std::string_view codestream, size_t offset, J2kHeaders& headers) {
+  for (;;) {
+    J2kSegment segment;
+    segment.code = uint16_t(ReadBig(codestream, offset, 2));
+    segment.offset = offset;
+    if (segment.code == kSOD) {
+      headers.segments.push_back(segment);
+      headers.data_offset = offset + 2;
+      return;
+    }
+    segment.length = ReadBig(codestream, offset + 2, 2);
+    if (segment.length < 2 || offset + 2 + segment.length > codestream.size()) {
+      throw std::runtime_error("marker segment runs past the code-stream");
+    }
+    segment.body = std::string(codestream.substr(offset + 4, segment.length - 2));
+    headers.segments.push_back(std::move(segment));
+    offset += 2 + headers.segments.back().length;
+  }
+}
+
 }  // namespace
 
 size_t J2kHeaders::TilePartStart() const {
@@ -41,24 +62,27 @@ J2kHeaders SplitJ2kHeaders(std::string_view codestream) {
   J2kHeaders headers;
   if (ReadBig(codestream, 0, 2) != kSOC) throw std::runtime_error("no SOC marker");
   headers.segments.push_back({kSOC, 0, 0, {}});
-  size_t offset = 2;
-  for (;;) {
-    J2kSegment segment;
-    segment.code = uint16_t(ReadBig(codestream, offset, 2));
-    segment.offset = offset;
-    if (segment.code == kSOD) {
-      headers.segments.push_back(segment);
-      headers.data_offset = offset + 2;
-      return headers;
+  ReadSegmentsThroughSod(codestream, 2, headers);
+  return headers;
+}
+
+J2kHeaders SplitJ2kTilePartHeader(std::string_view codestream, const J2kTilePartPlace& place) {
+  J2kHeaders headers;
+  ReadSegmentsThroughSod(codestream, place.offset, headers);
+  return headers;
+}
+
+std::vector<uint32_t> J2kPltLengths(std::string_view body) {
+  std::vector<uint32_t> lengths;
+  uint32_t length = 0;
+  for (size_t n = 1; n < body.size(); ++n) {
+    length = length << 7 | (uint8_t(body[n]) & 0x7F);
+    if (!(uint8_t(body[n]) & 0x80)) {
+      lengths.push_back(length);
+      length = 0;
     }
-    segment.length = ReadBig(codestream, offset + 2, 2);
-    if (segment.length < 2 || offset + 2 + segment.length > codestream.size()) {
-      throw std::runtime_error("marker segment runs past the code-stream");
-    }
-    segment.body = std::string(codestream.substr(offset + 4, segment.length - 2));
-    headers.segments.push_back(std::move(segment));
-    offset += 2 + headers.segments.back().length;
   }
+  return lengths;
 }
 
 std::string J2kSegmentBytes(const J2kSegment& segment) {

@@ -57,6 +57,11 @@ struct J2kTilePartPlace {
 // Stops at EOC, at the end, after a Psot of 0 and where a tile-part does
 // not start with SOT. Throws std::runtime_error when there is no SOT.
 std::vector<J2kTilePartPlace> WalkJ2kTileParts(std::string_view codestream);
+// The tile-part header at `place`: SOT, its segments and SOD. Throws
+// std::runtime_error when it is cut short or malformed.
+J2kHeaders SplitJ2kTilePartHeader(std::string_view codestream, const J2kTilePartPlace& place);
+// The packet lengths that a PLT segment's body lists after its index byte.
+std::vector<uint32_t> J2kPltLengths(std::string_view body);
 
 // Rewrites. `bytes` go in whole: a segment, or a bare code such as 0xFF30.
 std::string InsertBeforeFirstSot(std::string_view codestream, std::string_view bytes);

@@ -43,19 +43,19 @@ Outcome Read(const std::string& codestream, bool seekable, OpenOrder order) {
   return outcome;
 }
 
-constexpr OpenOrder kOrders[] = {OpenOrder::forward, OpenOrder::reversed,
-                                 OpenOrder::round_robin};
+constexpr OpenOrder kOrders[] = {OpenOrder::forward, OpenOrder::reversed, OpenOrder::round_robin};
 
 const char* OrderName(OpenOrder order) {
-  return order == OpenOrder::forward ? "forward" : order == OpenOrder::reversed ? "reversed"
-                                                                                : "round robin";
+  return order == OpenOrder::forward    ? "forward"
+         : order == OpenOrder::reversed ? "reversed"
+                                        : "round robin";
 }
 
 TEST(J2kPacketDigest, PltAddressesGiveTheBlocksOfReadingInSequence) {
   TempDir dir;
   const std::string colour = WriteColourPpm(dir);
-  const std::vector<std::string> base = {"-PLT", "-t", "96,64", "-c", "[64,64],[32,32]",
-                                         "-n",   "3",  "-b", "16,16"};
+  const std::vector<std::string> base = {"-PLT", "-t", "96,64", "-c",   "[64,64],[32,32]",
+                                         "-n",   "3",  "-b",    "16,16"};
   const std::vector<std::string> layers = {"-r", "30,10,1"};
   enum Addressed { every, some, none };  // precincts read at their address
   struct Case {
@@ -138,10 +138,9 @@ TEST(J2kTile, PltAddressesPassThePrecinctsNoBlockNeeds) {
   // builds its precinct alone on a seekable source; in sequence every
   // precinct on the way is read and kept.
   TempDir dir;
-  const std::string codestream =
-      OpjCompress(dir, WriteGrayPgm(dir),
-                  {"-PLT", "-t", "100,75", "-n", "3", "-c", "[32,32],[16,16]", "-p", "RPCL", "-r",
-                   "20,5,1"});
+  const std::string codestream = OpjCompress(
+      dir, WriteGrayPgm(dir),
+      {"-PLT", "-t", "100,75", "-n", "3", "-c", "[32,32],[16,16]", "-p", "RPCL", "-r", "20,5,1"});
   uint64_t hashes[2] = {};
   for (bool seekable : {true, false}) {
     SCOPED_TRACE(seekable ? "seekable" : "in sequence");
@@ -175,21 +174,12 @@ struct PltPlace {
   std::string body;
 };
 
-uint32_t BigEndian16(const std::string& bytes, size_t at) {
-  return uint32_t(uint8_t(bytes[at])) << 8 | uint8_t(bytes[at + 1]);
-}
-
 std::vector<PltPlace> FindPlt(const std::string& codestream) {
   std::vector<PltPlace> places;
   const std::vector<J2kTilePartPlace> parts = WalkJ2kTileParts(codestream);
   for (size_t part = 0; part < parts.size(); ++part) {
-    size_t at = parts[part].offset + 12;
-    while (BigEndian16(codestream, at) != kMarkerSOD) {
-      const uint32_t length = BigEndian16(codestream, at + 2);
-      if (BigEndian16(codestream, at) == kMarkerPLT) {
-        places.push_back({part, at, codestream.substr(at + 4, length - 2)});
-      }
-      at += 2 + length;
+    for (const J2kSegment& segment : SplitJ2kTilePartHeader(codestream, parts[part]).segments) {
+      if (segment.code == kMarkerPLT) places.push_back({part, segment.offset, segment.body});
     }
   }
   return places;
@@ -202,23 +192,9 @@ std::string ReplacePlt(const std::string& codestream, const PltPlace& place,
   const std::string segment = body.empty() ? "" : J2kMarkerSegment(kMarkerPLT, body);
   const size_t old_size = place.body.size() + 4;
   const J2kTilePartPlace part = WalkJ2kTileParts(codestream)[place.part];
-  const std::string out = codestream.substr(0, place.offset) + segment +
-                          codestream.substr(place.offset + old_size);
-  return ChangeJ2kField(out, part.offset + 6, uint32_t(part.length + segment.size() - old_size),
-                        4);
-}
-
-std::vector<uint32_t> PacketLengths(const std::string& body) {
-  std::vector<uint32_t> lengths;
-  uint32_t length = 0;
-  for (size_t n = 1; n < body.size(); ++n) {
-    length = length << 7 | (uint8_t(body[n]) & 0x7F);
-    if (!(uint8_t(body[n]) & 0x80)) {
-      lengths.push_back(length);
-      length = 0;
-    }
-  }
-  return lengths;
+  const std::string out =
+      codestream.substr(0, place.offset) + segment + codestream.substr(place.offset + old_size);
+  return ChangeJ2kField(out, part.offset + 6, uint32_t(part.length + segment.size() - old_size), 4);
 }
 
 std::string PltBody(char zplt, const std::vector<uint32_t>& lengths) {
@@ -236,14 +212,14 @@ TEST(J2kPacketDigest, DamagedPltFallsBackToReadingInSequenceOrFails) {
   TempDir dir;
   const std::string source =
       OpjCompress(dir, WriteGrayPgm(dir),
-                  {"-PLT", "-SOP", "-t", "100,75", "-n", "3", "-c", "[32,32],[16,16]", "-p",
-                   "RPCL", "-r", "20,5,1", "-TP", "R"});
+                  {"-PLT", "-SOP", "-t", "100,75", "-n", "3", "-c", "[32,32],[16,16]", "-p", "RPCL",
+                   "-r", "20,5,1", "-TP", "R"});
   const std::vector<PltPlace> places = FindPlt(source);
   ASSERT_EQ(places.size(), 12u);  // one per tile-part: four tiles, three resolutions
   // Damage goes to the second tile-part of the first tile unless a case
   // says otherwise; the other tiles keep their addresses.
   const PltPlace& second = places[1];
-  const std::vector<uint32_t> lengths = PacketLengths(second.body);
+  const std::vector<uint32_t> lengths = J2kPltLengths(second.body);
   ASSERT_GT(lengths.size(), 6u);
   ASSERT_GT(lengths[3], 3u);
   auto with_lengths = [&](const std::function<void(std::vector<uint32_t>&)>& change) {
@@ -266,12 +242,12 @@ TEST(J2kPacketDigest, DamagedPltFallsBackToReadingInSequenceOrFails) {
       {"a length too many", with_lengths([](auto& l) { l.push_back(9); }), Expect::fallback, ""},
       {"Zplt out of order", ReplacePlt(source, second, PltBody(1, lengths)), Expect::fallback, ""},
       {"the segment removed", ReplacePlt(source, second, ""), Expect::fallback, ""},
-      {"the first tile-part's segment removed", ReplacePlt(source, places[0], ""),
-       Expect::fallback, ""},
+      {"the first tile-part's segment removed", ReplacePlt(source, places[0], ""), Expect::fallback,
+       ""},
       // The last tile is read in sequence while the others' precincts are
       // read at their addresses in between.
-      {"the last tile's first segment removed", ReplacePlt(source, places[9], ""),
-       Expect::fallback, ""},
+      {"the last tile's first segment removed", ReplacePlt(source, places[9], ""), Expect::fallback,
+       ""},
       {"bytes moved between two precincts", with_lengths([](auto& l) {
          l[0] += 3;
          l[3] -= 3;
@@ -279,7 +255,7 @@ TEST(J2kPacketDigest, DamagedPltFallsBackToReadingInSequenceOrFails) {
        Expect::any, ""},
       {"a length past every address, in a last tile-part running to the end",
        [&] {
-         std::vector<uint32_t> huge = PacketLengths(places.back().body);
+         std::vector<uint32_t> huge = J2kPltLengths(places.back().body);
          huge[0] = 0x7FFFFF00;
          const std::string damaged = ReplacePlt(source, places.back(), PltBody(0, huge));
          return ChangeJ2kField(damaged, WalkJ2kTileParts(damaged).back().offset + 6, 0, 4);

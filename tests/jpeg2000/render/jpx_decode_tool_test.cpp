@@ -292,31 +292,20 @@ TEST(JpxDecodeTool, FourColoursKeepTheValuesOfTheCodestream) {
   }
 }
 
-uint32_t BigEndianAt(const std::string& bytes, size_t offset, int count) {
-  uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value = (value << 8) | uint8_t(bytes[offset + size_t(i)]);
-  return value;
-}
-
-// The packet lengths of a PLT segment's body, appended to `lengths`.
-void AddPltLengths(const std::string& body, std::vector<uint32_t>& lengths) {
-  uint32_t length = 0;
-  for (size_t i = 1; i < body.size(); ++i) {
-    const uint8_t byte = uint8_t(body[i]);
-    length = (length << 7) | (byte & 0x7F);
-    if (byte & 0x80) continue;
-    lengths.push_back(length);
-    length = 0;
+// The packet lengths that the PLT segments among `segments` give.
+std::vector<uint32_t> PltLengths(const std::vector<J2kSegment>& segments) {
+  std::vector<uint32_t> lengths;
+  for (const J2kSegment& segment : segments) {
+    if (segment.code != kMarkerPLT) continue;
+    const std::vector<uint32_t> more = J2kPltLengths(segment.body);
+    lengths.insert(lengths.end(), more.begin(), more.end());
   }
+  return lengths;
 }
 
 // The packet lengths that the PLT segments of the first tile-part give.
 std::vector<uint32_t> FirstTilePartPacketLengths(const std::string& codestream) {
-  std::vector<uint32_t> lengths;
-  for (const J2kSegment& segment : SplitJ2kHeaders(codestream).segments) {
-    if (segment.code == kMarkerPLT) AddPltLengths(segment.body, lengths);
-  }
-  return lengths;
+  return PltLengths(SplitJ2kHeaders(codestream).segments);
 }
 
 // The stream with a run of `count` 0xFF bytes from the start of packet
@@ -338,23 +327,16 @@ std::string KeepFirstPackets(const std::string& codestream, int kept, bool with_
   const std::vector<J2kTilePartPlace> places = WalkJ2kTileParts(codestream);
   std::string out = codestream.substr(0, places.front().offset);
   for (const J2kTilePartPlace& place : places) {
-    std::string segments;
-    std::vector<uint32_t> lengths;
-    size_t at = place.offset + 12;
-    while (BigEndianAt(codestream, at, 2) != kMarkerSOD) {
-      const size_t size = 2 + BigEndianAt(codestream, at + 2, 2);
-      if (BigEndianAt(codestream, at, 2) != kMarkerPLT) {
-        segments += codestream.substr(at, size);
-      } else {
-        AddPltLengths(codestream.substr(at + 4, size - 4), lengths);
-      }
-      at += size;
+    const J2kHeaders header = SplitJ2kTilePartHeader(codestream, place);
+    const std::vector<uint32_t> lengths = PltLengths(header.segments);
+    std::string tile_part;
+    for (const J2kSegment& segment : header.segments) {
+      if (segment.code != kMarkerPLT) tile_part += J2kSegmentBytes(segment);
     }
     EXPECT_GE(lengths.size(), size_t(kept)) << "a tile-part without enough PLT lengths";
     uint32_t body = 0;
     for (int n = 0; n < kept && size_t(n) < lengths.size(); ++n) body += lengths[size_t(n)];
-    std::string tile_part = codestream.substr(place.offset, 12) + segments + "\xFF\x93" +
-                            codestream.substr(at + 2, body);
+    tile_part += codestream.substr(header.data_offset, body);
     tile_part = ChangeJ2kField(tile_part, 6, uint32_t(tile_part.size()), 4);
     out += tile_part;
   }
@@ -570,11 +552,18 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
                                            {"-n", "4", "-r", "40,20,10", "-TP", "L"});
   const std::string per_resolution = CompressTo(dir, WriteGrayPgm(dir), "per-resolution.j2k",
                                                 {"-n", "4", "-r", "40,20,10", "-TP", "R"});
+  const std::string tiled = CompressTo(dir, WriteGrayPgm(dir), "tiled.j2k",
+                                       {"-n", "4", "-r", "40,20,10", "-PLT", "-t", "100,75"});
+  const std::string tiles_of_two_layers = KeepFirstPackets(tiled, 8);
   const std::string two_layers = KeepFirstPackets(one_tile, 8);
   const std::string whole = KeepFirstPackets(one_tile, 12);
   const size_t body_end = two_layers.size() - 2;
   const size_t sot = WalkJ2kTileParts(two_layers).front().offset;
   const std::vector<uint32_t> lengths = FirstTilePartPacketLengths(one_tile);
+  // Cut inside the SOT segment of the last of three tile-parts, whose
+  // count none of them announces.
+  const std::string unannounced = AnnounceTileParts(per_layer, 0);
+  const size_t last_sot = WalkJ2kTileParts(unannounced).back().offset;
   const uint8_t parts = uint8_t(WalkJ2kTileParts(per_resolution).size());
   ASSERT_GT(parts, 2);
   const auto beyond = [](int announced) {
@@ -589,6 +578,8 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
       {"cut inside the tile-part", two_layers.substr(0, body_end - 10), "truncated"},
       {"cut inside the tile-part, the end marker after",
        two_layers.substr(0, body_end - 10) + "\xFF\xD9", "truncated"},
+      {"four tiles, each without its last layer, the last cut inside its tile-part",
+       tiles_of_two_layers.substr(0, tiles_of_two_layers.size() - 12), "truncated"},
       {"without its end marker", KeepFirstPackets(one_tile, 8, false), "truncated"},
       {"the tile-part running to the end, without its end marker",
        ChangeJ2kField(two_layers, sot + 6, 0, 4).substr(0, body_end), "truncated"},
@@ -596,6 +587,10 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
        "truncated"},
       {"a tile-part per layer indexed by TLM, the last of three announced missing",
        WithTlm(DropLastTilePart(per_layer)), "truncated"},
+      {"a tile-part per layer, none announced, cut after the last one's SOT marker",
+       unannounced.substr(0, last_sot + 2), "truncated"},
+      {"a tile-part per layer, none announced, cut a byte short of the last one's SOT segment",
+       unannounced.substr(0, last_sot + 11), "truncated"},
       {"a marker-like run where a packet starts, the last layer absent",
        MarkerRunAtPacket(two_layers, lengths, 5, 27), "0xffff stands where a packet"},
       {"a marker-like run where a packet starts", MarkerRunAtPacket(whole, lengths, 5, 27),
