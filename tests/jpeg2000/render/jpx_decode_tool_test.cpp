@@ -432,6 +432,21 @@ TEST(JpxDecodeTool, AnEndingSignalLeavesNoTemporaryFile) {
   }
 }
 
+// Decodes `bytes` into an empty folder: the tool must fail with `message`
+// and leave the folder empty.
+ProcessResult ExpectRefusedWithoutOutput(const TempDir& dir, const std::string& bytes,
+                                         const std::string& message) {
+  const std::string folder = dir.Join("run");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  WriteFileBytes(dir.Join("bad.j2k"), bytes);
+  const ProcessResult run = RunJpxDecode({dir.Join("bad.j2k"), folder + "/out.pgm"});
+  EXPECT_TRUE(run.ExitedWith(1));
+  EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
+  return run;
+}
+
 TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   TempDir dir;
   const std::string grey12 = WriteGrey12Pgm(dir, 128);
@@ -469,16 +484,9 @@ TEST(JpxDecodeTool, AFileThatDoesNotDecodeWholeLeavesNoOutput) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const std::string folder = dir.Join("run");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
-    WriteFileBytes(dir.Join("bad.j2k"), test.bytes);
-    const ProcessResult run = RunJpxDecode({dir.Join("bad.j2k"), folder + "/out.pgm"});
-    EXPECT_TRUE(run.ExitedWith(1));
-    EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+    const ProcessResult run = ExpectRefusedWithoutOutput(dir, test.bytes, test.message);
     // A fault repeated in many tiles is told once.
     EXPECT_EQ(run.err.find(test.message), run.err.rfind(test.message)) << run.err;
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
   }
 }
 
@@ -603,15 +611,8 @@ TEST(JpxDecodeTool, CutOrDamagedTilePartsAreNotTakenForFewerLayers) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    const std::string folder = dir.Join("run");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
-    WriteFileBytes(dir.Join("bad.j2k"), test.bytes);
-    const ProcessResult run = RunJpxDecode({dir.Join("bad.j2k"), folder + "/out.pgm"});
-    EXPECT_TRUE(run.ExitedWith(1));
-    EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+    const ProcessResult run = ExpectRefusedWithoutOutput(dir, test.bytes, test.message);
     EXPECT_EQ(run.err.find("fewer packets than its layers"), std::string::npos) << run.err;
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "an output file was left";
   }
 }
 

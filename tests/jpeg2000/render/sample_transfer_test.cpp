@@ -18,6 +18,26 @@ std::vector<T> Take(const T* samples, int count, int gap = 1) {
   return out;
 }
 
+// One sample through the 8-bit or 16-bit writer, from a row of 16-bit or
+// 32-bit samples; the value as the container holds it.
+int WriteOne(bool sixteen_bit_row, bool sixteen_bit_writer, int precision, int row_bits,
+             bool is_signed, int32_t sample) {
+  LineSet row(1, 2, false, sixteen_bit_row);
+  if (sixteen_bit_row) {
+    row[0].words16()[0] = int16_t(sample);
+  } else {
+    row[0].words32()[0] = sample;
+  }
+  if (sixteen_bit_writer) {
+    uint16_t out = 0;
+    write_row_16(row[0], 1, 1, &out, precision, row_bits, is_signed);
+    return out;
+  }
+  uint8_t out = 0;
+  write_row_8(row[0], 1, 1, &out, precision, row_bits, is_signed);
+  return out;
+}
+
 struct WriteCase {
   bool sixteen_bit_row;
   bool sixteen_bit_writer;
@@ -54,22 +74,8 @@ TEST(J2kTransfer, WritersRoundAndClamp) {
       {false, true, 12, false, (1 << 16) + 1, 2049},
   };
   for (const WriteCase& test : cases) {
-    LineSet row(1, 2, false, test.sixteen_bit_row);
-    if (test.sixteen_bit_row) {
-      row[0].words16()[0] = int16_t(test.sample);
-    } else {
-      row[0].words32()[0] = test.sample;
-    }
-    int written;
-    if (test.sixteen_bit_writer) {
-      uint16_t out = 0;
-      write_row_16(row[0], 1, 1, &out, test.precision, 0, test.is_signed);
-      written = out;
-    } else {
-      uint8_t out = 0;
-      write_row_8(row[0], 1, 1, &out, test.precision, 0, test.is_signed);
-      written = out;
-    }
+    const int written = WriteOne(test.sixteen_bit_row, test.sixteen_bit_writer, test.precision, 0,
+                                 test.is_signed, test.sample);
     EXPECT_EQ(written, test.expected) << "sample " << test.sample << " at " << test.precision
                                       << (test.is_signed ? " signed" : "");
   }
@@ -114,22 +120,8 @@ TEST(J2kTransfer, WritersWidenValuesOfFewerBits) {
       {true, false, 8, 12, false, 16, 129},
   };
   for (const WidenCase& test : cases) {
-    LineSet row(1, 2, false, test.sixteen_bit_row);
-    if (test.sixteen_bit_row) {
-      row[0].words16()[0] = int16_t(test.sample);
-    } else {
-      row[0].words32()[0] = test.sample;
-    }
-    int written;
-    if (test.sixteen_bit_writer) {
-      uint16_t out = 0;
-      write_row_16(row[0], 1, 1, &out, test.precision, test.row_bits, test.is_signed);
-      written = out;
-    } else {
-      uint8_t out = 0;
-      write_row_8(row[0], 1, 1, &out, test.precision, test.row_bits, test.is_signed);
-      written = out;
-    }
+    const int written = WriteOne(test.sixteen_bit_row, test.sixteen_bit_writer, test.precision,
+                                 test.row_bits, test.is_signed, test.sample);
     EXPECT_EQ(written, test.expected)
         << "sample " << test.sample << " of " << test.row_bits << " bits at " << test.precision;
   }
