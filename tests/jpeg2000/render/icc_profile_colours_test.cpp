@@ -6,8 +6,6 @@
 // warning.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "platform/core/byte_order.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
@@ -18,20 +16,6 @@
 
 namespace kqtest {
 namespace {
-
-double Psnr(const Pnm& ours, const Pnm& reference) {
-  EXPECT_EQ(ours.width, reference.width);
-  EXPECT_EQ(ours.height, reference.height);
-  EXPECT_EQ(ours.maxval, reference.maxval);
-  if (ours.samples.size() != reference.samples.size()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < ours.samples.size(); ++i) {
-    const double d = ours.samples[i] - reference.samples[i];
-    sum += d * d;
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(double(ours.maxval) * ours.maxval * double(ours.samples.size()) / sum);
-}
 
 // A display profile of gamma 2.2 whose red colorant is the sRGB green, its
 // green the sRGB blue and its blue the sRGB red, of device class `class_`.
