@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "jpeg2000/codestream/messages.h"
@@ -45,14 +44,6 @@ IccProfileFields SrgbMatrixProfileFields(const std::string& device_class) {
                  {"gXYZ", IccXyz(0x6299, 0xB785, 0x18DA)},
                  {"bXYZ", IccXyz(0x2492, 0x0F84, 0xB6CF)}};
   return fields;
-}
-
-std::string IccPara(uint16_t function, const std::vector<double>& parameters) {
-  std::string element = "para" + Be32(0) + Be16(function) + Be16(0);
-  for (double parameter : parameters) {
-    element += Be32(uint32_t(int32_t(std::lround(parameter * 65536))));
-  }
-  return element;
 }
 
 bool Jp2Reader::OpenAndReadHeader() {

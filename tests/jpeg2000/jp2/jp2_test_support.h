@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
@@ -35,10 +34,6 @@ IccProfileFields SrgbMatrixProfileFields(const std::string& device_class);
 inline const uint8_t* ByteAt(const std::string& bytes, size_t at) {
   return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
 }
-
-// A `para' element of function type `function` whose parameters (g, a, b,
-// c, d, e, f as far as given) are written in s15.16.
-std::string IccPara(uint16_t function, const std::vector<double>& parameters);
 
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};
