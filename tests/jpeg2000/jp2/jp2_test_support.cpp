@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "jpeg2000/codestream/messages.h"
+#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace kqtest {
@@ -44,6 +45,17 @@ IccProfileFields SrgbMatrixProfileFields(const std::string& device_class) {
                  {"gXYZ", IccXyz(0x6299, 0xB785, 0x18DA)},
                  {"bXYZ", IccXyz(0x2492, 0x0F84, 0xB6CF)}};
   return fields;
+}
+
+size_t IccTagEntry(const std::string& profile, const char* signature) {
+  constexpr size_t kTagTable = 128, kEntryBytes = 12;
+  if (profile.size() < kTagTable + 4) return 0;
+  const uint32_t count = LoadBigEndian32(ByteAt(profile, kTagTable));
+  for (size_t t = 0, entry = kTagTable + 4; t < count && entry + kEntryBytes <= profile.size();
+       ++t, entry += kEntryBytes) {
+    if (profile.compare(entry, 4, signature) == 0) return entry;
+  }
+  return 0;
 }
 
 bool Jp2Reader::OpenAndReadHeader() {

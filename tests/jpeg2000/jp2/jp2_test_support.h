@@ -35,6 +35,10 @@ inline const uint8_t* ByteAt(const std::string& bytes, size_t at) {
   return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
 }
 
+// The offset of the tag table entry of `signature` (four characters) in
+// `profile`, 0 when the table has none.
+size_t IccTagEntry(const std::string& profile, const char* signature);
+
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};
 inline const char* SourceKindName(bool seekable) { return seekable ? "seekable" : "sequential"; }

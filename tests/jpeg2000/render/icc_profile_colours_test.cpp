@@ -6,7 +6,6 @@
 // warning.
 #include <gtest/gtest.h>
 
-#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
@@ -45,14 +44,8 @@ std::string ImageCmsPermutedProfile(const TempDir& dir) {
   EXPECT_TRUE(made.ExitedWith(0)) << made.err;
   std::string profile = ReadFileBytes(path);
   EXPECT_TRUE(profile.size() > 8 && profile[8] == 4) << "ImageCms wrote no version-4 profile";
-  size_t entries[3] = {0, 0, 0};  // of rXYZ, gXYZ, bXYZ in the tag table
-  const uint32_t tags = profile.size() < 132 ? 0 : LoadBigEndian32(ByteAt(profile, 128));
-  for (size_t t = 0, entry = 132; t < tags && entry + 12 <= profile.size(); ++t, entry += 12) {
-    const std::string signature = profile.substr(entry, 4);
-    for (int c = 0; c < 3; ++c) {
-      if (signature == std::string(1, "rgb"[c]) + "XYZ") entries[c] = entry;
-    }
-  }
+  const size_t entries[3] = {IccTagEntry(profile, "rXYZ"), IccTagEntry(profile, "gXYZ"),
+                             IccTagEntry(profile, "bXYZ")};
   EXPECT_TRUE(entries[0] && entries[1] && entries[2]) << "ImageCms wrote no colorants";
   if (!entries[0] || !entries[1] || !entries[2]) return profile;
   const std::string red = profile.substr(entries[0] + 4, 8);
