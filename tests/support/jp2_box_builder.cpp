@@ -1,5 +1,6 @@
 #include "tests/support/jp2_box_builder.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace kqtest {
@@ -170,6 +171,14 @@ std::string IccCurv(const std::vector<uint16_t>& entries) {
 }
 
 std::string IccGamma(uint16_t gamma_8_8) { return "curv" + Be32(0) + Be32(1) + Be16(gamma_8_8); }
+
+std::string IccPara(uint16_t function, const std::vector<double>& parameters) {
+  std::string element = "para" + Be32(0) + Be16(function) + Be16(0);
+  for (double parameter : parameters) {
+    element += Be32(uint32_t(int32_t(std::lround(parameter * 65536))));
+  }
+  return element;
+}
 
 std::string IccXyz(int32_t x, int32_t y, int32_t z) {
   return "XYZ " + Be32(0) + Be32(uint32_t(x)) + Be32(uint32_t(y)) + Be32(uint32_t(z));

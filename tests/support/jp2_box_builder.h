@@ -99,6 +99,9 @@ std::string IccProfile(const IccProfileFields& fields);
 std::string IccCurv(const std::vector<uint16_t>& entries);
 // A `curv` element of one entry: gamma in unsigned 8.8.
 std::string IccGamma(uint16_t gamma_8_8);
+// A `para` element of function type `function` whose parameters (g, a, b,
+// c, d, e, f as far as given) are written in s15.16.
+std::string IccPara(uint16_t function, const std::vector<double>& parameters);
 // An `XYZ ` element of three s15.16 numbers.
 std::string IccXyz(int32_t x, int32_t y, int32_t z);
 

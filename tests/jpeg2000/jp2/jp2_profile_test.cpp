@@ -111,14 +111,10 @@ TEST(Jp2Profile, ToneCurvesAgreeWithLittleCms) {
 
 // The element of tag `signature` in `profile`, empty when it has none.
 std::string TagElement(const std::string& profile, const char* signature) {
-  const auto word = [&](size_t at) { return LoadBigEndian32(ByteAt(profile, at)); };
-  for (uint32_t t = 0, count = word(128); t < count; ++t) {
-    const size_t entry = 132 + 12 * size_t(t);
-    if (profile.compare(entry, 4, signature) == 0) {
-      return profile.substr(word(entry + 4), word(entry + 8));
-    }
-  }
-  return "";
+  const size_t entry = IccTagEntry(profile, signature);
+  if (entry == 0) return "";
+  return profile.substr(LoadBigEndian32(ByteAt(profile, entry + 4)),
+                        LoadBigEndian32(ByteAt(profile, entry + 8)));
 }
 
 // Version-4 profiles, as most writers make them today, give their tone

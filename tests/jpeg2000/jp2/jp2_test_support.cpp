@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "jpeg2000/codestream/messages.h"
+#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/j2k_test_support.h"
 
 namespace kqtest {
@@ -47,12 +47,15 @@ IccProfileFields SrgbMatrixProfileFields(const std::string& device_class) {
   return fields;
 }
 
-std::string IccPara(uint16_t function, const std::vector<double>& parameters) {
-  std::string element = "para" + Be32(0) + Be16(function) + Be16(0);
-  for (double parameter : parameters) {
-    element += Be32(uint32_t(int32_t(std::lround(parameter * 65536))));
+size_t IccTagEntry(const std::string& profile, const char* signature) {
+  constexpr size_t kTagTable = 128, kEntryBytes = 12;
+  if (profile.size() < kTagTable + 4) return 0;
+  const uint32_t count = LoadBigEndian32(ByteAt(profile, kTagTable));
+  for (size_t t = 0, entry = kTagTable + 4; t < count && entry + kEntryBytes <= profile.size();
+       ++t, entry += kEntryBytes) {
+    if (profile.compare(entry, 4, signature) == 0) return entry;
   }
-  return element;
+  return 0;
 }
 
 bool Jp2Reader::OpenAndReadHeader() {

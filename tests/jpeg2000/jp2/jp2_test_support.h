@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "jpeg2000/jp2/jp2_family_src.h"
 #include "jpeg2000/jp2/jp2_source.h"
@@ -36,9 +35,9 @@ inline const uint8_t* ByteAt(const std::string& bytes, size_t at) {
   return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
 }
 
-// A `para' element of function type `function` whose parameters (g, a, b,
-// c, d, e, f as far as given) are written in s15.16.
-std::string IccPara(uint16_t function, const std::vector<double>& parameters);
+// The offset of the tag table entry of `signature` (four characters) in
+// `profile`, 0 when the table has none.
+size_t IccTagEntry(const std::string& profile, const char* signature);
 
 // The two kinds of memory source every box case runs on.
 constexpr bool kSourceKinds[] = {true, false};

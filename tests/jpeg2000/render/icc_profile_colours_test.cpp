@@ -6,9 +6,6 @@
 // warning.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "platform/core/byte_order.h"
 #include "tests/jpeg2000/jp2/jp2_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/render/jpx_fixtures.h"
@@ -18,20 +15,6 @@
 
 namespace kqtest {
 namespace {
-
-double Psnr(const Pnm& ours, const Pnm& reference) {
-  EXPECT_EQ(ours.width, reference.width);
-  EXPECT_EQ(ours.height, reference.height);
-  EXPECT_EQ(ours.maxval, reference.maxval);
-  if (ours.samples.size() != reference.samples.size()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < ours.samples.size(); ++i) {
-    const double d = ours.samples[i] - reference.samples[i];
-    sum += d * d;
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(double(ours.maxval) * ours.maxval * double(ours.samples.size()) / sum);
-}
 
 // A display profile of gamma 2.2 whose red colorant is the sRGB green, its
 // green the sRGB blue and its blue the sRGB red, of device class `class_`.
@@ -61,14 +44,8 @@ std::string ImageCmsPermutedProfile(const TempDir& dir) {
   EXPECT_TRUE(made.ExitedWith(0)) << made.err;
   std::string profile = ReadFileBytes(path);
   EXPECT_TRUE(profile.size() > 8 && profile[8] == 4) << "ImageCms wrote no version-4 profile";
-  size_t entries[3] = {0, 0, 0};  // of rXYZ, gXYZ, bXYZ in the tag table
-  const uint32_t tags = profile.size() < 132 ? 0 : LoadBigEndian32(ByteAt(profile, 128));
-  for (size_t t = 0, entry = 132; t < tags && entry + 12 <= profile.size(); ++t, entry += 12) {
-    const std::string signature = profile.substr(entry, 4);
-    for (int c = 0; c < 3; ++c) {
-      if (signature == std::string(1, "rgb"[c]) + "XYZ") entries[c] = entry;
-    }
-  }
+  const size_t entries[3] = {IccTagEntry(profile, "rXYZ"), IccTagEntry(profile, "gXYZ"),
+                             IccTagEntry(profile, "bXYZ")};
   EXPECT_TRUE(entries[0] && entries[1] && entries[2]) << "ImageCms wrote no colorants";
   if (!entries[0] || !entries[1] || !entries[2]) return profile;
   const std::string red = profile.substr(entries[0] + 4, 8);

@@ -21,23 +21,6 @@
 namespace kqtest {
 namespace {
 
-// Peak signal to noise ratio of `ours` against `reference`; both must have
-// the same shape and scale.
-double Psnr(const Pnm& ours, const Pnm& reference) {
-  EXPECT_EQ(ours.width, reference.width);
-  EXPECT_EQ(ours.height, reference.height);
-  EXPECT_EQ(ours.depth, reference.depth);
-  EXPECT_EQ(ours.maxval, reference.maxval);
-  if (ours.samples.size() != reference.samples.size()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < ours.samples.size(); ++i) {
-    const double d = ours.samples[i] - reference.samples[i];
-    sum += d * d;
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(double(ours.maxval) * ours.maxval * double(ours.samples.size()) / sum);
-}
-
 // A 12-bit grey picture of `size` square: smooth shading, edges and noise.
 std::string WriteGrey12Pgm(const TempDir& dir, int size) {
   std::string pgm = "P5\n" + std::to_string(size) + " " + std::to_string(size) + "\n4095\n";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -59,8 +60,8 @@ Image8 ToImage8(const Pnm& pnm) {
 
 }  // namespace
 
-std::string CompressTo(const TempDir& dir, const std::string& input,
-                       const std::string& output_name, const std::vector<std::string>& options) {
+std::string CompressTo(const TempDir& dir, const std::string& input, const std::string& output_name,
+                       const std::vector<std::string>& options) {
   const std::string output = dir.Join(output_name);
   std::vector<std::string> arguments = {"-i", input, "-o", output};
   arguments.insert(arguments.end(), options.begin(), options.end());
@@ -93,7 +94,9 @@ Pnm ReadPnm(const std::string& path) {
   ++at;
   const size_t count = size_t(image.width) * size_t(image.height) * size_t(image.depth);
   const size_t width = image.maxval > 255 ? 2 : 1;
-  if (bytes.size() != at + count * width) throw std::runtime_error("PNM of the wrong size: " + path);
+  if (bytes.size() != at + count * width) {
+    throw std::runtime_error("PNM of the wrong size: " + path);
+  }
   image.samples.resize(count);
   for (size_t i = 0; i < count; ++i, at += width) {
     image.samples[i] =
@@ -162,6 +165,21 @@ Image8 ModuleDecode(const std::string& bytes, bool use_jp2_mapping) {
   module.DestroyDecoder(decoder);
   if (result != 1) ADD_FAILURE() << "the module's decode failed";
   return image;
+}
+
+double Psnr(const Pnm& ours, const Pnm& reference) {
+  EXPECT_EQ(ours.width, reference.width);
+  EXPECT_EQ(ours.height, reference.height);
+  EXPECT_EQ(ours.depth, reference.depth);
+  EXPECT_EQ(ours.maxval, reference.maxval);
+  if (ours.samples.size() != reference.samples.size()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < ours.samples.size(); ++i) {
+    const double d = ours.samples[i] - reference.samples[i];
+    sum += d * d;
+  }
+  if (sum == 0) return INFINITY;
+  return 10 * std::log10(double(ours.maxval) * ours.maxval * double(ours.samples.size()) / sum);
 }
 
 Difference Compare(const Image8& ours, const Image8& reference) {

@@ -19,8 +19,8 @@ struct Image8 {
 
 // Runs opj_compress on `input` into `dir`/`output_name` (its extension picks
 // JP2 or a raw code-stream) and answers the file's bytes.
-std::string CompressTo(const TempDir& dir, const std::string& input,
-                       const std::string& output_name, const std::vector<std::string>& options);
+std::string CompressTo(const TempDir& dir, const std::string& input, const std::string& output_name,
+                       const std::vector<std::string>& options);
 // A binary PNM (P5, P6 or P7) with its samples at their own precision.
 struct Pnm {
   std::string magic;
@@ -29,6 +29,10 @@ struct Pnm {
 };
 // Throws std::runtime_error for a file that is not one, or not of its size.
 Pnm ReadPnm(const std::string& path);
+// Peak signal to noise ratio of `ours` against `reference`, infinity when
+// they are equal; both must have the same shape and scale (a failed
+// expectation otherwise).
+double Psnr(const Pnm& ours, const Pnm& reference);
 // opj_decompress's PGM or PPM of the file at `path`.
 Pnm ReferencePnm(const TempDir& dir, const std::string& path,
                  const std::vector<std::string>& options = {});
