@@ -223,12 +223,12 @@ struct Geometry {
   }
 };
 
-// Narrow columns and short rows at every start parity of the first levels,
-// up to 6 levels; the encoder refuses some, which are left out.
+// Narrow columns and short rows at every start parity of the first three
+// levels, up to 6 levels; the encoder refuses some, which are left out.
 std::vector<Geometry> NarrowGeometries() {
   std::vector<Geometry> shapes;
   for (int levels = 1; levels <= 6; ++levels) {
-    for (int start : {200, 201, 202, 203, 205}) {
+    for (int start = 200; start < 208; ++start) {
       for (int size = 1; size <= 12; ++size) {
         const int other_start = start + size % 3;
         shapes.push_back({size, 37, start, other_start, levels});
@@ -252,6 +252,12 @@ std::string Compress(const kqtest::TempDir& dir, const Geometry& g, bool irrever
   }
 }
 
+// Empty regions are alike wherever they stand.
+bool SameRegion(const RefRegion& a, const RefRegion& b) {
+  if (a.width() == 0 || a.height() == 0) return b.width() == 0 || b.height() == 0;
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.width() == b.width() && a.height() == b.height();
+}
+
 // Exact on the reversible path, in 32-bit and 16-bit lines; the subband
 // regions are the model's too.
 TEST(J2kSynthesisReference, ReversibleSynthesisOfNarrowComponents) {
@@ -268,13 +274,13 @@ TEST(J2kSynthesisReference, ReversibleSynthesisOfNarrowComponents) {
       ASSERT_EQ(int(bands.high.size()), g.levels);
       for (int level = 1; level <= g.levels; ++level) {
         for (int b = 0; b < 3; ++b) {
-          const RefRegion expected = kqtest::RefBandRegion(component, level, b != 1, b != 0);
-          const RefRegion& got = bands.high[size_t(level - 1)][size_t(b)].region;
-          ASSERT_TRUE(got.x0 == expected.x0 && got.y0 == expected.y0 &&
-                      got.width() == expected.width() && got.height() == expected.height())
+          ASSERT_TRUE(SameRegion(bands.high[size_t(level - 1)][size_t(b)].region,
+                                 kqtest::RefBandRegion(component, level, b != 1, b != 0)))
               << "band " << b + 1 << " of level " << level;
         }
       }
+      ASSERT_TRUE(
+          SameRegion(bands.low.region, kqtest::RefBandRegion(component, g.levels, false, false)));
       const RefPlane<int64_t> expected = kqtest::RefSynthesise53(bands, component);
       const RefPlane<int64_t> got = DecodedComponent<int64_t>(codestream, sixteen_bit);
       ASSERT_EQ(got.samples.size(), expected.samples.size());
@@ -286,7 +292,7 @@ TEST(J2kSynthesisReference, ReversibleSynthesisOfNarrowComponents) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 400);
+  EXPECT_GT(compared, 1900);
 }
 
 // The irreversible path on the same shapes: within the rounding of each
@@ -321,7 +327,7 @@ TEST(J2kSynthesisReference, IrreversibleSynthesisOfNarrowComponents) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 400);
+  EXPECT_GT(compared, 1900);
 }
 
 }  // namespace
