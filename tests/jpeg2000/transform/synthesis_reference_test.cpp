@@ -19,7 +19,6 @@
 #include "jpeg2000/coding/block_sample_decoder.h"
 #include "jpeg2000/coding/sample_allocator.h"
 #include "jpeg2000/transform/dwt_synthesis.h"
-#include "tests/jpeg2000/j2k_test_support.h"
 #include "tests/jpeg2000/opj_oracle.h"
 #include "tests/jpeg2000/transform/reference_dwt.h"
 #include "tests/support/encrypted_pdf_fixtures.h"
@@ -85,11 +84,6 @@ TEST(J2kSynthesisReference, ModelSynthesisUndoesAnalysis) {
   }
 }
 
-struct CodestreamCloser {
-  ~CodestreamCloser() { codestream.close(); }
-  j2k_codestream& codestream;
-};
-
 RefRegion ToRef(const RegionDims& r) {
   return {r.pos.x, r.pos.y, int64_t(r.pos.x) + r.size.x, int64_t(r.pos.y) + r.size.y};
 }
@@ -136,7 +130,6 @@ class FirstTile {
 
   tile_component_handle component() const { return tile_.access_component(0); }
   sample_allocator* allocator() { return &allocator_; }
-  bool sixteen_bit() const { return sixteen_bit_; }
   void Add(pull_engine engine, RefPlane<T>* plane) {
     engines_.push_back({std::move(engine), sample_line(), plane});
     engines_.back().line.pre_create(&allocator_, int(plane->region.width()),
