@@ -57,26 +57,22 @@ std::vector<T> Inner(const std::vector<T>& e, size_t size) {
 
 bool IsOdd(int64_t i) { return (i % 2) != 0; }
 
-// The transform of every row, then of every column (or in the other order).
+// The 1-D transform of every row (`across`) or of every column of the plane.
 template <typename T>
-void TransformRows(RefPlane<T>& p, std::vector<T> (*transform)(const std::vector<T>&, int64_t)) {
+void TransformLines(RefPlane<T>& p, bool across,
+                    std::vector<T> (*transform)(const std::vector<T>&, int64_t)) {
   const RefRegion& r = p.region;
-  for (int64_t y = r.y0; y < r.y1; ++y) {
-    std::vector<T> row(size_t(r.width()));
-    for (int64_t x = r.x0; x < r.x1; ++x) row[size_t(x - r.x0)] = p.at(x, y);
-    row = transform(row, r.x0);
-    for (int64_t x = r.x0; x < r.x1; ++x) p.at(x, y) = row[size_t(x - r.x0)];
-  }
-}
-
-template <typename T>
-void TransformColumns(RefPlane<T>& p, std::vector<T> (*transform)(const std::vector<T>&, int64_t)) {
-  const RefRegion& r = p.region;
-  for (int64_t x = r.x0; x < r.x1; ++x) {
-    std::vector<T> column(size_t(r.height()));
-    for (int64_t y = r.y0; y < r.y1; ++y) column[size_t(y - r.y0)] = p.at(x, y);
-    column = transform(column, r.y0);
-    for (int64_t y = r.y0; y < r.y1; ++y) p.at(x, y) = column[size_t(y - r.y0)];
+  const int64_t lines = across ? r.height() : r.width();
+  const int64_t length = across ? r.width() : r.height();
+  const int64_t start = across ? r.x0 : r.y0;
+  auto sample = [&](int64_t line, int64_t i) -> T& {
+    return across ? p.at(r.x0 + i, r.y0 + line) : p.at(r.x0 + line, r.y0 + i);
+  };
+  std::vector<T> values(static_cast<size_t>(length));
+  for (int64_t line = 0; line < lines; ++line) {
+    for (int64_t i = 0; i < length; ++i) values[size_t(i)] = sample(line, i);
+    values = transform(values, start);
+    for (int64_t i = 0; i < length; ++i) sample(line, i) = values[size_t(i)];
   }
 }
 
@@ -103,8 +99,8 @@ RefPlane<T> Synthesise(const RefBands<T>& bands, const RefRegion& component,
         next.at(x, y) = band.at(FloorDiv(x, 2), FloorDiv(y, 2));
       }
     }
-    TransformRows(next, transform);
-    TransformColumns(next, transform);
+    TransformLines(next, true, transform);
+    TransformLines(next, false, transform);
     low = std::move(next);
   }
   return low;
@@ -169,8 +165,8 @@ RefBands<int64_t> RefAnalyse53(const RefPlane<int64_t>& image, int levels) {
   bands.high.resize(size_t(levels));
   RefPlane<int64_t> low = image;
   for (int level = 1; level <= levels; ++level) {
-    TransformColumns(low, &RefAnalyse53);
-    TransformRows(low, &RefAnalyse53);
+    TransformLines(low, false, &RefAnalyse53);
+    TransformLines(low, true, &RefAnalyse53);
     auto& high = bands.high[size_t(level - 1)];
     high[0] = RefPlane<int64_t>(RefBandRegion(image.region, level, true, false));
     high[1] = RefPlane<int64_t>(RefBandRegion(image.region, level, false, true));
