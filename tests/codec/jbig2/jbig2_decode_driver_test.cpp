@@ -190,6 +190,7 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
   const uint64_t size = uint64_t{256} << 20;
   WriteSparseFile(dir.Join("file.jb2"), FileHeader(true, 1), size);
   WriteSparseFile(dir.Join("stream.jb2"), {}, size);
+  WriteSparseFile(dir.Join("smaller.jb2"), {}, uint64_t{80} << 20);
 #if defined(__SANITIZE_ADDRESS__)
   // Address space cannot be limited under the sanitizer; its allocator can.
   const std::string program = BuiltProgram("jbig2-decode");
@@ -210,6 +211,9 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
       {"file.jb2", "not enough memory for the 268435456 bytes of"},
       // This program's copy of an embedded stream after the header it adds.
       {"stream.jb2", "not enough memory for the 268435465 bytes to decode"},
+      // Where the address space is limited, this program's copy fits and
+      // the module's does not.
+      {"smaller.jb2", "not enough memory for the 83886089 bytes to decode"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input);
@@ -219,6 +223,7 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
     const ProcessResult result = RunProgram(program, arguments, options);
     EXPECT_TRUE(result.ExitedWith(1)) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("does not decode"), std::string::npos) << result.err;
     EXPECT_FALSE(Exists(dir.Join("out.pbm")));
   }
 }
