@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/file_stream.h"
 #include "base/memory_manager.h"
-#include "base/pdf_memory_file_read.h"
 #include "codec/jbig2/jbig2_module.h"
 
 namespace {
@@ -91,31 +91,37 @@ bool HasFileHeader(std::FILE* in) {
   return std::fseek(in, 0, SEEK_SET) == 0 && has;
 }
 
-// How far the module got with reading a stand-alone file: it asks for a
-// block of the file's size first and reads only when it has one.
+// How far the module got with reading its input: it asks for a block of
+// the input's size first and reads only when it has one.
 enum class ModuleRead { kNotAsked, kRead, kFailed };
 
-// A stand-alone file read by the module straight from the disk into its
-// own copy of the data: one here as well would only add to the peak.
-class DiskFileRead final : public FileRead {
+// The module's input, read into its own copy of the data: a stand-alone
+// file straight from the disk (a copy here as well would only add to the
+// peak), or an embedded stream made whole in memory (`bytes`).
+class ModuleInput final : public FileRead {
  public:
-  DiskFileRead(std::FILE* file, uint32_t size, ModuleRead* outcome)
-      : file_(file), size_(size), outcome_(outcome) {}
+  ModuleInput(std::FILE* file, const uint8_t* bytes, uint32_t size, ModuleRead* outcome)
+      : file_(file), bytes_(bytes), size_(size), outcome_(outcome) {}
 
   uint32_t GetSize() override { return size_; }
   bool ReadBlock(void* buffer, int64_t offset, uint32_t size) override {
-    const bool read = offset >= 0 && uint64_t(offset) + size <= size_ &&
-                      std::fseek(file_, long(offset), SEEK_SET) == 0 &&
-                      std::fread(buffer, 1, size, file_) == size;
+    bool read = offset >= 0 && uint64_t(offset) + size <= size_;
+    if (read && bytes_) {
+      std::memcpy(buffer, bytes_ + offset, size);
+    } else if (read) {
+      read = std::fseek(file_, long(offset), SEEK_SET) == 0 &&
+             std::fread(buffer, 1, size, file_) == size;
+    }
     *outcome_ = read ? ModuleRead::kRead : ModuleRead::kFailed;
     return read;
   }
   void Release() override { delete this; }
 
  private:
-  ~DiskFileRead() = default;
+  ~ModuleInput() = default;
 
   std::FILE* file_;
+  const uint8_t* bytes_;
   uint32_t size_;
   ModuleRead* outcome_;
 };
@@ -215,7 +221,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<uint8_t, MemFreeDeleter> file;
   FileRead* stream = nullptr;
   if (!embedded) {
-    stream = new DiskFileRead(input.get(), uint32_t(size), &module_read);
+    stream = new ModuleInput(input.get(), nullptr, uint32_t(size), &module_read);
   } else {
     file.reset(static_cast<uint8_t*>(MemAllocEx(size_t(total), kMemMayFail)));
     if (!file) {
@@ -233,7 +239,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "jbig2-decode: cannot read %s\n", input_path);
       return 1;
     }
-    stream = new PdfMemoryFileRead(file.get(), uint32_t(total));
+    stream = new ModuleInput(nullptr, file.get(), uint32_t(total), &module_read);
   }
   if (!stream) {
     std::fprintf(stderr, "jbig2-decode: out of memory\n");
@@ -246,7 +252,10 @@ int main(int argc, char** argv) {
   const uint32_t decoded = module.DecodeFile(stream, &width, &height, &pitch, &page);
   stream->Release();
   if (!decoded) {
-    if (!embedded && module_read == ModuleRead::kNotAsked) {
+    if (module_read == ModuleRead::kNotAsked && embedded) {
+      std::fprintf(stderr, "jbig2-decode: not enough memory for the %llu bytes to decode\n",
+                   (unsigned long long)total);
+    } else if (module_read == ModuleRead::kNotAsked) {
       std::fprintf(stderr, "jbig2-decode: not enough memory for the %llu bytes of %s\n",
                    (unsigned long long)size, input_path);
     } else if (module_read == ModuleRead::kFailed) {

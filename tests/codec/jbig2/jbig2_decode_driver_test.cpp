@@ -75,6 +75,12 @@ ByteVector GenericPageFile(const TestBitmap& image) {
   return file;
 }
 
+// Exit 1, with `message` among what the program wrote to stderr.
+void ExpectFailureSaying(const ProcessResult& result, const std::string& message) {
+  EXPECT_TRUE(result.ExitedWith(1)) << result.err;
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+}
+
 ProcessResult Decode(const TempDir& dir, const ByteVector& input, const ByteVector& globals = {}) {
   WriteFileBytes(dir.Join("in.jb2"), std::string(input.begin(), input.end()));
   std::vector<std::string> arguments = {dir.Join("in.jb2"), dir.Join("out.pbm")};
@@ -114,10 +120,7 @@ TEST(Jbig2DecodeProgram, BrokenDataExitsWithTheMessageAndNoFile) {
   TestSegment region = Segment(0, 6, TextRegionData(TextRegionInfo(), 0, {}, {}, {}), {1});
   const ProcessResult result =
       Decode(dir, Sequential(PageSegments(kPageWidth, kPageHeight, {region}, 2)));
-  EXPECT_TRUE(result.ExitedWith(1));
-  EXPECT_NE(result.err.find("text region segment : can't find refered to segments"),
-            std::string::npos)
-      << result.err;
+  ExpectFailureSaying(result, "text region segment : can't find refered to segments");
   EXPECT_FALSE(Exists(dir.Join("out.pbm")));
   EXPECT_TRUE(RunProgram(BuiltProgram("jbig2-decode"), {dir.Join("missing.jb2")}).ExitedWith(1));
 }
@@ -126,11 +129,9 @@ TEST(Jbig2DecodeProgram, PageTooLargeSaysItsSizeAndTheLimit) {
   TempDir dir;
   const ProcessResult result =
       Decode(dir, Sequential({Segment(0, 48, PageInfoData(1u << 24, 2048)), Segment(1, 49)}));
-  EXPECT_TRUE(result.ExitedWith(1));
-  EXPECT_NE(result.err.find("a page of 16777216 x 2048 pixels needs 4294967296 bytes, more than "
-                            "the limit of 2147483647 bytes"),
-            std::string::npos)
-      << result.err;
+  ExpectFailureSaying(result,
+                      "a page of 16777216 x 2048 pixels needs 4294967296 bytes, more than the "
+                      "limit of 2147483647 bytes");
   EXPECT_EQ(result.err.find("does not decode"), std::string::npos) << result.err;
   EXPECT_FALSE(Exists(dir.Join("out.pbm")));
 }
@@ -173,8 +174,7 @@ TEST(Jbig2DecodeProgram, InputsItCannotTakeAreRefusedUnread) {
       ASSERT_TRUE(watch.Watch(dir.Join(c.globals)));
     }
     const ProcessResult result = RunProgram(BuiltProgram("jbig2-decode"), arguments);
-    EXPECT_TRUE(result.ExitedWith(1)) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    ExpectFailureSaying(result, c.message);
     EXPECT_FALSE(Exists(dir.Join("out.pbm")));
     const uint32_t seen = watch.Seen();
     EXPECT_TRUE(seen & IN_OPEN) << "the watch saw nothing";
@@ -190,6 +190,7 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
   const uint64_t size = uint64_t{256} << 20;
   WriteSparseFile(dir.Join("file.jb2"), FileHeader(true, 1), size);
   WriteSparseFile(dir.Join("stream.jb2"), {}, size);
+  WriteSparseFile(dir.Join("smaller.jb2"), {}, uint64_t{80} << 20);
 #if defined(__SANITIZE_ADDRESS__)
   // Address space cannot be limited under the sanitizer; its allocator can.
   const std::string program = BuiltProgram("jbig2-decode");
@@ -210,6 +211,9 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
       {"file.jb2", "not enough memory for the 268435456 bytes of"},
       // This program's copy of an embedded stream after the header it adds.
       {"stream.jb2", "not enough memory for the 268435465 bytes to decode"},
+      // Where the address space is limited, this program's copy fits and
+      // the module's does not.
+      {"smaller.jb2", "not enough memory for the 83886089 bytes to decode"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input);
@@ -217,8 +221,8 @@ TEST(Jbig2DecodeProgram, InputsLargerThanTheMemoryAllowedAreRefusedWithAMessage)
     arguments.push_back(dir.Join(c.input));
     arguments.push_back(dir.Join("out.pbm"));
     const ProcessResult result = RunProgram(program, arguments, options);
-    EXPECT_TRUE(result.ExitedWith(1)) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    ExpectFailureSaying(result, c.message);
+    EXPECT_EQ(result.err.find("does not decode"), std::string::npos) << result.err;
     EXPECT_FALSE(Exists(dir.Join("out.pbm")));
   }
 }
@@ -245,8 +249,7 @@ TEST(Jbig2DecodeProgram, AnOutputItCannotWriteIsLeftAsItWas) {
     SCOPED_TRACE(c.output);
     const ProcessResult result =
         RunProgram(BuiltProgram("jbig2-decode"), {dir.Join("page.jb2"), dir.Join(c.output)});
-    EXPECT_TRUE(result.ExitedWith(1)) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    ExpectFailureSaying(result, c.message);
     EXPECT_EQ(LinkExists(dir.Join(c.output)), c.stays);
   }
 }
