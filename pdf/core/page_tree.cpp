@@ -73,8 +73,9 @@ class PageSearch {
     while (!path_.empty()) {
       Step& step = path_.back();
       const PdfArray* kids = step.node->GetArray("Kids");
-      if (!kids || step.level >= PdfDocument::kMaxFindLevel) broken_ = true;
-      if (!kids || step.level >= PdfDocument::kMaxFindLevel || step.next >= kids->GetCount()) {
+      const bool readable = kids && step.level < PdfDocument::kMaxFindLevel;
+      if (!readable) broken_ = true;
+      if (!readable || step.next >= kids->GetCount()) {
         path_.pop_back();
         continue;
       }

@@ -103,7 +103,10 @@ PdfObjectStreamData* PdfParser::GetObjectStream(uint32_t objnum) {
 }
 
 void PdfParser::KeepObjectStream(uint32_t objnum, PdfObjectStreamData* data) {
-  object_streams_[Key(objnum)] = data;
+  // A stream decoded before the file's keys were chosen is replaced.
+  void*& kept = object_streams_[Key(objnum)];
+  delete static_cast<PdfObjectStreamData*>(kept);
+  kept = data;
 }
 
 PdfObject* PdfParser::ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,

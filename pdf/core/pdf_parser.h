@@ -204,7 +204,8 @@ class PdfParser final : public PdfObjectSource, public ManagedObject {
   PdfObject* ParseIndirectObjectAt(PdfObjectTable* table, uint32_t offset, uint32_t objnum,
                                    PdfParseContext* context, bool& header_found);
   PdfObjectStreamData* GetObjectStream(uint32_t objnum);
-  // Keeps the decoded object stream `objnum` for its members to come.
+  // Keeps the decoded object stream `objnum` for its members to come, in
+  // place of one kept before.
   void KeepObjectStream(uint32_t objnum, PdfObjectStreamData* data);
   PdfObject* ParseCompressedObject(PdfObjectTable* table, uint32_t objnum,
                                    PdfParseContext* context);

@@ -19,7 +19,8 @@ PdfStream::PdfStream(FileRead* file, PdfCryptoHandler* crypto, uint32_t offset, 
       file_offset_(offset),
       crypto_(crypto) {
   TakeDict(dict);
-  if (dict_ && !dict_->KeyExist("Length")) dict_->SetAtInteger("Length", static_cast<int32_t>(size));
+  if (dict_ && !dict_->KeyExist("Length"))
+    dict_->SetAtInteger("Length", static_cast<int32_t>(size));
 }
 
 PdfStream::~PdfStream() {
@@ -71,34 +72,36 @@ void PdfStream::CopyData(const uint8_t* data, uint32_t size) {
   size_ = size;
 }
 
-void PdfStream::InitStream(const uint8_t* data, uint32_t size, PdfDictionary* dict) {
+bool PdfStream::InitStream(const uint8_t* data, uint32_t size, PdfDictionary* dict) {
   if (dict && dict != dict_) {
     PdfObject::Release(dict_);
     TakeDict(dict);
   }
   DropData();
   if (size > 0) CopyData(data, size);
-  if (dict_) dict_->SetAtInteger("Length", static_cast<int32_t>(size_));
+  const bool length_set = !dict_ || dict_->SetAtInteger("Length", static_cast<int32_t>(size_));
   SetModified();
+  return size_ == size && length_set;
 }
 
-void PdfStream::SetData(uint8_t* data, uint32_t size, bool already_encoded, bool take_ownership) {
+bool PdfStream::SetData(uint8_t* data, uint32_t size, bool already_encoded, bool take_ownership) {
   DropData();
+  bool whole = true;
   if (take_ownership) {
     data_ = data;
     size_ = data ? size : 0;
   } else if (data && size > 0) {
     CopyData(data, size);
+    whole = size_ == size;
   }
   if (!dict_) TakeDict(new PdfDictionary());
-  if (dict_) {
-    dict_->SetAtInteger("Length", static_cast<int32_t>(size_));
-    if (!already_encoded) {
-      dict_->RemoveAt("Filter");
-      dict_->RemoveAt("DecodeParms");
-    }
+  whole = dict_ && dict_->SetAtInteger("Length", static_cast<int32_t>(size_)) && whole;
+  if (dict_ && !already_encoded) {
+    dict_->RemoveAt("Filter");
+    dict_->RemoveAt("DecodeParms");
   }
   SetModified();
+  return whole;
 }
 
 bool PdfStream::ReadRawData(uint32_t position, uint8_t* buffer, uint32_t size) const {

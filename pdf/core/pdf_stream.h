@@ -37,13 +37,15 @@ class PdfStream : public PdfObject {
   void SetFileData(FileRead* file, PdfCryptoHandler* crypto, uint32_t offset, PdfDictionary* dict);
   // Makes the stream an in-memory one of `size` bytes: copied from `data`,
   // or zero-filled without data for the caller to fill. A dictionary given
-  // replaces the old one. Sets Length.
-  void InitStream(const uint8_t* data, uint32_t size, PdfDictionary* dict);
+  // replaces the old one. Sets Length. False when memory runs out for the
+  // copy or for Length: the stream is then empty, or without Length.
+  bool InitStream(const uint8_t* data, uint32_t size, PdfDictionary* dict);
   // Makes the stream an in-memory one holding the data: the block (from
   // MemAlloc) is adopted with `take_ownership`, else copied. Creates an
   // empty dictionary when there is none and sets Length; unless
-  // `already_encoded`, removes Filter and DecodeParms.
-  void SetData(uint8_t* data, uint32_t size, bool already_encoded, bool take_ownership);
+  // `already_encoded`, removes Filter and DecodeParms. False, as for
+  // InitStream, when memory runs out for the copy, the dictionary or Length.
+  bool SetData(uint8_t* data, uint32_t size, bool already_encoded, bool take_ownership);
   // Reads `size` raw bytes at `position` of a stream whose data stays in the
   // file; false for an in-memory stream or a failed read.
   bool ReadRawData(uint32_t position, uint8_t* buffer, uint32_t size) const;

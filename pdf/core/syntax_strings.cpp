@@ -4,6 +4,7 @@
 #include "base/binary_buf.h"
 #include "base/byte_string.h"
 #include "base/pdf_char_class.h"
+#include "base/pdf_escapes.h"
 #include "pdf/core/pdf_syntax_parser.h"
 
 namespace {
@@ -52,22 +53,12 @@ ByteString PdfSyntaxParser::ReadString() {
       continue;
     }
     if (!GetNextChar(byte)) break;
+    const int control = PdfStringLetterEscape(byte);
+    if (control >= 0) {
+      text.Put(static_cast<uint8_t>(control));
+      continue;
+    }
     switch (byte) {
-      case 'n':
-        text.Put('\n');
-        break;
-      case 'r':
-        text.Put('\r');
-        break;
-      case 't':
-        text.Put('\t');
-        break;
-      case 'b':
-        text.Put('\b');
-        break;
-      case 'f':
-        text.Put('\f');
-        break;
       case '\r':  // a line continuation; an LF right after belongs to it
         if (GetNextChar(byte) && byte != '\n') --position_;
         break;

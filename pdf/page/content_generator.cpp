@@ -133,9 +133,7 @@ bool PdfContentGenerator::GenerateContent() {
   // The stream keeps the content until the file is written: not the room
   // left by the grow step, which would cost every page of a long document.
   buffer.ShrinkToSize();
-  stream->SetData(buffer.DetachBuffer(), size, false, true);
-  const PdfDictionary* dict = stream->GetDict();
-  return !out_of_memory_ && dict && dict->KeyExist("Length");
+  return stream->SetData(buffer.DetachBuffer(), size, false, true) && !out_of_memory_;
 }
 
 void PdfContentGenerator::WriteObjects(TextBuf& buffer) {

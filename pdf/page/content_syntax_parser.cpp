@@ -201,22 +201,12 @@ ByteString PdfContentSyntaxParser::ReadLiteralString() {
     }
     if (position_ >= size_) break;
     const uint8_t escaped = data_[position_++];
+    const int control = PdfStringLetterEscape(escaped);
+    if (control >= 0) {
+      bytes.push_back(static_cast<char>(control));
+      continue;
+    }
     switch (escaped) {
-      case 'n':
-        bytes.push_back('\n');
-        break;
-      case 'r':
-        bytes.push_back('\r');
-        break;
-      case 't':
-        bytes.push_back('\t');
-        break;
-      case 'b':
-        bytes.push_back('\b');
-        break;
-      case 'f':
-        bytes.push_back('\f');
-        break;
       case '\r':
         if (position_ < size_ && data_[position_] == '\n') ++position_;
         break;

@@ -147,8 +147,9 @@ ImageData JpegOrRaw(JpegModule* module, const RasterBitmap* bitmap, bool jpeg, P
                     MakeRaw raw) {
   if (jpeg) {
     ImageData encoded = EncodeJpeg(module, bitmap);
-    if (encoded.bytes)
+    if (encoded.bytes) {
       return dict->SetAtName("Filter", "DCTDecode") ? std::move(encoded) : ImageData();
+    }
   }
   return raw();
 }

@@ -23,10 +23,7 @@ bool PdfImage::StoreStream(const uint8_t* data, uint32_t size, PdfDictionary* di
     PdfObject::Release(dict);
     return false;
   }
-  stream_->InitStream(data, size, dict);
-  // InitStream leaves the stream empty, or without Length, when its copy
-  // cannot be allocated.
-  if (stream_->GetRawSize() != size || !dict->KeyExist("Length")) return false;
+  if (!stream_->InitStream(data, size, dict)) return false;
   width_ = width;
   height_ = height;
   image_mask_ = image_mask;

@@ -22,6 +22,7 @@
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/other_writer_fixtures.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/python_pdf_rc4.h"
 #include "tests/support/temp_dir.h"
 
 using kqtest::EncryptedPdfFixture;
@@ -291,7 +292,6 @@ TEST(EncryptedResave, RebuiltFileKeepsItsIdentifierAndKey) {
   ExpectSameEncryptedFile(fixture.path, copy, "", kMervaneProducer);
 }
 
-
 // The fixture's file with its metadata stream moved to generation 1: the
 // entries keep their lengths, and the stream its size, encrypted anew under
 // the key of generation 1.
@@ -316,9 +316,9 @@ std::string MetadataOfGenerationOne(const EncryptedPdfFixture& fixture, uint32_t
   BinaryBuf plain;
   crypto->DecryptData(objnum, 0, reinterpret_cast<const uint8_t*>(bytes.data() + data),
                       static_cast<uint32_t>(end - data), plain);
-  std::string encrypted(crypto->EncryptGetSize(objnum, 1, plain.GetBuffer(),
-                                               static_cast<uint32_t>(plain.GetSize())),
-                        '\0');
+  std::string encrypted(
+      crypto->EncryptGetSize(objnum, 1, plain.GetBuffer(), static_cast<uint32_t>(plain.GetSize())),
+      '\0');
   uint32_t size = 0;
   crypto->EncryptContent(objnum, 1, plain.GetBuffer(), static_cast<uint32_t>(plain.GetSize()),
                          reinterpret_cast<uint8_t*>(encrypted.data()), size);
@@ -374,24 +374,10 @@ std::string EncryptionAndId(const std::string& path) {
 // file's own O, P and ID (a 40-bit key of a V4 file with clear metadata),
 // object 4's stream decrypted with the key of its numbers, derived from the
 // key as it is or padded with zeros to 16 bytes, and inflated.
+// Follows kPythonPdfRc4.
 constexpr char kShortKeyContentReader[] = R"PY(
 import hashlib, re, struct, sys, zlib
 data, padded = open(sys.argv[1], 'rb').read(), sys.argv[2] == 'padded'
-PAD = bytes.fromhex('28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A')
-
-def rc4(key, text):
-    box, j = list(range(256)), 0
-    for i in range(256):
-        j = (j + box[i] + key[i % len(key)]) & 255
-        box[i], box[j] = box[j], box[i]
-    i = j = 0
-    out = bytearray()
-    for byte in text:
-        i = (i + 1) & 255
-        j = (j + box[i]) & 255
-        box[i], box[j] = box[j], box[i]
-        out.append(byte ^ box[(box[i] + box[j]) & 255])
-    return bytes(out)
 
 owner = bytes.fromhex(re.search(rb'/O\s*<([0-9A-Fa-f]+)>', data).group(1).decode())
 permissions = int(re.search(rb'/P\s*(-?\d+)', data).group(1))
@@ -415,7 +401,8 @@ std::string ContentReadByOurReader(const std::string& path, bool padded) {
     return "";
   }
   const kqtest::ProcessResult run =
-      RunTool(python, {"-c", kShortKeyContentReader, path, padded ? "padded" : "as-is"});
+      RunTool(python, {"-c", std::string(kqtest::kPythonPdfRc4) + kShortKeyContentReader, path,
+                       padded ? "padded" : "as-is"});
   EXPECT_TRUE(run.ExitedWith(0)) << run.err;
   return run.out;
 }

@@ -27,21 +27,31 @@ constexpr int kSignalNotRestoredExit = 4;
 
 void OwnHandler(int) { _exit(kOwnHandlerExit); }
 
-// The wait status of a child that sets `before` for `signal`, records `path`
-// for removal and raises the signal. When the signal did not end it, it
-// exits with kSurvivedExit by _exit(), which removes nothing.
-int StatusAfterSignal(int signal, void (*before)(int), const std::string& path) {
+// The wait status of a child process that runs `body`; a body that returns
+// ends it with kSurvivedExit.
+template <typename Body>
+int StatusOfChild(Body body) {
   const pid_t child = fork();
   if (child == 0) {
-    ::signal(signal, before);
-    PendingRemoval removal;
-    removal.Set(path.c_str());
-    raise(signal);
+    body();
     _exit(kSurvivedExit);
   }
   int status = -1;
   if (child > 0) waitpid(child, &status, 0);
   return status;
+}
+
+// The wait status of a child that sets `before` for `signal`, records `path`
+// for removal and raises the signal. When the signal did not end it, it
+// exits with kSurvivedExit by _exit(), which removes nothing.
+int StatusAfterSignal(int signal, void (*before)(int), const std::string& path) {
+  return StatusOfChild([&] {
+    ::signal(signal, before);
+    PendingRemoval removal;
+    removal.Set(path.c_str());
+    raise(signal);
+    _exit(kSurvivedExit);
+  });
 }
 
 TEST(PendingRemoval, AnEndingSignalThenDoesWhatWasSetBefore) {
@@ -81,8 +91,7 @@ TEST(PendingRemoval, AnEndingSignalThenDoesWhatWasSetBefore) {
 // child goes on: the removal's going removes the file and, when SIGXFSZ is
 // then back as it was, the child exits with kSurvivedExit.
 int StatusAfterWritePastTheSizeLimit(void (*before)(int), const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
+  return StatusOfChild([&] {
     ::signal(SIGXFSZ, before);
     const rlimit limit{4096, 4096};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kWriteNotRefusedExit);
@@ -103,10 +112,7 @@ int StatusAfterWritePastTheSizeLimit(void (*before)(int), const std::string& pat
     struct sigaction after {};
     sigaction(SIGXFSZ, nullptr, &after);
     _exit(after.sa_handler == before ? kSurvivedExit : kSignalNotRestoredExit);
-  }
-  int status = -1;
-  if (child > 0) waitpid(child, &status, 0);
-  return status;
+  });
 }
 
 TEST(PendingRemoval, AWritePastTheFileSizeLimitFailsAndTheFileGoes) {
@@ -130,16 +136,12 @@ TEST(PendingRemoval, AWritePastTheFileSizeLimitFailsAndTheFileGoes) {
     std::filesystem::remove(path);
   }
   // Without a pending removal the limit's signal ends the program.
-  const pid_t child = fork();
-  if (child == 0) {
+  const int status = StatusOfChild([&] {
     const rlimit limit{0, 0};
     setrlimit(RLIMIT_FSIZE, &limit);
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     (void)!write(file, "x", 1);
-    _exit(kSurvivedExit);
-  }
-  int status = -1;
-  if (child > 0) waitpid(child, &status, 0);
+  });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 }
 

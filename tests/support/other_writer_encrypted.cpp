@@ -8,34 +8,20 @@
 #include "tests/support/encrypted_pdf_fixtures.h"
 #include "tests/support/other_writer_fixtures.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/python_pdf_rc4.h"
 #include "tests/support/temp_dir.h"
 
 namespace kqtest {
 namespace {
 
+// Follows kPythonPdfRc4.
 constexpr char kEncryptedWriter[] = R"PY(
 import hashlib, struct, sys, zlib
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
 
 method, layout, target = sys.argv[1], sys.argv[2], sys.argv[3]
-PAD = bytes.fromhex('28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A')
 FILE_ID = bytes(range(16))
 PERMISSIONS = -1084
-
-def rc4(key, data):
-    box = list(range(256))
-    j = 0
-    for i in range(256):
-        j = (j + box[i] + key[i % len(key)]) & 255
-        box[i], box[j] = box[j], box[i]
-    i = j = 0
-    out = bytearray()
-    for byte in data:
-        i = (i + 1) & 255
-        j = (j + box[i]) & 255
-        box[i], box[j] = box[j], box[i]
-        out.append(byte ^ box[(box[i] + box[j]) & 255])
-    return bytes(out)
 
 def rc4_rounds(key, data):
     for i in range(20):
@@ -173,8 +159,9 @@ std::string EncryptedOtherWriterFile(const std::string& method, const std::strin
     ADD_FAILURE() << "python3 is not installed (./test.sh installs it)";
     return "";
   }
-  const ProcessResult run = RunProgram(
-      python, {"-c", kEncryptedWriter, method, layout, folder.Join("out.pdf")});
+  const std::string program = std::string(kPythonPdfRc4) + kEncryptedWriter;
+  const ProcessResult run =
+      RunProgram(python, {"-c", program, method, layout, folder.Join("out.pdf")});
   EXPECT_TRUE(run.ExitedWith(0)) << run.err;
   return ReadFileBytes(folder.Join("out.pdf"));
 }

@@ -107,23 +107,19 @@ TEST(ParserOutOfMemory, OpeningFailsWithTheMemoryError) {
   for (const bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "object stream" : "objects in the file");
     const std::string bytes = OnePageWithInfo(compressed);
-    kqtest::TestAllocator counting;
-    counting.fail_tag = kPdfObjectTag;
-    {
-      const kqtest::MemoryManagerGuard guard(counting.table());
-      const OpenedFile opened(bytes);
-      ASSERT_EQ(opened.result(), kPdfParseSuccess);
-    }
-    for (long failing = 0; failing < counting.tagged_requests; ++failing) {
+    int result = -1;
+    const long opening =
+        kqtest::CountTaggedAllocations(kPdfObjectTag, [&] { result = OpenedFile(bytes).result(); });
+    ASSERT_EQ(result, kPdfParseSuccess);
+    ASSERT_GT(opening, 1);
+    for (long failing = 0; failing < opening; ++failing) {
       SCOPED_TRACE("object " + std::to_string(failing));
-      kqtest::TestAllocator allocator;
-      allocator.fail_tag = kPdfObjectTag;
-      allocator.fail_tagged_only = failing;
-      const kqtest::MemoryManagerGuard guard(allocator.table());
-      OpenedFile opened(bytes);
-      EXPECT_EQ(allocator.failures, 1);
-      EXPECT_EQ(opened.result(), kPdfParseMemoryError);
-      EXPECT_TRUE(opened.parser().OutOfMemory());
+      const long failures = kqtest::FailTaggedAllocation(kPdfObjectTag, failing, [&] {
+        OpenedFile opened(bytes);
+        EXPECT_EQ(opened.result(), kPdfParseMemoryError);
+        EXPECT_TRUE(opened.parser().OutOfMemory());
+      });
+      EXPECT_EQ(failures, 1);
     }
   }
 }
@@ -142,11 +138,8 @@ TEST(ParserOutOfMemory, ObjectLoadedLaterIsWholeOrNothing) {
     {
       OpenedFile opened(bytes);
       ASSERT_EQ(opened.result(), kPdfParseSuccess);
-      kqtest::TestAllocator counting;
-      counting.fail_tag = kPdfObjectTag;
-      const kqtest::MemoryManagerGuard guard(counting.table());
-      whole_text = opened.Text(kUnread);
-      loading = counting.tagged_requests;
+      loading =
+          kqtest::CountTaggedAllocations(kPdfObjectTag, [&] { whole_text = opened.Text(kUnread); });
     }
     ASSERT_EQ(whole_text, "[(a)<</B[ 1 2]>>/C]");
     ASSERT_GT(loading, 1);
@@ -155,12 +148,10 @@ TEST(ParserOutOfMemory, ObjectLoadedLaterIsWholeOrNothing) {
       OpenedFile opened(bytes);
       ASSERT_EQ(opened.result(), kPdfParseSuccess);
       EXPECT_FALSE(opened.parser().OutOfMemory());
-      kqtest::TestAllocator allocator;
-      allocator.fail_tag = kPdfObjectTag;
-      allocator.fail_tagged_only = failing;
-      const kqtest::MemoryManagerGuard guard(allocator.table());
-      const PdfObject* unread = opened.Object(kUnread);
-      EXPECT_EQ(allocator.failures, 1);
+      const PdfObject* unread = nullptr;
+      EXPECT_EQ(kqtest::FailTaggedAllocation(kPdfObjectTag, failing,
+                                             [&] { unread = opened.Object(kUnread); }),
+                1);
       EXPECT_FALSE(unread) << pdftest::Text(unread);
       EXPECT_TRUE(opened.parser().OutOfMemory());
     }

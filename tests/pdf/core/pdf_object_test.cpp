@@ -393,28 +393,69 @@ TEST(PdfObject, StreamDataChanges) {
   ObjectPtr object(new PdfStream(
       nullptr, 0, Parse("<</Filter/FlateDecode/DecodeParms<<>>>>").release()->AsDictionary()));
   PdfStream* stream = object->AsStream();
-  stream->InitStream(nullptr, 4, nullptr);  // zero-filled
+  EXPECT_TRUE(stream->InitStream(nullptr, 4, nullptr));  // zero-filled
   EXPECT_EQ(pdftest::ToString(stream->GetInMemoryData(), stream->GetRawSize()),
             std::string(4, '\0'));
   EXPECT_EQ(stream->GetDict()->GetInteger("Length"), 4);
   EXPECT_TRUE(stream->GetDict()->KeyExist("Filter"));
 
   uint8_t bytes[] = {'x', 'y'};
-  stream->SetData(bytes, 2, true, false);
+  EXPECT_TRUE(stream->SetData(bytes, 2, true, false));
   EXPECT_TRUE(stream->GetDict()->KeyExist("Filter"));
-  stream->SetData(bytes, 2, false, false);
+  EXPECT_TRUE(stream->SetData(bytes, 2, false, false));
   EXPECT_FALSE(stream->GetDict()->KeyExist("Filter"));
   EXPECT_FALSE(stream->GetDict()->KeyExist("DecodeParms"));
   EXPECT_EQ(stream->GetDict()->GetInteger("Length"), 2);
 
   auto* owned = static_cast<uint8_t*>(MemAlloc(3));
   std::memcpy(owned, "abc", 3);
-  stream->SetData(owned, 3, false, true);
+  EXPECT_TRUE(stream->SetData(owned, 3, false, true));
   EXPECT_EQ(stream->GetInMemoryData(), owned);
 
   ObjectPtr bare(new PdfStream(nullptr, 0, nullptr));
-  bare->AsStream()->SetData(bytes, 2, false, false);  // creates its dictionary
+  EXPECT_TRUE(bare->AsStream()->SetData(bytes, 2, false, false));  // creates its dictionary
   EXPECT_EQ(Text(bare.get()), "<</Length 2>>stream\r\nxy\r\nendstream");
+}
+
+// The copy of the data, the dictionary made for it or its Length that
+// cannot be allocated is reported: the stream is not whole.
+TEST(PdfObject, StreamDataThatCannotBeAllocatedIsReported) {
+  static const uint8_t kBytes[] = {'x', 'y'};
+  const struct {
+    const char* what;
+    bool with_dict;
+    bool fail_object;  // the first PDF object, else the first request (the copy)
+    std::function<bool(PdfStream*)> set;
+  } cases[] = {
+      {"InitStream's copy", true, false,
+       [](PdfStream* s) { return s->InitStream(kBytes, 2, nullptr); }},
+      {"InitStream's Length", true, true,
+       [](PdfStream* s) { return s->InitStream(kBytes, 2, nullptr); }},
+      {"SetData's copy", true, false,
+       [](PdfStream* s) { return s->SetData(const_cast<uint8_t*>(kBytes), 2, false, false); }},
+      {"SetData's Length", true, true,
+       [](PdfStream* s) { return s->SetData(const_cast<uint8_t*>(kBytes), 2, false, false); }},
+      {"SetData's dictionary", false, true,
+       [](PdfStream* s) { return s->SetData(const_cast<uint8_t*>(kBytes), 2, false, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectPtr object(new PdfStream(nullptr, 0, c.with_dict ? new PdfDictionary() : nullptr));
+    kqtest::FailingAllocator failing_allocator;
+    if (c.fail_object) {
+      failing_allocator.fail_tag = kPdfObjectTag;
+      failing_allocator.fail_tagged_only = 0;
+    } else {
+      failing_allocator.fail_only = 0;
+    }
+    bool whole = true;
+    {
+      const kqtest::MemoryManagerGuard guard(failing_allocator.table());
+      whole = c.set(object->AsStream());
+    }
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(failing_allocator.failures, 1);
+  }
 }
 
 TEST(PdfObject, ReferenceTypeIsTheTargetsType) {
